@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+// The log facade: one process-wide object over the asynchronous file appender.
+class XLogImp : public QObject
+{
+    Q_OBJECT
+public:
+    explicit XLogImp(QObject *parent = nullptr);
+
+    static XLogImp *instance();
+
+    // Opens the appender: Info level, no console output, asynchronous, files "vorx*".
+    void init(const QString &cacheDir, const QString &logDir);
+    // Writes one Info record.
+    void i(const QString &message);
+    // Asks the appender to write its buffer; returns at once.
+    void flush();
+    // Flushes and closes the appender; later messages reach only the debug stream.
+    void close();
+};

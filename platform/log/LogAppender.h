@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+
+// Asynchronous file appender behind the log facade: callers append records to a
+// buffer, a writer thread compresses them and writes them to files named
+// "<prefix>_yyyyMMdd.xlog" in the log folder.
+namespace xlog {
+
+enum class Level { Verbose = 0, Debug, Info, Warning, Error, Fatal, None };
+
+struct AppenderConfig
+{
+    QString cacheDir;
+    QString logDir;
+    QString namePrefix;
+    int cacheDays = 0;
+    QByteArray publicKeyHex; // uncompressed secp256k1 point, X and Y as 128 hex digits
+};
+
+struct Record
+{
+    Level level = Level::Info;
+    QByteArray tag;
+    QByteArray file;
+    QByteArray function;
+    int line = 0;
+    QByteArray message; // UTF-8
+};
+
+class Appender
+{
+public:
+    static Appender &global();
+
+    Appender();
+    ~Appender();
+    Appender(const Appender &) = delete;
+    Appender &operator=(const Appender &) = delete;
+
+    void setLevel(Level level);
+    Level level() const;
+    bool admits(Level level) const;
+    void setConsoleOutput(bool on);
+
+    // Starts the writer thread. Returns false when the log folder cannot be used.
+    bool open(const AppenderConfig &config);
+    bool isOpen() const;
+    void write(const Record &record);
+    // Asks the writer to write what it holds; returns at once.
+    void flush();
+    // Waits until everything appended so far is in the file.
+    void flushSync();
+    // Flushes, ends the writer thread and closes the file. Later writes are dropped.
+    void close();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace xlog

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs every Debian package that nerbo's build, the program and its tests need.
+# Idempotent; run as root (or through sudo). Pass --fuzz to add clang for the fuzz targets.
+set -euo pipefail
+
+packages=(
+  build-essential cmake ninja-build ccache pkg-config
+  qtbase5-dev qtbase5-dev-tools qttools5-dev-tools libqt5sql5-sqlite
+  libqt5websockets5-dev qtmultimedia5-dev
+  libhidapi-dev libudev-dev libpulse-dev
+  libssl-dev zlib1g-dev
+  libmp3lame-dev libmpg123-dev libsoxr-dev libspeexdsp-dev
+  libqrcodegencpp-dev
+  libcpp-httplib-dev
+)
+if [[ "${1:-}" == "--fuzz" ]]; then
+  packages+=(clang libclang-rt-14-dev)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]} == 0)); then
+  exit 0
+fi
+
+SUDO=""
+if [[ $(id -u) -ne 0 ]]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs the build's packages, builds every target with AddressSanitizer and
+# UndefinedBehaviorSanitizer, and runs every test.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+
+bash scripts/install-deps.sh
+
+# ccache: paths relative to the checkout, so a fresh clone elsewhere still hits.
+export CCACHE_BASEDIR="$root"
+export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
+export CCACHE_NOHASHDIR=1
+
+build="${NERBO_TEST_BUILD_DIR:-$root/build-test}"
+jobs="$(nproc)"
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DNERBO_SANITIZE=ON -DNERBO_WERROR=ON -DNERBO_BUILD_TESTS=ON
+cmake --build "$build" -j "$jobs"
+cd "$build"
+ctest --output-on-failure -j "$jobs" "$@"

@@ -1,0 +1,37 @@
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QStandardPaths>
+#include <QUuid>
+
+std::unique_ptr<QTemporaryDir> &TestEnvironment::tempDir()
+{
+    static std::unique_ptr<QTemporaryDir> dir;
+    return dir;
+}
+
+void TestEnvironment::prepareProcess()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QStandardPaths::setTestModeEnabled(true);
+}
+
+void TestEnvironment::prepareApplication()
+{
+    tempDir().reset(new QTemporaryDir(QDir::tempPath() + QStringLiteral("/nerbo-test-XXXXXX")));
+    Q_ASSERT(tempDir()->isValid());
+}
+
+QString TestEnvironment::root()
+{
+    return tempDir() ? tempDir()->path() : QString();
+}
+
+QString TestEnvironment::freshFolder(const QString &name)
+{
+    const QString path = root() + QLatin1Char('/') + name + QLatin1Char('-')
+                         + QUuid::createUuid().toString(QUuid::Id128).left(8);
+    QDir().mkpath(path);
+    return path;
+}
