@@ -1,11 +1,15 @@
 #include "platform/log/LogAppender.h"
 
+#include "platform/log/LogCipher.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 
 #include <zlib.h>
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
@@ -20,12 +24,15 @@ namespace xlog {
 namespace {
 
 const char kLevelLetters[] = "VDIWEF";
+constexpr size_t kBatchRecords = 64;
+constexpr qint64 kBatchBytes = 256 * 1024;
 
+// [I][2024-03-05 07:08:09.045][pid, tid][tag][file, function, line][message]
 QByteArray formatRecord(const Record &r)
 {
     const QDateTime now = QDateTime::currentDateTime();
     QByteArray line;
-    line.reserve(96 + r.message.size());
+    line.reserve(96 + r.file.size() + r.function.size() + r.message.size());
     line += '[';
     line += kLevelLetters[static_cast<int>(r.level) % 6];
     line += "][";
@@ -44,27 +51,21 @@ QByteArray formatRecord(const Record &r)
     line += QByteArray::number(r.line);
     line += "][";
     line += r.message;
-    line += '\n';
+    line += "]\n";
     return line;
 }
 
-// One block: magic byte, 32-bit little-endian length, zlib stream of the batch.
-QByteArray compressBlock(const QByteArray &plain)
+QByteArray compress(const QByteArray &plain)
 {
     uLongf size = compressBound(static_cast<uLong>(plain.size()));
     QByteArray packed(static_cast<int>(size), Qt::Uninitialized);
     if (compress2(reinterpret_cast<Bytef *>(packed.data()), &size,
-                  reinterpret_cast<const Bytef *>(plain.constData()),
-                  static_cast<uLong>(plain.size()), Z_DEFAULT_COMPRESSION) != Z_OK)
+                  reinterpret_cast<const Bytef *>(plain.constData()), static_cast<uLong>(plain.size()),
+                  Z_DEFAULT_COMPRESSION)
+        != Z_OK)
         return {};
     packed.resize(static_cast<int>(size));
-    QByteArray block;
-    block += char(0x06);
-    const quint32 n = static_cast<quint32>(packed.size());
-    for (int i = 0; i < 4; ++i)
-        block += char((n >> (8 * i)) & 0xff);
-    block += packed;
-    return block;
+    return packed;
 }
 
 } // namespace
@@ -75,44 +76,64 @@ struct Appender::Impl
     std::condition_variable wake;
     std::condition_variable drained;
     std::deque<QByteArray> pending;
+    qint64 pendingBytes = 0;
     std::thread writer;
     AppenderConfig config;
+    QByteArray recipient;
     std::atomic<int> level{static_cast<int>(Level::Info)};
     bool console = false;
-    bool open = false;
-    bool stopping = false;
+    bool open = false;     // accepting records
+    bool stopping = false; // writer drains and ends
     bool flushRequested = false;
     quint64 appended = 0;
     quint64 written = 0;
 
-    QString currentFilePath() const
+    QString filePath() const
     {
-        return QDir(config.logDir).filePath(
-            config.namePrefix + QLatin1Char('_') + QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))
-            + QStringLiteral(".xlog"));
+        return QDir(config.logDir).filePath(config.namePrefix + QLatin1Char('_')
+                                            + QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))
+                                            + QStringLiteral(".xlog"));
+    }
+
+    bool batchReady() const
+    {
+        return stopping || flushRequested || pending.size() >= kBatchRecords || pendingBytes >= kBatchBytes;
+    }
+
+    void writeBatch(const std::deque<QByteArray> &batch, const QString &path, const QByteArray &key)
+    {
+        QByteArray plain;
+        for (const QByteArray &line : batch)
+            plain += line;
+        const QByteArray block = LogCipher::seal(key, compress(plain));
+        if (block.isEmpty())
+            return;
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Append))
+            file.write(block);
     }
 
     void run()
     {
         std::unique_lock<std::mutex> lock(mutex);
         for (;;) {
-            wake.wait_for(lock, std::chrono::seconds(15),
-                          [this] { return stopping || flushRequested || pending.size() >= 64; });
+            if (pending.empty())
+                wake.wait(lock, [this] { return stopping || flushRequested || !pending.empty(); });
+            if (!pending.empty())
+                wake.wait_for(lock, std::chrono::milliseconds(config.maxDelayMs), [this] { return batchReady(); });
+
             std::deque<QByteArray> batch;
             batch.swap(pending);
-            const quint64 target = appended;
+            pendingBytes = 0;
             flushRequested = false;
+            const quint64 target = appended;
             const bool last = stopping;
+            const QString path = filePath();
+            const QByteArray key = recipient;
             lock.unlock();
 
-            if (!batch.empty()) {
-                QByteArray plain;
-                for (const QByteArray &line : batch)
-                    plain += line;
-                QFile file(currentFilePath());
-                if (file.open(QIODevice::WriteOnly | QIODevice::Append))
-                    file.write(compressBlock(plain));
-            }
+            if (!batch.empty())
+                writeBatch(batch, path, key);
 
             lock.lock();
             written = target;
@@ -148,7 +169,7 @@ Level Appender::level() const
 
 bool Appender::admits(Level level) const
 {
-    return static_cast<int>(level) >= d->level.load() && level != Level::None;
+    return level != Level::None && static_cast<int>(level) >= d->level.load();
 }
 
 void Appender::setConsoleOutput(bool on)
@@ -162,12 +183,17 @@ bool Appender::open(const AppenderConfig &config)
     std::lock_guard<std::mutex> lock(d->mutex);
     if (d->open)
         return true;
-    if (!QDir().mkpath(config.logDir))
+    if (d->stopping)
+        return false; // a close is still ending the previous writer
+    const QByteArray recipient = LogCipher::publicKeyFromHex(config.publicKeyHex);
+    if (recipient.isEmpty() || config.logDir.isEmpty() || !QDir().mkpath(config.logDir))
         return false;
-    if (!config.cacheDir.isEmpty())
-        QDir().mkpath(config.cacheDir);
     d->config = config;
-    d->stopping = false;
+    d->config.maxDelayMs = qMax(1, config.maxDelayMs);
+    d->recipient = recipient;
+    d->pending.clear();
+    d->pendingBytes = 0;
+    d->flushRequested = false;
     d->open = true;
     d->writer = std::thread([this] { d->run(); });
     return true;
@@ -189,15 +215,18 @@ void Appender::write(const Record &record)
         return;
     if (d->console)
         std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
+    d->pendingBytes += line.size();
     d->pending.push_back(std::move(line));
     ++d->appended;
-    if (d->pending.size() >= 64)
+    if (d->pending.size() == 1 || d->batchReady())
         d->wake.notify_one();
 }
 
 void Appender::flush()
 {
     std::lock_guard<std::mutex> lock(d->mutex);
+    if (!d->open)
+        return;
     d->flushRequested = true;
     d->wake.notify_one();
 }
@@ -210,7 +239,7 @@ void Appender::flushSync()
     const quint64 target = d->appended;
     d->flushRequested = true;
     d->wake.notify_one();
-    d->drained.wait(lock, [&] { return d->written >= target || !d->open; });
+    d->drained.wait(lock, [&] { return d->written >= target || !d->writer.joinable(); });
 }
 
 void Appender::close()
@@ -220,15 +249,21 @@ void Appender::close()
         std::lock_guard<std::mutex> lock(d->mutex);
         if (!d->open)
             return;
+        d->open = false;
         d->stopping = true;
         d->wake.notify_one();
         writer = std::move(d->writer);
     }
-    if (writer.joinable())
-        writer.join();
+    writer.join();
     std::lock_guard<std::mutex> lock(d->mutex);
-    d->open = false;
+    d->stopping = false;
     d->drained.notify_all();
+}
+
+QString Appender::currentFilePath() const
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    return d->filePath();
 }
 
 } // namespace xlog

@@ -5,8 +5,9 @@
 
 #include <memory>
 
-// Asynchronous file appender behind the log facade: callers append records to a
-// buffer, a writer thread compresses them and writes them to files named
+// Asynchronous file appender behind the log facade. Callers append records to a
+// buffer; a writer thread takes them in batches, compresses each batch with zlib,
+// encrypts it to the configured public key (see LogCipher) and appends the block to
 // "<prefix>_yyyyMMdd.xlog" in the log folder.
 namespace xlog {
 
@@ -14,11 +15,10 @@ enum class Level { Verbose = 0, Debug, Info, Warning, Error, Fatal, None };
 
 struct AppenderConfig
 {
-    QString cacheDir;
     QString logDir;
     QString namePrefix;
-    int cacheDays = 0;
-    QByteArray publicKeyHex; // uncompressed secp256k1 point, X and Y as 128 hex digits
+    QByteArray publicKeyHex; // secp256k1 point, X and Y as 128 hex digits
+    int maxDelayMs = 1000;   // longest time a record waits in the buffer
 };
 
 struct Record
@@ -46,7 +46,8 @@ public:
     bool admits(Level level) const;
     void setConsoleOutput(bool on);
 
-    // Starts the writer thread. Returns false when the log folder cannot be used.
+    // Starts the writer thread. Returns false when the log folder cannot be made or
+    // the public key is not a valid point; nothing is written then.
     bool open(const AppenderConfig &config);
     bool isOpen() const;
     void write(const Record &record);
@@ -54,8 +55,12 @@ public:
     void flush();
     // Waits until everything appended so far is in the file.
     void flushSync();
-    // Flushes, ends the writer thread and closes the file. Later writes are dropped.
+    // Writes what is buffered, ends the writer thread and closes the file. Later
+    // writes are dropped.
     void close();
+
+    // The file records go to today.
+    QString currentFilePath() const;
 
 private:
     struct Impl;

@@ -6,12 +6,11 @@
 #include <QDebug>
 #include <QString>
 
-// Local time as yyyy-MM-dd hh:mm:ss.zzz, the year unpadded.
-inline QString currentTimeString()
+// yyyy-MM-dd hh:mm:ss.zzz, the year unpadded.
+inline QString logTimeString(const QDateTime &time)
 {
-    const QDateTime now = QDateTime::currentDateTime();
-    const QDate d = now.date();
-    const QTime t = now.time();
+    const QDate d = time.date();
+    const QTime t = time.time();
     return QStringLiteral("%1-%2-%3 %4:%5:%6.%7")
         .arg(d.year())
         .arg(d.month(), 2, 10, QLatin1Char('0'))
@@ -20,6 +19,12 @@ inline QString currentTimeString()
         .arg(t.minute(), 2, 10, QLatin1Char('0'))
         .arg(t.second(), 2, 10, QLatin1Char('0'))
         .arg(t.msec(), 3, 10, QLatin1Char('0'));
+}
+
+// The local time of the log line.
+inline QString currentTimeString()
+{
+    return logTimeString(QDateTime::currentDateTime());
 }
 
 // The text after the last '/' or '\' of a source path, or the whole path.

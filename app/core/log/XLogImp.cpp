@@ -1,23 +1,24 @@
 #include "XLogImp.h"
 
-#include "platform/log/LogAppender.h"
+#include "core/log/LogPublicKey.h"
 #include "core/util/Singleton.h"
+#include "platform/log/LogAppender.h"
 
 #include <QDebug>
 
 namespace {
-
-// Built-in public key the log records are encrypted to; the private key stays outside the program.
-#ifndef NERBO_LOG_PUBLIC_KEY
-#define NERBO_LOG_PUBLIC_KEY ""
-#endif
 
 // The facade exists before main runs, as every log site expects.
 XLogImp *const s_facade = XLogImp::instance();
 
 } // namespace
 
-XLogImp::XLogImp(QObject *parent) : QObject(parent) {}
+XLogImp::XLogImp(QObject *parent) : QObject(parent)
+{
+    // Constructed first, so the appender outlives every object created after the
+    // facade, including singletons that log from their destructors.
+    xlog::Appender::global();
+}
 
 XLogImp *XLogImp::instance()
 {
@@ -30,13 +31,13 @@ void XLogImp::init(const QString &cacheDir, const QString &logDir)
     xlog::Appender &appender = xlog::Appender::global();
     appender.setLevel(xlog::Level::Info);
     appender.setConsoleOutput(false);
+    // Records go straight to the log folder; nothing is kept in the cache folder.
     xlog::AppenderConfig config;
-    config.cacheDir = cacheDir;
     config.logDir = logDir;
     config.namePrefix = QStringLiteral("vorx");
-    config.cacheDays = 0;
-    config.publicKeyHex = QByteArrayLiteral(NERBO_LOG_PUBLIC_KEY);
-    appender.open(config);
+    config.publicKeyHex = logPublicKeyHex();
+    if (!appender.open(config))
+        qWarning() << "XLogImp::init: log files cannot be written to" << logDir;
 }
 
 void XLogImp::i(const QString &message)

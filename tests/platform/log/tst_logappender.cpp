@@ -1,0 +1,304 @@
+#include "platform/log/LogAppender.h"
+#include "platform/log/LogCipher.h"
+#include "platform/log/LogTestKey.h"
+#include "platform/log/decoder/LogDecoder.h"
+#include "support/TestMain.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QThread>
+
+#include <unistd.h>
+
+namespace {
+
+xlog::AppenderConfig testConfig(const QString &dir, int maxDelayMs = 1000)
+{
+    xlog::AppenderConfig config;
+    config.logDir = dir;
+    config.namePrefix = QStringLiteral("vorx");
+    config.publicKeyHex = logtestkey::publicHex();
+    config.maxDelayMs = maxDelayMs;
+    return config;
+}
+
+xlog::Record record(const QByteArray &message, xlog::Level level = xlog::Level::Info)
+{
+    xlog::Record r;
+    r.level = level;
+    r.tag = "tag";
+    r.file = "file.cpp";
+    r.function = "func";
+    r.line = 7;
+    r.message = message;
+    return r;
+}
+
+QStringList logFiles(const QString &dir)
+{
+    return QDir(dir).entryList(QDir::Files, QDir::Name);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Decodes every file of the folder with the given key.
+xlog::LogDecoder::Result decodeFolder(const QString &dir, const QByteArray &key = logtestkey::privateHex())
+{
+    const xlog::LogDecoder decoder(key);
+    xlog::LogDecoder::Result all;
+    for (const QString &name : logFiles(dir)) {
+        const xlog::LogDecoder::Result r = decoder.decodeFile(QDir(dir).filePath(name));
+        all.text += r.text;
+        all.blocks += r.blocks;
+        all.damaged += r.damaged;
+    }
+    return all;
+}
+
+} // namespace
+
+class TestLogAppender : public QObject
+{
+    Q_OBJECT
+private slots:
+    void roundTrip_data()
+    {
+        QTest::addColumn<QByteArray>("message");
+        QTest::newRow("ascii") << QByteArray("recording started");
+        QTest::newRow("chinese") << QStringLiteral("中文日志：录音开始").toUtf8();
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("larger than a batch") << QByteArray(300 * 1024, 'x');
+    }
+
+    void roundTrip()
+    {
+        QFETCH(QByteArray, message);
+        const QString dir = TestEnvironment::freshFolder(QStringLiteral("log"));
+        {
+            xlog::Appender appender;
+            QVERIFY(appender.open(testConfig(dir)));
+            appender.write(record(message));
+            appender.close();
+        }
+        const QStringList files = logFiles(dir);
+        QCOMPARE(files.size(), 1);
+        QVERIFY(QRegularExpression(QStringLiteral("^vorx_\\d{8}\\.xlog$")).match(files.first()).hasMatch());
+
+        const xlog::LogDecoder::Result result = decodeFolder(dir);
+        QCOMPARE(result.damaged, 0);
+        QCOMPARE(result.blocks, 1);
+        const QByteArray head = QByteArray(R"(^\[I\]\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}\]\[)")
+                                + QByteArray::number(qint64(::getpid())) + R"(, \d+\]\[tag\]\[file\.cpp, func, 7\]\[)";
+        QVERIFY2(QRegularExpression(QString::fromLatin1(head)).match(QString::fromUtf8(result.text)).hasMatch(),
+                 result.text.left(200).constData());
+        QVERIFY(result.text.endsWith("][" + message + "]\n"));
+
+        // Another key reads nothing: the file is encrypted, not just compressed.
+        const xlog::LogDecoder::Result other = decodeFolder(dir, logtestkey::otherPrivateHex());
+        QCOMPARE(other.blocks, 0);
+        QCOMPARE(other.damaged, 1);
+        QVERIFY(other.text.isEmpty());
+    }
+
+    void levelsBelowInfoAreDropped()
+    {
+        const QString dir = TestEnvironment::freshFolder(QStringLiteral("log"));
+        xlog::Appender appender;
+        QVERIFY(appender.open(testConfig(dir)));
+        QVERIFY(!appender.admits(xlog::Level::Debug));
+        appender.write(record("verbose", xlog::Level::Verbose));
+        appender.write(record("debug", xlog::Level::Debug));
+        appender.write(record("info", xlog::Level::Info));
+        appender.write(record("error", xlog::Level::Error));
+        appender.close();
+        const QByteArray text = decodeFolder(dir).text;
+        QVERIFY(!text.contains("[verbose]"));
+        QVERIFY(!text.contains("[debug]"));
+        QVERIFY(text.contains("[I]") && text.contains("[info]"));
+        QVERIFY(text.contains("[E]") && text.contains("[error]"));
+    }
+
+    void manyThreadsLoseNothing()
+    {
+        constexpr int kThreads = 8;
+        constexpr int kRecords = 1500;
+        const QString dir = TestEnvironment::freshFolder(QStringLiteral("log"));
+        xlog::Appender appender;
+        QVERIFY(appender.open(testConfig(dir)));
+        QVector<QThread *> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads << QThread::create([&appender, t] {
+                for (int n = 0; n < kRecords; ++n)
+                    appender.write(record("t" + QByteArray::number(t) + " n" + QByteArray::number(n)));
+            });
+            threads.last()->start();
+        }
+        for (QThread *thread : threads) {
+            QVERIFY(thread->wait(60000));
+            delete thread;
+        }
+        appender.close();
+
+        const xlog::LogDecoder::Result result = decodeFolder(dir);
+        QCOMPARE(result.damaged, 0);
+        QVERIFY(result.blocks > 1);
+        QVector<int> next(kThreads, 0);
+        const QRegularExpression re(QStringLiteral("\\[t(\\d+) n(\\d+)\\]$"));
+        const QList<QByteArray> lines = result.text.split('\n');
+        QCOMPARE(lines.size(), kThreads * kRecords + 1);
+        for (int i = 0; i < lines.size() - 1; ++i) {
+            const QRegularExpressionMatch m = re.match(QString::fromUtf8(lines.at(i)));
+            QVERIFY2(m.hasMatch(), lines.at(i).constData());
+            const int t = m.captured(1).toInt();
+            QCOMPARE(m.captured(2).toInt(), next[t]); // each thread's records once, in its order
+            ++next[t];
+        }
+        for (int t = 0; t < kThreads; ++t)
+            QCOMPARE(next[t], kRecords);
+    }
+
+    void flushWritesBufferedRecords()
+    {
+        const QString dir = TestEnvironment::freshFolder(QStringLiteral("log"));
+        xlog::Appender appender;
+        QVERIFY(appender.open(testConfig(dir, 3600 * 1000)));
+        appender.write(record("held"));
+        QTest::qWait(150);
+        QVERIFY(!decodeFolder(dir).text.contains("[held]"));
+        appender.flush();
+        QTRY_VERIFY_WITH_TIMEOUT(decodeFolder(dir).text.contains("[held]"), 5000);
+
+        appender.write(record("waited"));
+        appender.flushSync();
+        QVERIFY(decodeFolder(dir).text.contains("[waited]"));
+    }
+
+    void recordsReachTheFileWithinTheDelay()
+    {
+        const QString dir = TestEnvironment::freshFolder(QStringLiteral("log"));
+        xlog::Appender appender;
+        QVERIFY(appender.open(testConfig(dir, 50)));
+        appender.write(record("soon"));
+        QTRY_VERIFY_WITH_TIMEOUT(decodeFolder(dir).text.contains("[soon]"), 5000);
+    }
+
+    void closeThenWriteWritesNothing()
+    {
+        const QString dir = TestEnvironment::freshFolder(QStringLiteral("log"));
+        xlog::Appender appender;
+        QVERIFY(appender.open(testConfig(dir, 3600 * 1000)));
+        appender.write(record("before"));
+        appender.close(); // writes what it holds
+        QVERIFY(!appender.isOpen());
+        QVERIFY(decodeFolder(dir).text.contains("[before]"));
+
+        appender.write(record("after"));
+        appender.flush();
+        appender.flushSync(); // returns at once when closed
+        appender.close();
+
+        // A second session appends to the same file; nothing written while closed reappears.
+        QVERIFY(appender.open(testConfig(dir)));
+        appender.write(record("again"));
+        appender.close();
+        const xlog::LogDecoder::Result result = decodeFolder(dir);
+        QCOMPARE(logFiles(dir).size(), 1);
+        QCOMPARE(result.blocks, 2);
+        QVERIFY(result.text.contains("[before]"));
+        QVERIFY(result.text.contains("[again]"));
+        QVERIFY(!result.text.contains("[after]"));
+    }
+
+    void openRejectsBadKeys_data()
+    {
+        QTest::addColumn<QByteArray>("key");
+        const QByteArray good = logtestkey::publicHex();
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("short") << good.left(126);
+        QTest::newRow("not hex") << good.left(127) + 'g';
+        QTest::newRow("compressed form") << "02" + good.left(64);
+        QTest::newRow("not on the curve") << good.left(127) + (good.endsWith('e') ? 'f' : 'e');
+        QTest::newRow("private key") << logtestkey::privateHex() + logtestkey::privateHex();
+    }
+
+    void openRejectsBadKeys()
+    {
+        QFETCH(QByteArray, key);
+        const QString dir = TestEnvironment::freshFolder(QStringLiteral("log"));
+        xlog::AppenderConfig config = testConfig(dir);
+        config.publicKeyHex = key;
+        xlog::Appender appender;
+        QVERIFY(!appender.open(config));
+        appender.write(record("lost"));
+        appender.close();
+        QVERIFY(logFiles(dir).isEmpty());
+    }
+
+    void decoderSkipsDamage_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<int>("blocks");
+        QTest::addColumn<QByteArray>("survivor");
+        QTest::newRow("truncated tail") << "truncate" << 1 << QByteArray("[first]");
+        QTest::newRow("altered first block") << "alter" << 1 << QByteArray("[second]");
+        QTest::newRow("garbage in front") << "prefix" << 2 << QByteArray("[first]");
+    }
+
+    void decoderSkipsDamage()
+    {
+        QFETCH(QString, damage);
+        QFETCH(int, blocks);
+        QFETCH(QByteArray, survivor);
+        const QString dir = TestEnvironment::freshFolder(QStringLiteral("log"));
+        xlog::Appender appender;
+        QVERIFY(appender.open(testConfig(dir)));
+        appender.write(record("first"));
+        appender.flushSync();
+        appender.write(record("second"));
+        appender.close();
+        const QString path = QDir(dir).filePath(logFiles(dir).value(0));
+        QByteArray bytes = readFile(path);
+        if (damage == QLatin1String("truncate"))
+            bytes.chop(5);
+        else if (damage == QLatin1String("alter"))
+            bytes[xlog::LogCipher::kHeaderSize + 2] = char(bytes.at(xlog::LogCipher::kHeaderSize + 2) ^ 0x01);
+        else
+            bytes.prepend("VXLBgarbage");
+
+        const xlog::LogDecoder::Result result = xlog::LogDecoder(logtestkey::privateHex()).decode(bytes);
+        QCOMPARE(result.blocks, blocks);
+        QCOMPARE(result.damaged, 1);
+        QVERIFY(result.text.contains(survivor));
+    }
+
+    void decoderRejectsMalformedKey()
+    {
+        QVERIFY(xlog::LogDecoder(logtestkey::privateHex()).isValid());
+        QVERIFY(!xlog::LogDecoder(logtestkey::privateHex().left(63)).isValid());
+        QVERIFY(!xlog::LogDecoder(QByteArray(64, '0')).isValid());
+    }
+
+    void generatedKeyPairsWork()
+    {
+        QByteArray privateHex;
+        QByteArray publicHex;
+        QVERIFY(xlog::LogCipher::generateKeyPair(&privateHex, &publicHex));
+        QCOMPARE(privateHex.size(), 64);
+        QCOMPARE(publicHex.size(), 128);
+        const QByteArray block = xlog::LogCipher::seal(xlog::LogCipher::publicKeyFromHex(publicHex), "payload");
+        QByteArray payload;
+        qint64 size = 0;
+        QCOMPARE(xlog::LogCipher::open(xlog::LogCipher::privateKeyFromHex(privateHex), block.constData(),
+                                       block.size(), &payload, &size),
+                 xlog::LogCipher::OpenResult::Ok);
+        QCOMPARE(payload, QByteArray("payload"));
+        QCOMPARE(size, qint64(block.size()));
+    }
+};
+
+NERBO_TEST_MAIN(TestLogAppender)
+#include "tst_logappender.moc"
