@@ -1,0 +1,30 @@
+#pragma once
+
+#include "core/util/Singleton.h"
+
+#include <QString>
+#include <QtGlobal>
+
+// Converts recording audio (16 kHz, 16-bit, mono) between raw PCM, WAV and MP3.
+// Every conversion returns:
+//   0  the conversion failed; no target was left behind
+//   1  the target existed already and is empty; nothing was converted
+//   2  the target existed already and holds data, or the conversion created it
+// An existing target is never overwritten. The conversion writes "<target>.part"
+// and renames it only once it is complete, so a target is never half written.
+class AudioTranscoder
+{
+public:
+    static AudioTranscoder *instance();
+
+    quint16 pcmToMp3(const QString &pcmPath, const QString &mp3Path) const;
+    quint16 wavToMp3(const QString &wavPath, const QString &mp3Path) const;
+    quint16 mp3ToWav(const QString &mp3Path, const QString &wavPath) const;
+
+private:
+    friend class Singleton<AudioTranscoder>;
+    AudioTranscoder() = default;
+
+    enum class Kind { PcmToMp3, WavToMp3, Mp3ToWav };
+    quint16 convert(Kind kind, const QString &source, const QString &target) const;
+};
