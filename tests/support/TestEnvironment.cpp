@@ -1,5 +1,7 @@
 #include "support/TestEnvironment.h"
 
+#include "core/paths/SystemConfig.h"
+
 #include <QDir>
 #include <QStandardPaths>
 #include <QUuid>
@@ -21,11 +23,17 @@ void TestEnvironment::prepareApplication()
 {
     tempDir().reset(new QTemporaryDir(QDir::tempPath() + QStringLiteral("/nerbo-test-XXXXXX")));
     Q_ASSERT(tempDir()->isValid());
+    SystemConfig::setDataRootForTests(dataRoot());
 }
 
 QString TestEnvironment::root()
 {
     return tempDir() ? tempDir()->path() : QString();
+}
+
+QString TestEnvironment::dataRoot()
+{
+    return tempDir() ? tempDir()->path() + QStringLiteral("/data") : QString();
 }
 
 QString TestEnvironment::freshFolder(const QString &name)

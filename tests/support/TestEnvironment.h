@@ -6,7 +6,7 @@
 #include <memory>
 
 // What every test process runs in: Qt's test locations, an offscreen platform and a
-// temporary folder standing in for the program's data root.
+// temporary folder holding the program's data root.
 class TestEnvironment
 {
 public:
@@ -17,6 +17,8 @@ public:
 
     // The temporary folder of this test process; removed when the process ends.
     static QString root();
+    // The program's data root in this process: a sub-folder of the root.
+    static QString dataRoot();
     // A fresh, empty sub-folder of the root for one test case.
     static QString freshFolder(const QString &name);
 

@@ -1,0 +1,324 @@
+#include "core/paths/SystemConfig.h"
+#include "core/settings/SettingKeys.h"
+#include "core/settings/VorxSetting.h"
+#include "support/LogCapture.h"
+#include "support/TestEnvironment.h"
+
+#include <QProcess>
+#include <QSettings>
+#include <QtTest>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+// One store over its own files in a fresh folder.
+struct Fixture
+{
+    explicit Fixture(const QString &name)
+        : folder(TestEnvironment::freshFolder(name)),
+          shipped(folder + QStringLiteral("/program/setting.ini")),
+          setting(folder + QStringLiteral("/config/setting.ini")),
+          system(folder + QStringLiteral("/system.ini"))
+    {
+        QDir().mkpath(folder + QStringLiteral("/program"));
+        QDir().mkpath(folder + QStringLiteral("/config"));
+        reopen();
+    }
+
+    void reopen()
+    {
+        store.reset();
+        store.reset(new VorxSetting(shipped, setting, system));
+    }
+
+    // Writes entries straight into an INI file, as another program would.
+    static void writeRaw(const QString &file, const QString &key, const QString &text)
+    {
+        QSettings ini(file, QSettings::IniFormat);
+        ini.setValue(key, text);
+    }
+
+    static QString readRaw(const QString &file, const QString &key)
+    {
+        const QSettings ini(file, QSettings::IniFormat);
+        return ini.value(key).toString();
+    }
+
+    QString folder;
+    QString shipped;
+    QString setting;
+    QString system;
+    std::unique_ptr<VorxSetting> store;
+};
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestVorxSetting : public QObject
+{
+    Q_OBJECT
+private slots:
+    void storesGbkBase64_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("chinese") << QString::fromUtf8("中文") << QStringLiteral("1tDOxA==");
+        QTest::newRow("ascii") << QStringLiteral("abc") << QStringLiteral("YWJj");
+        QTest::newRow("digit") << QStringLiteral("0") << QStringLiteral("MA==");
+    }
+    void storesGbkBase64()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, stored);
+        Fixture f(QStringLiteral("known"));
+        f.store->setCommonValue(QStringLiteral("k"), value);
+        f.store->setSystemValue(QStringLiteral("k"), value);
+        f.reopen(); // writes setting.ini back
+
+        QCOMPARE(Fixture::readRaw(f.setting, QStringLiteral("common/k")), stored);
+        QCOMPARE(Fixture::readRaw(f.system, QStringLiteral("common/k")), stored);
+        const QByteArray bytes = fileBytes(f.setting);
+        QVERIFY(bytes.contains(stored.toLatin1()));
+        QVERIFY(std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }));
+        QCOMPARE(f.store->getCommonValue(QStringLiteral("k")), value);
+        QCOMPARE(f.store->getSystemValue(QStringLiteral("k")), value);
+    }
+
+    // What a read makes of the text found in the file.
+    void decodesStoredText_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("defaultValue");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("base64") << QStringLiteral("YWJj") << QStringLiteral("d") << QStringLiteral("abc");
+        QTest::newRow("gbk") << QStringLiteral("1tDOxA==") << QString() << QString::fromUtf8("中文");
+        QTest::newRow("zero beats default") << QStringLiteral("MA==") << QStringLiteral("1") << QStringLiteral("0");
+        QTest::newRow("empty text") << QString() << QStringLiteral("d") << QStringLiteral("d");
+        QTest::newRow("padding only") << QStringLiteral("====") << QStringLiteral("d") << QStringLiteral("d");
+        QTest::newRow("outside alphabet skipped") << QStringLiteral("YW*Jj!") << QString() << QStringLiteral("abc");
+    }
+    void decodesStoredText()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, defaultValue);
+        QFETCH(QString, expected);
+        Fixture f(QStringLiteral("decode"));
+        Fixture::writeRaw(f.setting, QStringLiteral("login/k"), stored);
+        Fixture::writeRaw(f.system, QStringLiteral("common/k"), stored);
+        QCOMPARE(f.store->getValue(QStringLiteral("login"), QStringLiteral("k"), defaultValue), expected);
+        QCOMPARE(f.store->getSystemValue(QStringLiteral("k"), defaultValue), expected);
+    }
+
+    void roundTrips_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("empty reads as default") << QString() << QStringLiteral("default");
+        QTest::newRow("zero") << QStringLiteral("0") << QStringLiteral("0");
+        QTest::newRow("ini syntax") << QStringLiteral("a=b; c,d \"e\" [f]\n#g")
+                                    << QStringLiteral("a=b; c,d \"e\" [f]\n#g");
+        QTest::newRow("mixed chinese") << QString::fromUtf8("会议 record 1") << QString::fromUtf8("会议 record 1");
+    }
+    void roundTrips()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, expected);
+        Fixture f(QStringLiteral("roundtrip"));
+        f.store->setValue(QStringLiteral("login"), QStringLiteral("k"), value);
+        QCOMPARE(f.store->getValue(QStringLiteral("login"), QStringLiteral("k"), QStringLiteral("default")), expected);
+        f.reopen();
+        QCOMPARE(f.store->getValue(QStringLiteral("login"), QStringLiteral("k"), QStringLiteral("default")), expected);
+    }
+
+    void groupsAreSeparate()
+    {
+        Fixture f(QStringLiteral("groups"));
+        f.store->setValue(QStringLiteral("login"), QStringLiteral("token"), QStringLiteral("L"));
+        f.store->setCommonValue(QStringLiteral("token"), QStringLiteral("C"));
+        QCOMPARE(f.store->getValue(QStringLiteral("login"), QStringLiteral("token")), QStringLiteral("L"));
+        QCOMPARE(f.store->getValue(QStringLiteral("common"), QStringLiteral("token")), QStringLiteral("C"));
+        QCOMPARE(f.store->getValue(QStringLiteral("sys"), QStringLiteral("token"), QStringLiteral("none")),
+                 QStringLiteral("none"));
+        QCOMPARE(f.store->getSystemValue(QStringLiteral("token"), QStringLiteral("none")), QStringLiteral("none"));
+    }
+
+    void missingFilesYieldDefaults()
+    {
+        Fixture f(QStringLiteral("missing"));
+        QCOMPARE(f.store->getCommonValue(QStringLiteral("guide_over"), QStringLiteral("0")), QStringLiteral("0"));
+        QCOMPARE(f.store->getRawValue(QStringLiteral("aec_type"), QStringLiteral("2")), QStringLiteral("2"));
+        QCOMPARE(f.store->getSystemValue(QStringLiteral("display_scale_value"), QStringLiteral("1.0")),
+                 QStringLiteral("1.0"));
+        QVERIFY(!QFile::exists(f.system));
+    }
+
+    void rawEntriesAreNotDecoded()
+    {
+        Fixture f(QStringLiteral("raw"));
+        Fixture::writeRaw(f.setting, QStringLiteral("common/webrtc_level"), QStringLiteral("abc"));
+        Fixture::writeRaw(f.setting, QStringLiteral("common/webrtc_delay"), QStringLiteral("YWJj"));
+        Fixture::writeRaw(f.setting, QStringLiteral("common/speex_filter"), QString());
+        QCOMPARE(f.store->getRawValue(QStringLiteral("webrtc_level"), QStringLiteral("1")), QStringLiteral("abc"));
+        QCOMPARE(f.store->getRawValue(QStringLiteral("webrtc_delay"), QStringLiteral("60")), QStringLiteral("YWJj"));
+        QCOMPARE(f.store->getRawValue(QStringLiteral("speex_filter"), QStringLiteral("160")), QStringLiteral("160"));
+        QCOMPARE(f.store->getRawValue(QStringLiteral("aec_type"), QStringLiteral("2")), QStringLiteral("2"));
+    }
+
+    void seedsFromShippedFileOnce()
+    {
+        Fixture f(QStringLiteral("seed"));
+        Fixture::writeRaw(f.shipped, QStringLiteral("common/webrtc_level"), QStringLiteral("3"));
+        Fixture::writeRaw(f.shipped, QStringLiteral("common/guide_over"), QStringLiteral("MQ=="));
+        f.reopen();
+        const QByteArray shippedBytes = fileBytes(f.shipped);
+
+        LogCapture log;
+        QCOMPARE(f.store->getCommonValue(QStringLiteral("guide_over"), QStringLiteral("0")), QStringLiteral("1"));
+        QCOMPARE(f.store->getRawValue(QStringLiteral("webrtc_level")), QStringLiteral("3"));
+        QCOMPARE(fileBytes(f.setting), shippedBytes);
+        QVERIFY(log.contains(QStringLiteral("ini copy from %1 to %2 ret=1").arg(f.shipped, f.setting)));
+
+        // The user's copy lives on without the shipped file, which is never read again.
+        f.store->setCommonValue(QStringLiteral("guide_over"), QStringLiteral("2"));
+        f.reopen();
+        QVERIFY(QFile::remove(f.shipped));
+        Fixture::writeRaw(f.shipped, QStringLiteral("common/guide_over"), QStringLiteral("Mw=="));
+        log.clear();
+        QCOMPARE(f.store->getCommonValue(QStringLiteral("guide_over")), QStringLiteral("2"));
+        QCOMPARE(f.store->getRawValue(QStringLiteral("webrtc_level")), QStringLiteral("3"));
+        QVERIFY(!log.contains(QStringLiteral("ini copy")));
+    }
+
+    void noShippedFileStartsEmpty()
+    {
+        Fixture f(QStringLiteral("noseed"));
+        LogCapture log;
+        QCOMPARE(f.store->getCommonValue(QStringLiteral("uuid")), QString());
+        QVERIFY(!log.contains(QStringLiteral("ini copy")));
+        f.store->setCommonValue(QStringLiteral("uuid"), QStringLiteral("u1"));
+        f.reopen();
+        QCOMPARE(Fixture::readRaw(f.setting, QStringLiteral("common/uuid")), QStringLiteral("dTE="));
+    }
+
+    void firstUseFromWorkerIsWrittenBackByEventLoop()
+    {
+        Fixture f(QStringLiteral("worker"));
+        std::unique_ptr<QThread> worker(QThread::create([&] {
+            f.store->setCommonValue(QStringLiteral("vorx_last_sn"), QStringLiteral("SN1"));
+        }));
+        worker->start();
+        QVERIFY(worker->wait(5000));
+        worker.reset();
+        // Read the disk: QSettings objects of one process share what they hold in memory.
+        QTRY_VERIFY(fileBytes(f.setting).contains("vorx_last_sn=U04x"));
+    }
+
+    void manyThreadsLoseNothing()
+    {
+        Fixture f(QStringLiteral("threads"));
+        constexpr int threadCount = 8;
+        constexpr int perThread = 150;
+        std::atomic<bool> go{false};
+        std::atomic<int> wrongReads{0};
+        std::vector<std::unique_ptr<QThread>> threads;
+        for (int t = 0; t < threadCount; ++t) {
+            threads.emplace_back(QThread::create([&, t] {
+                while (!go.load()) {
+                }
+                for (int i = 0; i < perThread; ++i) {
+                    const QString key = QStringLiteral("k%1_%2").arg(t).arg(i);
+                    const QString value = QString::fromUtf8("值%1-%2").arg(t).arg(i);
+                    f.store->setCommonValue(key, value);
+                    if (f.store->getCommonValue(key) != value)
+                        ++wrongReads;
+                    if (i % 25 == 0)
+                        f.store->setSystemValue(key, value);
+                }
+            }));
+            threads.back()->start();
+        }
+        go = true;
+        // Let the event loop write setting.ini back while the writers run.
+        for (auto &thread : threads)
+            while (!thread->wait(1))
+                QCoreApplication::processEvents();
+        QCOMPARE(wrongReads.load(), 0);
+
+        f.reopen();
+        const QSettings ini(f.setting, QSettings::IniFormat);
+        const QSettings system(f.system, QSettings::IniFormat);
+        for (int t = 0; t < threadCount; ++t) {
+            for (int i = 0; i < perThread; ++i) {
+                const QString key = QStringLiteral("k%1_%2").arg(t).arg(i);
+                const QString value = QString::fromUtf8("值%1-%2").arg(t).arg(i);
+                QCOMPARE(f.store->getCommonValue(key), value);
+                QVERIFY(!ini.value(QStringLiteral("common/") + key).toString().isEmpty());
+                if (i % 25 == 0)
+                    QCOMPARE(f.store->getSystemValue(key), value);
+            }
+        }
+    }
+
+    void instanceUsesProgramFiles()
+    {
+        VorxSetting *store = VorxSetting::instance();
+        QCOMPARE(VorxSetting::instance(), store);
+        store->setValue(QLatin1String(SettingKeys::GroupLogin), QLatin1String(SettingKeys::UserName),
+                        QStringLiteral("abc"));
+        const QString setting = SystemConfig::configPath() + QStringLiteral("setting.ini");
+        QVERIFY(setting.startsWith(TestEnvironment::dataRoot() + QLatin1Char('/')));
+        QTRY_VERIFY(fileBytes(setting).contains("user_name=YWJj"));
+
+        const QString system = SystemConfig::sysConfigPath() + QStringLiteral("system.ini");
+        QVERIFY(system.startsWith(TestEnvironment::dataRoot() + QLatin1Char('/')));
+        store->setSystemValue(QLatin1String(SettingKeys::DisplayScaleValue), QStringLiteral("1.5"));
+        QVERIFY(fileBytes(system).contains("display_scale_value=MS41"));
+    }
+
+    // Another process reading system.ini sees a write as soon as the call returns.
+    void systemValueVisibleToSecondProcess()
+    {
+        const QString value = QString::fromUtf8("1.25 缩放");
+        VorxSetting::instance()->setSystemValue(QStringLiteral("display_scale_value_last"), value);
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--read-system"), TestEnvironment::dataRoot(),
+                     QStringLiteral("display_scale_value_last")});
+        QVERIFY(child.waitForFinished(20000));
+        QCOMPARE(child.exitCode(), 0);
+        QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()), value);
+    }
+};
+
+// Child of systemValueVisibleToSecondProcess: prints one machine-wide value.
+static int readSystemValue(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    SystemConfig::setDataRootForTests(QString::fromLocal8Bit(argv[2]));
+    const QString value = VorxSetting::instance()->getSystemValue(QString::fromLatin1(argv[3]), QStringLiteral("?"));
+    std::fputs(value.toUtf8().constData(), stdout);
+    return 0;
+}
+
+int main(int argc, char *argv[])
+{
+    if (argc == 4 && std::strcmp(argv[1], "--read-system") == 0)
+        return readSystemValue(argc, argv);
+    TestEnvironment::prepareProcess();
+    QApplication app(argc, argv);
+    TestEnvironment::prepareApplication();
+    TestVorxSetting test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_vorxsetting.moc"
