@@ -51,8 +51,11 @@ State &state()
 // A writable standard location, or its stand-in inside the test folder. Needs the lock.
 QString standardLocation(const State &s, QStandardPaths::StandardLocation location, const char *testSub)
 {
-    if (!s.testFolder.isEmpty())
-        return s.testFolder + QLatin1Char('/') + QLatin1String(testSub);
+    if (!s.testFolder.isEmpty()) {
+        const QString path = s.testFolder + QLatin1Char('/') + QLatin1String(testSub);
+        QDir().mkpath(path);
+        return path;
+    }
     return QStandardPaths::writableLocation(location);
 }
 
@@ -363,9 +366,6 @@ void setDataRootForTests(const QString &folder)
     s.dataRoot = s.testFolder + QLatin1Char('/');
     s.sysConfigPath.clear();
     s.zipPath.clear();
-    QDir().mkpath(s.testFolder);
-    for (const char *sub : {"appdata", "temp", "download"})
-        QDir().mkpath(s.testFolder + QLatin1Char('/') + QLatin1String(sub));
 }
 
 BuiltInUrls builtInUrls()
