@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariantList>
+
+class QSqlQuery;
+
+// Access to the program's SQLite database "vorxdb.db" through one named connection per
+// thread ("main" for the GUI thread). A SqlUtil is cheap: it owns no connection; the
+// registered connection of its name stays open until closeSql. Every value is bound as
+// a parameter; table and column names come from the program's own code.
+class SqlUtil
+{
+public:
+    // Column name -> value as text.
+    using Row = QHash<QString, QString>;
+    using Rows = QList<Row>;
+    using Columns = QHash<QString, QString>;
+
+    explicit SqlUtil(const QString &connectionName = QString());
+
+    // The connection of this name, registered and opened (with the tuning pragmas) on first use.
+    QSqlDatabase database();
+    QSqlDatabase openSql();
+
+    // One statement without rows / with rows; values bind to its placeholders in order.
+    bool exec(const QString &sql, const QVariantList &values = QVariantList());
+    bool queryExec(const QString &sql, Rows &rows, const QVariantList &values = QVariantList());
+
+    // Statements built from column maps; the condition (such as "where ID=?") follows the
+    // statement, its values bound after the columns' values.
+    bool insert(const QString &table, const Columns &columns);
+    bool update(const QString &table, const Columns &columns, const QString &condition = QString(),
+                const QVariantList &conditionValues = QVariantList());
+    bool remove(const QString &table, const QString &condition = QString(),
+                const QVariantList &conditionValues = QVariantList());
+    bool select(const QString &table, Rows &rows, const QString &condition = QString(),
+                const QVariantList &conditionValues = QVariantList());
+
+    bool transaction();
+    bool commit();
+    bool rollback();
+    // Writes the write-ahead log back into the database and truncates it.
+    void checkpoint();
+    // Closes the connection and removes its name from the registry; always true.
+    bool closeSql();
+
+    QString lastError() const;
+    // Records message + " threadid=" + the current thread's id as the last error and logs it.
+    void errorSql(const QString &message);
+
+    // 0: the file exists; 1: an empty file was created; -1: it could not be created.
+    static int createDBFile(const QString &path);
+
+private:
+    bool run(QSqlQuery &query, const QString &sql, const QVariantList &values);
+
+    QString m_dbPath;
+    QString m_fileName;
+    QString m_lastError;
+    QString m_connectionName;
+};

@@ -1,0 +1,315 @@
+#include "core/paths/SystemConfig.h"
+#include "core/sql/SqlUtil.h"
+#include "support/LogCapture.h"
+#include "support/TestMain.h"
+
+#include <QSqlDatabase>
+#include <QThread>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+namespace {
+
+QString databaseFile()
+{
+    return SystemConfig::dbPath() + QStringLiteral("vorxdb.db");
+}
+
+QString threadIdText()
+{
+    return QString::number(reinterpret_cast<quintptr>(QThread::currentThreadId()));
+}
+
+// The single value of a one-row, one-column result.
+QString scalar(SqlUtil &sql, const QString &statement, const QVariantList &values = QVariantList())
+{
+    SqlUtil::Rows rows;
+    if (!sql.queryExec(statement, rows, values) || rows.size() != 1 || rows.first().size() != 1)
+        return QStringLiteral("<no single value>");
+    return rows.first().cbegin().value();
+}
+
+} // namespace
+
+// The first case needs the database file to be missing still.
+class TestSqlUtil : public QObject
+{
+    Q_OBJECT
+private slots:
+    void openFailureIsLoggedAndStatementsFail()
+    {
+        const QString folder = SystemConfig::dbPath();
+        QVERIFY(QDir(folder).removeRecursively());
+        LogCapture log;
+        SqlUtil sql(QStringLiteral("unopenable"));
+        QVERIFY(!sql.exec(QStringLiteral("SELECT 1")));
+        QVERIFY(log.contains(QStringLiteral("db open errtype=")));
+        QVERIFY(sql.lastError().startsWith(QStringLiteral("SELECT 1 err=")));
+        QVERIFY(sql.lastError().endsWith(QStringLiteral(" threadid=") + threadIdText()));
+        QVERIFY(sql.closeSql());
+        QVERIFY(!QSqlDatabase::contains(QStringLiteral("unopenable")));
+        QVERIFY(QDir().mkpath(folder));
+    }
+
+    void createDBFile()
+    {
+        const QString file = databaseFile();
+        QCOMPARE(SqlUtil::createDBFile(file), 1);
+        QVERIFY(QFileInfo::exists(file));
+        QCOMPARE(QFileInfo(file).size(), 0);
+
+        SqlUtil sql;
+        QVERIFY(sql.exec(QStringLiteral("CREATE TABLE t_item (ID INTEGER PRIMARY KEY, NAME TEXT, N INTEGER)")));
+        const qint64 size = QFileInfo(file).size();
+        QCOMPARE(SqlUtil::createDBFile(file), 0);
+        QCOMPARE(QFileInfo(file).size(), size);
+        QVERIFY(sql.exec(QStringLiteral("SELECT * FROM t_item")));
+
+        QCOMPARE(SqlUtil::createDBFile(SystemConfig::dbPath() + QStringLiteral("missing/vorxdb.db")), -1);
+    }
+
+    void emptyNameIsMain()
+    {
+        SqlUtil sql{QString()};
+        QCOMPARE(sql.database().connectionName(), QStringLiteral("main"));
+        QCOMPARE(QDir::cleanPath(sql.database().databaseName()), QDir::cleanPath(databaseFile()));
+    }
+
+    void pragmas_data()
+    {
+        QTest::addColumn<QString>("pragma");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("journal_mode") << QStringLiteral("journal_mode") << QStringLiteral("wal");
+        QTest::newRow("synchronous") << QStringLiteral("synchronous") << QStringLiteral("1");
+        QTest::newRow("temp_store") << QStringLiteral("temp_store") << QStringLiteral("2");
+        QTest::newRow("cache_size") << QStringLiteral("cache_size") << QStringLiteral("-2000");
+        QTest::newRow("wal_autocheckpoint") << QStringLiteral("wal_autocheckpoint") << QStringLiteral("300");
+    }
+    void pragmas()
+    {
+        QFETCH(QString, pragma);
+        QFETCH(QString, expected);
+        SqlUtil sql(QStringLiteral("pragmas"));
+        QCOMPARE(scalar(sql, QStringLiteral("PRAGMA ") + pragma), expected);
+
+        // A connection closed and opened again is tuned again.
+        QVERIFY(sql.exec(QStringLiteral("PRAGMA cache_size = 7")));
+        QVERIFY(sql.exec(QStringLiteral("PRAGMA synchronous = FULL")));
+        SqlUtil other(QStringLiteral("pragmas"));
+        QVERIFY(other.closeSql());
+        QCOMPARE(scalar(sql, QStringLiteral("PRAGMA ") + pragma), expected);
+        QVERIFY(sql.closeSql());
+    }
+
+    void sameNameSharesOneConnection()
+    {
+        SqlUtil first(QStringLiteral("shared"));
+        SqlUtil second(QStringLiteral("shared"));
+        // A temporary table exists only inside the connection that made it.
+        QVERIFY(first.exec(QStringLiteral("CREATE TEMP TABLE scratch (X TEXT)")));
+        QVERIFY(second.exec(QStringLiteral("INSERT INTO scratch (X) VALUES (?)"), {QStringLiteral("a")}));
+        QCOMPARE(scalar(first, QStringLiteral("SELECT X FROM scratch")), QStringLiteral("a"));
+
+        QVERIFY(first.closeSql());
+        QVERIFY(!QSqlDatabase::contains(QStringLiteral("shared")));
+        QVERIFY(!second.exec(QStringLiteral("SELECT X FROM scratch")));
+        QVERIFY(QSqlDatabase::contains(QStringLiteral("shared")));
+        QVERIFY(second.lastError().contains(QStringLiteral("no such table")));
+        QVERIFY(second.closeSql());
+    }
+
+    void valuesAreStoredVerbatim_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("quote") << QStringLiteral("it's") << QStringLiteral("it's");
+        QTest::newRow("injection") << QStringLiteral("x'); DROP TABLE t_item; --")
+                                   << QStringLiteral("x'); DROP TABLE t_item; --");
+        QTest::newRow("double quotes and semicolons") << QStringLiteral("\"a\";\"b\";") << QStringLiteral("\"a\";\"b\";");
+        QTest::newRow("placeholder text") << QStringLiteral("? :name ?1") << QStringLiteral("? :name ?1");
+        QTest::newRow("nul removed") << QString::fromUtf16(u"a\0b\0", 4) << QStringLiteral("ab");
+        QTest::newRow("chinese") << QString::fromUtf8("会议记录") << QString::fromUtf8("会议记录");
+    }
+    void valuesAreStoredVerbatim()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, expected);
+        SqlUtil sql;
+        QVERIFY(sql.remove(QStringLiteral("t_item")));
+        QVERIFY(sql.insert(QStringLiteral("t_item"), {{QStringLiteral("ID"), QStringLiteral("1")},
+                                                      {QStringLiteral("NAME"), value}}));
+        SqlUtil::Rows rows;
+        QVERIFY(sql.select(QStringLiteral("t_item"), rows, QStringLiteral("where NAME = ?"), {expected}));
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().value(QStringLiteral("NAME")), expected);
+
+        QVERIFY(sql.update(QStringLiteral("t_item"), {{QStringLiteral("NAME"), value + value}},
+                           QStringLiteral("where ID = ?"), {1}));
+        QCOMPARE(scalar(sql, QStringLiteral("SELECT NAME FROM t_item WHERE ID = ?"), {1}), expected + expected);
+        QCOMPARE(scalar(sql, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 't_item'")),
+                 QStringLiteral("1"));
+    }
+
+    void selectGivesText()
+    {
+        SqlUtil sql;
+        QVERIFY(sql.remove(QStringLiteral("t_item")));
+        QVERIFY(sql.exec(QStringLiteral("INSERT INTO t_item (ID, NAME, N) VALUES (?, ?, ?)"),
+                         {7, QVariant(QVariant::String), 42}));
+        QVERIFY(sql.insert(QStringLiteral("t_item"), {{QStringLiteral("ID"), QStringLiteral("8")},
+                                                      {QStringLiteral("NAME"), QStringLiteral("b")},
+                                                      {QStringLiteral("N"), QStringLiteral("-3")}}));
+        SqlUtil::Rows rows{{{QStringLiteral("stale"), QStringLiteral("row")}}};
+        QVERIFY(sql.select(QStringLiteral("t_item"), rows, QStringLiteral("ORDER BY ID")));
+        QCOMPARE(rows.size(), 2);
+        const SqlUtil::Row expected7{{QStringLiteral("ID"), QStringLiteral("7")},
+                                     {QStringLiteral("NAME"), QString()},
+                                     {QStringLiteral("N"), QStringLiteral("42")}};
+        const SqlUtil::Row expected8{{QStringLiteral("ID"), QStringLiteral("8")},
+                                     {QStringLiteral("NAME"), QStringLiteral("b")},
+                                     {QStringLiteral("N"), QStringLiteral("-3")}};
+        QCOMPARE(rows.at(0), expected7);
+        QCOMPARE(rows.at(1), expected8);
+        QVERIFY(rows.at(0).value(QStringLiteral("NAME")).isEmpty());
+    }
+
+    void removeWithAndWithoutCondition()
+    {
+        SqlUtil sql;
+        QVERIFY(sql.remove(QStringLiteral("t_item")));
+        for (int id = 1; id <= 3; ++id)
+            QVERIFY(sql.exec(QStringLiteral("INSERT INTO t_item (ID) VALUES (?)"), {id}));
+        QVERIFY(sql.remove(QStringLiteral("t_item"), QStringLiteral("where ID = ?"), {2}));
+        QCOMPARE(scalar(sql, QStringLiteral("SELECT group_concat(ID) FROM t_item")), QStringLiteral("1,3"));
+        QVERIFY(sql.remove(QStringLiteral("t_item")));
+        QCOMPARE(scalar(sql, QStringLiteral("SELECT COUNT(*) FROM t_item")), QStringLiteral("0"));
+    }
+
+    void emptyColumnMaps()
+    {
+        SqlUtil sql;
+        LogCapture log;
+        QVERIFY(!sql.insert(QStringLiteral("t_item"), {}));
+        QVERIFY(!log.contains(QStringLiteral("INSERT")));
+        QVERIFY(sql.lastError().isEmpty());
+        QVERIFY(!sql.update(QStringLiteral("t_item"), {}, QStringLiteral("where ID = ?"), {1}));
+        QVERIFY(sql.lastError().startsWith(QStringLiteral("UPDATE t_item SET  where ID = ? err=")));
+    }
+
+    void failureText()
+    {
+        SqlUtil sql;
+        LogCapture log;
+        SqlUtil::Rows rows{{{QStringLiteral("stale"), QStringLiteral("row")}}};
+        QVERIFY(!sql.queryExec(QStringLiteral("SELECT * FROM t_missing WHERE ID = ?"), rows, {1}));
+        QVERIFY(rows.isEmpty());
+        const QString error = sql.lastError();
+        const QString prefix = QStringLiteral("SELECT * FROM t_missing WHERE ID = ? err=");
+        const QString suffix = QStringLiteral(" threadid=") + threadIdText();
+        QVERIFY2(error.startsWith(prefix), qPrintable(error));
+        QVERIFY2(error.endsWith(suffix), qPrintable(error));
+        QVERIFY(error.mid(prefix.size(), error.size() - prefix.size() - suffix.size()).contains(
+            QStringLiteral("no such table: t_missing")));
+        QVERIFY(log.contains(error));
+
+        // Only one statement at a time: a second one is refused, not run.
+        QVERIFY(!sql.exec(QStringLiteral("SELECT 1; DROP TABLE t_item")));
+        QCOMPARE(scalar(sql, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 't_item'")),
+                 QStringLiteral("1"));
+    }
+
+    void transactions()
+    {
+        SqlUtil sql;
+        LogCapture log;
+        QVERIFY(sql.remove(QStringLiteral("t_item")));
+        QVERIFY(sql.transaction());
+        QVERIFY(sql.exec(QStringLiteral("INSERT INTO t_item (ID) VALUES (1)")));
+        QVERIFY(sql.rollback());
+        QCOMPARE(scalar(sql, QStringLiteral("SELECT COUNT(*) FROM t_item")), QStringLiteral("0"));
+
+        QVERIFY(sql.transaction());
+        QVERIFY(sql.exec(QStringLiteral("INSERT INTO t_item (ID) VALUES (2)")));
+        // Another connection does not see the uncommitted row.
+        SqlUtil reader(QStringLiteral("reader"));
+        QCOMPARE(scalar(reader, QStringLiteral("SELECT COUNT(*) FROM t_item")), QStringLiteral("0"));
+        QVERIFY(sql.commit());
+        QCOMPARE(scalar(reader, QStringLiteral("SELECT COUNT(*) FROM t_item")), QStringLiteral("1"));
+        QVERIFY(reader.closeSql());
+        for (const char *line : {"transaction: main", "rollback: main", "commit: main"})
+            QVERIFY2(log.contains(QLatin1String(line)), line);
+    }
+
+    void connectionPerThread()
+    {
+        constexpr int threadCount = 4;
+        constexpr int rowsPerThread = 50;
+        SqlUtil main;
+        QVERIFY(main.remove(QStringLiteral("t_item")));
+        std::atomic<int> failures{0};
+        QString mainFromWorker;
+        std::vector<std::unique_ptr<QThread>> threads;
+        for (int t = 0; t < threadCount; ++t) {
+            threads.emplace_back(QThread::create([&, t] {
+                SqlUtil sql(QStringLiteral("worker%1").arg(t));
+                bool ok = sql.transaction();
+                for (int i = 0; i < rowsPerThread; ++i)
+                    ok = sql.insert(QStringLiteral("t_item"),
+                                    {{QStringLiteral("ID"), QString::number(t * 1000 + i)},
+                                     {QStringLiteral("NAME"), QStringLiteral("w%1").arg(t)}})
+                         && ok;
+                ok = sql.commit() && ok;
+                if (!ok)
+                    ++failures;
+                sql.closeSql();
+                if (t == 0) {
+                    // The GUI thread's connection is not usable here.
+                    SqlUtil wrong;
+                    if (!wrong.exec(QStringLiteral("SELECT 1")))
+                        mainFromWorker = wrong.lastError() + QLatin1Char('|') + threadIdText();
+                }
+            }));
+        }
+        for (auto &thread : threads)
+            thread->start();
+        for (auto &thread : threads)
+            QVERIFY(thread->wait(20000));
+        QCOMPARE(failures.load(), 0);
+        QCOMPARE(scalar(main, QStringLiteral("SELECT COUNT(*) FROM t_item")),
+                 QString::number(threadCount * rowsPerThread));
+        QCOMPARE(scalar(main, QStringLiteral("SELECT COUNT(DISTINCT NAME) FROM t_item")),
+                 QString::number(threadCount));
+        for (int t = 0; t < threadCount; ++t)
+            QVERIFY(!QSqlDatabase::contains(QStringLiteral("worker%1").arg(t)));
+
+        const QStringList parts = mainFromWorker.split(QLatin1Char('|'));
+        QCOMPARE(parts.size(), 2);
+        QVERIFY2(parts.at(0).endsWith(QStringLiteral(" threadid=") + parts.at(1)), qPrintable(mainFromWorker));
+        QVERIFY(parts.at(1) != threadIdText());
+        QVERIFY(main.exec(QStringLiteral("SELECT 1")));
+    }
+
+    void checkpointTruncatesLog()
+    {
+        SqlUtil sql;
+        QVERIFY(sql.exec(QStringLiteral("INSERT INTO t_item (NAME) VALUES (?)"), {QString(4000, QLatin1Char('x'))}));
+        const QString wal = databaseFile() + QStringLiteral("-wal");
+        QVERIFY(QFileInfo(wal).size() > 0);
+        sql.checkpoint();
+        QCOMPARE(QFileInfo(wal).size(), 0);
+        QCOMPARE(scalar(sql, QStringLiteral("SELECT length(NAME) FROM t_item WHERE NAME LIKE 'x%'")),
+                 QStringLiteral("4000"));
+    }
+
+    void cleanupTestCase()
+    {
+        SqlUtil().closeSql();
+        QVERIFY(!QSqlDatabase::contains(QStringLiteral("main")));
+    }
+};
+
+NERBO_TEST_MAIN(TestSqlUtil)
+
+#include "tst_sqlutil.moc"
