@@ -1,12 +1,11 @@
 #include "BaseEntity.h"
 
-#include <QJsonValue>
+#include "BeanJson.h"
 
 void BaseEntity::readBaseFields(QJsonObject result)
 {
-    city = result.value(QStringLiteral("city")).toString();
-    street = result.value(QStringLiteral("street")).toString();
-    client_name = result.value(QStringLiteral("client_name")).toString();
-    const QJsonValue time = result.value(QStringLiteral("login_time"));
-    login_time = time.isDouble() ? static_cast<qint64>(time.toDouble()) : 0;
+    city = BeanJson::text(result, "city");
+    street = BeanJson::text(result, "street");
+    client_name = BeanJson::text(result, "client_name");
+    login_time = BeanJson::int64(result, "login_time");
 }

@@ -1,0 +1,8 @@
+#include "CountryEntity.h"
+
+#include "cloud/entity/BeanJson.h"
+
+void CountryEntity::parse(QJsonObject result)
+{
+    countries = BeanJson::raw(result, "countries");
+}

@@ -1,0 +1,8 @@
+#include "UserCheckCodeEntity.h"
+
+#include "cloud/entity/BeanJson.h"
+
+void UserCheckCodeEntity::parse(QJsonObject result)
+{
+    certificate = BeanJson::text(result, "certificate");
+}
