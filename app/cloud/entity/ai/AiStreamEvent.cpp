@@ -30,17 +30,20 @@ QJsonObject AiStreamEvent::envelope(const QString &event, const QString &unescap
 {
     if (event.size() <= 4)
         return {};
-    const QString payload = event.startsWith(linePrefix) ? event.mid(linePrefix.size()).trimmed() : event.trimmed();
-    const QJsonObject object = decoded(payload);
+    const bool prefixed = event.startsWith(linePrefix);
+    const QString payload = (prefixed ? event.mid(linePrefix.size()) : event).trimmed();
+    QJsonObject object;
+    if (payload.startsWith(QLatin1Char('"')))
+        object = fromJsonString(payload);
+    else if (!prefixed)
+        object = objectOf(payload);
     return object.isEmpty() ? fromUnescaped(event, unescapedEvent, linePrefix) : object;
 }
 
-QJsonObject AiStreamEvent::decoded(const QString &payload)
+QJsonObject AiStreamEvent::fromJsonString(const QString &quoted)
 {
-    if (!payload.startsWith(QLatin1Char('"')))
-        return objectOf(payload);
     // A JSON string cannot stand alone as a document; inside an array it can.
-    const QJsonArray wrapped = QJsonDocument::fromJson((QLatin1Char('[') + payload + QLatin1Char(']')).toUtf8()).array();
+    const QJsonArray wrapped = QJsonDocument::fromJson((QLatin1Char('[') + quoted + QLatin1Char(']')).toUtf8()).array();
     if (wrapped.size() != 1 || !wrapped.first().isString())
         return {};
     return objectOf(wrapped.first().toString());

@@ -16,9 +16,10 @@ public:
     // into a line feed: the form written to the log.
     static QString unescaped(const QString &event);
 
-    // The envelope object of the event, or an empty object when it has none. The quoted
-    // payload is decoded as a JSON string first; the unescaped form is read only when
-    // that gives nothing.
+    // The envelope object of the event, or an empty object when it has none. A quoted
+    // payload is decoded as a JSON string and an event without the prefix is read as it
+    // is; the unescaped form is read only when that gives nothing, since unescaping
+    // breaks texts that hold quotes or backslashes.
     static QJsonObject envelope(const QString &event, const QString &unescapedEvent, const QString &linePrefix);
 
     // Fills a stream bean's fields from an envelope that is not empty.
@@ -37,6 +38,7 @@ public:
     }
 
 private:
-    static QJsonObject decoded(const QString &payload);
+    // The object whose JSON text the quoted JSON string holds.
+    static QJsonObject fromJsonString(const QString &quoted);
     static QJsonObject fromUnescaped(const QString &event, const QString &unescapedEvent, const QString &linePrefix);
 };

@@ -27,6 +27,7 @@ TransferConfigEngine &TransferConfigEngine::operator=(TransferConfigEngine &&fre
 
 void TransferConfigEngine::takeScalars(const TransferConfigEngine &other)
 {
+    BaseEntity::operator=(other);
     caption_count = other.caption_count;
     engine_flag = other.engine_flag;
     identify_speaker = other.identify_speaker;

@@ -7,7 +7,7 @@
 
 // The live transcription engine configuration of a recording, with the run-time state
 // the recording manager keeps beside it. Assigning takes the configuration part only;
-// the run-time part and the base fields stay as they were.
+// the base fields come along and the run-time part stays as it was.
 class TransferConfigEngine final : public BaseEntity
 {
 public:
@@ -15,10 +15,10 @@ public:
 
     TransferConfigEngine() = default;
     TransferConfigEngine(const TransferConfigEngine &) = default;
-    // Copies the configuration part.
+    // Copies the base fields and the configuration part.
     TransferConfigEngine &operator=(const TransferConfigEngine &other);
-    // Copies the configuration part and exchanges language_mapping and target_languages
-    // with fresh, which ends up holding the old ones.
+    // Copies the base fields and the configuration part and exchanges language_mapping
+    // and target_languages with fresh, which ends up holding the old ones.
     TransferConfigEngine &operator=(TransferConfigEngine &&fresh);
     ~TransferConfigEngine() = default;
 
@@ -70,5 +70,6 @@ public:
     qint64 timingStart = 0; // seconds since the epoch
 
 private:
+    // The base fields and the configuration part but its two containers.
     void takeScalars(const TransferConfigEngine &other);
 };
