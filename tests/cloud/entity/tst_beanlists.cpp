@@ -56,7 +56,8 @@ const QHash<QString, Counter> &counters()
          counter<NewLanguageListEntiy>([](const NewLanguageListEntiy &b) { return b.transSuggestLanguages.size(); })},
         {"NewLanguageListEntiy.groups",
          counter<NewLanguageListEntiy>([](const NewLanguageListEntiy &b) { return b.groups.size(); })},
-        {"PromptToneBean.info_list", counter<PromptToneBean>([](const PromptToneBean &b) { return b.info_list.size(); })},
+        {"PromptToneBean.info_list",
+         counter<PromptToneBean>([](const PromptToneBean &b) { return b.info_list.size(); })},
         {"BindDeviceInfoListBean.list",
          counter<BindDeviceInfoListBean>([](const BindDeviceInfoListBean &b) { return b.list.size(); })},
         {"TransferConfigEngine.target_languages",
@@ -219,7 +220,9 @@ const QHash<QString, CopyCheck> &copyChecks()
         {"TransferConfigEngine",
          copyCheck<TransferConfigEngine>(
              R"({"city":"c","language_mapping":{"cn":"zh-CN"},"target_languages":["zh-CN"]})",
-             [](const TransferConfigEngine &b) { return b.language_mapping.value(QStringLiteral("cn")) + b.target_languages.join(QLatin1Char(',')); },
+             [](const TransferConfigEngine &b) {
+                 return b.language_mapping.value(QStringLiteral("cn")) + b.target_languages.join(QLatin1Char(','));
+             },
              [](TransferConfigEngine &b) {
                  b.language_mapping[QStringLiteral("cn")] = QStringLiteral("changed");
                  b.target_languages.append(QStringLiteral("more"));

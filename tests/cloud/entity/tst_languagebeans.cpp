@@ -98,7 +98,8 @@ void TestLanguageBeans::catalogueCacheRoundTrip()
     QCOMPARE(cache.value(QLatin1String("beta")).toInt(), 3);
     QCOMPARE(cache.value(QLatin1String("transfer")).toObject().keys(),
              (QStringList{"all_languages", "same_languages", "suggest_languages"}));
-    QCOMPARE(cache.value(QLatin1String("trans")).toObject().keys(), (QStringList{"all_languages", "suggest_languages"}));
+    QCOMPARE(cache.value(QLatin1String("trans")).toObject().keys(),
+             (QStringList{"all_languages", "suggest_languages"}));
 
     NewLanguageListEntiy reread;
     reread.parse(cache);
