@@ -79,7 +79,7 @@ hidImp::~hidImp()
     {
         QMutexLocker lock(&m_openLock);
         m_stopping = true;
-        m_openCondition.wakeAll();
+        m_stopCondition.wakeAll();
     }
     m_pool.clear();
     m_pool.waitForDone();
@@ -131,10 +131,7 @@ int hidImp::ResetDevice(const QString &vendorId, const QString &productId, const
 
 void hidImp::CloseDevice()
 {
-    QMutexLocker readLock(&m_readLock);
-    QMutexLocker writeLock(&m_writeLock);
-    if (Device *device = m_device.exchange(nullptr))
-        closeHandle(device);
+    replaceDevice(nullptr);
 }
 
 int hidImp::SendMsg(const QByteArray &info)
@@ -174,11 +171,7 @@ void hidImp::queueRequest(const Request &request)
     m_productId = request.productId;
     m_third = request.third;
     m_jobMode = request.mode;
-    // A newer request of the same kind replaces one that has not started yet.
-    for (int i = m_requests.size() - 1; i >= 0; --i) {
-        if (m_requests.at(i).mode == request.mode)
-            m_requests.removeAt(i);
-    }
+    // Requests run one after the other, each answered; none shares the fields of another.
     m_requests.append(request);
     if (!m_jobQueued) {
         m_jobQueued = true;
@@ -262,15 +255,33 @@ void hidImp::openJob(const Request &request)
         emit sg_openDevice(taken);
 }
 
-void hidImp::takeDevice(Device *device)
+void hidImp::replaceDevice(Device *device)
 {
+    ++m_changesWaiting;
     {
         QMutexLocker readLock(&m_readLock);
         QMutexLocker writeLock(&m_writeLock);
-        // A request made while a device was open replaces that device.
         if (Device *previous = m_device.exchange(device))
             closeHandle(previous);
     }
+    --m_changesWaiting;
+    QMutexLocker lock(&m_openLock);
+    m_changesDone.wakeAll();
+}
+
+void hidImp::giveWayToChanges()
+{
+    if (m_changesWaiting.load() == 0)
+        return;
+    QMutexLocker lock(&m_openLock);
+    while (m_changesWaiting.load() > 0)
+        m_changesDone.wait(&m_openLock);
+}
+
+void hidImp::takeDevice(Device *device)
+{
+    // A request made while a device was open replaces that device.
+    replaceDevice(device);
     QMutexLocker lock(&m_openLock);
     logLine("hidImp::OpenDevice");
     m_openCondition.wakeAll();
@@ -288,7 +299,7 @@ bool hidImp::pauseUnlessStopping(int milliseconds)
     const QDeadlineTimer deadline(milliseconds);
     QMutexLocker lock(&m_openLock);
     while (!m_stopping && !deadline.hasExpired())
-        m_openCondition.wait(&m_openLock, deadline);
+        m_stopCondition.wait(&m_openLock, deadline);
     return !m_stopping;
 }
 
@@ -306,6 +317,7 @@ void hidImp::ReceiveMsg()
 {
     Device *failing = nullptr;
     while (m_running) {
+        giveWayToChanges();
         m_readLock.lock();
         if (Device *device = m_device.load()) {
             unsigned char buffer[ReportSize] = {};

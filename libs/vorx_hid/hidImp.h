@@ -81,7 +81,9 @@ private:
     void queueRequest(const Request &request);
     void enumerateJob(const Request &request);
     void openJob(const Request &request);
+    void replaceDevice(Device *device);
     void takeDevice(Device *device);
+    void giveWayToChanges();
     bool stopping();
     bool pauseUnlessStopping(int milliseconds);
     void pauseAfterReadError(Device *failed);
@@ -100,12 +102,17 @@ private:
     QMutex m_readLock;
     // Held by SendMsg around the write, so that a job never closes a handle under it.
     QMutex m_writeLock;
+    // Closes and handle changes waiting for the read lock; the reader lets them in before
+    // its next read (a mutex alone would let the reader take it again and again).
+    std::atomic<int> m_changesWaiting{0};
+    QWaitCondition m_changesDone;
 
     // Requests not yet run, and whether the worker is queued on or running in the pool.
     QMutex m_requestLock;
     QList<Request> m_requests;
     bool m_jobQueued = false;
-    // Set under the open lock when destruction begins; a running job stops at once.
+    // Set under the open lock when destruction begins; wakes a job out of its probe pause.
     bool m_stopping = false;
+    QWaitCondition m_stopCondition;
     QThreadPool m_pool;
 };

@@ -145,7 +145,7 @@ QByteArray SimDongle::dongleReport(quint8 commandId, const QByteArray &payload)
     QByteArray report;
     report.append(InputReportId);
     report.append(DongleFrame);
-    report.append(static_cast<char>(4 + payload.size() - 1));
+    report.append(static_cast<char>(payload.size()));
     report.append(static_cast<char>(commandId));
     report.append(payload);
     return padded(report);

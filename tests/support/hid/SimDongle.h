@@ -48,8 +48,7 @@ public:
     void unplug();
     void replug();
 
-    // 02 60 length id payload, zero-padded to 64 bytes; length counts the bytes before
-    // the padding, minus one.
+    // 02 60 length id payload, zero-padded to 64 bytes; length is the payload's size.
     static QByteArray dongleReport(quint8 commandId, const QByteArray &payload = QByteArray());
     static QByteArray padded(QByteArray report);
 
