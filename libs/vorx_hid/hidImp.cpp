@@ -242,7 +242,10 @@ void hidImp::openJob(const Request &request)
         const int written = hid_write(candidate, reinterpret_cast<const unsigned char *>(probe.constData()),
                                       static_cast<size_t>(probe.size()));
         qDebug().noquote().nospace() << "hidImp::ret = " << written << ' ' << probe.size();
-        if (written == ReportSize) {
+        if (stopping()) {
+            closeHandle(candidate);
+            stopped = true;
+        } else if (written == ReportSize) {
             hid_set_nonblocking(candidate, 1);
             takeDevice(candidate);
             taken = true;

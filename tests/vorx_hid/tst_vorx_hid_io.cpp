@@ -10,7 +10,6 @@
 #include <QSignalSpy>
 #include <QThread>
 
-#include <limits>
 #include <thread>
 
 namespace {
@@ -193,17 +192,16 @@ private slots:
         // Reads time out back to back; a close must not lose the lock to the next read.
         SimDongle dongle;
         Vorx_hid hid;
-        qint64 fastest = std::numeric_limits<qint64>::max();
-        for (int attempt = 0; attempt < 3; ++attempt) {
+        const auto device = dongle.commandInterface();
+        for (int attempt = 0; attempt < 8; ++attempt) {
             QVERIFY(openAndWait(hid));
-            const auto device = dongle.commandInterface();
             QVERIFY(device->waitForReadsTotal(device->readsTotal() + 2, 3000));
-            QElapsedTimer timer;
-            timer.start();
+            const int reads = device->readsTotal();
             hid.CloseDevice();
-            fastest = std::min(fastest, timer.elapsed());
+            // The read under way may finish; at most one more may slip in before the close.
+            const int later = device->readsTotal() - reads;
+            QVERIFY2(later <= 1, qPrintable(QString::number(later)));
         }
-        QVERIFY2(fastest < 2 * hidImp::ReadTimeoutMs, qPrintable(QString::number(fastest)));
     }
 
     void readerWaitsWithoutSpinningAfterClose()

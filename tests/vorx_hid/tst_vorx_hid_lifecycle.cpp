@@ -8,6 +8,9 @@
 #include <QElapsedTimer>
 #include <QSignalSpy>
 
+#include <QThread>
+
+#include <atomic>
 #include <memory>
 
 namespace {
@@ -84,6 +87,7 @@ private slots:
         QTest::newRow("reads failing") << "failing";
         QTest::newRow("in the middle of an open") << "opening";
         QTest::newRow("with requests queued behind an open") << "queued";
+        QTest::newRow("during the probe write") << "writing";
     }
 
     void destructionIsPrompt()
@@ -112,6 +116,16 @@ private slots:
                 QVERIFY(dongle.commandInterface()->waitForReadsTotal(dongle.commandInterface()->readsTotal() + 2, 3000));
             }
             answers.clear();
+        } else if (state == QLatin1String("writing")) {
+            hidImp::setPausesForTesting(ShortProbePauseMs, hidImp::JoinPauseMs);
+            auto writing = std::make_shared<std::atomic<bool>>(false);
+            dongle.commandInterface()->setWriteHandler([writing](const QByteArray &report) {
+                *writing = true;
+                QThread::msleep(100);
+                return report.size();
+            });
+            hid->OpenDevice(Vendor, Product, QString());
+            QTRY_VERIFY_WITH_TIMEOUT(writing->load(), 3000);
         } else if (state == QLatin1String("opening") || state == QLatin1String("queued")) {
             // Three candidates of 500 ms each: the job is inside the first pause.
             hid->OpenDevice(Vendor, Product, QString());
