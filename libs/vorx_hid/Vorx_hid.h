@@ -1,0 +1,37 @@
+#pragma once
+
+#include "vorx_hid_global.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+class hidImp;
+
+// The dongle's USB HID link. Enumerate and open requests answer later through
+// sg_enumDevices and sg_openDevice; every 64-byte input report arrives as
+// sg_receiveInfos. All signals are delivered on the thread that owns this object.
+class VORX_HID_EXPORT Vorx_hid : public QObject
+{
+    Q_OBJECT
+public:
+    Vorx_hid();
+    ~Vorx_hid() override;
+
+    // Ids are hexadecimal texts, e.g. "BE57" and "0201".
+    int EnumDevices(QString vendorId, QString productId);
+    int OpenDevice(QString vendorId, QString productId, QString third);
+    int ResetDevice(QString vendorId, QString productId, QString third);
+    void CloseDevice();
+    int SendMsg(const QByteArray &info);
+
+signals:
+    void sg_receiveInfos(QByteArray info);
+    void sg_enumDevices(bool issuccess);
+    void sg_openDevice(bool issuccess);
+
+private:
+    Q_DISABLE_COPY(Vorx_hid)
+
+    hidImp *m_imp;
+};

@@ -1,0 +1,297 @@
+#include "HidTestCase.h"
+#include "Vorx_hid.h"
+#include "hidImp.h"
+#include "support/LogCapture.h"
+#include "support/TestMain.h"
+#include "support/hid/FakeHidBus.h"
+#include "support/hid/SimDongle.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QThread>
+
+#include <thread>
+
+namespace {
+
+constexpr int CpuWindowMs = 300;
+// A reader that waits uses next to nothing; one that spins uses most of the window.
+constexpr double IdleCpuLimitMs = CpuWindowMs * 0.1;
+
+QByteArray frame(quint8 command)
+{
+    return SimDongle::padded(QByteArray::fromHex("5560") + QByteArray(1, 3) + QByteArray(1, char(command)));
+}
+
+} // namespace
+
+// Input reports, writes, closing and reopening on an open dongle.
+class TestVorxHidIo : public HidTestCase
+{
+    Q_OBJECT
+private slots:
+    void reportsArriveAs64BytesOnTheOwnersThread_data()
+    {
+        QTest::addColumn<QByteArray>("read");
+        QTest::newRow("full report") << SimDongle::dongleReport(0x16, QByteArray(40, '\x7f'));
+        QTest::newRow("short read") << QByteArray::fromHex("0260050104");
+        QTest::newRow("one byte") << QByteArray::fromHex("02");
+    }
+
+    void reportsArriveAs64BytesOnTheOwnersThread()
+    {
+        QFETCH(QByteArray, read);
+        SimDongle dongle;
+        Vorx_hid hid;
+        QVERIFY(openAndWait(hid));
+
+        QList<QThread *> threads;
+        connect(&hid, &Vorx_hid::sg_receiveInfos, this, [&threads] { threads.append(QThread::currentThread()); });
+        QSignalSpy reports(&hid, &Vorx_hid::sg_receiveInfos);
+        dongle.commandInterface()->pushReport(read);
+        QVERIFY(reports.wait(3000));
+        QCOMPARE(reports.size(), 1);
+        QByteArray expected = read;
+        expected.append(QByteArray(64 - read.size(), '\0'));
+        QCOMPARE(reports.at(0).at(0).toByteArray(), expected);
+        QCOMPARE(threads, QList<QThread *>{QThread::currentThread()});
+        QCOMPARE(dongle.commandInterface()->lastReadLength(), 64);
+        QCOMPARE(dongle.commandInterface()->lastReadTimeout(), 50);
+    }
+
+    void timeOutsAndReadErrorsEmitNothing()
+    {
+        SimDongle dongle;
+        Vorx_hid hid;
+        QVERIFY(openAndWait(hid));
+        const auto device = dongle.commandInterface();
+        QSignalSpy reports(&hid, &Vorx_hid::sg_receiveInfos);
+
+        // Let a few reads time out, then fail one, then deliver a burst in order.
+        const int reads = device->readsTotal();
+        QVERIFY(device->waitForReadsTotal(reads + 3, 3000));
+        device->pushReadError();
+        QList<QByteArray> burst;
+        for (int i = 0; i < 20; ++i) {
+            burst.append(SimDongle::dongleReport(0x16, QByteArray(1, char(i))));
+            device->pushReport(burst.last());
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(reports.size(), burst.size(), 3000);
+        for (int i = 0; i < burst.size(); ++i)
+            QCOMPARE(reports.at(i).at(0).toByteArray(), burst.at(i));
+        QTest::qWait(60);
+        QCOMPARE(reports.size(), burst.size());
+    }
+
+    void sendMsgWithoutAnOpenDeviceWritesNothing_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::newRow("before any open") << "new";
+        QTest::newRow("after a failed open") << "failed";
+        QTest::newRow("after close") << "closed";
+    }
+
+    void sendMsgWithoutAnOpenDeviceWritesNothing()
+    {
+        QFETCH(QString, state);
+        SimDongle dongle;
+        Vorx_hid hid;
+        if (state == QLatin1String("failed")) {
+            dongle.commandInterface()->setOpenable(false);
+            QVERIFY(!openAndWait(hid));
+        } else if (state == QLatin1String("closed")) {
+            QVERIFY(openAndWait(hid));
+            hid.CloseDevice();
+        }
+        const int writes = dongle.commandInterface()->writes().size();
+        QCOMPARE(hid.SendMsg(frame(0x01)), 0);
+        QCOMPARE(dongle.commandInterface()->writes().size(), writes);
+        QCOMPARE(dongle.frames().size(), 0);
+    }
+
+    void sendMsgWritesTheBytesUnchanged_data()
+    {
+        QTest::addColumn<QByteArray>("message");
+        QTest::newRow("frame") << frame(0x01);
+        QTest::newRow("unpadded bytes") << QByteArray::fromHex("55600301");
+        QTest::newRow("report id other than 0x55") << SimDongle::padded(QByteArray::fromHex("00112233"));
+    }
+
+    void sendMsgWritesTheBytesUnchanged()
+    {
+        QFETCH(QByteArray, message);
+        FakeHidDevice::Identity identity;
+        identity.vendorId = SimDongle::VendorId;
+        identity.productId = SimDongle::ProductId;
+        const auto device = FakeHidBus::instance().add(identity);
+        Vorx_hid hid;
+        QVERIFY(openAndWait(hid));
+        QCOMPARE(hid.SendMsg(message), 0);
+        QCOMPARE(device->writes().size(), 2);
+        QCOMPARE(device->writes().last(), message);
+    }
+
+    void dongleAnswersAWrittenFrame()
+    {
+        SimDongle dongle;
+        const QByteArray answer = SimDongle::dongleReport(0x01, QByteArray::fromHex("0701112233445566"));
+        dongle.onCommand(0x01, [answer](const QByteArray &) { return QList<QByteArray>{answer}; });
+        Vorx_hid hid;
+        QVERIFY(openAndWait(hid));
+        QSignalSpy reports(&hid, &Vorx_hid::sg_receiveInfos);
+        QCOMPARE(hid.SendMsg(frame(0x01)), 0);
+        QVERIFY(reports.wait(3000));
+        QCOMPARE(reports.at(0).at(0).toByteArray(), answer);
+        QCOMPARE(dongle.frames(), QList<QByteArray>{frame(0x01)});
+    }
+
+    void failedWriteReturns4001AndKeepsTheDeviceOpen()
+    {
+        SimDongle dongle;
+        Vorx_hid hid;
+        QVERIFY(openAndWait(hid));
+        const auto device = dongle.commandInterface();
+        device->setWritesFail(true);
+        QCOMPARE(hid.SendMsg(frame(0x01)), 4001);
+        device->setWritesFail(false);
+        QCOMPARE(hid.SendMsg(frame(0x02)), 0);
+        QCOMPARE(dongle.frames(), QList<QByteArray>{frame(0x02)});
+        QCOMPARE(device->openHandles(), 1);
+
+        QSignalSpy reports(&hid, &Vorx_hid::sg_receiveInfos);
+        dongle.push(SimDongle::dongleReport(0x02));
+        QVERIFY(reports.wait(3000));
+    }
+
+    void closeDuringAReadReturnsAfterThatRead()
+    {
+        SimDongle dongle;
+        Vorx_hid hid;
+        QVERIFY(openAndWait(hid));
+        const auto device = dongle.commandInterface();
+        device->holdReads();
+        QVERIFY(device->waitForReadInProgress(3000));
+        static constexpr int ReadLastsMs = 80;
+        std::thread release([device] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(ReadLastsMs));
+            device->releaseReads();
+        });
+        QElapsedTimer timer;
+        timer.start();
+        hid.CloseDevice();
+        const qint64 elapsed = timer.elapsed();
+        release.join();
+        // The fake reports a close during a read as a violation (checked in cleanup).
+        QVERIFY2(elapsed >= ReadLastsMs - 10, qPrintable(QString::number(elapsed)));
+        QCOMPARE(device->openHandles(), 0);
+        QCOMPARE(device->readsInProgress(), 0);
+    }
+
+    void closeWaitsForOneReadAtMost()
+    {
+        // Reads time out back to back; a close must not lose the lock to the next read.
+        SimDongle dongle;
+        Vorx_hid hid;
+        const auto device = dongle.commandInterface();
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            QVERIFY(openAndWait(hid));
+            QVERIFY(device->waitForReadsTotal(device->readsTotal() + 2, 3000));
+            const int reads = device->readsTotal();
+            hid.CloseDevice();
+            // The read under way may finish; at most one more may slip in before the close.
+            const int later = device->readsTotal() - reads;
+            QVERIFY2(later <= 1, qPrintable(QString::number(later)));
+        }
+    }
+
+    void readerWaitsWithoutSpinningAfterClose()
+    {
+        SimDongle dongle;
+        Vorx_hid hid;
+        QVERIFY(openAndWait(hid));
+        const auto device = dongle.commandInterface();
+        QVERIFY(device->waitForReadsTotal(1, 3000));
+        hid.CloseDevice();
+        const int reads = device->readsTotal();
+        const double cpu = readerCpuMsDuring(*device, CpuWindowMs);
+        QVERIFY2(cpu >= 0 && cpu < IdleCpuLimitMs, qPrintable(QString::number(cpu)));
+        QCOMPARE(device->readsTotal(), reads);
+    }
+
+    void readerBacksOffAfterReadErrors_data()
+    {
+        QTest::addColumn<bool>("unplug");
+        QTest::newRow("reads fail") << false;
+        QTest::newRow("dongle pulled out") << true;
+    }
+
+    void readerBacksOffAfterReadErrors()
+    {
+        QFETCH(bool, unplug);
+        SimDongle dongle;
+        Vorx_hid hid;
+        QVERIFY(openAndWait(hid));
+        const auto device = dongle.commandInterface();
+        QSignalSpy reports(&hid, &Vorx_hid::sg_receiveInfos);
+        if (unplug)
+            dongle.unplug();
+        else
+            device->setReadsFail(true);
+
+        const int readsBefore = device->readsTotal();
+        QVERIFY(device->waitForReadsTotal(readsBefore + 1, 3000));
+        const int reads = device->readsTotal();
+        const double cpu = readerCpuMsDuring(*device, CpuWindowMs);
+        const int failedReads = device->readsTotal() - reads;
+        QVERIFY2(cpu >= 0 && cpu < IdleCpuLimitMs, qPrintable(QString::number(cpu)));
+        // About one read per read time-out, and still reading.
+        QVERIFY2(failedReads >= 1 && failedReads <= CpuWindowMs / hidImp::ReadTimeoutMs + 2,
+                 qPrintable(QString::number(failedReads)));
+        QCOMPARE(reports.size(), 0);
+
+        // The same reader carries on once the link works again.
+        if (unplug) {
+            hid.CloseDevice();
+            dongle.replug();
+            QSignalSpy answers(&hid, &Vorx_hid::sg_openDevice);
+            QCOMPARE(hid.ResetDevice(Vendor, Product, QString()), 0);
+            QVERIFY(answers.wait(3000));
+            QCOMPARE(answers.at(0).at(0).toBool(), true);
+        } else {
+            device->setReadsFail(false);
+        }
+        dongle.push(SimDongle::dongleReport(0x03));
+        QVERIFY(reports.wait(3000));
+    }
+
+    void resetPicksUpTheNewHandleWithTheSameReader()
+    {
+        SimDongle dongle;
+        const auto device = dongle.commandInterface();
+        LogCapture log;
+        Vorx_hid hid;
+        QVERIFY(openAndWait(hid));
+        QVERIFY(device->waitForReadsTotal(1, 3000));
+        clockid_t before{};
+        QVERIFY(device->lastReaderClock(&before));
+
+        QSignalSpy answers(&hid, &Vorx_hid::sg_openDevice);
+        QCOMPARE(hid.ResetDevice(Vendor, Product, QString()), 0);
+        QCOMPARE(device->openHandles(), 0); // closed before the reopen
+        QVERIFY(answers.wait(3000));
+        QCOMPARE(answers.at(0).at(0).toBool(), true);
+        QCOMPARE(device->opensTotal(), 2);
+        QCOMPARE(device->openHandles(), 1);
+
+        QSignalSpy reports(&hid, &Vorx_hid::sg_receiveInfos);
+        dongle.push(SimDongle::dongleReport(0x04));
+        QVERIFY(reports.wait(3000));
+        clockid_t after{};
+        QVERIFY(device->lastReaderClock(&after));
+        QCOMPARE(after, before);
+        QCOMPARE(log.messages().count(QStringLiteral("hidImp::Thread Start")), 1);
+    }
+};
+
+NERBO_TEST_MAIN(TestVorxHidIo)
+#include "tst_vorx_hid_io.moc"
