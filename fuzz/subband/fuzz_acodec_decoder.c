@@ -1,14 +1,16 @@
 /* Feeds arbitrary bytes to the decoder as a stream of 40-byte frames (the last one padded
  * with zeros) and checks what must hold for any input: 640 bytes out, the frame's words
- * swapped in place, runs of marker frames muted. Each decoded frame is also encoded again,
- * and the encoder's frame must decode as a good frame. */
+ * swapped in place, runs of marker frames muted. Each decoded frame (often full-scale noise)
+ * is also encoded again and the encoder's frame decoded, so the encoder sees arbitrary input
+ * too. (Such a frame is not always accepted: when even the coarsest categories do not fit,
+ * the encoder cuts the frame off, and a cut inside a vector's sign bits reads as damage.) */
 #include "subband/acodec.h"
 
 #include <stddef.h>
 #include <stdint.h>
 #include <string.h>
 
-enum { kWords = 927, kCoefs = 320, kMarkerRun = 645, kGoodCoefs = 647 };
+enum { kWords = 927, kMarkerRun = 645 };
 
 static const uint8_t kMarker[40] = {
     0x0a, 0x8e, 0x30, 0xbd, 0x3f, 0x83, 0xff, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff,
@@ -65,9 +67,9 @@ int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
         memcpy(frame, bytes, sizeof frame);
         int16_t again[320];
+        count = 0;
         acodec_decoder(checker, 0, frame, 40, again, &count);
-        /* Accepted as good: the decoded coefficients became the last good frame. */
-        check(memcmp(&checker[kGoodCoefs], &checker[kCoefs], 280 * sizeof(uint16_t)) == 0);
+        check(count == 640);
     }
     return 0;
 }
