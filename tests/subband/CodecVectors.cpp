@@ -16,7 +16,7 @@ QByteArray CodecVectors::input(const QString &name)
 
 QByteArray CodecVectors::expected(const QString &name)
 {
-    return read(name + QStringLiteral(".expected_4101.pcm"));
+    return read(name + QStringLiteral(".expected.pcm"));
 }
 
 QStringList CodecVectors::names()

@@ -12,7 +12,7 @@ public:
     static constexpr int kFrameBytes = 40;
     static constexpr int kPcmBytes = 640;
 
-    // "<name>.bit", "<name>.input.pcm", "<name>.expected_4101.pcm"; empty when missing.
+    // "<name>.bit", "<name>.input.pcm", "<name>.expected.pcm"; empty when missing.
     static QByteArray bits(const QString &name);
     static QByteArray input(const QString &name);
     static QByteArray expected(const QString &name);
