@@ -4,7 +4,10 @@
 // 64-byte reports, the last one possibly short. Every bean is described and freed
 // through AttrBean, as the reply parser does.
 //
-//   fuzz_command_manager -dict=command_manager.dict corpus/
+//   fuzz_command_manager -dict=command_manager.dict -max_len=400 corpus/ seeds/
+//
+// seeds/ holds reports that complete multi-report frames, which mutation alone
+// rarely lines up on 64-byte boundaries.
 
 #include "device/beans/AttrBean.h"
 #include "device/protocol/CommandManager.h"
