@@ -1,0 +1,3 @@
+#include "AttrBean.h"
+
+AttrBean::~AttrBean() = default;

@@ -1,0 +1,6 @@
+#include "RecordStartStopBean.h"
+
+QString RecordStartStopBean::toString()
+{
+    return QStringLiteral("success: %1").arg(value);
+}

@@ -1,0 +1,6 @@
+#include "VorxCallStatusBean.h"
+
+QString VorxCallStatusBean::toString()
+{
+    return QStringLiteral("call status: ") + QString::number(value);
+}

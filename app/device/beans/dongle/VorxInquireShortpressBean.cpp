@@ -1,0 +1,6 @@
+#include "VorxInquireShortpressBean.h"
+
+QString VorxInquireShortpressBean::toString()
+{
+    return QStringLiteral("short type: ") + QString::number(value);
+}

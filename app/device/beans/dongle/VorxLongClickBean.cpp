@@ -1,0 +1,6 @@
+#include "VorxLongClickBean.h"
+
+QString VorxLongClickBean::toString()
+{
+    return QStringLiteral("vorx click: ") + QString::number(value);
+}
