@@ -52,6 +52,14 @@ const unsigned char *bytes(const QByteArray &data)
 
 SecretProtector::SecretProtector(const QString &keyFilePath) : m_keyFilePath(keyFilePath) {}
 
+QString SecretProtector::userKeyFilePath(const QString &folder)
+{
+    QString path = folder;
+    if (!path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    return path + QStringLiteral("secret_%1.key").arg(::geteuid());
+}
+
 bool SecretProtector::isProtected(const QString &stored)
 {
     return stored.startsWith(kMark);

@@ -26,6 +26,9 @@ public:
     // or other key, altered text, other context).
     std::optional<QString> reveal(const QString &stored, const QString &context);
 
+    // The key file of the current system user in folder: "secret_<user id>.key".
+    static QString userKeyFilePath(const QString &folder);
+
     // True when the stored text carries the protected form's mark.
     static bool isProtected(const QString &stored);
 
