@@ -35,6 +35,14 @@ bool fileHoldsNo(const QString &secret)
     return !bytes.isEmpty() && !bytes.contains(secret.toUtf8()) && !bytes.contains(secret.toUtf8().toBase64());
 }
 
+// The file holds the entry's current value (so it was written after the last change).
+bool fileHoldsCurrent(const char *key)
+{
+    const QString stored =
+        VorxSetting::instance()->getValue(QLatin1String(SettingKeys::GroupLogin), QLatin1String(key));
+    return settingFileBytes().contains(stored.toUtf8().toBase64());
+}
+
 QString keyFilePath()
 {
     return SecretProtector::userKeyFilePath(SystemConfig::configPath());
@@ -87,6 +95,7 @@ private slots:
         (UserManager::instance()->*writer)(secret);
         QCOMPARE((UserManager::instance()->*reader)(), secret);
         QVERIFY(SecretProtector::isProtected(login(key.constData())));
+        QVERIFY(fileHoldsCurrent(key.constData()));
         QVERIFY(fileHoldsNo(secret));
         struct stat info {};
         QCOMPARE(::stat(QFile::encodeName(keyFilePath()).constData(), &info), 0);
@@ -100,8 +109,10 @@ private slots:
         QFETCH(Reader, reader);
         const QString legacy = QStringLiteral("legacy-") + QString::fromLatin1(key) + QStringLiteral("-0b1d");
         setLogin(key.constData(), legacy);
+        QVERIFY(settingFileBytes().contains(legacy.toUtf8().toBase64())); // as an older version left it
         QCOMPARE((UserManager::instance()->*reader)(), legacy);
         QVERIFY(SecretProtector::isProtected(login(key.constData())));
+        QVERIFY(fileHoldsCurrent(key.constData()));
         QVERIFY(fileHoldsNo(legacy));
         QCOMPARE((UserManager::instance()->*reader)(), legacy);
     }
