@@ -20,6 +20,9 @@ public:
 
     HttpService();
 
+    // The manager's own get(QNetworkRequest) stays callable beside get(path).
+    using QNetworkAccessManager::get;
+
     // A POST of base + path [+ query] + "?v=1.0&aid=nerbovorx&v=1.0&t=<time stamp>" (the
     // query, when given, brings its own "?"); a path beginning with "http" is used as it is.
     HttpRequest post(const QString &path, const QString &query = QString(), bool useUserHost = false);

@@ -349,7 +349,7 @@ private slots:
     {
         SlotReceiver receiver;
         m_cloud.reply(QStringLiteral("raw/data"), CloudReply::json(QByteArray("{\"r\":1}")), TestCloud::Route::Raw);
-        QNetworkReply *reply = static_cast<QNetworkAccessManager *>(HttpService::instance())->get(
+        QNetworkReply *reply = HttpService::instance()->get(
             QNetworkRequest(QUrl(m_cloud.rootUrl() + QStringLiteral("raw/data"))));
         HttpCallbackMap callbacks;
         callbacks.insert(HttpResponse::AutoInfer,
