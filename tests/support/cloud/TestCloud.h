@@ -1,0 +1,61 @@
+#pragma once
+
+#include "support/cloud/CloudReply.h"
+#include "support/cloud/CloudRequest.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+// A stand-in for the maker's cloud on 127.0.0.1: real HTTP, the request envelope decrypted
+// and checked with the cloud's own code, and scripted replies per endpoint path.
+//
+// The business API lives under baseUrl(), the user-account API under userBaseUrl(); an
+// endpoint path is what follows either base. Envelope routes (the default) check the stamped
+// URL items ("v", "aid", "v", "t") and the encrypted envelope {base, param}, and answer
+// 400 with the problems when they do not hold; raw routes take any request as it is.
+// Unscripted paths answer 404. Handlers run on the server's own threads.
+class TestCloud
+{
+public:
+    using Handler = std::function<CloudReply(const CloudRequest &)>;
+    enum class Route { Envelope, Raw };
+
+    TestCloud();
+    ~TestCloud();
+    TestCloud(const TestCloud &) = delete;
+    TestCloud &operator=(const TestCloud &) = delete;
+
+    // Starts listening on a free port of 127.0.0.1; false when that fails.
+    bool start();
+    // Lets held replies go and stops the server; called by the destructor.
+    void stop();
+
+    quint16 port() const;
+    QString rootUrl() const;     // "http://127.0.0.1:<port>/"
+    QString baseUrl() const;     // the business API base, ending in "/"
+    QString userBaseUrl() const; // the user-account API base, ending in "/"
+
+    // Scripts an endpoint; a later script of the same path replaces the earlier one.
+    void on(const QString &path, Handler handler, Route route = Route::Envelope);
+    void reply(const QString &path, const CloudReply &reply, Route route = Route::Envelope);
+    // Forgets every script and every recorded request.
+    void reset();
+
+    QList<CloudRequest> requests() const;
+    QList<CloudRequest> requests(const QString &path) const;
+    int requestCount() const;
+    // Waits, running the Qt event loop, until at least count requests arrived.
+    bool waitForRequests(int count, int timeoutMs = 5000) const;
+
+    // Replies held back by CloudReply::noReply() that are still waiting.
+    int heldCount() const;
+    // Lets every held reply go (answered with 503).
+    void releaseHeld();
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
