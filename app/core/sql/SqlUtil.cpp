@@ -42,9 +42,11 @@ QString toText(const QVariant &value)
     }
 }
 
+// Column-map values are always text: an unset (null) text is stored as the empty text,
+// never as SQL NULL, so conditions such as USERID = '' and length(REMOTEID) = 0 match it.
 QString withoutNul(const QString &value)
 {
-    QString text = value;
+    QString text = value.isNull() ? QStringLiteral("") : value;
     text.remove(QChar(0));
     return text;
 }

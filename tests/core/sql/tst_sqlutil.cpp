@@ -131,6 +131,7 @@ private slots:
         QTest::newRow("placeholder text") << QStringLiteral("? :name ?1") << QStringLiteral("? :name ?1");
         QTest::newRow("nul removed") << QString::fromUtf16(u"a\0b\0", 4) << QStringLiteral("ab");
         QTest::newRow("chinese") << QString::fromUtf8("会议记录") << QString::fromUtf8("会议记录");
+        QTest::newRow("unset text is the empty text") << QString() << QStringLiteral("");
     }
     void valuesAreStoredVerbatim()
     {
@@ -144,6 +145,7 @@ private slots:
         QVERIFY(sql.select(QStringLiteral("t_item"), rows, QStringLiteral("where NAME = ?"), {expected}));
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows.first().value(QStringLiteral("NAME")), expected);
+        QCOMPARE(scalar(sql, QStringLiteral("SELECT typeof(NAME) FROM t_item")), QStringLiteral("text"));
 
         QVERIFY(sql.update(QStringLiteral("t_item"), {{QStringLiteral("NAME"), value + value}},
                            QStringLiteral("where ID = ?"), {1}));
