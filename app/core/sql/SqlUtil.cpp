@@ -51,6 +51,18 @@ QString withoutNul(const QString &value)
     return text;
 }
 
+// Condition values of the built statements follow the same rule: an unset text compares
+// as the empty text, so "where USERID = ?" with nobody signed in matches USERID ''.
+QVariantList conditionTexts(const QVariantList &values)
+{
+    QVariantList texts = values;
+    for (QVariant &value : texts) {
+        if (value.type() == QVariant::String && value.toString().isNull())
+            value = QStringLiteral("");
+    }
+    return texts;
+}
+
 QString withCondition(const QString &statement, const QString &condition)
 {
     return condition.isEmpty() ? statement : statement + QLatin1Char(' ') + condition;
@@ -161,7 +173,7 @@ bool SqlUtil::update(const QString &table, const Columns &columns, const QString
         assignments.append(it.key() + QStringLiteral(" = ?"));
         values.append(withoutNul(it.value()));
     }
-    values.append(conditionValues);
+    values.append(conditionTexts(conditionValues));
     return exec(withCondition(QStringLiteral("UPDATE %1 SET %2").arg(table, assignments.join(QStringLiteral(", "))),
                               condition),
                 values);
@@ -169,12 +181,13 @@ bool SqlUtil::update(const QString &table, const Columns &columns, const QString
 
 bool SqlUtil::remove(const QString &table, const QString &condition, const QVariantList &conditionValues)
 {
-    return exec(withCondition(QStringLiteral("DELETE FROM %1").arg(table), condition), conditionValues);
+    return exec(withCondition(QStringLiteral("DELETE FROM %1").arg(table), condition), conditionTexts(conditionValues));
 }
 
 bool SqlUtil::select(const QString &table, Rows &rows, const QString &condition, const QVariantList &conditionValues)
 {
-    return queryExec(withCondition(QStringLiteral("SELECT * FROM %1").arg(table), condition), rows, conditionValues);
+    return queryExec(withCondition(QStringLiteral("SELECT * FROM %1").arg(table), condition), rows,
+                     conditionTexts(conditionValues));
 }
 
 bool SqlUtil::transaction()

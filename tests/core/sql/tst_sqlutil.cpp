@@ -177,6 +177,22 @@ private slots:
         QVERIFY(rows.at(0).value(QStringLiteral("NAME")).isEmpty());
     }
 
+    void unsetTextConditionMatchesEmptyText()
+    {
+        SqlUtil sql;
+        QVERIFY(sql.remove(QStringLiteral("t_item")));
+        QVERIFY(sql.insert(QStringLiteral("t_item"), {{QStringLiteral("ID"), QStringLiteral("1")},
+                                                      {QStringLiteral("NAME"), QString()}}));
+        SqlUtil::Rows rows;
+        QVERIFY(sql.select(QStringLiteral("t_item"), rows, QStringLiteral("where NAME = ?"), {QString()}));
+        QCOMPARE(rows.size(), 1);
+        QVERIFY(sql.update(QStringLiteral("t_item"), {{QStringLiteral("N"), QStringLiteral("5")}},
+                           QStringLiteral("where NAME = ?"), {QString()}));
+        QCOMPARE(scalar(sql, QStringLiteral("SELECT N FROM t_item")), QStringLiteral("5"));
+        QVERIFY(sql.remove(QStringLiteral("t_item"), QStringLiteral("where NAME = ?"), {QString()}));
+        QCOMPARE(scalar(sql, QStringLiteral("SELECT COUNT(*) FROM t_item")), QStringLiteral("0"));
+    }
+
     void removeWithAndWithoutCondition()
     {
         SqlUtil sql;
