@@ -1,0 +1,96 @@
+#include "store/entity/SentenceEntity.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+struct TextColumn
+{
+    const char *name;
+    QString SentenceEntity::*field;
+};
+
+// Columns read and written as they are (ID is read but written from RECORDID and SENTENCEID).
+const TextColumn kTextColumns[] = {
+    {"SENTENCEID", &SentenceEntity::SENTENCEID},
+    {"RECORDID", &SentenceEntity::RECORDID},
+    {"PARAGRAPHID", &SentenceEntity::PARAGRAPHID},
+    {"STARTTIME", &SentenceEntity::STARTTIME},
+    {"ENDTIME", &SentenceEntity::ENDTIME},
+    {"ROLEID", &SentenceEntity::ROLEID},
+    {"ROLENAME", &SentenceEntity::ROLENAME},
+    {"CONTENT", &SentenceEntity::CONTENT},
+    {"WP", &SentenceEntity::WP},
+    {"SOURCE", &SentenceEntity::SOURCE},
+    {"SESSIONID", &SentenceEntity::SESSIONID},
+    {"SRCLANGUAGE", &SentenceEntity::SRCLANGUAGE},
+    {"TARLANGUAGE", &SentenceEntity::TARLANGUAGE},
+    {"TRANSLATION", &SentenceEntity::TRANSLATION},
+};
+
+} // namespace
+
+void SentenceEntity::fromRow(const RowMap &row)
+{
+    ID = row.value(QStringLiteral("ID"));
+    for (const TextColumn &c : kTextColumns)
+        this->*c.field = row.value(QLatin1String(c.name));
+    bool ok = false;
+    SUMMARY = row.value(QStringLiteral("SUMMARY")).toInt(&ok, 10) == 1 && ok;
+    marks = parseMarkList(row.value(QStringLiteral("MARKLIST")));
+}
+
+void SentenceEntity::toColumnMap(RowMap &map) const
+{
+    map.insert(QStringLiteral("ID"), RECORDID + QLatin1Char('_') + SENTENCEID);
+    for (const TextColumn &c : kTextColumns)
+        map.insert(QLatin1String(c.name), this->*c.field);
+    map.insert(QStringLiteral("SUMMARY"), SUMMARY ? QStringLiteral("1") : QStringLiteral("0"));
+    map.insert(QStringLiteral("MARKLIST"), markListText(marks));
+}
+
+void SentenceEntity::toEditColumnMap(RowMap &map) const
+{
+    map.insert(QStringLiteral("CONTENT"), CONTENT);
+    map.insert(QStringLiteral("STARTTIME"), STARTTIME);
+    map.insert(QStringLiteral("ENDTIME"), ENDTIME);
+    map.insert(QStringLiteral("WP"), WP);
+    map.insert(QStringLiteral("PARAGRAPHID"), PARAGRAPHID);
+    if (!ROLEID.isEmpty() || !ROLENAME.isEmpty()) {
+        map.insert(QStringLiteral("ROLEID"), ROLEID);
+        map.insert(QStringLiteral("ROLENAME"), ROLENAME);
+    }
+}
+
+QString SentenceEntity::markListText(const QList<MarkIndex> &marks)
+{
+    if (marks.isEmpty())
+        return QString();
+    QString text = QStringLiteral("[");
+    for (int i = 0; i < marks.size(); ++i) {
+        if (i > 0)
+            text += QLatin1Char(',');
+        text += QStringLiteral("{\"begin_index\":%1,\"end_index\":%2}").arg(marks[i].begin).arg(marks[i].end);
+    }
+    text += QLatin1Char(']');
+    return text;
+}
+
+QList<MarkIndex> SentenceEntity::parseMarkList(const QString &text)
+{
+    QList<MarkIndex> marks;
+    if (text.isEmpty())
+        return marks;
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
+    if (doc.isNull())
+        return marks;
+    const QJsonArray array = doc.array();
+    for (const QJsonValue &element : array) {
+        const QJsonObject mark = element.toObject();
+        marks.append(MarkIndex(mark.value(QStringLiteral("begin_index")).toInt(),
+                               mark.value(QStringLiteral("end_index")).toInt()));
+    }
+    return marks;
+}

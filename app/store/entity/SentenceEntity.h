@@ -1,0 +1,44 @@
+#pragma once
+
+#include "store/entity/MarkIndex.h"
+#include "store/entity/RowMap.h"
+
+#include <QList>
+#include <QString>
+
+// One row of t_sentence: a transcript sentence of a record with its marks.
+class SentenceEntity
+{
+public:
+    void fromRow(const RowMap &row);
+    // All 17 columns; ID is always RECORDID + "_" + SENTENCEID.
+    void toColumnMap(RowMap &map) const;
+    // The columns an edit saves over the stored row; the role only when one is set.
+    void toEditColumnMap(RowMap &map) const;
+
+    // MARKLIST text: empty for no marks, else a compact JSON array of
+    // {"begin_index":B,"end_index":E} objects.
+    static QString markListText(const QList<MarkIndex> &marks);
+    static QList<MarkIndex> parseMarkList(const QString &text);
+
+    QString ID;
+    QString SENTENCEID;
+    QString RECORDID;
+    QString PARAGRAPHID;
+    QString STARTTIME;
+    QString ENDTIME;
+    QString ROLEID;
+    QString ROLENAME;
+    QString CONTENT;
+    QString WP;
+    bool SUMMARY = false;
+    QString SOURCE;
+    QString SESSIONID;
+    QString SRCLANGUAGE;
+    QString TARLANGUAGE;
+    QString TRANSLATION;
+    // Live recognition only; neither stored nor sent.
+    int recognitionType = 0;
+    int translationFinal = 0;
+    QList<MarkIndex> marks;
+};
