@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/entity/MarkIndex.h"
+#include "cloud/entity/detail/MarkIndex.h"
 #include "store/entity/RowMap.h"
 
 #include <QList>
