@@ -1,0 +1,18 @@
+#pragma once
+
+#include "store/db/BaseDAO.h"
+#include "store/entity/OpCodeEntity.h"
+
+#include <QList>
+
+// Usage events waiting in t_op_code to be reported.
+class OpCodeDAO : public BaseDAO
+{
+public:
+    using BaseDAO::BaseDAO;
+
+    void insert(const OpCodeEntity &event) const;
+    QList<OpCodeEntity> loadAll() const;
+    // Only the signed-in user's events.
+    void removeAll() const;
+};

@@ -1,0 +1,209 @@
+#include "store/db/RecordDAO.h"
+
+#include "cloud/user/UserManager.h"
+#include "core/log/LogLine.h"
+#include "core/sql/SqlUtil.h"
+
+namespace {
+
+const QString kTable = QStringLiteral("t_record");
+
+QString currentUser()
+{
+    return UserManager::instance()->userId();
+}
+
+QList<RecordEntity> toEntities(const QList<RowMap> &rows)
+{
+    QList<RecordEntity> records;
+    records.reserve(rows.size());
+    for (const RowMap &row : rows) {
+        RecordEntity r;
+        r.fromRow(row);
+        records.append(r);
+    }
+    return records;
+}
+
+} // namespace
+
+void RecordDAO::finish(SqlUtil &sql) const
+{
+    if (closeAfterUse)
+        sql.closeSql();
+}
+
+bool RecordDAO::insert(RecordEntity record) const
+{
+    SqlUtil sql(connectionName);
+    RowMap columns;
+    record.toColumnMap(columns);
+    const bool ok = sql.insert(kTable, columns);
+    finish(sql);
+    return ok;
+}
+
+void RecordDAO::insertList(const QList<RecordEntity> &records) const
+{
+    SqlUtil sql(connectionName);
+    sql.transaction();
+    for (const RecordEntity &record : records) {
+        RowMap columns;
+        record.toColumnMap(columns);
+        if (!sql.insert(kTable, columns))
+            DEBUG_LINE(QStringLiteral("insert err: ") + sql.lastError());
+    }
+    sql.commit();
+    finish(sql);
+}
+
+void RecordDAO::update(const QString &recordId, const RowMap &columns) const
+{
+    const QString user = currentUser();
+    SqlUtil sql(connectionName);
+    if (!sql.update(kTable, columns, QStringLiteral("where ID = ? and USERID = ?"), {recordId, user}))
+        DEBUG_LINE(QStringLiteral("update err: ") + sql.lastError());
+    finish(sql);
+}
+
+void RecordDAO::updateList(const QList<RecordEntity> &records) const
+{
+    const QString user = currentUser();
+    SqlUtil sql(connectionName);
+    sql.transaction();
+    for (const RecordEntity &record : records) {
+        RowMap columns;
+        record.toSyncColumnMap(columns);
+        sql.update(kTable, columns, QStringLiteral("where ID = ? and USERID = ?"), {record.ID, user});
+    }
+    sql.commit();
+    finish(sql);
+}
+
+void RecordDAO::updateCategory(const QString &recordId, const QString &categoryId) const
+{
+    update(recordId, {{QStringLiteral("CATEGORYID"), categoryId}});
+}
+
+void RecordDAO::replaceCategory(const QString &oldCategoryId, const QString &newCategoryId) const
+{
+    const QString user = currentUser();
+    SqlUtil sql(connectionName);
+    if (!sql.update(kTable, {{QStringLiteral("CATEGORYID"), newCategoryId}},
+                    QStringLiteral("where CATEGORYID = ? and USERID = ?"), {oldCategoryId, user}))
+        DEBUG_LINE(QStringLiteral("update err: ") + sql.lastError());
+    finish(sql);
+}
+
+void RecordDAO::remove(const QString &recordId) const
+{
+    const QString user = currentUser();
+    SqlUtil sql(connectionName);
+    if (!sql.remove(kTable, QStringLiteral("where ID = ? and USERID = ?"), {recordId, user}))
+        DEBUG_LINE(QStringLiteral("del err: ") + sql.lastError());
+    finish(sql);
+}
+
+void RecordDAO::clearRecycleBin() const
+{
+    const QString user = currentUser();
+    SqlUtil sql(connectionName);
+    sql.transaction();
+    const QString binned = QStringLiteral("SELECT %1 FROM t_record WHERE RECYCLE_FLAG = 1 AND USERID = ?");
+    if (!sql.exec(QStringLiteral("DELETE FROM t_sentence WHERE RECORDID IN (") + binned.arg(QStringLiteral("ID"))
+                      + QLatin1Char(')'),
+                  {user})) {
+        DEBUG_LINE(QStringLiteral("clear sentences err: ") + sql.lastError());
+        sql.rollback();
+        finish(sql);
+        return;
+    }
+    // To-dos are keyed by the record's cloud id; records never uploaded have none.
+    if (!sql.exec(QStringLiteral("DELETE FROM t_record_todo WHERE RECORDREMOTEID IN (")
+                      + binned.arg(QStringLiteral("REMOTEID")) + QStringLiteral(" AND length(REMOTEID) > 0)"),
+                  {user})) {
+        DEBUG_LINE(QStringLiteral("clear todos err: ") + sql.lastError());
+        sql.rollback();
+        finish(sql);
+        return;
+    }
+    if (!sql.remove(kTable, QStringLiteral("where RECYCLE_FLAG = 1 and USERID = ?"), {user})) {
+        DEBUG_LINE(QStringLiteral("clear records err: ") + sql.lastError());
+        sql.rollback();
+    } else {
+        sql.commit();
+    }
+    finish(sql);
+}
+
+RecordEntity RecordDAO::loadOne(const QString &column, const QString &value) const
+{
+    const QList<RecordEntity> records =
+        select(QStringLiteral("where %1 = ? and USERID = ?").arg(column), {value, currentUser()});
+    return records.isEmpty() ? RecordEntity() : records.first();
+}
+
+RecordEntity RecordDAO::load(const QString &recordId) const
+{
+    return loadOne(QStringLiteral("ID"), recordId);
+}
+
+RecordEntity RecordDAO::loadByRemoteId(const QString &remoteId) const
+{
+    return loadOne(QStringLiteral("REMOTEID"), remoteId);
+}
+
+QList<RecordEntity> RecordDAO::queryList(const QString &categoryId, const QString &keyword, bool inRecycleBin) const
+{
+    QString condition = QStringLiteral("where USERID = ? and DELETE_FLAG = 0 and RECYCLE_FLAG = ?");
+    QVariantList values{currentUser(), inRecycleBin ? 1 : 0};
+    if (!categoryId.isEmpty()) {
+        condition += QStringLiteral(" and CATEGORYID = ?");
+        values << categoryId;
+    }
+    if (!keyword.isEmpty()) {
+        const QString pattern = QLatin1Char('%') + keyword + QLatin1Char('%');
+        condition += QStringLiteral(" and (TITLE like ? or SUBTITLE like ? or ADDRESS like ? or ID in "
+                                    "(select RECORDID from t_sentence where CONTENT like ? or TRANSLATION like ?))");
+        values << pattern << pattern << pattern << pattern << pattern;
+    }
+    condition += QStringLiteral(" order by CREATETIME desc");
+    return select(condition, values);
+}
+
+QList<RecordEntity> RecordDAO::loadNotUploaded() const
+{
+    return select(QStringLiteral("where USERID = ? and DELETE_FLAG = 0 and RECYCLE_FLAG = 0 and length(REMOTEID) = 0 "
+                                 "order by CREATETIME desc"),
+                  {currentUser()});
+}
+
+QMap<QString, RecordEntity> RecordDAO::loadMap() const
+{
+    return selectMap(QStringLiteral("where USERID = ? and DELETE_FLAG = 0 order by CREATETIME desc"), {currentUser()});
+}
+
+QMap<QString, RecordEntity> RecordDAO::loadMapByRecycle(bool inRecycleBin) const
+{
+    return selectMap(QStringLiteral("where USERID = ? and DELETE_FLAG = 0 and RECYCLE_FLAG = ? "
+                                    "order by CREATETIME desc"),
+                     {currentUser(), inRecycleBin ? 1 : 0});
+}
+
+QList<RecordEntity> RecordDAO::select(const QString &condition, const QVariantList &values) const
+{
+    SqlUtil sql(connectionName);
+    QList<RowMap> rows;
+    if (!sql.select(kTable, rows, condition, values))
+        DEBUG_LINE(sql.lastError());
+    finish(sql);
+    return toEntities(rows);
+}
+
+QMap<QString, RecordEntity> RecordDAO::selectMap(const QString &condition, const QVariantList &values) const
+{
+    QMap<QString, RecordEntity> map;
+    for (const RecordEntity &record : select(condition, values))
+        map.insert(record.ID, record);
+    return map;
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "store/db/BaseDAO.h"
+#include "store/entity/RecordEntity.h"
+
+#include <QList>
+#include <QMap>
+
+class SqlUtil;
+
+// Reads and writes t_record; every statement but the inserts is limited to the
+// signed-in user's rows.
+class RecordDAO : public BaseDAO
+{
+public:
+    using BaseDAO::BaseDAO;
+
+    bool insert(RecordEntity record) const;
+    void insertList(const QList<RecordEntity> &records) const;
+    void update(const QString &recordId, const RowMap &columns) const;
+    void updateList(const QList<RecordEntity> &records) const;
+    void updateCategory(const QString &recordId, const QString &categoryId) const;
+    void replaceCategory(const QString &oldCategoryId, const QString &newCategoryId) const;
+    void remove(const QString &recordId) const;
+    // Deletes the user's records in the recycle bin with their sentences and to-dos, all or nothing.
+    void clearRecycleBin() const;
+
+    RecordEntity load(const QString &recordId) const;
+    RecordEntity loadByRemoteId(const QString &remoteId) const;
+    // Live records of a category (all when empty) whose title, subtitle, address or
+    // sentence text is like the keyword (any when empty), newest first.
+    QList<RecordEntity> queryList(const QString &categoryId, const QString &keyword, bool inRecycleBin) const;
+    QList<RecordEntity> loadNotUploaded() const;
+    QMap<QString, RecordEntity> loadMap() const;
+    QMap<QString, RecordEntity> loadMapByRecycle(bool inRecycleBin) const;
+
+private:
+    RecordEntity loadOne(const QString &column, const QString &value) const;
+    QList<RecordEntity> select(const QString &condition, const QVariantList &values) const;
+    QMap<QString, RecordEntity> selectMap(const QString &condition, const QVariantList &values) const;
+    void finish(SqlUtil &sql) const;
+};

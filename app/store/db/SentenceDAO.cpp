@@ -1,0 +1,105 @@
+#include "store/db/SentenceDAO.h"
+
+#include "core/log/LogLine.h"
+#include "core/sql/SqlUtil.h"
+#include "store/db/RecordDAO.h"
+
+namespace {
+
+const QString kTable = QStringLiteral("t_sentence");
+
+QList<SentenceEntity> toEntities(const QList<RowMap> &rows)
+{
+    QList<SentenceEntity> sentences;
+    sentences.reserve(rows.size());
+    for (const RowMap &row : rows) {
+        SentenceEntity s;
+        s.fromRow(row);
+        sentences.append(s);
+    }
+    return sentences;
+}
+
+} // namespace
+
+void SentenceDAO::insertList(const QList<SentenceEntity> &sentences) const
+{
+    DEBUG_LINE(QStringLiteral("insert %1").arg(sentences.size()));
+    SqlUtil sql(connectionName);
+    sql.transaction();
+    for (const SentenceEntity &sentence : sentences) {
+        RowMap columns;
+        sentence.toColumnMap(columns);
+        if (!sql.insert(kTable, columns))
+            DEBUG_LINE(QStringLiteral("insert") + sql.lastError());
+    }
+    sql.commit();
+}
+
+bool SentenceDAO::save(const SentenceEntity &sentence) const
+{
+    const SentenceEntity stored = load(sentence.ID);
+    if (!stored.ID.isEmpty()) {
+        RowMap columns;
+        sentence.toEditColumnMap(columns);
+        return update(stored.ID, columns);
+    }
+    RowMap columns;
+    sentence.toColumnMap(columns);
+    return SqlUtil(connectionName).insert(kTable, columns);
+}
+
+bool SentenceDAO::update(const QString &id, const RowMap &columns) const
+{
+    if (columns.isEmpty())
+        return false;
+    return SqlUtil(connectionName).update(kTable, columns, QStringLiteral("where ID = ?"), {id});
+}
+
+void SentenceDAO::removeByRecord(const QString &recordId) const
+{
+    SqlUtil sql(connectionName);
+    if (!sql.remove(kTable, QStringLiteral("where RECORDID = ?"), {recordId}))
+        DEBUG_LINE(sql.lastError());
+}
+
+bool SentenceDAO::removeBySentenceId(const QString &recordId, const QString &sentenceId) const
+{
+    return SqlUtil(connectionName)
+        .remove(kTable, QStringLiteral("where RECORDID = ? and SENTENCEID = ?"), {recordId, sentenceId});
+}
+
+SentenceEntity SentenceDAO::load(const QString &id) const
+{
+    SqlUtil sql(connectionName);
+    QList<RowMap> rows;
+    if (!sql.select(kTable, rows, QStringLiteral("where ID = ?"), {id}))
+        DEBUG_LINE(QStringLiteral("SentenceDAO::load error ") + sql.lastError());
+    const QList<SentenceEntity> sentences = toEntities(rows);
+    return sentences.isEmpty() ? SentenceEntity() : sentences.first();
+}
+
+QList<SentenceEntity> SentenceDAO::loadByRecord(const QString &recordId) const
+{
+    SqlUtil sql(connectionName);
+    QList<RowMap> rows;
+    if (!sql.select(kTable, rows, QStringLiteral("where RECORDID = ? order by STARTTIME * 1 asc"), {recordId}))
+        DEBUG_LINE(sql.lastError());
+    return toEntities(rows);
+}
+
+void SentenceDAO::updateSpeakerRoleName(const QString &recordId, const QString &roleName) const
+{
+    SqlUtil(connectionName)
+        .exec(QStringLiteral("UPDATE t_sentence SET ROLENAME = ? WHERE RECORDID = ? AND SOURCE = 'speaker'"),
+              {roleName, recordId});
+}
+
+void SentenceDAO::updateRoleName(const QString &recordId, const QString &roleId, const QString &roleName) const
+{
+    const RecordEntity record = RecordDAO(QStringLiteral("main"), false).load(recordId);
+    QString statement = QStringLiteral("UPDATE t_sentence SET ROLENAME = ? WHERE RECORDID = ? AND ROLEID = ?");
+    if (record.RECORDTYPE == 0)
+        statement += QStringLiteral(" AND SOURCE = 'speaker'");
+    SqlUtil(connectionName).exec(statement, {roleName, recordId, roleId});
+}

@@ -1,0 +1,217 @@
+#include "StoreFixture.h"
+#include "store/db/Dbmanager.h"
+#include "support/TestMain.h"
+
+#include <QSqlDatabase>
+
+using namespace StoreFixture;
+
+namespace {
+
+RecordEntity record(const QString &id, const QString &user, const QString &createTime = QString())
+{
+    RecordEntity r;
+    r.ID = id;
+    r.USERID = user;
+    r.CREATETIME = createTime.isEmpty() ? id : createTime;
+    r.TITLE = QStringLiteral("title ") + id;
+    return r;
+}
+
+SentenceEntity sentence(const QString &recordId, const QString &sentenceId, const QString &content)
+{
+    SentenceEntity s;
+    s.RECORDID = recordId;
+    s.SENTENCEID = sentenceId;
+    s.ID = recordId + QLatin1Char('_') + sentenceId;
+    s.CONTENT = content;
+    return s;
+}
+
+QStringList ids(const QList<RecordEntity> &records)
+{
+    QStringList list;
+    for (const RecordEntity &r : records)
+        list << r.ID;
+    return list;
+}
+
+} // namespace
+
+class TestRecordDao : public QObject
+{
+    Q_OBJECT
+private:
+    Dbmanager *m_db = nullptr;
+    RecordDAO dao() const { return m_db->recordDAO(QStringLiteral("main"), false); }
+
+private slots:
+    void init()
+    {
+        removeDatabase();
+        m_db = new Dbmanager;
+        QVERIFY(m_db->init());
+        signIn(QStringLiteral("u1"));
+    }
+    void cleanup()
+    {
+        delete m_db;
+        m_db = nullptr;
+        removeDatabase();
+    }
+
+    void usersAreKeptApart()
+    {
+        QVERIFY(dao().insert(record(QStringLiteral("1"), QStringLiteral("u1"))));
+        QVERIFY(dao().insert(record(QStringLiteral("2"), QStringLiteral("u2"))));
+        QCOMPARE(ids(dao().queryList(QString(), QString(), false)), QStringList{"1"});
+        QVERIFY(dao().load(QStringLiteral("2")).ID.isEmpty());
+        dao().remove(QStringLiteral("2"));
+        dao().update(QStringLiteral("2"), {{QStringLiteral("TITLE"), QStringLiteral("changed")}});
+
+        signIn(QStringLiteral("u2"));
+        const RecordEntity other = dao().load(QStringLiteral("2"));
+        QCOMPARE(other.ID, QStringLiteral("2"));
+        QCOMPARE(other.TITLE, QStringLiteral("title 2"));
+        QCOMPARE(dao().loadMap().keys(), QStringList{"2"});
+    }
+
+    void duplicateInsertFails()
+    {
+        QVERIFY(dao().insert(record(QStringLiteral("1"), QStringLiteral("u1"))));
+        QVERIFY(!dao().insert(record(QStringLiteral("1"), QStringLiteral("u1"))));
+    }
+
+    void search_data()
+    {
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<QString>("keyword");
+        QTest::addColumn<bool>("recycled");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("all, newest first") << "" << "" << false << QStringList{"4", "2", "1"};
+        QTest::newRow("category") << "c1" << "" << false << QStringList{"2"};
+        QTest::newRow("title") << "" << "budget" << false << QStringList{"1"};
+        QTest::newRow("ascii case-insensitive") << "" << "BUDGET" << false << QStringList{"1"};
+        QTest::newRow("quote in keyword") << "" << "O'Brien" << false << QStringList{"2"};
+        QTest::newRow("sentence text") << "" << "quarterly" << false << QStringList{"4"};
+        QTest::newRow("translation") << "" << "trimestre" << false << QStringList{"4"};
+        QTest::newRow("recycle bin") << "" << "" << true << QStringList{"3"};
+        QTest::newRow("injection stays a value") << "" << "' or '1'='1" << false << QStringList();
+    }
+    void search()
+    {
+        QFETCH(QString, category);
+        QFETCH(QString, keyword);
+        QFETCH(bool, recycled);
+        QFETCH(QStringList, expected);
+        RecordEntity a = record(QStringLiteral("1"), QStringLiteral("u1"), QStringLiteral("1000"));
+        a.TITLE = QStringLiteral("Budget review");
+        RecordEntity b = record(QStringLiteral("2"), QStringLiteral("u1"), QStringLiteral("2000"));
+        b.ADDRESS = QStringLiteral("O'Brien's office");
+        b.CATEGORYID = QStringLiteral("c1");
+        RecordEntity c = record(QStringLiteral("3"), QStringLiteral("u1"), QStringLiteral("3000"));
+        c.RECYCLE_FLAG = 1;
+        RecordEntity d = record(QStringLiteral("4"), QStringLiteral("u1"), QStringLiteral("4000"));
+        RecordEntity deleted = record(QStringLiteral("5"), QStringLiteral("u1"), QStringLiteral("5000"));
+        deleted.DELETE_FLAG = 1;
+        RecordEntity foreign = record(QStringLiteral("6"), QStringLiteral("u2"), QStringLiteral("6000"));
+        foreign.TITLE = QStringLiteral("budget");
+        dao().insertList({a, b, c, d, deleted, foreign});
+        SentenceEntity s = sentence(QStringLiteral("4"), QStringLiteral("1"), QStringLiteral("the quarterly numbers"));
+        s.TRANSLATION = QStringLiteral("les chiffres du trimestre");
+        m_db->sentenceDAO(QStringLiteral("main"), false).insertList({s});
+        QCOMPARE(ids(dao().queryList(category, keyword, recycled)), expected);
+    }
+
+    void listReadsAndSyncUpdate()
+    {
+        RecordEntity uploaded = record(QStringLiteral("1"), QStringLiteral("u1"));
+        uploaded.REMOTEID = QStringLiteral("r1");
+        uploaded.DELETE_TIME = QStringLiteral("keep-me");
+        dao().insertList({uploaded, record(QStringLiteral("2"), QStringLiteral("u1"))});
+        QCOMPARE(ids(dao().loadNotUploaded()), QStringList{"2"});
+        QCOMPARE(dao().loadByRemoteId(QStringLiteral("r1")).ID, QStringLiteral("1"));
+        QCOMPARE(dao().loadMapByRecycle(false).size(), 2);
+        QVERIFY(dao().loadMapByRecycle(true).isEmpty());
+
+        RecordEntity fromCloud = record(QStringLiteral("1"), QStringLiteral("u1"));
+        fromCloud.TITLE = QStringLiteral("renamed");
+        fromCloud.FILEPATHMIC = QStringLiteral("/not/synced");
+        dao().updateList({fromCloud});
+        const RecordEntity stored = dao().load(QStringLiteral("1"));
+        QCOMPARE(stored.TITLE, QStringLiteral("renamed"));
+        QCOMPARE(stored.DELETE_TIME, QStringLiteral("keep-me"));
+        QVERIFY(stored.FILEPATHMIC.isEmpty());
+        QVERIFY(stored.REMOTEID.isEmpty()); // the cloud copy carried none
+    }
+
+    void categoriesMove()
+    {
+        RecordEntity a = record(QStringLiteral("1"), QStringLiteral("u1"));
+        a.CATEGORYID = QStringLiteral("old");
+        RecordEntity b = record(QStringLiteral("2"), QStringLiteral("u2"));
+        b.CATEGORYID = QStringLiteral("old");
+        dao().insertList({a, b});
+        dao().replaceCategory(QStringLiteral("old"), QString());
+        QVERIFY(dao().load(QStringLiteral("1")).CATEGORYID.isEmpty());
+        dao().updateCategory(QStringLiteral("1"), QStringLiteral("new"));
+        QCOMPARE(dao().load(QStringLiteral("1")).CATEGORYID, QStringLiteral("new"));
+        signIn(QStringLiteral("u2"));
+        QCOMPARE(dao().load(QStringLiteral("2")).CATEGORYID, QStringLiteral("old"));
+    }
+
+    void clearRecycleBinTakesSentencesAndTodos()
+    {
+        RecordEntity binned = record(QStringLiteral("1"), QStringLiteral("u1"));
+        binned.RECYCLE_FLAG = 1;
+        binned.REMOTEID = QStringLiteral("r1");
+        RecordEntity live = record(QStringLiteral("2"), QStringLiteral("u1"));
+        live.REMOTEID = QStringLiteral("r2");
+        RecordEntity otherUser = record(QStringLiteral("3"), QStringLiteral("u2"));
+        otherUser.RECYCLE_FLAG = 1;
+        dao().insertList({binned, live, otherUser});
+        m_db->sentenceDAO(QStringLiteral("main"), false)
+            .insertList({sentence(QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("a")),
+                         sentence(QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("b")),
+                         sentence(QStringLiteral("3"), QStringLiteral("1"), QStringLiteral("c"))});
+        RecordTodoEntity todo;
+        todo.ID = QStringLiteral("t");
+        todo.RECORDREMOTEID = QStringLiteral("r1");
+        RecordTodoEntity kept = todo;
+        kept.RECORDREMOTEID = QStringLiteral("r2");
+        m_db->recordTodoDAO(QStringLiteral("main"), false).insertList({todo, kept});
+
+        dao().clearRecycleBin();
+        QCOMPARE(rows(QStringLiteral("SELECT ID FROM t_record ORDER BY ID")).size(), 2);
+        QCOMPARE(rows(QStringLiteral("SELECT ID FROM t_sentence ORDER BY ID")).size(), 2);
+        const QList<RowMap> todos = rows(QStringLiteral("SELECT RECORDREMOTEID FROM t_record_todo"));
+        QCOMPARE(todos.size(), 1);
+        QCOMPARE(todos[0].value(QStringLiteral("RECORDREMOTEID")), QStringLiteral("r2"));
+    }
+
+    void clearRecycleBinRollsBack()
+    {
+        RecordEntity binned = record(QStringLiteral("1"), QStringLiteral("u1"));
+        binned.RECYCLE_FLAG = 1;
+        dao().insert(binned);
+        m_db->sentenceDAO(QStringLiteral("main"), false)
+            .insertList({sentence(QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("a"))});
+        QVERIFY(run({QStringLiteral("CREATE TRIGGER no_delete BEFORE DELETE ON t_record "
+                                    "BEGIN SELECT RAISE(ABORT, 'locked'); END")}));
+        dao().clearRecycleBin();
+        QCOMPARE(rows(QStringLiteral("SELECT ID FROM t_record")).size(), 1);
+        QCOMPARE(rows(QStringLiteral("SELECT ID FROM t_sentence")).size(), 1);
+    }
+
+    void closeAfterUseClosesTheConnection()
+    {
+        const RecordDAO closing = m_db->recordDAO(QStringLiteral("closing"), true);
+        QVERIFY(closing.insert(record(QStringLiteral("1"), QStringLiteral("u1"))));
+        QVERIFY(!QSqlDatabase::contains(QStringLiteral("closing")));
+        QCOMPARE(closing.load(QStringLiteral("1")).ID, QStringLiteral("1"));
+        QVERIFY(!QSqlDatabase::contains(QStringLiteral("closing")));
+    }
+};
+
+NERBO_TEST_MAIN(TestRecordDao)
+#include "tst_recorddao.moc"
