@@ -1,0 +1,104 @@
+#pragma once
+
+#include "cloud/entity/device/BindDeviceInfoBean.h"
+#include "device/beans/dongle/VorxBindDeviceListBean.h"
+#include "device/equipment/EquipmentNamespace.h"
+#include "device/model/EquipmentModel.h"
+#include "device/model/HeadsetModel.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMetaType>
+#include <QString>
+
+Q_DECLARE_METATYPE(VorxBindDeviceListBean)
+
+// The plugged-in dongle: identity, link and record status, bound devices, and
+// the earbuds connected through it. Setters store and announce by property id.
+class VorxModel : public EquipmentModel
+{
+    Q_OBJECT
+public:
+    VorxModel();
+
+    QString audioInputName() const;
+    QString audioOutputName() const;
+
+signals:
+    void vorxLongClick();
+    void vorxBindDeviceHeadsetQuery(QString mac, bool neterr);
+
+public slots:
+    QString mac() const;
+    QString sn() const;
+    EquipmentNamespace::EquipmentStatus status() const;
+    EquipmentNamespace::EquipmentType equipmentType() const;
+    QString equipmentTypeDesc() const;
+    bool mute() const;
+    bool calling() const;
+    bool playing() const;
+    bool audioInput() const;
+    bool audioOutput() const;
+    bool canRecordEnable() const;
+    EquipmentNamespace::RecordStatus recordStatus() const;
+    int shortType() const;
+    HeadsetModel *connectDevice();
+    QList<VorxBindDeviceListBean> pairList() const;
+
+    void setMac(QString mac);
+    void setSn(QString sn);
+    void setVersion(QString ver);
+    void setEquipmentType(EquipmentNamespace::EquipmentType type);
+    void setStatus(EquipmentNamespace::EquipmentStatus status);
+    void addPairList(VorxBindDeviceListBean bean);
+    void removePair(QByteArray mac);
+    void clearPairList();
+    void setMute(bool mute);
+    void setCalling(bool calling);
+    void setMusicStatus(bool playing);
+    void setAudioInput(bool input, QString inputName);
+    void setAudioOutput(bool output, QString outputName);
+    void setRecordStatus(EquipmentNamespace::RecordStatus status, bool isnotify);
+    void setRecordStatus(EquipmentNamespace::RecordStatus status);
+    void setMusicReg(bool musicreg);
+    void setShortType(int type);
+    void setBroadcast(bool broadcast);
+    void setCanRecordEnable(bool enable);
+    void switchLight(bool open);
+    void setCallRecordEnable(bool enable);
+
+private slots:
+    void registerSelfProperty();
+    void reset();
+    void onQueryHeadset(QString mac, bool neterr);
+    void setConnectDeviceCache(BindDeviceInfoBean info);
+
+private:
+    // Writes text to a "common" settings key, and announces, when it changed.
+    void setIdentity(QString *stored, const QString &value, const char *settingKey, int propertyID);
+
+    EquipmentNamespace::EquipmentStatus m_status = EquipmentNamespace::PLUGOUT;
+    EquipmentNamespace::EquipmentType m_equipmentType = EquipmentNamespace::UNKNOW;
+    QString m_mac;
+    QString m_sn;
+    QString m_version;
+    QList<VorxBindDeviceListBean> m_pairList;
+    HeadsetModel m_connectDevice;
+    QString m_audioInputName;
+    QString m_audioOutputName;
+    bool m_audioInput = false;
+    bool m_audioOutput = false;
+    bool m_mute = false;
+    bool m_calling = false;
+    bool m_playing = false;
+    EquipmentNamespace::RecordStatus m_recordStatus = EquipmentNamespace::RS_IDLE;
+    bool m_requestedMusicReg = false;
+    int m_lastEquipmentType = 0;
+    int m_shortType = 1;
+    int m_requestedShortType = 1;
+    bool m_broadcast = false;
+    int m_requestedCallStatus = -1;
+    bool m_canRecord = false;
+    bool m_light = true;
+    bool m_requestedLight = true;
+};
