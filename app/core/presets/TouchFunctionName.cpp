@@ -1,5 +1,7 @@
 #include "TouchFunctionName.h"
 
+#include "device/equipment/EquipmentNamespace.h"
+
 #include <QCoreApplication>
 #include <QHash>
 
@@ -12,20 +14,21 @@ struct Names
 
 QHash<int, QString> buildNames()
 {
-    return {{1, Names::tr("Play/Pause")},
-            {2, Names::tr("Next")},
-            {3, Names::tr("Previous")},
-            {4, Names::tr("Start/Stop recording")},
-            {5, Names::tr("System assistant")},
-            {6, Names::tr("Disable")},
-            {7, Names::tr("Turn on/off microphone")},
-            {8, Names::tr("Volume up")},
-            {9, Names::tr("Volume down")},
-            {10, Names::tr("Noise canceling control")},
-            {11, Names::tr("Adjust volume")},
-            {12, Names::tr("Previous/Next")},
-            {13, Names::tr("Answer/Hang up")},
-            {0xFF04, Names::tr("Start recording")}};
+    using E = EquipmentNamespace;
+    return {{E::TFT_PLAY_PAUSE, Names::tr("Play/Pause")},
+            {E::TFT_NEXT_SONG, Names::tr("Next")},
+            {E::TFT_PREVIOUS_SONG, Names::tr("Previous")},
+            {E::TFT_START_RECORD, Names::tr("Start/Stop recording")},
+            {E::TFT_SIRI, Names::tr("System assistant")},
+            {E::TFT_CLOSE, Names::tr("Disable")},
+            {E::TFT_OPEN_CLOSE_MIC, Names::tr("Turn on/off microphone")},
+            {E::TFT_INCREASE_VOL, Names::tr("Volume up")},
+            {E::TFT_DECREASE_VOL, Names::tr("Volume down")},
+            {E::TFT_ANC, Names::tr("Noise canceling control")},
+            {E::TFT_ADJUST_VOL, Names::tr("Adjust volume")},
+            {E::TFT_NEXT_PRE_SONG, Names::tr("Previous/Next")},
+            {E::TFT_HANGUP_INCALL, Names::tr("Answer/Hang up")},
+            {E::TFT_BEGIN_RECORD, Names::tr("Start recording")}};
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 
 #include "core/options/TarvexTouchEntity.h"
 #include "core/presets/TouchFunctionName.h"
+#include "device/equipment/EnumText.h"
+#include "device/equipment/EquipmentNamespace.h"
 
 void TouchTypeEntity::setActionTypes(int left, int right)
 {
@@ -49,6 +51,15 @@ QString TouchTypeEntity::readonlyFunctionName(int side) const
     if (side == Right && m_rightReadonly && m_rightFunctions.size() == 1)
         return touchFunctionName(m_rightFunctions.first());
     return QString();
+}
+
+QString TouchTypeEntity::toString() const
+{
+    return QStringLiteral("TouchTypeEntity showinfo=%1 leftActionType=%2 leftReadonly=%3 rightActionType=%4 "
+                          "rightReadonly=%5")
+        .arg(m_showInfo, enumToString<EquipmentNamespace::TouchKeyType>(m_leftActionType),
+             QString::number(int(m_leftReadonly)), enumToString<EquipmentNamespace::TouchKeyType>(m_rightActionType),
+             QString::number(int(m_rightReadonly)));
 }
 
 void TouchTypeEntity::updateReadonly()

@@ -29,6 +29,9 @@ public:
     // The name of a read-only side's only function, else the empty text.
     QString readonlyFunctionName(int side) const;
 
+    // For log lines, with the gestures' TouchKeyType key texts.
+    QString toString() const;
+
     bool tab() const { return m_tab; }
     QString showInfo() const { return m_showInfo; }
     int leftActionType() const { return m_leftActionType; }

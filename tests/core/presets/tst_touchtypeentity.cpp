@@ -19,6 +19,8 @@ private slots:
     void readonlyFunctionName();
     void functionEntities_data();
     void functionEntities();
+    void toString_data();
+    void toString();
 };
 
 void TestTouchTypeEntity::initTestCase()
@@ -196,6 +198,39 @@ void TestTouchTypeEntity::functionEntities()
         QCOMPARE(touch->name, touchFunctionName(functions.at(i)));
     }
     qDeleteAll(entities);
+}
+
+void TestTouchTypeEntity::toString_data()
+{
+    QTest::addColumn<QString>("showInfo");
+    QTest::addColumn<int>("left");
+    QTest::addColumn<int>("right");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("double tap")
+        << "Double-tap" << 1 << 2
+        << "TouchTypeEntity showinfo=Double-tap leftActionType=KEY_DOUBLE_LEFT leftReadonly=0 "
+           "rightActionType=KEY_DOUBLE_RIGHT rightReadonly=1";
+    QTest::newRow("in a call")
+        << "Tap" << 21 << 22
+        << "TouchTypeEntity showinfo=Tap leftActionType=KEY_SINGLE_PRESSED_LEFT_INCALL leftReadonly=0 "
+           "rightActionType=KEY_SINGLE_PRESSED_RIGHT_INCALL rightReadonly=1";
+    QTest::newRow("values without keys")
+        << "%1 100%" << 17 << -1
+        << "TouchTypeEntity showinfo=%1 100% leftActionType= leftReadonly=0 rightActionType= rightReadonly=1";
+}
+
+void TestTouchTypeEntity::toString()
+{
+    QFETCH(QString, showInfo);
+    QFETCH(int, left);
+    QFETCH(int, right);
+    QFETCH(QString, text);
+
+    TouchTypeEntity row;
+    row.setShowInfo(showInfo);
+    row.setActionTypes(left, right);
+    row.addFunction(7, 0);
+    QCOMPARE(row.toString(), text);
 }
 
 NERBO_TEST_MAIN(TestTouchTypeEntity)
