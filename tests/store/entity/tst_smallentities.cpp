@@ -1,6 +1,9 @@
 #include "store/entity/OpCodeEntity.h"
 #include "store/entity/RecordCategoryEntity.h"
 #include "store/entity/RecordTodoEntity.h"
+#include "store/entity/RoleCountEntity.h"
+
+#include <memory>
 #include "support/TestMain.h"
 
 class TestSmallEntities : public QObject
@@ -73,6 +76,38 @@ private slots:
         QCOMPARE(todo.SORT, qint16(0));
         QVERIFY(!todo.CHECKED);
         QVERIFY(todo.children.isEmpty());
+    }
+
+    void roleCounts_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("count");
+        QTest::newRow("five") << "5" << "5" << 5;
+        QTest::newRow("nine") << "9" << "9" << 9;
+        QTest::newRow("empty is auto") << "" << "Auto" << 0;
+        QTest::newRow("zero is auto") << "0" << "Auto" << 0;
+        QTest::newRow("one has no option") << "1" << "Auto" << 0;
+        QTest::newRow("ten has no option") << "10" << "Auto" << 0;
+    }
+    void roleCounts()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, name);
+        QFETCH(int, count);
+        std::unique_ptr<RoleCountEntity> entry(RoleCountEntity::fromValue(value));
+        QCOMPARE(entry->name, name);
+        QCOMPARE(int(entry->count), count);
+    }
+
+    void roleCountOptions()
+    {
+        const QList<RoleCountEntity *> options = RoleCountEntity::options();
+        QStringList names;
+        for (RoleCountEntity *o : options)
+            names << o->name + QLatin1Char('=') + QString::number(o->count);
+        qDeleteAll(options);
+        QCOMPARE(names, (QStringList{"Auto=0", "2=2", "3=3", "4=4", "5=5", "6=6", "7=7", "8=8", "9=9"}));
     }
 
     void opCodeRows()
