@@ -1,10 +1,12 @@
 #include "device/model/VorxModel.h"
 
 #include "cloud/entity/device/BindDeviceInfoBean.h"
+#include "cloud/usage/OpcodeManager.h"
 #include "core/log/LogLine.h"
 #include "core/settings/SettingKeys.h"
 #include "core/settings/VorxSetting.h"
 #include "device/equipment/EnumText.h"
+#include "device/protocol/CommandManager.h"
 
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -31,9 +33,23 @@ bool isAddressKey(const QString &mac)
 
 VorxModel::VorxModel()
     : EquipmentModel(nullptr)
+    , m_commandManager(CommandManager::instance())
+    , m_opcodeManager(OpcodeManager::instance())
 {
     registerSelfProperty();
+    connect(&m_connectDevice, &EquipmentModel::notifyPropertyIDChanged, this,
+            &VorxModel::onConnectDevicePropertyIDChanged);
     connect(this, &VorxModel::vorxBindDeviceHeadsetQuery, this, &VorxModel::onQueryHeadset);
+}
+
+void VorxModel::setAudioSink(DeviceAudioSink *sink)
+{
+    m_audioSink = sink;
+}
+
+int VorxModel::droppedAudioFrames() const
+{
+    return m_droppedAudioFrames;
 }
 
 void VorxModel::registerSelfProperty()

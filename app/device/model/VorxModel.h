@@ -7,9 +7,16 @@
 #include "device/model/HeadsetModel.h"
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QList>
 #include <QMetaType>
 #include <QString>
+#include <QTimer>
+#include <QVariant>
+
+class CommandManager;
+class DeviceAudioSink;
+class OpcodeManager;
 
 Q_DECLARE_METATYPE(VorxBindDeviceListBean)
 
@@ -23,6 +30,11 @@ public:
 
     QString audioInputName() const;
     QString audioOutputName() const;
+
+    // Where audio frames go while a recording runs; null drops them. Not owned.
+    void setAudioSink(DeviceAudioSink *sink);
+    // Audio values that were not one whole frame, dropped since construction.
+    int droppedAudioFrames() const;
 
 signals:
     void vorxLongClick();
@@ -67,10 +79,19 @@ public slots:
     void switchLight(bool open);
     void setCallRecordEnable(bool enable);
 
+    // One output frame for a command id and its argument; empty when there is nothing to send.
+    QByteArray buildCmd(int cm, QVariant para);
+    // Applies one input report; returns a follow-up frame to write at once, or empty.
+    QByteArray paraResult(QByteArray info);
+    // The dongle entry of the cloud requests' base parameters.
+    QJsonObject httpInfo();
+
 private slots:
     void registerSelfProperty();
     void reset();
+    void httpQueryHeadset(QString mac);
     void onQueryHeadset(QString mac, bool neterr);
+    void onConnectDevicePropertyIDChanged(int propertyID, QVariant oldValue, QVariant newValue);
     void setConnectDeviceCache(BindDeviceInfoBean info);
 
 private:
@@ -101,4 +122,11 @@ private:
     bool m_canRecord = false;
     bool m_light = true;
     bool m_requestedLight = true;
+
+    CommandManager *m_commandManager;
+    OpcodeManager *m_opcodeManager;
+    DeviceAudioSink *m_audioSink = nullptr;
+    int m_droppedAudioFrames = 0;
+    // Ends a call recording a while after the call ended, unless something else happened.
+    QTimer m_waitCallTimer;
 };
