@@ -40,6 +40,9 @@ VorxModel::VorxModel()
     connect(&m_connectDevice, &EquipmentModel::notifyPropertyIDChanged, this,
             &VorxModel::onConnectDevicePropertyIDChanged);
     connect(this, &VorxModel::vorxBindDeviceHeadsetQuery, this, &VorxModel::onQueryHeadset);
+    m_waitCallTimer.setSingleShot(true);
+    m_waitCallTimer.setInterval(4900);
+    connect(&m_waitCallTimer, &QTimer::timeout, this, &VorxModel::onWaitCallTimeout);
 }
 
 void VorxModel::setAudioSink(DeviceAudioSink *sink)

@@ -93,6 +93,7 @@ private slots:
     void onQueryHeadset(QString mac, bool neterr);
     void onConnectDevicePropertyIDChanged(int propertyID, QVariant oldValue, QVariant newValue);
     void setConnectDeviceCache(BindDeviceInfoBean info);
+    void onWaitCallTimeout();
 
 private:
     // Writes text to a "common" settings key, and announces, when it changed.

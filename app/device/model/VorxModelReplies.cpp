@@ -6,3 +6,7 @@ QByteArray VorxModel::paraResult(QByteArray info)
     Q_UNUSED(info)
     return QByteArray();
 }
+
+void VorxModel::onWaitCallTimeout()
+{
+}
