@@ -7,6 +7,10 @@
 #include "core/util/Singleton.h"
 #include "store/db/DbSchema.h"
 
+#include <QCoreApplication>
+
+#include <mutex>
+
 namespace {
 const QString kMain = QStringLiteral("main");
 const QString kVersionGroup = QStringLiteral("db");
@@ -21,9 +25,22 @@ Dbmanager::~Dbmanager()
         uninit();
 }
 
+namespace {
+void closeSharedDatabase()
+{
+    Dbmanager::instance()->uninit();
+}
+} // namespace
+
 Dbmanager *Dbmanager::instance()
 {
-    return Singleton<Dbmanager>::instance();
+    Dbmanager *shared = Singleton<Dbmanager>::instance();
+    // Qt's connection registry is gone by the time statics are destroyed; close while
+    // the application object is still being torn down.
+    static std::once_flag registered;
+    if (QCoreApplication::instance())
+        std::call_once(registered, [] { qAddPostRoutine(closeSharedDatabase); });
+    return shared;
 }
 
 bool Dbmanager::init()
