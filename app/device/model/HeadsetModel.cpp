@@ -2,6 +2,7 @@
 
 #include "core/log/LogLine.h"
 #include "device/equipment/EnumText.h"
+#include "device/model/HeadsetGestureRows.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -83,6 +84,7 @@ void HeadsetModel::setEquipmentType(E::EquipmentType type)
     LOG_LINE(QStringLiteral("setEquipmentType %1").arg(enumToString<E::EquipmentType>(type)));
     if (type == m_equipmentType)
         return;
+    m_touchType.clear();
     ModelRow row;
     if (!modelRow(type, &row))
         row = {tr("Unknown device"), QStringLiteral("head_Unknown_Device.png"), 0, 0};
@@ -90,6 +92,7 @@ void HeadsetModel::setEquipmentType(E::EquipmentType type)
     m_headImage = QPixmap(kImageFolder + row.headImage);
     m_deviceType = row.family;
     m_eqType = row.eqType;
+    m_touchType.append(headsetGestureRows(type));
     const E::EquipmentType old = m_equipmentType;
     m_equipmentType = type;
     notify(int(E::DEVICE_TYPE), QVariant(int(old)), QVariant(int(type)));
@@ -241,6 +244,7 @@ QString HeadsetModel::contentQss() const { return m_contentQss; }
 HeadsetTouchSettingBean HeadsetModel::touchSetting() const { return m_touchSetting; }
 HeadsetDenoiseModeBean HeadsetModel::denoiseMode() const { return m_denoiseMode; }
 HeadsetVersionBean *HeadsetModel::verInfo() { return &m_verInfo; }
+const QList<TouchTypeEntity> *HeadsetModel::touchType() const { return &m_touchType; }
 QList<HeadsetPairListBean> HeadsetModel::pairList() const { return m_pairList; }
 
 void HeadsetModel::reset()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/presets/TouchTypeEntity.h"
 #include "device/beans/headset/HeadsetDenoiseModeBean.h"
 #include "device/beans/headset/HeadsetPairListBean.h"
 #include "device/beans/headset/HeadsetPowerBean.h"
@@ -56,6 +57,7 @@ public slots:
     HeadsetTouchSettingBean touchSetting() const;
     HeadsetDenoiseModeBean denoiseMode() const;
     HeadsetVersionBean *verInfo();
+    const QList<TouchTypeEntity> *touchType() const;
     QList<HeadsetPairListBean> pairList() const;
 
     void reset();
@@ -87,4 +89,5 @@ private:
     QPixmap m_backgroundImage;
     QPixmap m_headImage;
     QString m_contentQss;
+    QList<TouchTypeEntity> m_touchType;
 };
