@@ -96,8 +96,6 @@ private slots:
     void onWaitCallTimeout();
 
 private:
-    friend class TestVorxModelCommands; // reads the requested values
-
     // Writes text to a "common" settings key, and announces, when it changed.
     void setIdentity(QString *stored, const QString &value, const char *settingKey, int propertyID);
 

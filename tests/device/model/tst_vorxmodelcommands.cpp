@@ -66,33 +66,6 @@ class TestVorxModelCommands : public QObject
 {
     Q_OBJECT
 
-    static bool requested(VorxModel &model, const QString &field, int *value)
-    {
-        if (field == QLatin1String("musicReg"))
-            *value = model.m_requestedMusicReg;
-        else if (field == QLatin1String("callStatus"))
-            *value = model.m_requestedCallStatus;
-        else if (field == QLatin1String("shortType"))
-            *value = model.m_requestedShortType;
-        else if (field == QLatin1String("light"))
-            *value = model.m_requestedLight;
-        else
-            return false;
-        return true;
-    }
-
-    static void setRequested(VorxModel &model, const QString &field, int value)
-    {
-        if (field == QLatin1String("musicReg"))
-            model.m_requestedMusicReg = value != 0;
-        else if (field == QLatin1String("callStatus"))
-            model.m_requestedCallStatus = value;
-        else if (field == QLatin1String("shortType"))
-            model.m_requestedShortType = value;
-        else if (field == QLatin1String("light"))
-            model.m_requestedLight = value != 0;
-    }
-
     HoldUploads m_gate;
 
 private slots:
@@ -436,49 +409,60 @@ private slots:
         QCOMPARE(recorded.first().EVENTVALUE, eventValue);
     }
 
-    void requestedValueRecordedAtBuildTime_data()
+    // The value asked for is applied once the dongle confirms, and only then.
+    void requestedValueAppliedOnConfirmation_data()
     {
         QTest::addColumn<int>("cm");
-        QTest::addColumn<QVariant>("para");
-        QTest::addColumn<QString>("field");
-        QTest::addColumn<int>("before");
+        QTest::addColumn<QVariantList>("requests");
+        QTest::addColumn<int>("property");
         QTest::addColumn<int>("expected");
 
-        QTest::newRow("music register on") << int(CID_MUSIC_REGISTER) << QVariant(true) << "musicReg" << 0 << 1;
-        QTest::newRow("music register off") << int(CID_MUSIC_REGISTER) << QVariant(false) << "musicReg" << 1 << 0;
-        QTest::newRow("call mode") << int(CID_CALL_STATUS_SET) << QVariant(true) << "callStatus" << -1 << 1;
-        QTest::newRow("caption mode") << int(CID_CALL_STATUS_SET) << QVariant(false) << "callStatus" << -1 << 0;
-        QTest::newRow("caption after call") << int(CID_CALL_STATUS_SET) << QVariant(false) << "callStatus" << 1 << 0;
-        QTest::newRow("short press") << int(CID_SET_SHORTPRESS) << QVariant(3) << "shortType" << 1 << 3;
-        QTest::newRow("light off") << int(CID_SET_LIGHT) << QVariant(0) << "light" << 1 << 0;
-        QTest::newRow("light on") << int(CID_SET_LIGHT) << QVariant(1) << "light" << 0 << 1;
-        QTest::newRow("light other value reads as on") << int(CID_SET_LIGHT) << QVariant(2) << "light" << 0 << 1;
-        QTest::newRow("mute leaves light") << int(CID_MUTE_SET) << QVariant(false) << "light" << 1 << 1;
-        QTest::newRow("query light leaves light") << int(CID_QUERY_LIGHT) << QVariant(0) << "light" << 1 << 1;
-        QTest::newRow("short press query leaves type")
-            << int(CID_INQUIRE_SHORTPRESS) << QVariant(4) << "shortType" << 2 << 2;
+        const int shortType = -1;
+        QTest::newRow("music register on") << int(CID_MUSIC_REGISTER) << QVariantList{true} << int(E::MUSIC_REG) << 1;
+        QTest::newRow("music register off")
+            << int(CID_MUSIC_REGISTER) << QVariantList{true, false} << int(E::MUSIC_REG) << 0;
+        QTest::newRow("caption mode") << int(CID_CALL_STATUS_SET) << QVariantList{false} << int(E::RECORD_STATUS)
+                                      << int(E::RS_CAPTION);
+        QTest::newRow("call mode") << int(CID_CALL_STATUS_SET) << QVariantList{true} << int(E::RECORD_STATUS)
+                                   << int(E::RS_CALL);
+        QTest::newRow("caption after call") << int(CID_CALL_STATUS_SET) << QVariantList{true, false}
+                                            << int(E::RECORD_STATUS) << int(E::RS_CAPTION);
+        QTest::newRow("short press") << int(CID_SET_SHORTPRESS) << QVariantList{3} << shortType << 3;
+        QTest::newRow("short press twice") << int(CID_SET_SHORTPRESS) << QVariantList{3, 2} << shortType << 2;
+        QTest::newRow("light off") << int(CID_SET_LIGHT) << QVariantList{0} << int(E::LIGHT) << 0;
+        QTest::newRow("light back on") << int(CID_SET_LIGHT) << QVariantList{0, 1} << int(E::LIGHT) << 1;
+        QTest::newRow("light value 2 reads as on") << int(CID_SET_LIGHT) << QVariantList{0, 2} << int(E::LIGHT) << 1;
     }
 
-    void requestedValueRecordedAtBuildTime()
+    void requestedValueAppliedOnConfirmation()
     {
         QFETCH(int, cm);
-        QFETCH(QVariant, para);
-        QFETCH(QString, field);
-        QFETCH(int, before);
+        QFETCH(QVariantList, requests);
+        QFETCH(int, property);
         QFETCH(int, expected);
         VorxModel model;
-        setRequested(model, field, before);
-        const int shortType = model.shortType();
-        QSignalSpy announced(&model, &EquipmentModel::notifyPropertyIDChanged);
+        const QByteArray confirmation = bytes({2, 0x60, 6, cm, 0x02, 0x01, 0x01}) + QByteArray(57, '\0');
 
-        QVERIFY(!model.buildCmd(cm, para).isEmpty());
+        QList<QVariant> applied;
+        for (const QVariant &request : qAsConst(requests)) {
+            const int shortTypeBefore = model.shortType();
+            QSignalSpy announced(&model, &EquipmentModel::notifyPropertyIDChanged);
+            QVERIFY(!model.buildCmd(cm, request).isEmpty());
+            QCOMPARE(announced.count(), 0);
+            QCOMPARE(model.shortType(), shortTypeBefore);
 
-        int value = 0;
-        QVERIFY(requested(model, field, &value));
-        QCOMPARE(value, expected);
-        // The model's own state waits for the dongle's confirmation.
-        QCOMPARE(announced.count(), 0);
-        QCOMPARE(model.shortType(), shortType);
+            model.paraResult(confirmation);
+            for (const QList<QVariant> &args : qAsConst(announced)) {
+                if (args.at(0).toInt() == property)
+                    applied << args.at(2);
+            }
+        }
+        if (property == -1) {
+            QCOMPARE(model.shortType(), expected);
+        } else {
+            QCOMPARE(applied.size(), requests.size());
+            QCOMPARE(applied.last().toInt(), expected);
+        }
     }
 
     void disconnectLogsAddress_data()
