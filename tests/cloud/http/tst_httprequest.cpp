@@ -2,7 +2,6 @@
 #include "cloud/http/HttpResponse.h"
 #include "cloud/http/HttpService.h"
 #include "cloud/user/UserManager.h"
-#include "core/paths/SystemConfig.h"
 #include "support/LogCapture.h"
 #include "support/TestMain.h"
 #include "support/cloud/CloudCipher.h"
@@ -31,9 +30,7 @@ private:
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_cloud.start());
-        SystemConfig::setBuiltInUrlsForTests({m_cloud.baseUrl(), m_cloud.userBaseUrl(), m_cloud.rootUrl(),
-                                              QStringLiteral("ws://127.0.0.1/ws")});
+        QVERIFY(m_cloud.startAsBuiltIn());
     }
     void init()
     {

@@ -1,6 +1,5 @@
 #include "cloud/http/HttpResponse.h"
 #include "cloud/http/HttpService.h"
-#include "core/paths/SystemConfig.h"
 #include "support/LogCapture.h"
 #include "support/TestMain.h"
 #include "support/cloud/TestCloud.h"
@@ -107,9 +106,7 @@ private:
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_cloud.start());
-        SystemConfig::setBuiltInUrlsForTests({m_cloud.baseUrl(), m_cloud.userBaseUrl(), m_cloud.rootUrl(),
-                                              QStringLiteral("ws://127.0.0.1/ws")});
+        QVERIFY(m_cloud.startAsBuiltIn());
         m_cloud.reply(kJson, CloudReply::json(QByteArray(R"({ "desc" : "x" ,"list":[1, 2],"n":1.50 })")));
         m_cloud.reply(kNever, CloudReply::noReply());
     }

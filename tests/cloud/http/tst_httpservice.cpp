@@ -52,9 +52,7 @@ private:
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_cloud.start());
-        SystemConfig::setBuiltInUrlsForTests({m_cloud.baseUrl(), m_cloud.userBaseUrl(), m_cloud.rootUrl(),
-                                              QStringLiteral("ws://127.0.0.1/ws")});
+        QVERIFY(m_cloud.startAsBuiltIn());
         HttpService::setBaseParamSource(&m_source);
     }
     void init()

@@ -1,6 +1,5 @@
 #include "cloud/usage/OpcodeManager.h"
 #include "cloud/usage/UsageUploadGate.h"
-#include "core/paths/SystemConfig.h"
 #include "core/settings/VorxSetting.h"
 #include "store/db/Dbmanager.h"
 #include "support/TestMain.h"
@@ -62,9 +61,7 @@ private:
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_cloud.start());
-        SystemConfig::setBuiltInUrlsForTests({m_cloud.baseUrl(), m_cloud.userBaseUrl(), m_cloud.rootUrl(),
-                                              QStringLiteral("ws://127.0.0.1/ws")});
+        QVERIFY(m_cloud.startAsBuiltIn());
         QVERIFY(Dbmanager::instance()->init());
         OpcodeManager::setUploadGate(&m_gate);
         m = OpcodeManager::instance();

@@ -1,4 +1,3 @@
-#include "core/paths/SystemConfig.h"
 #include "core/settings/SettingKeys.h"
 #include "core/settings/VorxSetting.h"
 #include "device/model/DeviceCloud.h"
@@ -111,9 +110,7 @@ private:
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_cloud.start());
-        SystemConfig::setBuiltInUrlsForTests({m_cloud.baseUrl(), m_cloud.userBaseUrl(), m_cloud.rootUrl(),
-                                              QStringLiteral("ws://127.0.0.1/ws")});
+        QVERIFY(m_cloud.startAsBuiltIn());
     }
 
     void init()

@@ -2,6 +2,8 @@
 
 #include "support/cloud/CloudCipher.h"
 
+#include "core/paths/SystemConfig.h"
+
 #include <QHash>
 #include <QJsonDocument>
 #include <QMutex>
@@ -307,4 +309,12 @@ void TestCloud::releaseHeld()
         ++d->releaseGeneration;
     }
     d->holdCondition.notify_all();
+}
+
+bool TestCloud::startAsBuiltIn()
+{
+    if (!start())
+        return false;
+    SystemConfig::setBuiltInUrlsForTests({baseUrl(), userBaseUrl(), rootUrl(), QStringLiteral("ws://127.0.0.1/ws")});
+    return true;
 }

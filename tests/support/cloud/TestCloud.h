@@ -30,6 +30,8 @@ public:
 
     // Starts listening on a free port of 127.0.0.1; false when that fails.
     bool start();
+    // start(), then aims the program's built-in cloud addresses at this server.
+    bool startAsBuiltIn();
     // Lets held replies go and stops the server; called by the destructor.
     void stop();
 
