@@ -42,6 +42,7 @@ VorxModel::VorxModel()
     connect(this, &VorxModel::vorxBindDeviceHeadsetQuery, this, &VorxModel::onQueryHeadset);
     m_waitCallTimer.setSingleShot(true);
     m_waitCallTimer.setInterval(4900);
+    m_waitCallTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_waitCallTimer, &QTimer::timeout, this, &VorxModel::onWaitCallTimeout);
 }
 

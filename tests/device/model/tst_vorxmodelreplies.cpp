@@ -632,8 +632,7 @@ private slots:
         model.paraResult(dongleReport(CID_CAPTIONS_INTERRUPT, {attr(1, 1)}));
         QCOMPARE(model.recordStatus(), E::RS_WAIT_CALL);
         QTRY_COMPARE_WITH_TIMEOUT(model.recordStatus(), E::RS_IDLE, 7000);
-        // A coarse timer may fire up to 5 % early.
-        QVERIFY2(clock.elapsed() >= 4650, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() >= 4900, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(recorder.events, (QStringList{recordChange(32, 33), recordChange(33, 0)}));
     }
 
