@@ -3,6 +3,7 @@
 #include "core/paths/SystemConfig.h"
 #include "core/settings/VorxSetting.h"
 #include "core/sql/SqlUtil.h"
+#include "store/db/Dbmanager.h"
 
 #include <QFile>
 
@@ -64,6 +65,22 @@ QString storedVersion()
 void signIn(const QString &userId)
 {
     VorxSetting::instance()->setValue(QStringLiteral("login"), QStringLiteral("user_userid"), userId);
+}
+
+std::unique_ptr<Dbmanager> openFreshDatabase()
+{
+    removeDatabase();
+    std::unique_ptr<Dbmanager> db(new Dbmanager);
+    if (!db->init())
+        return nullptr;
+    signIn(QStringLiteral("u1"));
+    return db;
+}
+
+void closeDatabase(std::unique_ptr<Dbmanager> &db)
+{
+    db.reset();
+    removeDatabase();
 }
 
 } // namespace StoreFixture

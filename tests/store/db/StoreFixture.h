@@ -3,11 +3,15 @@
 #include "store/entity/RowMap.h"
 
 #include <QList>
+
+#include <memory>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 
 // Helpers for tests that need the real database file of the test data root.
+class Dbmanager;
+
 namespace StoreFixture {
 
 QString databaseFile();
@@ -21,5 +25,9 @@ QSet<QString> schema();
 void setStoredVersion(const QString &version);
 QString storedVersion();
 void signIn(const QString &userId);
+// A new database file with "u1" signed in; null when it could not be created.
+std::unique_ptr<Dbmanager> openFreshDatabase();
+// Closes the manager and removes its file again.
+void closeDatabase(std::unique_ptr<Dbmanager> &db);
 
 } // namespace StoreFixture

@@ -30,23 +30,16 @@ class TestSentenceDao : public QObject
 {
     Q_OBJECT
 private:
-    Dbmanager *m_db = nullptr;
+    std::unique_ptr<Dbmanager> m_db;
     SentenceDAO dao() const { return m_db->sentenceDAO(QStringLiteral("main"), false); }
 
 private slots:
     void init()
     {
-        removeDatabase();
-        m_db = new Dbmanager;
-        QVERIFY(m_db->init());
-        signIn(QStringLiteral("u1"));
+        m_db = openFreshDatabase();
+        QVERIFY(m_db);
     }
-    void cleanup()
-    {
-        delete m_db;
-        m_db = nullptr;
-        removeDatabase();
-    }
+    void cleanup() { closeDatabase(m_db); }
 
     void ordersByNumericStartTime()
     {

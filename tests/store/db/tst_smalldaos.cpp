@@ -46,7 +46,7 @@ class TestSmallDaos : public QObject
 {
     Q_OBJECT
 private:
-    Dbmanager *m_db = nullptr;
+    std::unique_ptr<Dbmanager> m_db;
     RecordCategoryDAO categories() const { return m_db->recordCategoryDAO(QStringLiteral("main"), false); }
     RecordTodoDAO todos() const { return m_db->recordTodoDAO(QStringLiteral("main"), false); }
     OpCodeDAO events() const { return m_db->opCodeDAO(QStringLiteral("main"), false); }
@@ -54,17 +54,10 @@ private:
 private slots:
     void init()
     {
-        removeDatabase();
-        m_db = new Dbmanager;
-        QVERIFY(m_db->init());
-        signIn(QStringLiteral("u1"));
+        m_db = openFreshDatabase();
+        QVERIFY(m_db);
     }
-    void cleanup()
-    {
-        delete m_db;
-        m_db = nullptr;
-        removeDatabase();
-    }
+    void cleanup() { closeDatabase(m_db); }
 
     void categoryOrder()
     {
