@@ -1,4 +1,4 @@
-#include "core/config/ConfigModel.h"
+#include "config/ConfigModel.h"
 #include "support/LogCapture.h"
 #include "support/TestMain.h"
 

@@ -1,5 +1,5 @@
-#include "cloud/usage/OpcodeManager.h"
-#include "cloud/usage/UsageUploadGate.h"
+#include "usage/OpcodeManager.h"
+#include "usage/UsageUploadGate.h"
 #include "core/settings/VorxSetting.h"
 #include "store/db/Dbmanager.h"
 #include "support/TestMain.h"

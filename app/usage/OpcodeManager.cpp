@@ -1,10 +1,10 @@
-#include "cloud/usage/OpcodeManager.h"
+#include "usage/OpcodeManager.h"
 
 #include "cloud/http/HttpRequest.h"
 #include "cloud/http/HttpService.h"
 #include "cloud/http/ResponseResult.h"
-#include "cloud/usage/UsageUploadGate.h"
-#include "cloud/user/UserManager.h"
+#include "usage/UsageUploadGate.h"
+#include "core/session/UserManager.h"
 #include "core/log/LogLine.h"
 #include "core/util/Singleton.h"
 #include "store/db/Dbmanager.h"
