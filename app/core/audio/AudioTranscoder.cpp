@@ -6,6 +6,29 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// Moves from to to in one step unless to exists. QFile::rename is no help here: when
+// the target appears after its check, it falls back to copying over it.
+bool renameNoReplace(const QString &from, const QString &to)
+{
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system without the flag: a hard link fails as well when the target exists.
+    return ::link(source.constData(), target.constData()) == 0 && ::unlink(source.constData()) == 0;
+}
+
+} // namespace
+
 AudioTranscoder *AudioTranscoder::instance()
 {
     return Singleton<AudioTranscoder>::instance();
@@ -60,7 +83,7 @@ quint16 AudioTranscoder::convert(Kind kind, const QString &source, const QString
     if (!converted || QFileInfo(partPath).size() <= 0)
         return 0;
     // The rename never replaces a file: a conversion that finished first keeps its target.
-    if (QFile::rename(partPath, target)) {
+    if (renameNoReplace(partPath, target)) {
         part.setAutoRemove(false);
         return 2;
     }
