@@ -39,6 +39,8 @@ struct DefaultAudioDevices::Private
     ~Private();
     bool connect();
     void wait(pa_operation *operation);
+    // The server's default sink (first) and source (second); with the main loop locked.
+    Answer defaults();
     void onEvent(pa_subscription_event_type_t type, uint32_t index);
     void reportSink(const QString &id);
     void reportSource(const QString &id);
@@ -134,20 +136,7 @@ bool DefaultAudioDevices::Private::connect()
                 pa_threaded_mainloop_signal(p->loop, 0);
         },
         this));
-    Answer server;
-    server.loop = loop;
-    wait(pa_context_get_server_info(
-        context,
-        [](pa_context *, const pa_server_info *info, void *answer) {
-            auto *a = static_cast<Answer *>(answer);
-            if (info) {
-                a->found = true;
-                a->first = text(info->default_sink_name);
-                a->second = text(info->default_source_name);
-            }
-            pa_threaded_mainloop_signal(a->loop, 0);
-        },
-        &server));
+    const Answer server = defaults();
     lastSink = server.first;
     lastSource = server.second;
 
@@ -170,6 +159,25 @@ void DefaultAudioDevices::Private::wait(pa_operation *operation)
     while (pa_operation_get_state(operation) == PA_OPERATION_RUNNING)
         pa_threaded_mainloop_wait(loop);
     pa_operation_unref(operation);
+}
+
+Answer DefaultAudioDevices::Private::defaults()
+{
+    Answer server;
+    server.loop = loop;
+    wait(pa_context_get_server_info(
+        context,
+        [](pa_context *, const pa_server_info *info, void *answer) {
+            auto *a = static_cast<Answer *>(answer);
+            if (info) {
+                a->found = true;
+                a->first = text(info->default_sink_name);
+                a->second = text(info->default_source_name);
+            }
+            pa_threaded_mainloop_signal(a->loop, 0);
+        },
+        &server));
+    return server;
 }
 
 void DefaultAudioDevices::Private::onEvent(pa_subscription_event_type_t type, uint32_t index)
@@ -314,20 +322,7 @@ bool DefaultAudioDevices::currentDefault(bool render, QString *id, QString *name
     if (!d->connected)
         return false;
     pa_threaded_mainloop_lock(d->loop);
-    Answer server;
-    server.loop = d->loop;
-    d->wait(pa_context_get_server_info(
-        d->context,
-        [](pa_context *, const pa_server_info *info, void *answer) {
-            auto *a = static_cast<Answer *>(answer);
-            if (info) {
-                a->found = true;
-                a->first = text(info->default_sink_name);
-                a->second = text(info->default_source_name);
-            }
-            pa_threaded_mainloop_signal(a->loop, 0);
-        },
-        &server));
+    const Answer server = d->defaults();
     pa_threaded_mainloop_unlock(d->loop);
     const QString device = render ? server.first : server.second;
     if (!server.found || device.isEmpty())

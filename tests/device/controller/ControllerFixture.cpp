@@ -4,6 +4,7 @@
 #include "device/monitor/DeviceMonitorWidget.h"
 #include "platform/udev/HidrawWatcher.h"
 #include "support/LogCapture.h"
+#include "support/cloud/TestCloud.h"
 #include "support/hid/FakeHidBus.h"
 #include "support/udev/HidrawFixtures.h"
 
@@ -14,6 +15,19 @@ using E = EquipmentNamespace;
 const QByteArray ControllerFixture::EarbudsMac = QByteArray("\xAA\xBB\xCC\xDD\xEE\xFF", 6);
 // The dongle reports addresses last byte first.
 const QString ControllerFixture::EarbudsMacText = QStringLiteral("ffeeddccbbaa");
+
+void ControllerFixture::scriptCloud(TestCloud &cloud)
+{
+    cloud.reply(QStringLiteral("clientbizservice/headset/connect"), CloudReply::envelope(QStringLiteral("000000")));
+    const QJsonObject entry{{QStringLiteral("headset_type"), QStringLiteral("H23")},
+                            {QStringLiteral("left_mac"), QStringLiteral("0a0a0a0a0a01")},
+                            {QStringLiteral("left_sn"), QStringLiteral("LSN0001")},
+                            {QStringLiteral("right_mac"), QStringLiteral("0a0a0a0a0a02")},
+                            {QStringLiteral("right_sn"), QStringLiteral("RSN0001")},
+                            {QStringLiteral("sn"), QStringLiteral("BOX0001")}};
+    cloud.reply(QStringLiteral("clientbizservice/headset/mac/to/info"),
+                CloudReply::envelope(QStringLiteral("000000"), QJsonObject{{EarbudsMacText, entry}}));
+}
 
 ControllerFixture::ControllerFixture()
 {

@@ -10,6 +10,8 @@
 
 #include <memory>
 
+class TestCloud;
+
 // One controller on the fake HID bus, with a simulated dongle that is not yet on the bus
 // until plugIn(), arrival events fed to the controller's own udev watcher, and the status
 // changes recorded. Short HID pauses while it lives; the bus is checked and emptied by
@@ -20,6 +22,10 @@ public:
     // The earbuds the read-out finds: "aabbccddeeff", known to the test cloud as an H23 model.
     static const QByteArray EarbudsMac;
     static const QString EarbudsMacText;
+
+    // Scripts the device endpoints of the cloud: earbud links are taken, and the earbuds
+    // "ffeeddccbbaa" are an H23 model with left, right and case serials.
+    static void scriptCloud(TestCloud &cloud);
 
     ControllerFixture();
     ~ControllerFixture();

@@ -18,26 +18,12 @@ using namespace CommandIdNamespace;
 
 namespace {
 
-const QString kQueryPath = QStringLiteral("clientbizservice/headset/mac/to/info");
-const QString kConnectPath = QStringLiteral("clientbizservice/headset/connect");
-
 int count(const LogCapture &log, const QString &text)
 {
     int n = 0;
     for (const QString &message : log.messages())
         n += message.contains(text) ? 1 : 0;
     return n;
-}
-
-CloudReply earbudsAre(const QString &type)
-{
-    const QJsonObject entry{{QStringLiteral("headset_type"), type},
-                            {QStringLiteral("left_mac"), QStringLiteral("0a0a0a0a0a01")},
-                            {QStringLiteral("left_sn"), QStringLiteral("LSN0001")},
-                            {QStringLiteral("right_mac"), QStringLiteral("0a0a0a0a0a02")},
-                            {QStringLiteral("right_sn"), QStringLiteral("RSN0001")},
-                            {QStringLiteral("sn"), QStringLiteral("BOX0001")}};
-    return CloudReply::envelope(QStringLiteral("000000"), QJsonObject{{ControllerFixture::EarbudsMacText, entry}});
 }
 
 } // namespace
@@ -57,8 +43,7 @@ private slots:
     void init()
     {
         m_cloud.reset();
-        m_cloud.reply(kConnectPath, CloudReply::envelope(QStringLiteral("000000")));
-        m_cloud.reply(kQueryPath, earbudsAre(QStringLiteral("H23")));
+        ControllerFixture::scriptCloud(m_cloud);
     }
 
     void pluggingInOpensAndReadsTheDongleOutInOrder()

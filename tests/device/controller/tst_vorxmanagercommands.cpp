@@ -20,8 +20,6 @@ Q_DECLARE_METATYPE(Action)
 
 namespace {
 
-const QString kQueryPath = QStringLiteral("clientbizservice/headset/mac/to/info");
-const QString kConnectPath = QStringLiteral("clientbizservice/headset/connect");
 const QString kVersionPath = QStringLiteral("clientbizservice/upgrade/hardware/config");
 const QByteArray kAddress = QByteArray("\xAA\xBB\xCC\xDD\xEE\xFF", 6);
 
@@ -71,15 +69,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_cloud.startAsBuiltIn());
-        m_cloud.reply(kConnectPath, CloudReply::envelope(QStringLiteral("000000")));
-        const QJsonObject entry{{QStringLiteral("headset_type"), QStringLiteral("H23")},
-                                {QStringLiteral("left_mac"), QStringLiteral("0a0a0a0a0a01")},
-                                {QStringLiteral("left_sn"), QStringLiteral("LSN0001")},
-                                {QStringLiteral("right_mac"), QStringLiteral("0a0a0a0a0a02")},
-                                {QStringLiteral("right_sn"), QStringLiteral("RSN0001")},
-                                {QStringLiteral("sn"), QStringLiteral("BOX0001")}};
-        m_cloud.reply(kQueryPath, CloudReply::envelope(QStringLiteral("000000"),
-                                                       QJsonObject{{ControllerFixture::EarbudsMacText, entry}}));
+        ControllerFixture::scriptCloud(m_cloud);
     }
 
     void cleanupTestCase()

@@ -54,7 +54,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_cloud.startAsBuiltIn());
-        m_cloud.reply(QStringLiteral("clientbizservice/headset/connect"), CloudReply::envelope(QStringLiteral("000000")));
+        ControllerFixture::scriptCloud(m_cloud);
         VorxSetting::instance()->setCommonValue(QLatin1String(SettingKeys::VorxLastSn), QString());
     }
 
