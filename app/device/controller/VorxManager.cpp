@@ -3,7 +3,6 @@
 #include "Vorx_hid.h"
 #include "cloud/http/HttpService.h"
 #include "core/log/LogLine.h"
-#include "core/util/Singleton.h"
 #include "device/audio/AudioIOMonitor.h"
 #include "device/audio/MediaPlayer.h"
 #include "device/controller/DeviceParamSource.h"
@@ -11,6 +10,11 @@
 #include "device/monitor/DeviceMonitorWidget.h"
 #include "device/protocol/CommandIdNamespace.h"
 #include "device/protocol/HeadsetFamilyProvider.h"
+
+#include <QCoreApplication>
+#include <QMutex>
+
+#include <atomic>
 
 using E = EquipmentNamespace;
 using namespace CommandIdNamespace;
@@ -22,11 +26,31 @@ QString cidKey(int cm)
     return enumToString<CIDENUM>(cm);
 }
 
+std::atomic<VorxManager *> g_instance{nullptr};
+
+void deleteInstance()
+{
+    delete g_instance.exchange(nullptr);
+}
+
 } // namespace
 
 VorxManager *VorxManager::instance()
 {
-    return Singleton<VorxManager>::instance();
+    VorxManager *manager = g_instance.load(std::memory_order_acquire);
+    if (manager)
+        return manager;
+    static QMutex mutex;
+    QMutexLocker lock(&mutex);
+    manager = g_instance.load(std::memory_order_relaxed);
+    if (!manager) {
+        manager = new VorxManager();
+        g_instance.store(manager, std::memory_order_release);
+        // Its hidden widget, sound-server and HID threads need the application object: the
+        // controller goes with it, after everything that runs once the event loop returned.
+        qAddPostRoutine(&deleteInstance);
+    }
+    return manager;
 }
 
 QString VorxManager::usbVendorId()

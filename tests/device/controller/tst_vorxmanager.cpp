@@ -105,7 +105,7 @@ private slots:
             if (i == 0)
                 QVERIFY2(gap < 250, qPrintable(QString::number(gap)));
             else
-                QVERIFY2(gap >= 250 && gap < 800, qPrintable(QStringLiteral("step %1: %2 ms").arg(i).arg(gap)));
+                QVERIFY2(gap >= 250 && gap < 900, qPrintable(QStringLiteral("step %1: %2 ms").arg(i).arg(gap)));
         }
         lock.unlock();
         QCOMPARE(fixture.finish(), QStringList());

@@ -3,6 +3,7 @@
 #include "core/paths/SystemConfig.h"
 #include "core/settings/SettingKeys.h"
 #include "core/settings/VorxSetting.h"
+#include "device/monitor/DeviceMonitorWidget.h"
 #include "support/TestMain.h"
 #include "support/cloud/TestCloud.h"
 
@@ -283,6 +284,18 @@ private slots:
         manager.stopRecord();
         QCOMPARE(int(model.recordStatus()), int(E::RS_IDLE));
         QCOMPARE(fixture.finish(), QStringList());
+    }
+
+    // Last: the process-wide controller stays until the application object goes (LeakSanitizer
+    // checks that it goes then).
+    void oneProcessWideController()
+    {
+        VorxManager *manager = VorxManager::instance();
+        QVERIFY(manager);
+        QCOMPARE(VorxManager::instance(), manager);
+        QVERIFY(!manager->parent());
+        QCOMPARE(int(manager->vorxModel()->status()), int(E::PLUGOUT));
+        QVERIFY(manager->deviceMonitor()->isHidden());
     }
 };
 

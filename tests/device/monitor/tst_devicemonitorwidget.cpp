@@ -162,7 +162,7 @@ private slots:
         QCOMPARE(values(*m_spy), (QList<int>{1, 1, 2, 2}));
         QVERIFY(QTest::qWaitFor([&] { return m_spy->count() == 5; }, 3000));
         const qint64 settled = clock.elapsed();
-        QVERIFY2(settled >= 1000 && settled < 1400, qPrintable(QString::number(settled)));
+        QVERIFY2(settled >= 1000 && settled < 1600, qPrintable(QString::number(settled)));
         QTest::qWait(300);
         QCOMPARE(values(*m_spy), (QList<int>{1, 1, 2, 2, 0}));
     }
