@@ -130,7 +130,8 @@ void VorxManager::getHeadsetInfo()
 
 void VorxManager::getHeadsetSn()
 {
-    // The id named for the version query: the earbuds answer it with their serials' query.
+    // 0x5500 and 0x550B are sent crosswise to their names; the earbud read-out sends both,
+    // and each answer is matched by its own result id.
     LOG_LINE(QStringLiteral("getHeadsetSn"));
     send(CID_HEADSET_VERSION_GET);
 }
