@@ -1,13 +1,13 @@
 #pragma once
 
-#include "cloud/http/BaseParamSource.h"
+#include "config/ConfigParamSource.h"
 
 class VorxModel;
 
-// The device part of the cloud requests' base parameters: the dongle as its model
-// describes it, and the earbuds connected through it. Installed by the device controller;
-// asked on the GUI thread.
-class DeviceParamSource : public BaseParamSource
+// The cloud requests' base parameters once the device link runs: the configuration
+// model's facts, the dongle as its model describes it, and the earbuds connected through
+// it. Installed by the device controller; asked on the GUI thread.
+class DeviceParamSource : public ConfigParamSource
 {
 public:
     explicit DeviceParamSource(VorxModel *model); // not owned

@@ -95,7 +95,8 @@ VorxManager::VorxManager(QObject *parent)
 
 VorxManager::~VorxManager()
 {
-    HttpService::setBaseParamSource(nullptr);
+    if (HttpService::baseParamSource() == m_paramSource.get())
+        HttpService::setBaseParamSource(nullptr);
     HeadsetFamilyProvider::setSource({});
     m_reopenTimer.stop();
     // The sound server's thread and the HID threads stop before the model they report to goes.
