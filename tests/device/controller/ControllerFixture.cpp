@@ -82,10 +82,13 @@ bool ControllerFixture::plugInAndReadOut(bool withEarbuds)
     feed(QStringLiteral("add"));
     if (!waitForStatus(E::OPENED))
         return false;
-    // The chain ends with the bound-device query (6) and its answer.
+    // The chain ends with the bound-device query (6) and its answer: the earbuds' address,
+    // or no earbuds, which the controller follows with the broadcast-status query (40).
     return QTest::qWaitFor(
         [this, withEarbuds] {
-            return commandIds().contains(6) && (!withEarbuds || model().connectDevice()->mac() == EarbudsMacText);
+            HeadsetModel *earbuds = model().connectDevice();
+            return withEarbuds ? earbuds->mac() == EarbudsMacText
+                               : earbuds->equipmentType() == E::UNDETERMINED && commandIds().contains(40);
         },
         5000);
 }

@@ -56,7 +56,8 @@ private slots:
         QCOMPARE(count(log, QStringLiteral("device plugin reset")), 1);
         QCOMPARE(fixture.dongle()->commandInterface()->opensTotal(), 1);
         QCOMPARE(fixture.commandIds(), (QList<int>{CID_DONGLE_MAC, CID_DONGLE_SN, CID_DONGLE_VERSION,
-                                                   CID_INQUIRE_SHORTPRESS, CID_DONGLE_DEVICE_MAC}));
+                                                   CID_INQUIRE_SHORTPRESS, CID_DONGLE_DEVICE_MAC,
+                                                   CID_QUERY_BLUETOOTH}));
         QCOMPARE(fixture.model().mac(), QStringLiteral("112233445566"));
         QCOMPARE(fixture.model().sn(), QStringLiteral("W12A0001"));
         QCOMPARE(fixture.model().version(), QStringLiteral("1.2.3"));
