@@ -30,7 +30,7 @@ struct DefaultAudioDevices::Private
     bool connected = false;
     QString error;
     DefaultChanged changed;
-    DeviceGone gone;
+    DeviceChanged device;
     QString lastSink;
     QString lastSource;
     QMap<uint32_t, QString> sinks;   // index -> name
@@ -42,6 +42,7 @@ struct DefaultAudioDevices::Private
     // The server's default sink (first) and source (second); with the main loop locked.
     Answer defaults();
     void onEvent(pa_subscription_event_type_t type, uint32_t index);
+    void added(bool render, uint32_t index, const QString &id);
     void reportSink(const QString &id);
     void reportSource(const QString &id);
 
@@ -213,8 +214,8 @@ void DefaultAudioDevices::Private::onEvent(pa_subscription_event_type_t type, ui
     QMap<uint32_t, QString> &names = render ? sinks : sources;
     if (kind == PA_SUBSCRIPTION_EVENT_REMOVE) {
         const QString id = names.take(index);
-        if (!id.isEmpty() && gone)
-            gone(render, id);
+        if (!id.isEmpty() && device)
+            device(render, id, false);
         return;
     }
     if (kind != PA_SUBSCRIPTION_EVENT_NEW)
@@ -225,7 +226,7 @@ void DefaultAudioDevices::Private::onEvent(pa_subscription_event_type_t type, ui
             context, index,
             [](pa_context *, const pa_sink_info *info, int eol, void *self) {
                 if (eol == 0 && info)
-                    static_cast<Private *>(self)->sinks.insert(info->index, text(info->name));
+                    static_cast<Private *>(self)->added(true, info->index, text(info->name));
             },
             this);
     } else {
@@ -233,12 +234,19 @@ void DefaultAudioDevices::Private::onEvent(pa_subscription_event_type_t type, ui
             context, index,
             [](pa_context *, const pa_source_info *info, int eol, void *self) {
                 if (eol == 0 && info)
-                    static_cast<Private *>(self)->sources.insert(info->index, text(info->name));
+                    static_cast<Private *>(self)->added(false, info->index, text(info->name));
             },
             this);
     }
     if (operation)
         pa_operation_unref(operation);
+}
+
+void DefaultAudioDevices::Private::added(bool render, uint32_t index, const QString &id)
+{
+    (render ? sinks : sources).insert(index, id);
+    if (device)
+        device(render, id, true);
 }
 
 void DefaultAudioDevices::Private::reportSink(const QString &id)
@@ -292,12 +300,12 @@ DefaultAudioDevices::DefaultAudioDevices()
 
 DefaultAudioDevices::~DefaultAudioDevices() = default;
 
-bool DefaultAudioDevices::start(DefaultChanged changed, DeviceGone gone)
+bool DefaultAudioDevices::start(DefaultChanged changed, DeviceChanged device)
 {
     if (d->connected)
         return true;
     d->changed = std::move(changed);
-    d->gone = std::move(gone);
+    d->device = std::move(device);
     if (d->connect())
         return true;
     // A failed attempt leaves nothing running; a later start tries afresh.

@@ -19,8 +19,8 @@ class DefaultAudioDevices
 public:
     // A new default device for playback (render true) or recording; id empty when there is none.
     using DefaultChanged = std::function<void(bool render, const QString &id, const QString &name)>;
-    // A device that is gone from the server.
-    using DeviceGone = std::function<void(bool render, const QString &id)>;
+    // A device that came to the server (present true) or is gone from it.
+    using DeviceChanged = std::function<void(bool render, const QString &id, bool present)>;
 
     DefaultAudioDevices();
     ~DefaultAudioDevices();
@@ -29,7 +29,7 @@ public:
 
     // Connects to the server named by PULSE_SERVER (or the user's own) without spawning
     // one and subscribes to changes; false, with the reason in error(), when that fails.
-    bool start(DefaultChanged changed, DeviceGone gone);
+    bool start(DefaultChanged changed, DeviceChanged device);
     bool isConnected() const;
     QString error() const;
 

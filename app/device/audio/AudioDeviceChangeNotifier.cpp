@@ -47,9 +47,14 @@ AudioDeviceChangeNotifier::AudioDeviceChangeNotifier(QObject *parent)
         [this](bool render, const QString &id, const QString &name) {
             OnDefaultDeviceChanged(render, eConsole, id, name);
         },
-        [this](bool, const QString &id) {
-            OnDeviceStateChanged(id, NotPresent);
-            OnDeviceRemoved(id);
+        [this](bool, const QString &id, bool present) {
+            if (present) {
+                OnDeviceAdded(id);
+                OnDeviceStateChanged(id, Active);
+            } else {
+                OnDeviceStateChanged(id, NotPresent);
+                OnDeviceRemoved(id);
+            }
         });
     LOG_LINE(QStringLiteral("AudioDeviceChangeNotifier %1").arg(started ? QStringLiteral("ok") : m_devices->error()));
     if (started)

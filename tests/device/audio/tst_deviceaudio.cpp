@@ -117,6 +117,7 @@ private slots:
         QFETCH(bool, render);
         QFETCH(QString, description);
         QFETCH(QString, reported);
+        LogCapture log;
         AudioIOMonitor monitor;
         QSignalSpy outputs(&monitor, &AudioIOMonitor::sg_outputDevice);
         QSignalSpy inputs(&monitor, &AudioIOMonitor::sg_inputDevice);
@@ -126,6 +127,7 @@ private slots:
         QVERIFY(render ? m_daemon->setDefaultSink(name) : m_daemon->setDefaultSource(name));
         QSignalSpy &changed = render ? outputs : inputs;
         QVERIFY(waitFor(changed, 1));
+        QVERIFY(log.contains(QStringLiteral("Device added: ") + name));
         QCOMPARE(reports(changed).first(), reported);
         QCOMPARE(monitor.notifier()->cachedNames().value(name), description);
         QCOMPARE(monitor.notifier()->getFriendlyName(name), description);
@@ -134,6 +136,8 @@ private slots:
         QVERIFY(m_daemon->removeModule(module));
         QVERIFY(waitFor(changed, 2));
         QVERIFY(QTest::qWaitFor([&] { return !monitor.notifier()->cachedNames().contains(name); }, 3000));
+        QVERIFY(log.contains(QStringLiteral("device %1 state changed DEVICE_STATE_NOTPRESENT 4").arg(name)));
+        QVERIFY(log.contains(QStringLiteral("Device removed: ") + name));
         if (render)
             QCOMPARE(reports(changed).at(1), QStringLiteral("other Test Output"));
         else
