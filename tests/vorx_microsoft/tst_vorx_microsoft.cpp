@@ -103,13 +103,19 @@ private slots:
         QFETCH(bool, mode);
         SpeechScript script;
         script.phrases = {phrase(0, 16000, {"hel", "hello"}, "hello world", "en-US", "Guest-1"),
-                          phrase(16000, 32000, {"sec"}, "second phrase", QString(), "Guest-2")};
+                          phrase(16000, 32000, {"sec"}, "second phrase", QString(), "Guest-2"),
+                          phrase(32000, 35200, {}, "no match", "en-US", "Guest-1")};
+        script.phrases.last().noMatch = true;
         m_service.setScript(script);
         LogCapture log;
         SpeechReceiver receiver;
         void *instance = open(QStringLiteral("zh-CN,en-US"), mode, &receiver);
-        m_plugin.push(instance, 32000);
+        m_plugin.push(instance, 35200);
         QTRY_COMPARE_WITH_TIMEOUT(receiver.results.size(), 5, 10000);
+        // A final without recognised speech is not reported.
+        QVERIFY(m_service.waitFor([](const QList<SpeechSession> &s) { return s.last().sent.count("recognized") == 3; }));
+        QTest::qWait(kQuietMs);
+        QCOMPARE(receiver.results.size(), 5);
 
         const QString first = mode ? QStringLiteral("Guest-1") : QString();
         const QString second = mode ? QStringLiteral("Guest-2") : QString();
@@ -141,7 +147,7 @@ private slots:
         QCOMPARE(session.samplesPerSecond, 16000);
         QCOMPARE(session.bitsPerSample, 16);
         QCOMPARE(session.channels, 1);
-        QCOMPARE(session.bytes, 32000);
+        QCOMPARE(session.bytes, 35200);
         for (QThread *thread : qAsConst(receiver.threads))
             QCOMPARE(thread, QThread::currentThread());
         QCOMPARE(countOf(log.messages(), m_service.key()), 0);
