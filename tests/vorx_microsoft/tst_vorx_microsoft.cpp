@@ -403,6 +403,7 @@ private slots:
         QTest::newRow("nothing listens") << "closed port";
         QTest::newRow("silent service") << "silent";
         QTest::newRow("connection dropped at once") << "drop";
+        QTest::newRow("connection dropped mid-stream") << "drop later";
     }
 
     void unreachableOrSilentServiceEndsInErrorAndDisconnect()
@@ -417,6 +418,8 @@ private slots:
         }
         script.silent = service == QLatin1String("silent");
         script.closeAtOnce = service == QLatin1String("drop");
+        if (service == QLatin1String("drop later"))
+            script.dropAtBytes = 1600;
         m_service.setScript(script);
 
         SpeechReceiver receiver;
@@ -432,7 +435,9 @@ private slots:
         QCOMPARE(receiver.errors.size(), 1);
         QVERIFY2(receiver.errors.first().startsWith(prefix) && receiver.errors.first().size() > prefix.size() + 10,
                  qPrintable(receiver.errors.first()));
-        QCOMPARE(receiver.lines, (QStringList{"error " + receiver.errors.first(), "disconnect", "disconnect"}));
+        QStringList lines = receiver.lines;
+        lines.removeAll(QStringLiteral("session"));
+        QCOMPARE(lines, (QStringList{"error " + receiver.errors.first(), "disconnect", "disconnect"}));
     }
 
     void stopReturnsInBoundedTimeWhenTheServiceIsSilent()

@@ -35,6 +35,7 @@ struct SpeechScript
     int cancelCode = static_cast<int>(nerbo::speech::CancellationErrorCode::ServiceError);
     QString cancelDetails = QStringLiteral("the service failed");
     qint64 stopAtBytes = -1;   // ends the session by itself once this many bytes arrived
+    qint64 dropAtBytes = -1;   // drops the connection without a word once this many bytes arrived
 };
 
 // What the service saw of one session.

@@ -107,6 +107,11 @@ void SpeechServiceConnection::onBinary(const QByteArray &bytes)
     update([this](SpeechSession &session) { session.bytes = m_bytes; });
     if (m_over || m_script.silent)
         return;
+    if (m_script.dropAtBytes >= 0 && m_bytes >= m_script.dropAtBytes) {
+        m_over = true;
+        m_socket->abort();
+        return;
+    }
     if (m_script.cancelAtBytes >= 0 && m_bytes >= m_script.cancelAtBytes) {
         cancel(m_script.cancelReason, m_script.cancelCode, m_script.cancelDetails);
         return;
