@@ -234,10 +234,10 @@ private slots:
         script.phrases = {phrase(0, 0, {}, "at once", "en-US")};
         m_service.setScript(script);
         SpeechReceiver receiver;
+        const int before = m_service.sessions().size();
         void *instance = open(QStringLiteral("en-US"), Recognition, nullptr);
         // The service answers while this thread is busy: the session start and the result
         // are raised before the slots exist.
-        const int before = m_service.sessions().size();
         QVERIFY(m_service.waitFor([before](const QList<SpeechSession> &s) {
             return s.size() > before && s.last().sent.contains(QStringLiteral("recognized"));
         }));
