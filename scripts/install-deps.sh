@@ -11,7 +11,9 @@ packages=(
   libssl-dev zlib1g-dev
   libmp3lame-dev libmpg123-dev libsoxr-dev libspeexdsp-dev
   libqrcodegencpp-dev
+  pulseaudio pulseaudio-utils
   libcpp-httplib-dev
+  python3
 )
 if [[ "${1:-}" == "--fuzz" ]]; then
   packages+=(clang libclang-rt-14-dev)
