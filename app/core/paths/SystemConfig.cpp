@@ -35,6 +35,7 @@ struct State
 {
     QMutex mutex;
     QString testFolder; // set by the test hook
+    QString testAppDir; // set by its test hook
     QString dataRoot;   // set on first use
     QString sysConfigPath;
     QString zipPath;
@@ -66,6 +67,13 @@ QString standardLocation(QStandardPaths::StandardLocation location, const char *
     return standardLocation(s, location, testSub);
 }
 
+// The program's folder. Needs the lock.
+QString appDir(const State &s)
+{
+    static const QString path = QCoreApplication::applicationDirPath();
+    return s.testAppDir.isEmpty() ? path : s.testAppDir;
+}
+
 bool isWritableFolder(const QString &path)
 {
     if (!QDir().mkpath(path))
@@ -82,7 +90,7 @@ QString dataRoot()
     {
         QMutexLocker lock(&s.mutex);
         if (s.dataRoot.isEmpty()) {
-            QString candidate = appDirPath() + QStringLiteral("/vorxdata/");
+            QString candidate = appDir(s) + QStringLiteral("/vorxdata/");
             if (!isWritableFolder(candidate)) {
                 unwritable = candidate;
                 candidate = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)
@@ -131,8 +139,9 @@ void writeSwitch(const char *key, bool on)
 
 QString appDirPath()
 {
-    static const QString path = QCoreApplication::applicationDirPath();
-    return path;
+    State &s = state();
+    QMutexLocker lock(&s.mutex);
+    return appDir(s);
 }
 
 QString appFilePath()
@@ -366,6 +375,13 @@ void setDataRootForTests(const QString &folder)
     s.dataRoot = s.testFolder + QLatin1Char('/');
     s.sysConfigPath.clear();
     s.zipPath.clear();
+}
+
+void setAppDirPathForTests(const QString &folder)
+{
+    State &s = state();
+    QMutexLocker lock(&s.mutex);
+    s.testAppDir = folder.isEmpty() ? QString() : QDir::cleanPath(folder);
 }
 
 BuiltInUrls builtInUrls()

@@ -7,7 +7,8 @@
 // object exists. Folders end in "/"; Qt's own locations and file paths do not.
 namespace SystemConfig {
 
-// The executable's folder (no trailing "/") and the executable itself.
+// The executable's folder (no trailing "/"), where the program keeps its installation-wide
+// files, and the executable itself.
 QString appDirPath();
 QString appFilePath();
 
@@ -70,6 +71,8 @@ void setCacheLastDownloadPath(const QString &folder);
 // application data, temporary and download locations sub-folders of it, so that the
 // process writes nothing outside folder.
 void setDataRootForTests(const QString &folder);
+// Tests only: appDirPath() reports folder instead (empty restores the executable's folder).
+void setAppDirPathForTests(const QString &folder);
 
 // The built-in endpoint bases, which tests may point at local servers.
 struct BuiltInUrls
