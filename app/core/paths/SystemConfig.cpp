@@ -1,12 +1,14 @@
 #include "SystemConfig.h"
 
 #include "core/log/LogLine.h"
+#include "core/paths/CloudUrlPolicy.h"
 #include "core/settings/SettingKeys.h"
 #include "core/settings/VorxSetting.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QStandardPaths>
@@ -260,10 +262,32 @@ QString userWsDomain()
                                              QLatin1String(SettingKeys::UserWsDomain));
 }
 
+namespace {
+
+// The stored base when the URL policy accepts it, else the built-in one; a refusal is logged
+// once per value, as the token would otherwise go to a host the deployment does not know.
+QString acceptedOrBuiltIn(const QString &stored, bool accepted, const QString &builtIn, const char *what)
+{
+    if (stored.isEmpty() || accepted)
+        return stored.isEmpty() ? builtIn : stored;
+    static QMutex mutex;
+    static QHash<QString, QString> lastRefused; // what -> value
+    QMutexLocker lock(&mutex);
+    QString &last = lastRefused[QLatin1String(what)];
+    if (last != stored) {
+        last = stored;
+        LOG_LINE(QStringLiteral("%1 refused, built-in base used: %2").arg(QLatin1String(what), stored));
+    }
+    return builtIn;
+}
+
+} // namespace
+
 QString apiBaseUrl()
 {
     const QString domain = userDomain();
-    return domain.isEmpty() ? builtInUrls().api : domain;
+    return acceptedOrBuiltIn(domain, CloudUrlPolicy::isAcceptedApiBase(domain), builtInUrls().api,
+                             "account API domain");
 }
 
 QString userApiBaseUrl()
@@ -279,7 +303,8 @@ QString webBaseUrl()
 QString transWsUrl()
 {
     const QString domain = userWsDomain();
-    return domain.isEmpty() ? builtInUrls().transWs : domain;
+    return acceptedOrBuiltIn(domain, CloudUrlPolicy::isAcceptedWebSocketUrl(domain), builtInUrls().transWs,
+                             "account websocket domain");
 }
 
 QString appVersion()

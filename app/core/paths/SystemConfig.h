@@ -39,7 +39,10 @@ QString translationFilePath(const QString &languageCode);
 QString startRecordSoundPath();
 QString uninstallMarkerPath();
 
-// Cloud endpoints: the bases handed out at sign-in replace the built-in ones.
+// Cloud endpoints: the bases handed out at sign-in replace the built-in ones when the URL
+// policy accepts them (https, or wss, on a configured host); a refused one is logged once and
+// the built-in base used. userDomain and userWsDomain are the stored texts as they are, for
+// deciding whether one is stored; connect only to what the other accessors hand out.
 QString userDomain();
 QString userWsDomain();
 QString apiBaseUrl();

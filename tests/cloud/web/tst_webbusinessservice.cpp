@@ -1,4 +1,4 @@
-#include "cloud/http/CloudUrlPolicy.h"
+#include "core/paths/CloudUrlPolicy.h"
 #include "cloud/web/WebBusinessService.h"
 #include "core/settings/SettingKeys.h"
 #include "core/settings/VorxSetting.h"
@@ -236,7 +236,9 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return !errors.isEmpty(); }, 15000));
         QTest::qWait(50);
         m_cloud.releaseHeld();
-        QVERIFY2(endedAfter >= WebBusinessService::TransferGroupTimeoutMs - 50, qPrintable(QString::number(endedAfter)));
+        // Qt's coarse timers may fire up to 5 % early.
+        QVERIFY2(endedAfter >= WebBusinessService::TransferGroupTimeoutMs * 95 / 100 - 10,
+                 qPrintable(QString::number(endedAfter)));
         QCOMPARE(errors.size(), 1);
         QCOMPARE(toasts.lines(), QStringList{kNetworkToast});
         QCOMPARE(replies, 0);
