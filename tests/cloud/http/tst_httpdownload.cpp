@@ -265,6 +265,16 @@ private slots:
         QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList());
     }
 
+    void unwritableFolderEndsBeforeAnyRequest()
+    {
+        const QString blocker = TestEnvironment::freshFolder(QStringLiteral("blocked")) + QStringLiteral("/file");
+        QVERIFY(writeFile(blocker, "a file where the folder should be"));
+        const Run run = download(fileUrl(QStringLiteral("files/x.bin?sig=SECRETSIG")), blocker + QStringLiteral("/sub"));
+        QCOMPARE(run.errors, QStringList{QStringLiteral("Invalid Write File: %1files/x.bin").arg(m_cloud.rootUrl())});
+        QCOMPARE(run.finishedStates, (QList<bool>{true, true, true}));
+        QCOMPARE(m_cloud.requestCount(), 0);
+    }
+
     void signedUrlsStayOutOfLogsAndErrors()
     {
         serve(QStringLiteral("files/signed.mp3"), CloudReply::httpStatus(403, "denied"));
