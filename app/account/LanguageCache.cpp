@@ -1,5 +1,6 @@
 #include "account/LanguageCache.h"
 
+#include "cloud/http/LogRedactor.h"
 #include "core/log/LogLine.h"
 #include "core/paths/SystemConfig.h"
 
@@ -30,7 +31,7 @@ QList<MoreLanguageInfo> read(const QString &path)
         return languages;
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
-    LOG_LINE(text + QLatin1Char(' ') + error.errorString());
+    LOG_LINE(LogRedactor::cap(text) + QLatin1Char(' ') + error.errorString());
     if (error.error != QJsonParseError::NoError)
         return languages;
     for (const QJsonValue &value : document.array())
