@@ -2,8 +2,8 @@
 
 #include "account/LanguageCache.h"
 #include "account/UserAccount.h"
-#include "cloud/user/UserManager.h"
-#include "core/config/ConfigModel.h"
+#include "core/session/UserManager.h"
+#include "config/ConfigModel.h"
 #include "core/paths/SystemConfig.h"
 #include "core/sql/SqlUtil.h"
 #include "store/db/Dbmanager.h"

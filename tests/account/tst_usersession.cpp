@@ -2,8 +2,8 @@
 
 #include "account/UserAccount.h"
 #include "cloud/entity/account/LoginBean.h"
-#include "cloud/user/UserManager.h"
-#include "core/config/ConfigModel.h"
+#include "core/session/UserManager.h"
+#include "config/ConfigModel.h"
 #include "core/session/LoginEvent.h"
 #include "support/TestMain.h"
 #include "support/cloud/TestCloud.h"

@@ -1,7 +1,7 @@
 #include "HttpService.h"
 
 #include "cloud/http/BaseParamSource.h"
-#include "cloud/user/UserManager.h"
+#include "core/session/UserManager.h"
 #include "core/log/LogLine.h"
 #include "core/paths/SystemConfig.h"
 #include "core/settings/AppIdentity.h"

@@ -102,3 +102,9 @@ QByteArray CloudReply::fileBytes(qint64 size)
         bytes[i] = char(i % 251);
     return bytes;
 }
+
+CloudReply CloudReply::heldBackUntilReleased(CloudReply reply)
+{
+    reply.heldBack = true;
+    return reply;
+}

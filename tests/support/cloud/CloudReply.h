@@ -21,6 +21,7 @@ struct CloudReply
     Encryption encryption = Encryption::None;
     QString keySuffix;
     bool never = false; // the reply is held until the cloud is stopped or releases it
+    bool heldBack = false; // the reply waits until the cloud releases it, then goes out as it is
     QList<QPair<QByteArray, QByteArray>> headers; // extra response headers, in order
     // When not empty, the body goes out as these pieces instead, without a length: each one
     // after a pause of chunkPauseMs, in chunked transfer encoding or, without it, ended by
@@ -59,4 +60,6 @@ struct CloudReply
     static CloudReply file(qint64 size, const QByteArray &contentType = "application/octet-stream");
     // size bytes of a fixed pattern that does not repeat within 251 bytes.
     static QByteArray fileBytes(qint64 size);
+    // This reply, sent only once the cloud releases its held replies.
+    static CloudReply heldBackUntilReleased(CloudReply reply);
 };
