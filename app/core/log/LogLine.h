@@ -2,6 +2,8 @@
 
 #include "XLogImp.h"
 
+#include "platform/log/LocalClock.h"
+
 #include <QDateTime>
 #include <QDebug>
 #include <QString>
@@ -11,20 +13,23 @@ inline QString logTimeString(const QDateTime &time)
 {
     const QDate d = time.date();
     const QTime t = time.time();
-    return QStringLiteral("%1-%2-%3 %4:%5:%6.%7")
-        .arg(d.year())
-        .arg(d.month(), 2, 10, QLatin1Char('0'))
-        .arg(d.day(), 2, 10, QLatin1Char('0'))
-        .arg(t.hour(), 2, 10, QLatin1Char('0'))
-        .arg(t.minute(), 2, 10, QLatin1Char('0'))
-        .arg(t.second(), 2, 10, QLatin1Char('0'))
-        .arg(t.msec(), 3, 10, QLatin1Char('0'));
+    xlog::LocalTime fields;
+    fields.year = d.year();
+    fields.month = d.month();
+    fields.day = d.day();
+    fields.hour = t.hour();
+    fields.minute = t.minute();
+    fields.second = t.second();
+    fields.msec = t.msec();
+    char stamp[xlog::kStampSize];
+    return QString::fromLatin1(stamp, xlog::formatStamp(fields, stamp));
 }
 
-// The local time of the log line.
+// The local time of the log line; touches no file between the once-a-minute zone look-ups.
 inline QString currentTimeString()
 {
-    return logTimeString(QDateTime::currentDateTime());
+    char stamp[xlog::kStampSize];
+    return QString::fromLatin1(stamp, xlog::formatStamp(xlog::localNow(), stamp));
 }
 
 // The text after the last '/' or '\' of a source path, or the whole path.

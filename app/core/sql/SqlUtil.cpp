@@ -51,16 +51,45 @@ QString withoutNul(const QString &value)
     return text;
 }
 
-// Condition values of the built statements follow the same rule: an unset text compares
-// as the empty text, so "where USERID = ?" with nobody signed in matches USERID ''.
-QVariantList conditionTexts(const QVariantList &values)
+// Every bound value follows the same rule: an unset text compares as the empty text, so
+// "where USERID = ?" with nobody signed in matches USERID '' on every statement path.
+QVariant bindable(const QVariant &value)
 {
-    QVariantList texts = values;
-    for (QVariant &value : texts) {
-        if (value.type() == QVariant::String && value.toString().isNull())
-            value = QStringLiteral("");
+    if (value.type() == QVariant::String && value.toString().isNull())
+        return QStringLiteral("");
+    return value;
+}
+
+// Statements prepared on one connection, kept with its driver: they go when the
+// connection is removed, and a connection is used by one thread only, so they need no
+// lock. Keyed by the statement text and its number of bound values.
+class PreparedStatements : public QObject
+{
+public:
+    static constexpr int kLimit = 64;
+
+    explicit PreparedStatements(QSqlDriver *driver) : QObject(driver)
+    {
+        setObjectName(QStringLiteral("nerbo_prepared_statements"));
     }
-    return texts;
+
+    static PreparedStatements *of(QSqlDriver *driver, bool create)
+    {
+        if (!driver)
+            return nullptr;
+        auto *found = driver->findChild<QObject *>(QStringLiteral("nerbo_prepared_statements"),
+                                                   Qt::FindDirectChildrenOnly);
+        if (!found && create)
+            found = new PreparedStatements(driver);
+        return static_cast<PreparedStatements *>(found);
+    }
+
+    QHash<QString, QSqlQuery> queries;
+};
+
+QString statementKey(const QString &sql, int valueCount)
+{
+    return sql + QChar(0) + QString::number(valueCount);
 }
 
 QString withCondition(const QString &statement, const QString &condition)
@@ -109,42 +138,73 @@ QSqlDatabase SqlUtil::openSql()
     return db;
 }
 
-bool SqlUtil::run(QSqlQuery &query, const QString &sql, const QVariantList &values)
+QSqlQuery SqlUtil::prepared(const QString &sql, int valueCount, bool &ok)
 {
-    bool ok = query.prepare(sql);
+    QSqlDatabase db = database();
+    PreparedStatements *cache = PreparedStatements::of(db.driver(), db.isOpen());
+    const QString key = statementKey(sql, valueCount);
+    if (cache) {
+        const auto it = cache->queries.constFind(key);
+        if (it != cache->queries.constEnd()) {
+            ok = true;
+            return it.value();
+        }
+    }
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    ok = query.prepare(sql);
+    if (ok && cache) {
+        if (cache->queries.size() >= PreparedStatements::kLimit)
+            cache->queries.clear();
+        cache->queries.insert(key, query);
+    }
+    return query;
+}
+
+bool SqlUtil::run(const QString &sql, const QVariantList &values, Rows *rows)
+{
+    bool ok = false;
+    QSqlQuery query = prepared(sql, values.size(), ok);
+    LOG_LINE(sql);
     if (ok) {
-        for (const QVariant &value : values)
-            query.addBindValue(value);
+        for (int i = 0; i < values.size(); ++i)
+            query.bindValue(i, bindable(values.at(i)));
         ok = query.exec();
     }
-    if (!ok)
+    if (!ok) {
         errorSql(sql + QStringLiteral(" err=") + query.lastError().text());
-    return ok;
+        query.finish();
+        return false;
+    }
+    if (rows) {
+        const QSqlRecord record = query.record();
+        const int columns = record.count();
+        QStringList names;
+        names.reserve(columns);
+        for (int i = 0; i < columns; ++i)
+            names.append(record.fieldName(i));
+        while (query.next()) {
+            Row row;
+            row.reserve(columns);
+            for (int i = 0; i < columns; ++i)
+                row.insert(names.at(i), toText(query.value(i)));
+            rows->append(row);
+        }
+    }
+    // A reused statement must not hold its read snapshot or block a commit.
+    query.finish();
+    return true;
 }
 
 bool SqlUtil::exec(const QString &sql, const QVariantList &values)
 {
-    QSqlQuery query(database());
-    LOG_LINE(sql);
-    return run(query, sql, values);
+    return run(sql, values, nullptr);
 }
 
 bool SqlUtil::queryExec(const QString &sql, Rows &rows, const QVariantList &values)
 {
     rows.clear();
-    QSqlQuery query(database());
-    query.setForwardOnly(true);
-    LOG_LINE(sql);
-    if (!run(query, sql, values))
-        return false;
-    while (query.next()) {
-        const QSqlRecord record = query.record();
-        Row row;
-        for (int i = 0; i < record.count(); ++i)
-            row.insert(record.fieldName(i), toText(record.value(i)));
-        rows.append(row);
-    }
-    return true;
+    return run(sql, values, &rows);
 }
 
 bool SqlUtil::insert(const QString &table, const Columns &columns)
@@ -173,7 +233,7 @@ bool SqlUtil::update(const QString &table, const Columns &columns, const QString
         assignments.append(it.key() + QStringLiteral(" = ?"));
         values.append(withoutNul(it.value()));
     }
-    values.append(conditionTexts(conditionValues));
+    values.append(conditionValues);
     return exec(withCondition(QStringLiteral("UPDATE %1 SET %2").arg(table, assignments.join(QStringLiteral(", "))),
                               condition),
                 values);
@@ -181,13 +241,12 @@ bool SqlUtil::update(const QString &table, const Columns &columns, const QString
 
 bool SqlUtil::remove(const QString &table, const QString &condition, const QVariantList &conditionValues)
 {
-    return exec(withCondition(QStringLiteral("DELETE FROM %1").arg(table), condition), conditionTexts(conditionValues));
+    return exec(withCondition(QStringLiteral("DELETE FROM %1").arg(table), condition), conditionValues);
 }
 
 bool SqlUtil::select(const QString &table, Rows &rows, const QString &condition, const QVariantList &conditionValues)
 {
-    return queryExec(withCondition(QStringLiteral("SELECT * FROM %1").arg(table), condition), rows,
-                     conditionTexts(conditionValues));
+    return queryExec(withCondition(QStringLiteral("SELECT * FROM %1").arg(table), condition), rows, conditionValues);
 }
 
 bool SqlUtil::transaction()
@@ -218,6 +277,8 @@ bool SqlUtil::closeSql()
     LOG_LINE(QStringLiteral("closeSql ") + m_connectionName);
     {
         QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+        // Prepared statements go first, so nothing holds the connection while it closes.
+        delete PreparedStatements::of(db.driver(), false);
         if (db.isOpen())
             db.close();
     }

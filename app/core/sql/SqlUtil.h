@@ -11,7 +11,9 @@ class QSqlQuery;
 // Access to the program's SQLite database "vorxdb.db" through one named connection per
 // thread ("main" for the GUI thread). A SqlUtil is cheap: it owns no connection; the
 // registered connection of its name stays open until closeSql. Every value is bound as
-// a parameter; table and column names come from the program's own code.
+// a parameter; table and column names come from the program's own code. Statements are
+// prepared once per connection and reused while the connection stays registered; a
+// connection is closed only through closeSql.
 class SqlUtil
 {
 public:
@@ -56,7 +58,11 @@ public:
     static int createDBFile(const QString &path);
 
 private:
-    bool run(QSqlQuery &query, const QString &sql, const QVariantList &values);
+    // The statement prepared on this connection, from the connection's cache when the same
+    // text ran before; ok tells whether it is prepared.
+    QSqlQuery prepared(const QString &sql, int valueCount, bool &ok);
+    // Binds and runs; fills rows when given.
+    bool run(const QString &sql, const QVariantList &values, Rows *rows);
 
     QString m_dbPath;
     QString m_fileName;
