@@ -182,6 +182,39 @@ private slots:
         QCOMPARE(todos[0].value(QStringLiteral("RECORDREMOTEID")), QStringLiteral("r2"));
     }
 
+    void clearRecycleBinSignedOut()
+    {
+        signIn(QString());
+        RecordEntity binned = record(QStringLiteral("1"), QString());
+        binned.RECYCLE_FLAG = 1;
+        binned.REMOTEID = QStringLiteral("r1");
+        RecordEntity someoneElses = record(QStringLiteral("2"), QStringLiteral("u1"));
+        someoneElses.RECYCLE_FLAG = 1;
+        someoneElses.REMOTEID = QStringLiteral("r2");
+        dao().insertList({binned, someoneElses});
+        m_db->sentenceDAO(QStringLiteral("main"), false)
+            .insertList({sentence(QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("a")),
+                         sentence(QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("b"))});
+        RecordTodoEntity todo;
+        todo.ID = QStringLiteral("t");
+        todo.RECORDREMOTEID = QStringLiteral("r1");
+        RecordTodoEntity kept = todo;
+        kept.RECORDREMOTEID = QStringLiteral("r2");
+        m_db->recordTodoDAO(QStringLiteral("main"), false).insertList({todo, kept});
+
+        dao().clearRecycleBin();
+        const auto column = [](const QString &statement, const QString &name) {
+            QStringList values;
+            for (const RowMap &row : rows(statement))
+                values << row.value(name);
+            return values;
+        };
+        QCOMPARE(column(QStringLiteral("SELECT ID FROM t_record"), QStringLiteral("ID")), QStringList{"2"});
+        QCOMPARE(column(QStringLiteral("SELECT RECORDID FROM t_sentence"), QStringLiteral("RECORDID")), QStringList{"2"});
+        QCOMPARE(column(QStringLiteral("SELECT RECORDREMOTEID FROM t_record_todo"), QStringLiteral("RECORDREMOTEID")),
+                 QStringList{"r2"});
+    }
+
     void clearRecycleBinRollsBack()
     {
         RecordEntity binned = record(QStringLiteral("1"), QStringLiteral("u1"));
