@@ -12,6 +12,7 @@ packages=(
   libmp3lame-dev libmpg123-dev libsoxr-dev libspeexdsp-dev
   libqrcodegencpp-dev
   libcpp-httplib-dev
+  libsqlite3-dev
 )
 if [[ "${1:-}" == "--fuzz" ]]; then
   packages+=(clang libclang-rt-14-dev)

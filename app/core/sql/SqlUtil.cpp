@@ -3,6 +3,7 @@
 #include "core/log/LogLine.h"
 #include "core/paths/SystemConfig.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
 #include <QFile>
@@ -10,9 +11,13 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QSqlResult>
 #include <QStringList>
 #include <QThread>
 #include <QTime>
+#include <QVarLengthArray>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -97,6 +102,108 @@ QString withCondition(const QString &statement, const QString &condition)
     return condition.isEmpty() ? statement : statement + QLatin1Char(' ') + condition;
 }
 
+// The SQLite statement behind a prepared query; null once the driver finalised it.
+sqlite3_stmt *statementOf(const QSqlQuery &query)
+{
+    const QSqlResult *result = query.result();
+    const QVariant handle = result ? result->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3_stmt*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3_stmt *const *>(handle.constData());
+}
+
+// The error text Qt's SQLite driver gives: the database's message, then what failed.
+QString sqliteError(sqlite3_stmt *stmt, const char *what)
+{
+    return QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(stmt))) + QLatin1Char(' ')
+           + QCoreApplication::translate("QSQLiteResult", what);
+}
+
+// Binds like Qt's SQLite driver: numbers as numbers, texts as text, a null as NULL.
+int bindValue(sqlite3_stmt *stmt, int index, const QVariant &value, QByteArray &keep)
+{
+    if (value.isNull() && value.type() != QVariant::String)
+        return sqlite3_bind_null(stmt, index);
+    switch (value.type()) {
+    case QVariant::Int:
+    case QVariant::UInt:
+    case QVariant::LongLong:
+    case QVariant::Bool:
+        return sqlite3_bind_int64(stmt, index, value.toLongLong());
+    case QVariant::ULongLong:
+        return sqlite3_bind_int64(stmt, index, qint64(value.toULongLong()));
+    case QVariant::Double:
+        return sqlite3_bind_double(stmt, index, value.toDouble());
+    case QVariant::ByteArray:
+        keep = value.toByteArray();
+        return sqlite3_bind_blob(stmt, index, keep.constData(), keep.size(), SQLITE_STATIC);
+    default:
+        keep = value.toString().toUtf8();
+        return sqlite3_bind_text(stmt, index, keep.constData(), keep.size(), SQLITE_STATIC);
+    }
+}
+
+// A column as Qt's SQLite driver reads it, converted to text as select results are.
+QString columnText(sqlite3_stmt *stmt, int column)
+{
+    switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_NULL:
+        return QString();
+    case SQLITE_INTEGER:
+        return QString::number(sqlite3_column_int64(stmt, column));
+    case SQLITE_FLOAT:
+        return toText(QVariant(sqlite3_column_double(stmt, column)));
+    default:
+        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, column)),
+                                 sqlite3_column_bytes(stmt, column));
+    }
+}
+
+// Binds the values, runs the statement to its end, collecting rows when given, and
+// resets it so it holds no snapshot or lock afterwards.
+bool step(sqlite3_stmt *stmt, const QVariantList &values, SqlUtil::Rows *rows, QString &error)
+{
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    if (sqlite3_bind_parameter_count(stmt) != values.size()) {
+        error = QLatin1Char(' ') + QCoreApplication::translate("QSQLiteResult", "Parameter count mismatch");
+        return false;
+    }
+    QVarLengthArray<QByteArray, 32> keep(values.size());
+    for (int i = 0; i < values.size(); ++i) {
+        if (bindValue(stmt, i + 1, bindable(values.at(i)), keep[i]) != SQLITE_OK) {
+            error = sqliteError(stmt, "Unable to bind parameters");
+            sqlite3_reset(stmt);
+            return false;
+        }
+    }
+    // Column names after the first step: a changed schema re-prepares the statement there.
+    QStringList names;
+    int columns = -1;
+    int result;
+    while ((result = sqlite3_step(stmt)) == SQLITE_ROW) {
+        if (!rows)
+            continue;
+        if (columns < 0) {
+            columns = sqlite3_column_count(stmt);
+            names.reserve(columns);
+            for (int i = 0; i < columns; ++i)
+                names.append(QString::fromUtf8(sqlite3_column_name(stmt, i)).remove(QLatin1Char('"')));
+        }
+        SqlUtil::Row row;
+        row.reserve(columns);
+        for (int i = 0; i < columns; ++i)
+            row.insert(names.at(i), columnText(stmt, i));
+        rows->append(row);
+    }
+    const bool ok = result == SQLITE_DONE;
+    if (!ok)
+        error = sqliteError(stmt, "Unable to fetch row");
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    return ok;
+}
+
 } // namespace
 
 SqlUtil::SqlUtil(const QString &connectionName)
@@ -145,14 +252,15 @@ QSqlQuery SqlUtil::prepared(const QString &sql, int valueCount, bool &ok)
     const QString key = statementKey(sql, valueCount);
     if (cache) {
         const auto it = cache->queries.constFind(key);
-        if (it != cache->queries.constEnd()) {
+        // A statement the driver finalised (its connection closed) is prepared anew.
+        if (it != cache->queries.constEnd() && statementOf(it.value())) {
             ok = true;
             return it.value();
         }
     }
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    ok = query.prepare(sql);
+    ok = query.prepare(sql) && statementOf(query);
     if (ok && cache) {
         if (cache->queries.size() >= PreparedStatements::kLimit)
             cache->queries.clear();
@@ -166,33 +274,20 @@ bool SqlUtil::run(const QString &sql, const QVariantList &values, Rows *rows)
     bool ok = false;
     QSqlQuery query = prepared(sql, values.size(), ok);
     LOG_LINE(sql);
-    if (ok) {
-        for (int i = 0; i < values.size(); ++i)
-            query.bindValue(i, bindable(values.at(i)));
-        ok = query.exec();
-    }
     if (!ok) {
         errorSql(sql + QStringLiteral(" err=") + query.lastError().text());
-        query.finish();
         return false;
     }
-    if (rows) {
-        const QSqlRecord record = query.record();
-        const int columns = record.count();
-        QStringList names;
-        names.reserve(columns);
-        for (int i = 0; i < columns; ++i)
-            names.append(record.fieldName(i));
-        while (query.next()) {
-            Row row;
-            row.reserve(columns);
-            for (int i = 0; i < columns; ++i)
-                row.insert(names.at(i), toText(query.value(i)));
-            rows->append(row);
-        }
+    // Qt prepared the statement and finalises it when the connection closes; binding and
+    // stepping go straight to SQLite, without Qt's per-value bookkeeping.
+    sqlite3_stmt *stmt = statementOf(query);
+    QString error;
+    if (!step(stmt, values, rows, error)) {
+        errorSql(sql + QStringLiteral(" err=") + error);
+        if (rows)
+            rows->clear();
+        return false;
     }
-    // A reused statement must not hold its read snapshot or block a commit.
-    query.finish();
     return true;
 }
 
