@@ -308,12 +308,20 @@ int main(int argc, char **argv)
     loads("load without the record-id index", 20);
     plain.exec("CREATE INDEX IF NOT EXISTS idx_t_sentence_recordid ON t_sentence (RECORDID)");
 
-    // One log line alone: its time stamp, debug message and buffered append.
+    // One log line alone, with an insert statement as its text: its time stamp, debug
+    // message and buffered append.
     const int lines = 100000;
+    RowMap sampleColumns;
+    makeSentences(QStringLiteral("q0"), 1, random).first().toColumnMap(sampleColumns);
+    const QString statement = QString::fromStdString(insertOf(QStringLiteral("t_sentence"), sampleColumns).sql);
     auto start = Clock::now();
     for (int n = 0; n < lines; ++n)
-        LOG_LINE(QStringLiteral("bench line"));
-    std::printf("%-44s %10.3f us\n", "one log line", secondsSince(start) * 1e6 / lines);
+        LOG_LINE(statement);
+    std::printf("%-44s %10.3f us\n", "one log line of an insert statement", secondsSince(start) * 1e6 / lines);
+    start = Clock::now();
+    for (int n = 0; n < lines; ++n)
+        DEBUG_LINE(statement);
+    std::printf("%-44s %10.3f us\n", "  its debug message alone", secondsSince(start) * 1e6 / lines);
     start = Clock::now();
     for (int n = 0; n < lines; ++n)
         currentTimeString();

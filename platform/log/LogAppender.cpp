@@ -40,9 +40,11 @@ QByteArray formatRecord(const Record &r)
     line += "][";
     line.append(stamp, stampLength);
     line += "][";
-    line += QByteArray::number(static_cast<qint64>(::getpid()));
+    static const QByteArray pid = QByteArray::number(static_cast<qint64>(::getpid()));
+    thread_local const QByteArray tid = QByteArray::number(static_cast<qint64>(::syscall(SYS_gettid)));
+    line += pid;
     line += ", ";
-    line += QByteArray::number(static_cast<qint64>(::syscall(SYS_gettid)));
+    line += tid;
     line += "][";
     line += r.tag;
     line += "][";

@@ -40,17 +40,21 @@ inline QString logFileBaseName(const char *path)
     return slash < 0 ? p : p.mid(slash + 1);
 }
 
+// The debug message of a log line: "base" line function "time stamp" "message", as the
+// Qt debug stream writes those items.
+void writeDebugMessage(const QString &base, int line, const char *function, const QString &message);
+
 // Writes the message to the debug stream only.
 inline void debugLine(const char *file, int line, const char *function, const QString &message)
 {
-    QMessageLogger().debug() << logFileBaseName(file) << line << function << currentTimeString() << message;
+    writeDebugMessage(logFileBaseName(file), line, function, message);
 }
 
 // Writes the message to the debug stream and through the log facade.
 inline void logLine(const char *file, int line, const char *function, const QString &message)
 {
     const QString base = logFileBaseName(file);
-    QMessageLogger().debug() << base << line << function << currentTimeString() << message;
+    writeDebugMessage(base, line, function, message);
     XLogImp::instance()->i(QLatin1Char(' ') + base + QLatin1Char(' ') + QString::fromUtf8(function)
                            + QLatin1Char(' ') + QString::number(line) + QLatin1Char(' ') + message);
 }

@@ -51,7 +51,11 @@ QString toText(const QVariant &value)
 // never as SQL NULL, so conditions such as USERID = '' and length(REMOTEID) = 0 match it.
 QString withoutNul(const QString &value)
 {
-    QString text = value.isNull() ? QStringLiteral("") : value;
+    if (value.isNull())
+        return QStringLiteral("");
+    if (!value.contains(QChar(0)))
+        return value;
+    QString text = value;
     text.remove(QChar(0));
     return text;
 }
@@ -306,32 +310,42 @@ bool SqlUtil::insert(const QString &table, const Columns &columns)
 {
     if (columns.isEmpty())
         return false;
-    QStringList names;
-    QStringList placeholders;
+    // "INSERT INTO table (A, B) VALUES (?, ?)", built in one string.
+    QString sql;
+    sql.reserve(table.size() + columns.size() * 24 + 32);
+    sql += QLatin1String("INSERT INTO ") + table + QLatin1String(" (");
     QVariantList values;
+    values.reserve(columns.size());
     for (auto it = columns.cbegin(); it != columns.cend(); ++it) {
-        names.append(it.key());
-        placeholders.append(QStringLiteral("?"));
+        if (!values.isEmpty())
+            sql += QLatin1String(", ");
+        sql += it.key();
         values.append(withoutNul(it.value()));
     }
-    return exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                    .arg(table, names.join(QStringLiteral(", ")), placeholders.join(QStringLiteral(", "))),
-                values);
+    sql += QLatin1String(") VALUES (?");
+    for (int i = 1; i < values.size(); ++i)
+        sql += QLatin1String(", ?");
+    sql += QLatin1Char(')');
+    return exec(sql, values);
 }
 
 bool SqlUtil::update(const QString &table, const Columns &columns, const QString &condition,
                      const QVariantList &conditionValues)
 {
-    QStringList assignments;
+    // "UPDATE table SET A = ?, B = ?" and the condition.
+    QString sql;
+    sql.reserve(table.size() + columns.size() * 24 + condition.size() + 16);
+    sql += QLatin1String("UPDATE ") + table + QLatin1String(" SET ");
     QVariantList values;
+    values.reserve(columns.size() + conditionValues.size());
     for (auto it = columns.cbegin(); it != columns.cend(); ++it) {
-        assignments.append(it.key() + QStringLiteral(" = ?"));
+        if (!values.isEmpty())
+            sql += QLatin1String(", ");
+        sql += it.key() + QLatin1String(" = ?");
         values.append(withoutNul(it.value()));
     }
     values.append(conditionValues);
-    return exec(withCondition(QStringLiteral("UPDATE %1 SET %2").arg(table, assignments.join(QStringLiteral(", "))),
-                              condition),
-                values);
+    return exec(withCondition(sql, condition), values);
 }
 
 bool SqlUtil::remove(const QString &table, const QString &condition, const QVariantList &conditionValues)

@@ -118,6 +118,36 @@ private slots:
                  qPrintable(capture.messages().first()));
     }
 
+    void debugMessageAsTheDebugStreamWritesIt_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::newRow("plain") << QStringLiteral("INSERT INTO t_item (ID) VALUES (?)");
+        QTest::newRow("quotes and backslashes") << QStringLiteral("a \"b\" c:\\d 'e'");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("control characters") << QStringLiteral("tab\there\nnew line \x01");
+        QTest::newRow("chinese") << QStringLiteral("中文 \"设置\"");
+    }
+    void debugMessageAsTheDebugStreamWritesIt()
+    {
+        QFETCH(QString, message);
+        LogCapture capture;
+        debugLine("Core\\Fo\"o.cpp", 9, "run", message);
+        QCOMPARE(capture.messages().size(), 1);
+        const QString got = capture.messages().first();
+        QString head;
+        QDebug(&head) << QStringLiteral("Fo\"o.cpp") << 9 << "run";
+        QString tail;
+        QDebug(&tail) << message;
+        // A debug stream on a string keeps the blank after its last item.
+        head.chop(1);
+        tail.chop(1);
+        QVERIFY2(got.startsWith(head + QLatin1Char(' ')) && got.endsWith(QLatin1Char(' ') + tail), qPrintable(got));
+        const QString stamp = got.mid(head.size() + 1, got.size() - head.size() - tail.size() - 2);
+        QVERIFY2(QRegularExpression(QStringLiteral("^\"\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}\"$"))
+                     .match(stamp).hasMatch(),
+                 qPrintable(stamp));
+    }
+
     void macrosUseTheCallSite()
     {
         openWithTestKey();
