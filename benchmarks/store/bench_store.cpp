@@ -1,8 +1,9 @@
 // Times the record store the way the program uses it against the same SQL through the
 // sqlite3 C API, on the same database file in the same run: inserting records of many
 // sentences (one transaction per record), loading one record's sentences and the keyword
-// search. The Qt side logs as the program does; its debug stream goes to /dev/null unless
-// --stderr is given.
+// search. The Qt side logs as the program does, its log files encrypted on the appender's
+// writer thread (--no-log-files: the debug stream only); the debug stream goes to
+// /dev/null unless --stderr is given.
 #include "core/log/LogLine.h"
 #include "core/log/XLogImp.h"
 #include "core/paths/SystemConfig.h"
@@ -191,10 +192,13 @@ void row(const char *what, double qt, double plain, const char *unit)
 int main(int argc, char **argv)
 {
     bool showStderr = false;
+    bool logFiles = true;
     std::vector<int> numbers;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--stderr") == 0)
             showStderr = true;
+        else if (std::strcmp(argv[i], "--no-log-files") == 0)
+            logFiles = false;
         else
             numbers.push_back(std::atoi(argv[i]));
     }
@@ -209,7 +213,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QTemporaryDir root;
     SystemConfig::setDataRootForTests(root.path());
-    XLogImp::instance()->init(root.path() + QStringLiteral("/cache"), root.path() + QStringLiteral("/logs"));
+    if (logFiles)
+        XLogImp::instance()->init(root.path() + QStringLiteral("/cache"), root.path() + QStringLiteral("/logs"));
     VorxSetting::instance()->setValue(QStringLiteral("login"), QStringLiteral("user_userid"), QStringLiteral("bench"));
     Dbmanager manager;
     manager.init();

@@ -7,15 +7,29 @@ namespace {
 // appended, for any other character.
 bool appendQuotedAscii(QString &out, const QString &text)
 {
-    for (const QChar c : text) {
-        if (c.unicode() < 0x20 || c.unicode() > 0x7e)
+    const QChar *chars = text.constData();
+    const int size = text.size();
+    int escapes = 0;
+    for (int i = 0; i < size; ++i) {
+        const ushort c = chars[i].unicode();
+        if (c < 0x20 || c > 0x7e)
             return false;
+        escapes += (c == '"' || c == '\\') ? 1 : 0;
     }
     out += QLatin1Char('"');
-    for (const QChar c : text) {
-        if (c == QLatin1Char('"') || c == QLatin1Char('\\'))
-            out += QLatin1Char('\\');
-        out += c;
+    if (escapes == 0) {
+        out += text;
+    } else {
+        int start = 0;
+        for (int i = 0; i < size; ++i) {
+            const ushort c = chars[i].unicode();
+            if (c == '"' || c == '\\') {
+                out.append(chars + start, i - start);
+                out += QLatin1Char('\\');
+                start = i;
+            }
+        }
+        out.append(chars + start, size - start);
     }
     out += QLatin1Char('"');
     return true;
@@ -29,7 +43,7 @@ void writeDebugMessage(const QString &base, int line, const char *function, cons
     // The common case built in one go; anything else goes through the debug stream,
     // which writes the same text.
     QString text;
-    text.reserve(base.size() + message.size() + stamp.size() + 48);
+    text.reserve(base.size() + message.size() + stamp.size() + int(qstrlen(function)) + 64);
     if (appendQuotedAscii(text, base)) {
         text += QLatin1Char(' ') + QString::number(line) + QLatin1Char(' ') + QString::fromUtf8(function)
                 + QLatin1Char(' ');

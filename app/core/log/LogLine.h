@@ -35,9 +35,12 @@ inline QString currentTimeString()
 // The text after the last '/' or '\' of a source path, or the whole path.
 inline QString logFileBaseName(const char *path)
 {
-    const QString p = QString::fromUtf8(path);
-    const int slash = qMax(p.lastIndexOf(QLatin1Char('/')), p.lastIndexOf(QLatin1Char('\\')));
-    return slash < 0 ? p : p.mid(slash + 1);
+    const char *base = path;
+    for (const char *p = path; *p; ++p) {
+        if (*p == '/' || *p == '\\')
+            base = p + 1;
+    }
+    return QString::fromUtf8(base);
 }
 
 // The debug message of a log line: "base" line function "time stamp" "message", as the

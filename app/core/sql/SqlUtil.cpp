@@ -165,17 +165,28 @@ QString columnText(sqlite3_stmt *stmt, int column)
 
 // Binds the values, runs the statement to its end, collecting rows when given, and
 // resets it so it holds no snapshot or lock afterwards.
-bool step(sqlite3_stmt *stmt, const QVariantList &values, SqlUtil::Rows *rows, QString &error)
+bool step(sqlite3_stmt *stmt, const QStringList &texts, const QVariantList &values, SqlUtil::Rows *rows,
+          QString &error)
 {
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
-    if (sqlite3_bind_parameter_count(stmt) != values.size()) {
+    const int count = texts.size() + values.size();
+    if (sqlite3_bind_parameter_count(stmt) != count) {
         error = QLatin1Char(' ') + QCoreApplication::translate("QSQLiteResult", "Parameter count mismatch");
         return false;
     }
-    QVarLengthArray<QByteArray, 32> keep(values.size());
-    for (int i = 0; i < values.size(); ++i) {
-        if (bindValue(stmt, i + 1, bindable(values.at(i)), keep[i]) != SQLITE_OK) {
+    QVarLengthArray<QByteArray, 32> keep(count);
+    for (int i = 0; i < texts.size(); ++i) {
+        keep[i] = texts.at(i).toUtf8();
+        if (sqlite3_bind_text(stmt, i + 1, keep[i].constData(), keep[i].size(), SQLITE_STATIC) != SQLITE_OK) {
+            error = sqliteError(stmt, "Unable to bind parameters");
+            sqlite3_reset(stmt);
+            return false;
+        }
+    }
+    for (int v = 0; v < values.size(); ++v) {
+        const int i = texts.size() + v;
+        if (bindValue(stmt, i + 1, bindable(values.at(v)), keep[i]) != SQLITE_OK) {
             error = sqliteError(stmt, "Unable to bind parameters");
             sqlite3_reset(stmt);
             return false;
@@ -219,16 +230,23 @@ SqlUtil::SqlUtil(const QString &connectionName)
 
 QSqlDatabase SqlUtil::database()
 {
-    if (!QSqlDatabase::contains(m_connectionName)) {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
+    // One registry look-up in the common case; an invalid handle may also mean a name
+    // registered by another thread, which must not be registered again.
+    QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+    if (!db.isValid() && !QSqlDatabase::contains(m_connectionName)) {
+        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
         db.setDatabaseName(m_dbPath);
     }
-    return openSql();
+    return openSql(db);
 }
 
 QSqlDatabase SqlUtil::openSql()
 {
-    QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+    return openSql(QSqlDatabase::database(m_connectionName, false));
+}
+
+QSqlDatabase SqlUtil::openSql(QSqlDatabase db)
+{
     if (db.isOpen()) {
         DEBUG_LINE(QStringLiteral("opened ") + m_connectionName);
         return db;
@@ -273,10 +291,10 @@ QSqlQuery SqlUtil::prepared(const QString &sql, int valueCount, bool &ok)
     return query;
 }
 
-bool SqlUtil::run(const QString &sql, const QVariantList &values, Rows *rows)
+bool SqlUtil::run(const QString &sql, const QVariantList &values, Rows *rows, const QStringList &texts)
 {
     bool ok = false;
-    QSqlQuery query = prepared(sql, values.size(), ok);
+    QSqlQuery query = prepared(sql, texts.size() + values.size(), ok);
     LOG_LINE(sql);
     if (!ok) {
         errorSql(sql + QStringLiteral(" err=") + query.lastError().text());
@@ -286,7 +304,7 @@ bool SqlUtil::run(const QString &sql, const QVariantList &values, Rows *rows)
     // stepping go straight to SQLite, without Qt's per-value bookkeeping.
     sqlite3_stmt *stmt = statementOf(query);
     QString error;
-    if (!step(stmt, values, rows, error)) {
+    if (!step(stmt, texts, values, rows, error)) {
         errorSql(sql + QStringLiteral(" err=") + error);
         if (rows)
             rows->clear();
@@ -314,19 +332,19 @@ bool SqlUtil::insert(const QString &table, const Columns &columns)
     QString sql;
     sql.reserve(table.size() + columns.size() * 24 + 32);
     sql += QLatin1String("INSERT INTO ") + table + QLatin1String(" (");
-    QVariantList values;
-    values.reserve(columns.size());
+    QStringList texts;
+    texts.reserve(columns.size());
     for (auto it = columns.cbegin(); it != columns.cend(); ++it) {
-        if (!values.isEmpty())
+        if (!texts.isEmpty())
             sql += QLatin1String(", ");
         sql += it.key();
-        values.append(withoutNul(it.value()));
+        texts.append(withoutNul(it.value()));
     }
     sql += QLatin1String(") VALUES (?");
-    for (int i = 1; i < values.size(); ++i)
+    for (int i = 1; i < texts.size(); ++i)
         sql += QLatin1String(", ?");
     sql += QLatin1Char(')');
-    return exec(sql, values);
+    return run(sql, QVariantList(), nullptr, texts);
 }
 
 bool SqlUtil::update(const QString &table, const Columns &columns, const QString &condition,
@@ -336,16 +354,15 @@ bool SqlUtil::update(const QString &table, const Columns &columns, const QString
     QString sql;
     sql.reserve(table.size() + columns.size() * 24 + condition.size() + 16);
     sql += QLatin1String("UPDATE ") + table + QLatin1String(" SET ");
-    QVariantList values;
-    values.reserve(columns.size() + conditionValues.size());
+    QStringList texts;
+    texts.reserve(columns.size());
     for (auto it = columns.cbegin(); it != columns.cend(); ++it) {
-        if (!values.isEmpty())
+        if (!texts.isEmpty())
             sql += QLatin1String(", ");
         sql += it.key() + QLatin1String(" = ?");
-        values.append(withoutNul(it.value()));
+        texts.append(withoutNul(it.value()));
     }
-    values.append(conditionValues);
-    return exec(withCondition(sql, condition), values);
+    return run(withCondition(sql, condition), conditionValues, nullptr, texts);
 }
 
 bool SqlUtil::remove(const QString &table, const QString &condition, const QVariantList &conditionValues)

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 
 class QSqlQuery;
@@ -58,11 +59,13 @@ public:
     static int createDBFile(const QString &path);
 
 private:
+    // openSql on the handle already taken from the registry.
+    QSqlDatabase openSql(QSqlDatabase db);
     // The statement prepared on this connection, from the connection's cache when the same
     // text ran before; ok tells whether it is prepared.
     QSqlQuery prepared(const QString &sql, int valueCount, bool &ok);
-    // Binds and runs; fills rows when given.
-    bool run(const QString &sql, const QVariantList &values, Rows *rows);
+    // Binds texts, then values, and runs; fills rows when given.
+    bool run(const QString &sql, const QVariantList &values, Rows *rows, const QStringList &texts = QStringList());
 
     QString m_dbPath;
     QString m_fileName;
