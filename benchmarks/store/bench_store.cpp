@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <random>
 #include <string>
 #include <vector>
@@ -35,6 +36,15 @@ using Clock = std::chrono::steady_clock;
 double secondsSince(Clock::time_point start)
 {
     return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// CPU time of the calling thread: on a busy machine it leaves out the time other
+// processes, and the log appender's writer thread, take from it.
+double threadSeconds()
+{
+    struct timespec now = {};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
 const char *const kWords[] = {"meeting", "budget", "plan",  "review", "client", "report", "schedule",
@@ -231,6 +241,8 @@ int main(int argc, char **argv)
     std::mt19937 random(7);
     double qtInsert = 0;
     double plainInsert = 0;
+    double qtCpu = 0;
+    double plainCpu = 0;
     for (int i = 0; i < records; ++i) {
         const QString qtId = QStringLiteral("q%1").arg(i);
         const RecordEntity qtRecord = makeRecord(qtId);
@@ -248,21 +260,26 @@ int main(int argc, char **argv)
         }
 
         auto start = Clock::now();
+        double cpu = threadSeconds();
         recordDao.insert(qtRecord);
         sentenceDao.insertList(qtSentences);
         qtInsert += secondsSince(start);
+        qtCpu += threadSeconds() - cpu;
 
         start = Clock::now();
+        cpu = threadSeconds();
         plain.run(plainRecord);
         plain.exec("BEGIN");
         for (const Insert &insert : plainSentences)
             plain.run(insert);
         plain.exec("COMMIT");
         plainInsert += secondsSince(start);
+        plainCpu += threadSeconds() - cpu;
     }
     const double sentences = double(records) * perRecord;
     row("insert, total", qtInsert, plainInsert, "s ");
     row("insert, per sentence", qtInsert * 1e6 / sentences, plainInsert * 1e6 / sentences, "us");
+    row("insert, per sentence, CPU of the calling thread", qtCpu * 1e6 / sentences, plainCpu * 1e6 / sentences, "us");
 
     // The C side's rows go, so the loads meet the store of one side's size.
     plain.exec("DELETE FROM t_sentence WHERE RECORDID LIKE 'c%'");

@@ -25,7 +25,7 @@ namespace xlog {
 namespace {
 
 const char kLevelLetters[] = "VDIWEF";
-constexpr size_t kBatchRecords = 64;
+constexpr size_t kBatchRecords = 1024;
 constexpr qint64 kBatchBytes = 256 * 1024;
 
 // [I][2024-03-05 07:08:09.045][pid, tid][tag][file, function, line][message]

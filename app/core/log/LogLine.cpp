@@ -50,7 +50,8 @@ void writeDebugMessage(const QString &base, int line, const char *function, cons
         if (appendQuotedAscii(text, stamp)) {
             text += QLatin1Char(' ');
             if (appendQuotedAscii(text, message)) {
-                QMessageLogger().debug().noquote() << text;
+                // What the debug stream hands on when it ends, without building one.
+                qt_message_output(QtDebugMsg, QMessageLogContext(), text);
                 return;
             }
         }

@@ -71,7 +71,7 @@ QVariant bindable(const QVariant &value)
 
 // Statements prepared on one connection, kept with its driver: they go when the
 // connection is removed, and a connection is used by one thread only, so they need no
-// lock. Keyed by the statement text and its number of bound values.
+// lock. Keyed by the statement text; every run binds all of its values afresh.
 class PreparedStatements : public QObject
 {
 public:
@@ -95,11 +95,6 @@ public:
 
     QHash<QString, QSqlQuery> queries;
 };
-
-QString statementKey(const QString &sql, int valueCount)
-{
-    return sql + QChar(0) + QString::number(valueCount);
-}
 
 QString withCondition(const QString &statement, const QString &condition)
 {
@@ -168,8 +163,7 @@ QString columnText(sqlite3_stmt *stmt, int column)
 bool step(sqlite3_stmt *stmt, const QStringList &texts, const QVariantList &values, SqlUtil::Rows *rows,
           QString &error)
 {
-    sqlite3_reset(stmt);
-    sqlite3_clear_bindings(stmt);
+    // Every run ends with the statement reset and its values cleared.
     const int count = texts.size() + values.size();
     if (sqlite3_bind_parameter_count(stmt) != count) {
         error = QLatin1Char(' ') + QCoreApplication::translate("QSQLiteResult", "Parameter count mismatch");
@@ -180,7 +174,7 @@ bool step(sqlite3_stmt *stmt, const QStringList &texts, const QVariantList &valu
         keep[i] = texts.at(i).toUtf8();
         if (sqlite3_bind_text(stmt, i + 1, keep[i].constData(), keep[i].size(), SQLITE_STATIC) != SQLITE_OK) {
             error = sqliteError(stmt, "Unable to bind parameters");
-            sqlite3_reset(stmt);
+            sqlite3_clear_bindings(stmt);
             return false;
         }
     }
@@ -188,7 +182,7 @@ bool step(sqlite3_stmt *stmt, const QStringList &texts, const QVariantList &valu
         const int i = texts.size() + v;
         if (bindValue(stmt, i + 1, bindable(values.at(v)), keep[i]) != SQLITE_OK) {
             error = sqliteError(stmt, "Unable to bind parameters");
-            sqlite3_reset(stmt);
+            sqlite3_clear_bindings(stmt);
             return false;
         }
     }
@@ -267,13 +261,12 @@ QSqlDatabase SqlUtil::openSql(QSqlDatabase db)
     return db;
 }
 
-QSqlQuery SqlUtil::prepared(const QString &sql, int valueCount, bool &ok)
+QSqlQuery SqlUtil::prepared(const QString &sql, bool &ok)
 {
     QSqlDatabase db = database();
     PreparedStatements *cache = PreparedStatements::of(db.driver(), db.isOpen());
-    const QString key = statementKey(sql, valueCount);
     if (cache) {
-        const auto it = cache->queries.constFind(key);
+        const auto it = cache->queries.constFind(sql);
         // A statement the driver finalised (its connection closed) is prepared anew.
         if (it != cache->queries.constEnd() && statementOf(it.value())) {
             ok = true;
@@ -286,7 +279,7 @@ QSqlQuery SqlUtil::prepared(const QString &sql, int valueCount, bool &ok)
     if (ok && cache) {
         if (cache->queries.size() >= PreparedStatements::kLimit)
             cache->queries.clear();
-        cache->queries.insert(key, query);
+        cache->queries.insert(sql, query);
     }
     return query;
 }
@@ -294,7 +287,7 @@ QSqlQuery SqlUtil::prepared(const QString &sql, int valueCount, bool &ok)
 bool SqlUtil::run(const QString &sql, const QVariantList &values, Rows *rows, const QStringList &texts)
 {
     bool ok = false;
-    QSqlQuery query = prepared(sql, texts.size() + values.size(), ok);
+    QSqlQuery query = prepared(sql, ok);
     LOG_LINE(sql);
     if (!ok) {
         errorSql(sql + QStringLiteral(" err=") + query.lastError().text());

@@ -63,7 +63,7 @@ private:
     QSqlDatabase openSql(QSqlDatabase db);
     // The statement prepared on this connection, from the connection's cache when the same
     // text ran before; ok tells whether it is prepared.
-    QSqlQuery prepared(const QString &sql, int valueCount, bool &ok);
+    QSqlQuery prepared(const QString &sql, bool &ok);
     // Binds texts, then values, and runs; fills rows when given.
     bool run(const QString &sql, const QVariantList &values, Rows *rows, const QStringList &texts = QStringList());
 
