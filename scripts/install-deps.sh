@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs every Debian package that nerbo's build, the program and its tests need.
-# Idempotent; run as root (or through sudo). Pass --fuzz to add clang for the fuzz targets.
+# Idempotent; installs directly as root, through sudo otherwise. Pass --fuzz to add clang for the fuzz targets.
 set -euo pipefail
 
 packages=(
@@ -11,8 +11,10 @@ packages=(
   libssl-dev zlib1g-dev
   libmp3lame-dev libmpg123-dev libsoxr-dev libspeexdsp-dev
   libqrcodegencpp-dev
+  pulseaudio pulseaudio-utils
   libcpp-httplib-dev
   libsqlite3-dev
+  python3
 )
 if [[ "${1:-}" == "--fuzz" ]]; then
   packages+=(clang libclang-rt-14-dev)
