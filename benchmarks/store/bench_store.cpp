@@ -289,21 +289,26 @@ int main(int argc, char **argv)
     const std::string byRecord = "SELECT * FROM t_sentence WHERE RECORDID = ? order by STARTTIME * 1 asc";
     const auto loads = [&](const char *what, int rounds) {
         std::mt19937 pick(11);
-        double qt = 0, c = 0;
+        double qt = 0, c = 0, qtCpu = 0, cCpu = 0;
         for (int n = 0; n < rounds; ++n) {
             const QString id = QStringLiteral("q%1").arg(pick() % records);
             auto start = Clock::now();
+            double cpu = threadSeconds();
             const int got = sentenceDao.loadByRecord(id).size();
             qt += secondsSince(start);
+            qtCpu += threadSeconds() - cpu;
             start = Clock::now();
+            cpu = threadSeconds();
             const int plainGot = plain.select(byRecord, {id.toStdString()});
             c += secondsSince(start);
+            cCpu += threadSeconds() - cpu;
             if (got != perRecord || plainGot != perRecord) {
                 std::printf("load of %s gave %d and %d sentences\n", qPrintable(id), got, plainGot);
                 std::exit(1);
             }
         }
         row(what, qt * 1e3 / rounds, c * 1e3 / rounds, "ms");
+        row("  CPU of the calling thread", qtCpu * 1e3 / rounds, cCpu * 1e3 / rounds, "ms");
     };
     loads("load one record's sentences", 200);
 

@@ -16,8 +16,12 @@
 #include <QThread>
 #include <QTime>
 #include <QVarLengthArray>
+#include <QVector>
 
 #include <sqlite3.h>
+
+#include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -142,21 +146,60 @@ int bindValue(sqlite3_stmt *stmt, int index, const QVariant &value, QByteArray &
     }
 }
 
-// A column as Qt's SQLite driver reads it, converted to text as select results are.
-QString columnText(sqlite3_stmt *stmt, int column)
+// True when the UTF-8 bytes spell exactly this text, checked for ASCII only (anything
+// else counts as different).
+bool sameAscii(const QString &text, const char *bytes, int size)
 {
-    switch (sqlite3_column_type(stmt, column)) {
-    case SQLITE_NULL:
-        return QString();
-    case SQLITE_INTEGER:
-        return QString::number(sqlite3_column_int64(stmt, column));
-    case SQLITE_FLOAT:
-        return toText(QVariant(sqlite3_column_double(stmt, column)));
-    default:
-        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, column)),
-                                 sqlite3_column_bytes(stmt, column));
+    if (text.size() != size)
+        return false;
+    const ushort *chars = text.utf16();
+    for (int i = 0; i < size; ++i) {
+        const uchar b = uchar(bytes[i]);
+        if (b >= 0x80 || chars[i] != b)
+            return false;
     }
+    return true;
 }
+
+// Column values as Qt's SQLite driver reads them, converted to text as select results
+// are. A value equal to the one above it in the same column shares its text, so the
+// values a record's rows repeat (record id, session, languages) are converted once.
+class ColumnReader
+{
+public:
+    explicit ColumnReader(int columns) : m_last(columns), m_have(columns, false) {}
+
+    QString read(sqlite3_stmt *stmt, int column)
+    {
+        switch (sqlite3_column_type(stmt, column)) {
+        case SQLITE_NULL:
+            return QString();
+        case SQLITE_FLOAT:
+            return toText(QVariant(sqlite3_column_double(stmt, column)));
+        case SQLITE_INTEGER: {
+            char digits[24];
+            const int size = std::snprintf(digits, sizeof digits, "%lld", sqlite3_column_int64(stmt, column));
+            return shared(column, digits, size);
+        }
+        default:
+            return shared(column, reinterpret_cast<const char *>(sqlite3_column_text(stmt, column)),
+                          sqlite3_column_bytes(stmt, column));
+        }
+    }
+
+private:
+    QString shared(int column, const char *bytes, int size)
+    {
+        if (m_have[column] && sameAscii(m_last[column], bytes, size))
+            return m_last[column];
+        m_last[column] = QString::fromUtf8(bytes, size);
+        m_have[column] = true;
+        return m_last[column];
+    }
+
+    QVector<QString> m_last;
+    QVector<bool> m_have;
+};
 
 // Binds the values, runs the statement to its end, collecting rows when given, and
 // resets it so it holds no snapshot or lock afterwards.
@@ -189,6 +232,7 @@ bool step(sqlite3_stmt *stmt, const QStringList &texts, const QVariantList &valu
     // Column names after the first step: a changed schema re-prepares the statement there.
     QStringList names;
     int columns = -1;
+    std::unique_ptr<ColumnReader> reader;
     int result;
     while ((result = sqlite3_step(stmt)) == SQLITE_ROW) {
         if (!rows)
@@ -198,11 +242,12 @@ bool step(sqlite3_stmt *stmt, const QStringList &texts, const QVariantList &valu
             names.reserve(columns);
             for (int i = 0; i < columns; ++i)
                 names.append(QString::fromUtf8(sqlite3_column_name(stmt, i)).remove(QLatin1Char('"')));
+            reader.reset(new ColumnReader(columns));
         }
         SqlUtil::Row row;
         row.reserve(columns);
         for (int i = 0; i < columns; ++i)
-            row.insert(names.at(i), columnText(stmt, i));
+            row.insert(names.at(i), reader->read(stmt, i));
         rows->append(row);
     }
     const bool ok = result == SQLITE_DONE;
