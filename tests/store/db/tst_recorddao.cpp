@@ -44,6 +44,18 @@ class TestRecordDao : public QObject
 private:
     std::unique_ptr<Dbmanager> m_db;
     RecordDAO dao() const { return m_db->recordDAO(QStringLiteral("main"), false); }
+    // One to-do "t" under each cloud record id.
+    void addTodos(const QStringList &remoteIds) const
+    {
+        QList<RecordTodoEntity> todos;
+        for (const QString &remoteId : remoteIds) {
+            RecordTodoEntity todo;
+            todo.ID = QStringLiteral("t");
+            todo.RECORDREMOTEID = remoteId;
+            todos << todo;
+        }
+        m_db->recordTodoDAO(QStringLiteral("main"), false).insertList(todos);
+    }
 
 private slots:
     void init()
@@ -167,12 +179,7 @@ private slots:
             .insertList({sentence(QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("a")),
                          sentence(QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("b")),
                          sentence(QStringLiteral("3"), QStringLiteral("1"), QStringLiteral("c"))});
-        RecordTodoEntity todo;
-        todo.ID = QStringLiteral("t");
-        todo.RECORDREMOTEID = QStringLiteral("r1");
-        RecordTodoEntity kept = todo;
-        kept.RECORDREMOTEID = QStringLiteral("r2");
-        m_db->recordTodoDAO(QStringLiteral("main"), false).insertList({todo, kept});
+        addTodos({QStringLiteral("r1"), QStringLiteral("r2")});
 
         dao().clearRecycleBin();
         QCOMPARE(rows(QStringLiteral("SELECT ID FROM t_record ORDER BY ID")).size(), 2);
@@ -195,12 +202,7 @@ private slots:
         m_db->sentenceDAO(QStringLiteral("main"), false)
             .insertList({sentence(QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("a")),
                          sentence(QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("b"))});
-        RecordTodoEntity todo;
-        todo.ID = QStringLiteral("t");
-        todo.RECORDREMOTEID = QStringLiteral("r1");
-        RecordTodoEntity kept = todo;
-        kept.RECORDREMOTEID = QStringLiteral("r2");
-        m_db->recordTodoDAO(QStringLiteral("main"), false).insertList({todo, kept});
+        addTodos({QStringLiteral("r1"), QStringLiteral("r2")});
 
         dao().clearRecycleBin();
         const auto column = [](const QString &statement, const QString &name) {
