@@ -45,6 +45,14 @@ const int PairListDelayMs = 300;
 const int GameModeDelayMs = 1000;
 const int DenoiseDelayMs = 2000;
 
+// An entry that decoded as neither a device nor the end marker (an attribute of another
+// kind) is no entry of the list.
+template <typename Entry>
+bool isDeviceItem(const Entry *entry)
+{
+    return !entry->isEnd && !entry->rawMac.isEmpty();
+}
+
 void setCommon(const char *key, const QString &value)
 {
     VorxSetting::instance()->setCommonValue(QLatin1String(key), value);
@@ -269,12 +277,14 @@ void DeviceManager::onBindDeviceListEntry(QList<AttrBean *> &beans)
     auto *entry = firstBean<VorxBindDeviceListBean>(beans);
     if (!entry)
         return;
-    if (!entry->isEnd) {
+    if (isDeviceItem(entry)) {
         // The list keeps the entry; the guard must not delete it.
         beans.removeFirst();
         m_bindDeviceList.append(entry);
         return;
     }
+    if (!entry->isEnd)
+        return;
     std::stable_partition(m_bindDeviceList.begin(), m_bindDeviceList.end(),
                           [](const VorxBindDeviceListBean *device) { return device->connected; });
     emit vorxBindDeviceList();
@@ -328,11 +338,13 @@ void DeviceManager::onHeadsetPairList(QList<AttrBean *> &beans, bool stopBroadca
         auto *entry = firstBean<HeadsetPairListBean>(beans);
         if (!entry)
             return;
-        if (!entry->isEnd) {
+        if (isDeviceItem(entry)) {
             beans.removeFirst();
             m_headsetPairList.append(entry);
             return;
         }
+        if (!entry->isEnd)
+            return;
         QList<HeadsetPairListBean> all;
         QList<HeadsetPairListBean> connected;
         for (const HeadsetPairListBean *device : qAsConst(m_headsetPairList)) {
@@ -349,7 +361,7 @@ void DeviceManager::onHeadsetPairList(QList<AttrBean *> &beans, bool stopBroadca
     QList<HeadsetPairListBean> connected;
     for (AttrBean *bean : qAsConst(beans)) {
         auto *device = dynamic_cast<HeadsetPairListBean *>(bean);
-        if (!device || device->isEnd)
+        if (!device || !isDeviceItem(device))
             continue;
         all.append(*device);
         if (device->connected)
