@@ -1,8 +1,6 @@
 #include "device/manager/DeviceManager.h"
 
 #include "cloud/entity/device/BindDeviceInfoListBean.h"
-#include "cloud/http/HttpRequest.h"
-#include "cloud/http/HttpService.h"
 #include "cloud/http/ResponseResult.h"
 #include "core/log/LogLine.h"
 #include "core/settings/SettingKeys.h"
@@ -13,23 +11,15 @@
 #include "device/record/ConnectDeviceCache.h"
 #include "device/record/VorxInfo.h"
 
-#include <QJsonArray>
-#include <QJsonObject>
 #include <QPointer>
 #include <QTimer>
 
 namespace {
 
-const QString kQueryHeadsetPath = QStringLiteral("clientbizservice/headset/mac/to/info");
 const QString kProductWord = QStringLiteral("nerbo");
 const int MuteDelayMs = 300;
 const int SnDelayMs = 600;
 const int VersionAgainDelayMs = 5000;
-
-bool sameAddress(const QString &a, const QString &b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
 
 void copyIdentity(const ConnectDeviceCache &from, ConnectDeviceCache *to)
 {
@@ -106,7 +96,7 @@ void DeviceManager::onBindDeviceSpp(AttrBean *bean)
 
 bool DeviceManager::stillBound(const QString &mac) const
 {
-    if (m_connectDevice && m_connectDevice->mac == mac)
+    if (m_connectDevice && DeviceCloud::sameAddress(m_connectDevice->mac, mac))
         return true;
     LOG_LINE(QStringLiteral("earbud look-up of %1 dropped: bound earbuds are now \"%2\"")
                  .arg(mac, m_connectDevice ? m_connectDevice->mac : QString()));
@@ -117,23 +107,20 @@ void DeviceManager::httpQueryHeadset(QString mac)
 {
     LOG_LINE(QStringLiteral("earbud look-up %1").arg(mac));
     const QPointer<DeviceManager> self(this);
-    HttpService::instance()
-        ->post(kQueryHeadsetPath, QString(), false)
-        .body(QJsonObject{{QStringLiteral("mac"), QJsonArray{mac}}})
-        .header(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"))
-        .onResponse([self, mac](QByteArray data) {
+    DeviceCloud::httpQueryHeadset(
+        mac,
+        [self, mac](QByteArray data) {
             if (self)
                 self->onQueryReply(mac, data);
-        })
-        .onError([self, mac](QString error) {
+        },
+        [self, mac](QString error) {
             if (!self)
                 return;
             LOG_LINE(QStringLiteral("earbud look-up of %1 failed: %2").arg(mac, error));
             if (self->m_connectDevice && !self->stillBound(mac))
                 return;
             emit self->vorxBindDeviceHeadsetQuery(mac);
-        })
-        .exec();
+        });
 }
 
 void DeviceManager::onQueryReply(const QString &mac, const QByteArray &data)
@@ -159,7 +146,7 @@ void DeviceManager::onQueryReply(const QString &mac, const QByteArray &data)
         return;
     }
     for (const BindDeviceInfoBean &info : qAsConst(devices.list)) {
-        if (!sameAddress(info.mac, mac))
+        if (!DeviceCloud::sameAddress(info.mac, mac))
             continue;
         ConnectDeviceCache found;
         found.headsetType = info.headset_type;

@@ -53,6 +53,14 @@ bool isDeviceItem(const Entry *entry)
     return !entry->isEnd && !entry->rawMac.isEmpty();
 }
 
+// Copies a pairing entry into the list of all entries and, when connected, of the connected ones.
+void takeCopy(const HeadsetPairListBean &device, QList<HeadsetPairListBean> &all, QList<HeadsetPairListBean> &connected)
+{
+    all.append(device);
+    if (device.connected)
+        connected.append(device);
+}
+
 void setCommon(const char *key, const QString &value)
 {
     VorxSetting::instance()->setCommonValue(QLatin1String(key), value);
@@ -347,11 +355,8 @@ void DeviceManager::onHeadsetPairList(QList<AttrBean *> &beans, bool stopBroadca
             return;
         QList<HeadsetPairListBean> all;
         QList<HeadsetPairListBean> connected;
-        for (const HeadsetPairListBean *device : qAsConst(m_headsetPairList)) {
-            all.append(*device);
-            if (device->connected)
-                connected.append(*device);
-        }
+        for (const HeadsetPairListBean *device : qAsConst(m_headsetPairList))
+            takeCopy(*device, all, connected);
         emit vorxBindDevicePairList(all);
         if (!stopBroadcast)
             disconnectSurplus(connected);
@@ -361,11 +366,8 @@ void DeviceManager::onHeadsetPairList(QList<AttrBean *> &beans, bool stopBroadca
     QList<HeadsetPairListBean> connected;
     for (AttrBean *bean : qAsConst(beans)) {
         auto *device = dynamic_cast<HeadsetPairListBean *>(bean);
-        if (!device || !isDeviceItem(device))
-            continue;
-        all.append(*device);
-        if (device->connected)
-            connected.append(*device);
+        if (device && isDeviceItem(device))
+            takeCopy(*device, all, connected);
     }
     if (stopBroadcast) {
         emit vorxBindQueryBlueTooth(all);
