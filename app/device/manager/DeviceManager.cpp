@@ -4,6 +4,7 @@
 #include "core/util/Singleton.h"
 #include "device/beans/dongle/VorxBindDeviceTypeBean.h"
 #include "device/beans/headset/HeadsetPairListDisconnectBean.h"
+#include "device/monitor/DeviceMonitorWidget.h"
 #include "device/protocol/CommandIdNamespace.h"
 #include "device/protocol/CommandManager.h"
 #include "device/record/ConnectDeviceCache.h"
@@ -19,9 +20,11 @@ DeviceManager::DeviceManager(QObject *parent)
     LOG_LINE(QStringLiteral("ctor"));
     m_hid = new Vorx_hid;
     m_commands = new CommandManager;
+    m_monitor = new DeviceMonitorWidget;
     connect(m_hid, &Vorx_hid::sg_receiveInfos, this, &DeviceManager::onHidResult);
     connect(m_hid, &Vorx_hid::sg_enumDevices, this, &DeviceManager::onEnumDevices);
     connect(m_hid, &Vorx_hid::sg_openDevice, this, &DeviceManager::onOpenDevice);
+    connect(m_monitor, &DeviceMonitorWidget::sg_deviceChanged, this, &DeviceManager::onDeviceChanged);
     connect(this, &DeviceManager::vorxBindDeviceHeadsetQuery, this, &DeviceManager::onQueryHeadset);
 }
 
@@ -37,6 +40,8 @@ DeviceManager::~DeviceManager()
     m_vorxInfo = nullptr;
     delete m_connectDevice;
     m_connectDevice = nullptr;
+    delete m_monitor;
+    m_monitor = nullptr;
     clearBindDeviceList();
     clearHeadsetPairList();
     LOG_LINE(QStringLiteral("end"));

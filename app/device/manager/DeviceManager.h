@@ -11,6 +11,7 @@
 class AttrBean;
 class CommandManager;
 class DeviceAudioSink;
+class DeviceMonitorWidget;
 class Vorx_hid;
 struct ConnectDeviceCache;
 struct VorxInfo;
@@ -41,6 +42,9 @@ public:
     const ConnectDeviceCache *connectDevice() const { return m_connectDevice; }
     QList<VorxBindDeviceListBean> bindDeviceList() const;
     QList<HeadsetPairListBean> headsetPairList() const;
+
+    // The arrival monitor whose states drive onDeviceChanged; owned, not started here.
+    DeviceMonitorWidget *monitor() const { return m_monitor; }
 
     // Receives the audio frames while recording is set; not owned, may be null.
     void setAudioSink(DeviceAudioSink *sink);
@@ -120,7 +124,8 @@ private:
     bool stillBound(const QString &mac) const;
 
     Vorx_hid *m_hid;
-    // The arrival monitor (DeviceMonitorWidget) drives onDeviceChanged once it is connected.
+    // Drives onDeviceChanged; nothing here starts it.
+    DeviceMonitorWidget *m_monitor;
     CommandManager *m_commands;
     int m_status = 0;
     bool m_sppConnected = false;

@@ -3,11 +3,14 @@
 #include "core/settings/SettingKeys.h"
 #include "core/settings/VorxSetting.h"
 #include "device/manager/DeviceManager.h"
+#include "device/monitor/DeviceMonitorWidget.h"
+#include "platform/udev/HidrawWatcher.h"
 #include "device/record/ConnectDeviceCache.h"
 #include "device/record/VorxInfo.h"
 #include "support/LogCapture.h"
 #include "support/TestMain.h"
 #include "support/hid/FakeHidBus.h"
+#include "support/udev/HidrawFixtures.h"
 
 #include <QSignalSpy>
 
@@ -213,6 +216,34 @@ private slots:
         fixture.manager().sendMsg(QByteArray(64, '\x55'));
         QVERIFY(!log.contains(QStringLiteral("device out, return")));
         QVERIFY(QTest::qWaitFor([&] { return log.contains(QStringLiteral("open succ")); }, 3000));
+    }
+
+    void monitorEventsDriveThePlugHandling()
+    {
+        ManagerFixture fixture;
+        fixture.setBoundEarbuds(QByteArray(), false);
+        DeviceMonitorWidget *monitor = fixture.manager().monitor();
+        QVERIFY(monitor);
+        monitor->startMonitor(QStringLiteral("BE57"), QStringLiteral("0201"));
+        LogCapture log;
+        QSignalSpy pulled(&fixture.manager(), &DeviceManager::vorxPullingOut);
+
+        // Both interfaces arrive: one arrival state, then a repeated one.
+        for (const auto &event : HidrawFixtures::dongleInterfaces(QStringLiteral("add")))
+            monitor->watcher()->feed(event);
+        QVERIFY(log.contains(QStringLiteral("state is same, return")));
+        QVERIFY(fixture.waitForDongleId(6));
+        QCOMPARE(fixture.dongleIds().count(1), 1);
+
+        // Unplugged: removal states, and once settled the dongle is found gone.
+        fixture.dongle().unplug();
+        for (const auto &event : HidrawFixtures::dongleInterfaces(QStringLiteral("remove")))
+            monitor->watcher()->feed(event);
+        QVERIFY(pulled.wait(DeviceMonitorWidget::SettleIntervalMs + 3000));
+        QTest::qWait(100);
+        QCOMPARE(pulled.count(), 1);
+        QVERIFY(!fixture.manager().vorxInfo());
+        QCOMPARE(fixture.manager().status(), 1);
     }
 
     void destroyedWhileOpen()
