@@ -3,6 +3,8 @@
 #include "device/manager/DeviceManager.h"
 #include "hidImp.h"
 #include "support/hid/FakeHidBus.h"
+#include "support/hid/SimDongleReadOut.h"
+#include "support/hid/SimEarbuds.h"
 
 #include <QMap>
 #include <QMutexLocker>
@@ -38,17 +40,17 @@ struct ManagerFixture::Shared
             dongleAt.insert(id, clock.elapsed());
         switch (id) {
         case 1:
-            return {SimDongle::dongleReport(1, attribute(1, DongleRawMac))};
+            return {SimDongle::dongleReport(1, SimDongleReadOut::attribute(1, DongleRawMac))};
         case 2:
-            return {SimDongle::dongleReport(2, attribute(1, serial))};
+            return {SimDongle::dongleReport(2, SimDongleReadOut::attribute(1, serial))};
         case 3:
-            return {SimDongle::dongleReport(3, attribute(1, QByteArray("\x00\x00\x01\x02\x03", 5)))};
+            return {SimDongle::dongleReport(3, SimDongleReadOut::attribute(1, QByteArray("\x00\x00\x01\x02\x03", 5)))};
         case 6:
             if (!answerBound)
                 return {};
             if (boundMac.isEmpty())
                 return {SimDongle::dongleReport(6, QByteArray("\x02\x01\x02", 3))};
-            return {SimDongle::dongleReport(6, attribute(1, boundMac))};
+            return {SimDongle::dongleReport(6, SimDongleReadOut::attribute(1, boundMac))};
         case 10: {
             QList<QByteArray> reports;
             for (const QByteArray &entry : qAsConst(boundList))
@@ -64,7 +66,7 @@ struct ManagerFixture::Shared
     QList<QByteArray> relay(const QByteArray &frame)
     {
         QMutexLocker lock(&mutex);
-        const int id = relayedId(frame);
+        const int id = SimEarbuds::relayedId(frame);
         relayed.append({id, clock.elapsed(), frame});
         return earbudAnswers.value(id);
     }
@@ -161,49 +163,15 @@ qint64 ManagerFixture::dongleIdAt(int id) const
     return d->dongleAt.value(id, -1);
 }
 
-QByteArray ManagerFixture::earbudReport(int id, const QByteArray &payload)
-{
-    QByteArray report;
-    report.append('\x02');
-    report.append('\x61');
-    report.append(static_cast<char>(payload.size() + 4));
-    report.append('\x55');
-    report.append(static_cast<char>(payload.size() + 4));
-    report.append(static_cast<char>((id >> 8) & 0xFF));
-    report.append(static_cast<char>(id & 0xFF));
-    report.append(payload);
-    return SimDongle::padded(report);
-}
-
-QByteArray ManagerFixture::attribute(int type, const QByteArray &value)
-{
-    QByteArray bytes;
-    bytes.append(static_cast<char>(value.size() + 1));
-    bytes.append(static_cast<char>(type));
-    bytes.append(value);
-    return bytes;
-}
-
 QByteArray ManagerFixture::listEntry(int type, const QByteArray &rawMac, bool connected, const QByteArray &name)
 {
     QByteArray value = rawMac;
     value.append(connected ? '\x01' : '\x00');
     value.append(name);
-    return attribute(type, value);
+    return SimDongleReadOut::attribute(type, value);
 }
 
 QByteArray ManagerFixture::listEnd(int total)
 {
-    return attribute(15, QByteArray(1, static_cast<char>(total)));
-}
-
-int ManagerFixture::relayedId(const QByteArray &frame)
-{
-    if (frame.size() < 11 || static_cast<quint8>(frame.at(1)) != 0x61)
-        return -1;
-    if (static_cast<quint8>(frame.at(3)) == 0x55)
-        return static_cast<quint8>(frame.at(5)) * 256 + static_cast<quint8>(frame.at(6));
-    if (static_cast<quint8>(frame.at(3)) == 0xFF)
-        return static_cast<quint8>(frame.at(9)) * 256 + static_cast<quint8>(frame.at(10));
-    return -1;
+    return SimDongleReadOut::attribute(15, QByteArray(1, static_cast<char>(total)));
 }

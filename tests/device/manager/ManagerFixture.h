@@ -15,7 +15,8 @@ class DeviceManager;
 // A simulated dongle with the answers the second device controller asks for, its
 // earbuds behind it, and a fresh controller. The dongle answers its address, serial and
 // version; the bound-device list and the bound earbuds' address are answered when set.
-// Relayed earbud frames are recorded with the time they were written.
+// Relayed earbud frames are recorded with the time they were written. Reports are built
+// with SimDongleReadOut::attribute and SimEarbuds::report.
 class ManagerFixture
 {
 public:
@@ -59,15 +60,9 @@ public:
     qint64 dongleIdAt(int id) const;
     qint64 nowMs() const { return m_clock.elapsed(); }
 
-    // 02 61 len 55 len id payload: one relayed earbud report.
-    static QByteArray earbudReport(int id, const QByteArray &payload);
-    // Attribute: length (type byte plus value), type, value.
-    static QByteArray attribute(int type, const QByteArray &value);
     // One entry of a bound-device or pairing list: raw address, connected byte, name.
     static QByteArray listEntry(int type, const QByteArray &rawMac, bool connected, const QByteArray &name);
     static QByteArray listEnd(int total);
-    // The relayed command id of a written frame, or -1.
-    static int relayedId(const QByteArray &frame);
 
 private:
     struct Shared;

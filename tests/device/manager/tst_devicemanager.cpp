@@ -9,6 +9,8 @@
 #include "device/record/VorxInfo.h"
 #include "support/LogCapture.h"
 #include "support/TestMain.h"
+#include "support/hid/SimDongleReadOut.h"
+#include "support/hid/SimEarbuds.h"
 #include "support/hid/FakeHidBus.h"
 #include "support/udev/HidrawFixtures.h"
 
@@ -74,7 +76,7 @@ private slots:
         QCOMPARE(settings->getCommonValue(QLatin1String(SettingKeys::VorxLastVersion)), QStringLiteral("1.2.3"));
 
         // A second serial answer emits once more.
-        fixture.dongle().push(SimDongle::dongleReport(2, ManagerFixture::attribute(1, serial)));
+        fixture.dongle().push(SimDongle::dongleReport(2, SimDongleReadOut::attribute(1, serial)));
         QVERIFY(QTest::qWaitFor([&] { return fixture.dongleIds().count(3) == 2; }, 3000));
         QCOMPARE(vorx2Spy.count(), vorx2 ? 2 : 0);
     }
@@ -149,7 +151,7 @@ private slots:
         QVERIFY(fixture.arrive());
         QVERIFY(fixture.waitForDongleId(6));
         // An earbud record from a battery report.
-        fixture.manager().onHidResult(ManagerFixture::earbudReport(0x5504, QByteArray("\x02\x01\x40", 3)));
+        fixture.manager().onHidResult(SimEarbuds::report(0x5504, QByteArray("\x02\x01\x40", 3)));
         QVERIFY(fixture.manager().connectDevice());
         QCOMPARE(fixture.manager().bindDeviceList().size(), 1);
 

@@ -7,6 +7,8 @@
 #include "device/record/VorxInfo.h"
 #include "support/LogCapture.h"
 #include "support/TestMain.h"
+#include "support/hid/SimDongleReadOut.h"
+#include "support/hid/SimEarbuds.h"
 #include "support/ToastRecorder.h"
 #include "support/cloud/TestCloud.h"
 
@@ -183,7 +185,7 @@ private slots:
 
         // The same address again logs and asks nobody.
         LogCapture log;
-        fixture.dongle().push(SimDongle::dongleReport(6, ManagerFixture::attribute(1, ManagerFixture::EarbudsRawMac)));
+        fixture.dongle().push(SimDongle::dongleReport(6, SimDongleReadOut::attribute(1, ManagerFixture::EarbudsRawMac)));
         QVERIFY(QTest::qWaitFor([&] { return log.contains(QStringLiteral("same mac, return")); }, 3000));
         QTest::qWait(200);
         QCOMPARE(m_cloud.requests(kQueryPath).size(), 1);
@@ -273,7 +275,7 @@ private slots:
         QVERIFY(bindEarbuds(fixture));
         if (changed) {
             // Other earbuds are bound while the first answer is on its way.
-            fixture.dongle().push(SimDongle::dongleReport(6, ManagerFixture::attribute(1, kOtherRawMac)));
+            fixture.dongle().push(SimDongle::dongleReport(6, SimDongleReadOut::attribute(1, kOtherRawMac)));
             QVERIFY(m_cloud.waitForRequests(2, 5000));
             QVERIFY(QTest::qWaitFor([&] { return m_cloud.heldCount() == 2; }, 5000));
             m_cloud.releaseHeld();
@@ -296,7 +298,7 @@ private slots:
         ManagerFixture fixture;
         m_cloud.reply(kQueryPath, hitFor(ManagerFixture::EarbudsMac, QStringLiteral("H23"), QStringLiteral("a")));
         // The mute answer: status, length, type 1, muted.
-        fixture.onEarbuds(0x5408, {ManagerFixture::earbudReport(0xD408, QByteArray("\x00\x02\x01\x01", 4))});
+        fixture.onEarbuds(0x5408, {SimEarbuds::report(0xD408, QByteArray("\x00\x02\x01\x01", 4))});
         QVERIFY(bindEarbuds(fixture));
         QVERIFY(fixture.waitForDongleId(8, 5000));
         SignalLog signals_(&fixture.manager());
@@ -379,12 +381,12 @@ private slots:
             for (const QByteArray &entry : entries)
                 payload.append(entry);
             payload.append(ManagerFixture::listEnd(3));
-            fixture.manager().onHidResult(ManagerFixture::earbudReport(0xDA11, payload));
+            fixture.manager().onHidResult(SimEarbuds::report(0xDA11, payload));
         } else {
             for (const QByteArray &entry : entries)
-                fixture.manager().onHidResult(ManagerFixture::earbudReport(0xDA11, QByteArray(1, '\0') + entry));
+                fixture.manager().onHidResult(SimEarbuds::report(0xDA11, QByteArray(1, '\0') + entry));
             QCOMPARE(fixture.manager().headsetPairList().size(), 3);
-            fixture.manager().onHidResult(ManagerFixture::earbudReport(0xDA11, QByteArray(1, '\0') + ManagerFixture::listEnd(3)));
+            fixture.manager().onHidResult(SimEarbuds::report(0xDA11, QByteArray(1, '\0') + ManagerFixture::listEnd(3)));
         }
         QCOMPARE(signals_.named("vorxBindDevicePairList"), QStringList{QStringLiteral("vorxBindDevicePairList(3 entries)")});
         QVERIFY(fixture.waitForRelayed(0x5A12, 2, 3000));
@@ -439,15 +441,15 @@ private slots:
         QTest::newRow("dongle muted") << SimDongle::dongleReport(28, "\x02\x01\x01") << QStringList{"vorxMuteChange(true)"};
         QTest::newRow("short-press type") << SimDongle::dongleReport(34, "\x02\x01\x03")
                                           << QStringList{"VorxBindInquireShortPress(3)"};
-        QTest::newRow("equalizer without earbuds") << ManagerFixture::earbudReport(0xDA69, QByteArray("\x00\x02\xF0\x07", 4))
+        QTest::newRow("equalizer without earbuds") << SimEarbuds::report(0xDA69, QByteArray("\x00\x02\xF0\x07", 4))
                                                    << QStringList{"vorxBindDeviceEQ(0, 7)"};
         QTest::newRow("noise control notification")
-            << ManagerFixture::earbudReport(0x5A55, QByteArray("\x02\x01\x02", 3)) << QStringList{};
-        QTest::newRow("noise control answer") << ManagerFixture::earbudReport(0xDA54, QByteArray("\x00", 1))
+            << SimEarbuds::report(0x5A55, QByteArray("\x02\x01\x02", 3)) << QStringList{};
+        QTest::newRow("noise control answer") << SimEarbuds::report(0xDA54, QByteArray("\x00", 1))
                                               << QStringList{"vorxBindDeviceDenoise(-1)"};
-        QTest::newRow("earbuds muted themselves") << ManagerFixture::earbudReport(0x5414, QByteArray("\x02\x02\x01", 3))
+        QTest::newRow("earbuds muted themselves") << SimEarbuds::report(0x5414, QByteArray("\x02\x02\x01", 3))
                                                   << QStringList{"vorxBindDeviceMuteChange(true)"};
-        QTest::newRow("touch answer") << ManagerFixture::earbudReport(0xDA92, QByteArray("\x00\x02\x01\x01", 4))
+        QTest::newRow("touch answer") << SimEarbuds::report(0xDA92, QByteArray("\x00\x02\x01\x01", 4))
                                       << QStringList{"vorxBindDeviceTouch()"};
     }
 
@@ -480,8 +482,8 @@ private slots:
         QTest::newRow("bound address without beans") << SimDongle::dongleReport(6);
         QTest::newRow("broadcast status where pairing entries belong")
             << SimDongle::dongleReport(38, ManagerFixture::listEntry(1, ManagerFixture::DongleRawMac, true, "x"));
-        QTest::newRow("earbud serial answer") << ManagerFixture::earbudReport(0xD50B, QByteArray("\x00\x05\x01SN01", 7));
-        QTest::newRow("pairing report of one odd byte") << ManagerFixture::earbudReport(0xDA11, QByteArray("\x00\xFF", 2));
+        QTest::newRow("earbud serial answer") << SimEarbuds::report(0xD50B, QByteArray("\x00\x05\x01SN01", 7));
+        QTest::newRow("pairing report of one odd byte") << SimEarbuds::report(0xDA11, QByteArray("\x00\xFF", 2));
         QTest::newRow("continuation without a start") << SimDongle::padded(QByteArray("\x02\x63\x3D\x01\x02", 5));
         QTest::newRow("length past the report") << SimDongle::padded(QByteArray("\x02\x60\x7F\x01\x07\x01", 6));
     }
