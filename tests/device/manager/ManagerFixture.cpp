@@ -98,6 +98,11 @@ ManagerFixture::~ManagerFixture()
     FakeHidBus::instance().reset();
 }
 
+void ManagerFixture::destroyManager()
+{
+    m_manager.reset();
+}
+
 void ManagerFixture::setBoundList(const QList<QByteArray> &entries)
 {
     QMutexLocker lock(&d->mutex);

@@ -40,6 +40,8 @@ public:
 
     SimDongle &dongle() { return *m_dongle; }
     DeviceManager &manager() { return *m_manager; }
+    // Deletes the controller before the fixture ends.
+    void destroyManager();
 
     // The bound-device list the dongle answers to CID 10: one report per entry, then the end marker.
     void setBoundList(const QList<QByteArray> &entries);

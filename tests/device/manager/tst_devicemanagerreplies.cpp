@@ -340,6 +340,19 @@ private slots:
         QCOMPARE(m_cloud.requests(kConnectPath).constFirst().param().value(QLatin1String("result")).toInt(), 1);
     }
 
+    void followUpsEndWithTheController()
+    {
+        ManagerFixture fixture;
+        m_cloud.reply(kQueryPath, hitFor(ManagerFixture::EarbudsMac, QStringLiteral("H23"), QStringLiteral("a")));
+        QVERIFY(bindEarbuds(fixture));
+        QVERIFY(fixture.waitForDongleId(8, 5000));
+        fixture.dongle().push(linkReport(true, false));
+        QVERIFY(fixture.waitForRelayed(0x5500));
+        fixture.destroyManager();
+        QTest::qWait(800);
+        QCOMPARE(fixture.relayedIds(), QList<int>{0x5500});
+    }
+
     void linkErrorSchedulesNothing()
     {
         ManagerFixture fixture;
