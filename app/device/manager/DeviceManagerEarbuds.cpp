@@ -9,7 +9,6 @@
 #include "device/beans/dongle/VorxBindDeviceSppBean.h"
 #include "device/model/DeviceCloud.h"
 #include "device/record/ConnectDeviceCache.h"
-#include "device/record/VorxInfo.h"
 
 #include <QPointer>
 #include <QTimer>
