@@ -1,8 +1,12 @@
 #include "support/ui/UiTestMain.h"
 
+#include "support/ui/WidgetGrab.h"
+
 #include <QFile>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QImageReader>
+#include <QLabel>
 
 // What the screens name of the resource tree is there.
 class TestResources : public QObject
