@@ -5,7 +5,8 @@
 class QLabel;
 
 // The box the toast shows: one line of light plain text on a rounded coloured
-// container. Never activated when shown and never keeps the program running.
+// container. A tool-tip window, so that showing it never takes the activation or the
+// keyboard focus; it never keeps the program running.
 class ToastDlg : public QDialog
 {
     Q_OBJECT
