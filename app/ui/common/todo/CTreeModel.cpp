@@ -26,6 +26,7 @@ CTreeModel::CTreeModel(const QStringList &headers, QObject *parent)
       m_root(new QTreeWidgetItem(headers)),
       m_headers(headers)
 {
+    qRegisterMetaType<QTreeWidgetItem *>();
     qRegisterMetaType<RecordTodoEntity>("RecordTodoEntity");
     qRegisterMetaTypeStreamOperators<RecordTodoEntity>("RecordTodoEntity");
 }

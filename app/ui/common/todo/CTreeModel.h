@@ -2,11 +2,14 @@
 
 #include <QAbstractItemModel>
 #include <QByteArray>
+#include <QMetaType>
 #include <QStringList>
+#include <QTreeWidgetItem>
 
 #include <memory>
 
-class QTreeWidgetItem;
+// The tree's signals carry items; queued connections and spies need the type.
+Q_DECLARE_METATYPE(QTreeWidgetItem *)
 
 // The to-do tree of a record: QTreeWidgetItem nodes under an invisible root, each
 // carrying its RecordTodoEntity under Qt::UserRole. Sub-items move by drag and drop only
