@@ -1,10 +1,12 @@
 #pragma once
 
+#include "ui/common/toast/ToastDlg.h"
+
 #include <QObject>
 #include <QPointer>
 
 class QWidget;
-class ToastDlg;
+
 
 // The program's one transient message: shown 313 px above the middle of the main window
 // for 2000 ms after the latest show, replacing whatever it showed before. Created on first

@@ -1,0 +1,18 @@
+#include "ui/framework/SimplePresenter.h"
+
+#include "ui/framework/IBaseView.h"
+
+SimplePresenter::SimplePresenter(IBaseView *view) : IBasePresenter(view)
+{
+    connectViewSwitch();
+}
+
+void SimplePresenter::loadView()
+{
+    m_baseView->load();
+}
+
+void SimplePresenter::switchView(QString name, QString parentname)
+{
+    emit onSwitch(name, parentname);
+}
