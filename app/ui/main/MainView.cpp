@@ -206,7 +206,7 @@ MainView::Tab MainView::buildTab(QWidget *parent, const QString &name, const QSt
     tab.button->setObjectName(name);
     tab.button->setFocusPolicy(Qt::NoFocus);
     tab.button->setStyleSheet(
-        QStringLiteral("QPushButton{width: 64px;height: 52px;padding:0px 0px;background:rgba(0, 0, 0, 0)}"));
+        QStringLiteral("QPushButton{width: 64px;height: 52px;padding:0px 0px;background:rgba(0, 0, 0, 0);border:none}"));
     auto *row = new QHBoxLayout(tab.button);
     row->setSpacing(0);
     row->setContentsMargins(0, 0, 0, 0);
