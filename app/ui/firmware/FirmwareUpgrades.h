@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/framework/IScreenViews.h"
+#include "ui/IScreenViews.h"
 
 #include <QWidget>
 

@@ -1,26 +1,20 @@
 #include "ui/main/MainView.h"
 
 #include "cloud/signals/CommonSignals.h"
-#include "cloud/usage/OpcodeManager.h"
-#include "cloud/user/UserManager.h"
 #include "core/constants/UsageEvents.h"
 #include "core/log/LogLine.h"
+#include "core/session/UserManager.h"
 #include "core/settings/SettingKeys.h"
 #include "core/settings/VorxSetting.h"
 #include "platform/window/WindowSystem.h"
-#include "ui/common/toast/Toast.h"
-#include "ui/common/widgets/ClickWidget.h"
-#include "ui/common/widgets/HLabel.h"
-#include "ui/firmware/FirmwareUpgrades.h"
-#include "ui/framework/ViewNameEnum.h"
-#include "ui/login/LoginView.h"
-#include "ui/login/UpdateTransferGradeDialog.h"
-#include "ui/device/DeviceView.h"
-#include "ui/material/MaterialView.h"
-#include "ui/recording/RecordingView.h"
-#include "ui/setting/DisplayScaleRestoreDialog.h"
-#include "ui/setting/SettingView.h"
-#include "ui/setting/UpgradeWebView.h"
+#include "ui/ClickWidget.h"
+#include "ui/DisplayScaleRestoreDialog.h"
+#include "ui/HLabel.h"
+#include "ui/Toast.h"
+#include "ui/UpdateTransferGradeDialog.h"
+#include "ui/UpgradeWebView.h"
+#include "ui/ViewNameEnum.h"
+#include "usage/OpcodeManager.h"
 
 #include <QAction>
 #include <QApplication>
@@ -50,6 +44,15 @@ constexpr int kScreenBottomReserve = 20;
 QString image(const char *name)
 {
     return kImages + QLatin1String(name);
+}
+
+// A connection made by name to a page of another screen; a failure is logged.
+void connectByName(const QObject *sender, const char *signal, const QObject *receiver, const char *method)
+{
+    const bool ok = QObject::connect(sender, signal, receiver, method);
+    if (!ok)
+        LOG_LINE(QStringLiteral("connection %1 to %2 failed").arg(QLatin1String(signal + 1), QLatin1String(method + 1)));
+    Q_ASSERT(ok);
 }
 
 // Whether some screen holds the point.
@@ -318,50 +321,42 @@ void MainView::on_btn_Setting_clicked()
 
 void MainView::addSubView(void *subview, QString subname)
 {
-    auto *view = static_cast<IBaseView *>(subview);
+    if (!m_built)
+        initWidget();
+    // The pages are other screens' views: they are placed as widgets and joined by name.
+    QWidget *page = dynamic_cast<QWidget *>(static_cast<IBaseView *>(subview));
+    if (!page)
+        return;
     QStackedWidget *stack = nullptr;
     QMap<QString, int> *indexes = nullptr;
-    QWidget *page = nullptr;
     switch (viewNameToEnum(subname)) {
     case ViewNameEnumClass::DEVICE:
-        page = m_deviceView = dynamic_cast<DeviceView *>(view);
+        m_deviceView = page;
         stack = m_stackMain;
-        indexes = &m_innerIndexes;
         break;
     case ViewNameEnumClass::MATERIAL:
-        m_materialView = dynamic_cast<MaterialView *>(view);
-        page = m_materialView;
+        m_materialView = page;
         stack = m_stackMain;
-        indexes = &m_innerIndexes;
-        if (m_materialView) {
-            connect(m_materialView, &MaterialView::sg_edit, this, &MainView::onMaterialEdit);
-            connect(m_materialView, &MaterialView::sg_addPanel, this, &MainView::onMaterialAddPanel);
-            connect(this, &MainView::sg_CanShowAiView, m_materialView, &MaterialView::on_CanShowAiView);
-        }
+        connectByName(page, SIGNAL(sg_edit(bool)), this, SLOT(onMaterialEdit(bool)));
+        connectByName(page, SIGNAL(sg_addPanel(int)), this, SLOT(onMaterialAddPanel(int)));
+        connectByName(this, SIGNAL(sg_CanShowAiView()), page, SLOT(on_CanShowAiView()));
         break;
     case ViewNameEnumClass::SETTING:
-        page = m_settingView = dynamic_cast<SettingView *>(view);
+        m_settingView = page;
         stack = m_stackMain;
-        indexes = &m_innerIndexes;
         break;
-    case ViewNameEnumClass::RECORD: {
-        auto *recording = dynamic_cast<RecordingView *>(view);
-        page = m_recordingView = recording;
+    case ViewNameEnumClass::RECORD:
+        m_recordingView = page;
         stack = m_stack;
-        indexes = &m_outerIndexes;
-        if (recording)
-            connect(recording, &RecordingView::sg_updateAPPminWidth, this, &MainView::onRecordUpdateAPPminWidth);
+        connectByName(page, SIGNAL(sg_updateAPPminWidth(int)), this, SLOT(onRecordUpdateAPPminWidth(int)));
         break;
-    }
     case ViewNameEnumClass::LOGIN:
-        page = m_loginView = dynamic_cast<LoginView *>(view);
+        m_loginView = page;
         stack = m_stack;
-        indexes = &m_outerIndexes;
         break;
     case ViewNameEnumClass::FIRMWAREUPGRADE:
-        page = m_firmwareView = dynamic_cast<FirmwareUpgrades *>(view);
+        m_firmwareView = page;
         stack = m_stack;
-        indexes = &m_outerIndexes;
         break;
     case ViewNameEnumClass::SUSPEND:
         LOG_LINE(QStringLiteral("ADD SUSPEND"));
@@ -369,8 +364,7 @@ void MainView::addSubView(void *subview, QString subname)
     default:
         return;
     }
-    if (!page || !stack)
-        return;
+    indexes = stack == m_stackMain ? &m_innerIndexes : &m_outerIndexes;
     const int index = stack->addWidget(page);
     LOG_LINE(QStringLiteral("addSubView %1 index=%2").arg(subname).arg(index));
     indexes->insert(subname, index);
@@ -398,7 +392,7 @@ void MainView::loadSubView(QString name)
         return;
     }
     if (m_materialView && !isMaximized())
-        m_materialView->on_CloseAiView();
+        QMetaObject::invokeMethod(m_materialView, "on_CloseAiView");
     setMinimumSize(kMinWidth, kMinHeight);
 }
 

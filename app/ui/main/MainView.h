@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/framework/IScreenViews.h"
+#include "ui/IScreenViews.h"
 
 #include <QMap>
 #include <QPointer>
@@ -11,7 +11,6 @@
 
 class ClickWidget;
 class HLabel;
-class MaterialView;
 class QGridLayout;
 class QLabel;
 class QPushButton;
@@ -112,7 +111,7 @@ private:
 
     // Pages given by the presenter manager; owned by the stacks.
     QWidget *m_deviceView = nullptr;
-    QPointer<MaterialView> m_materialView;
+    QPointer<QWidget> m_materialView;
     QWidget *m_settingView = nullptr;
     QWidget *m_recordingView = nullptr;
     QWidget *m_loginView = nullptr;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/framework/IScreenViews.h"
-#include "ui/framework/SimplePresenter.h"
+#include "ui/IScreenViews.h"
+#include "ui/SimplePresenter.h"
 
 // The presenter of the AI summary and to-do panel (MATERIALAI).
 class MaterialAIPresenter : public SimplePresenter

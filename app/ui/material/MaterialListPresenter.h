@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/framework/IScreenViews.h"
-#include "ui/framework/SimplePresenter.h"
+#include "ui/IScreenViews.h"
+#include "ui/SimplePresenter.h"
 
 // The presenter of the record list (MATERIALLIST): joins the list to the manager. The
 // list loads itself inside the library page, so loadView does nothing.

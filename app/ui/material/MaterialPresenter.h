@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/framework/IScreenViews.h"
-#include "ui/framework/SimplePresenter.h"
+#include "ui/IScreenViews.h"
+#include "ui/SimplePresenter.h"
 
 // The presenter of the library page (MATERIAL): the record list and the AI panel
 // announced to it land in the page, and child-page requests go on to the page.

@@ -1,7 +1,7 @@
 #include "ui/material/MaterialView.h"
 
 #include "core/log/LogLine.h"
-#include "ui/framework/ViewNameEnum.h"
+#include "ui/ViewNameEnum.h"
 #include "ui/material/MaterialAIView.h"
 #include "ui/material/MaterialListView.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/framework/IBaseView.h"
-#include "ui/framework/SimplePresenter.h"
+#include "ui/IBaseView.h"
+#include "ui/SimplePresenter.h"
 
 // The presenter of the floating caption window (SUSPEND); deleted by the manager when
 // the window closes.

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/common/widgets/BaseDragWidget.h"
-#include "ui/framework/IBaseView.h"
+#include "ui/BaseDragWidget.h"
+#include "ui/IBaseView.h"
 
 // The floating caption window (SUSPEND), a top-level window of its own; an empty window
 // until the caption window is built. It hands requests to the recording page through

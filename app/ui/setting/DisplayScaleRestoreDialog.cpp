@@ -1,9 +1,0 @@
-#include "ui/setting/DisplayScaleRestoreDialog.h"
-
-DisplayScaleRestoreDialog::DisplayScaleRestoreDialog(QWidget *parent) : BasePopupDialog(parent)
-{
-    setObjectName(QStringLiteral("DisplayScaleRestoreDialog"));
-    root->setFixedSize(400, 192);
-}
-
-void DisplayScaleRestoreDialog::getView() {}
