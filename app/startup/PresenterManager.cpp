@@ -1,6 +1,7 @@
 #include "startup/PresenterManager.h"
 
 #include "core/log/LogLine.h"
+#include "ui/ConnectByName.h"
 #include "ui/device/DevicePresenter.h"
 #include "ui/device/DeviceView.h"
 #include "ui/firmware/FirmwareUpgrades.h"
@@ -23,18 +24,6 @@
 #include "ui/suspend/SuspendPresenter.h"
 #include "ui/suspend/SuspendView.h"
 
-namespace {
-
-// A connection made by name; a failure is logged (and stops a debug build).
-void connectByName(const QObject *sender, const char *signal, const QObject *receiver, const char *method)
-{
-    const bool ok = QObject::connect(sender, signal, receiver, method);
-    if (!ok)
-        LOG_LINE(QStringLiteral("connection %1 to %2 failed").arg(QLatin1String(signal + 1), QLatin1String(method + 1)));
-    Q_ASSERT(ok);
-}
-
-} // namespace
 
 PresenterManager *PresenterManager::instance()
 {
@@ -92,90 +81,77 @@ void PresenterManager::store(const QString &name, IBasePresenter *presenter, QWi
     connect(presenter, &IBasePresenter::sg_exitApp, this, &PresenterManager::sg_exitApp);
 }
 
+template <typename View, typename Presenter>
+PresenterManager::Pair<View, Presenter> PresenterManager::make(const QString &name, const QString &parentname,
+                                                               const std::function<void(View *)> &beforePresenter)
+{
+    auto *view = new View;
+    if (beforePresenter)
+        beforePresenter(view);
+    auto *presenter = new Presenter(view);
+    if (!parentname.isEmpty())
+        announce(parentname, static_cast<IBaseView *>(view), name);
+    store(name, presenter, view);
+    return {view, presenter};
+}
+
 void PresenterManager::createPresenter(QString name)
 {
     LOG_LINE(QStringLiteral("createPresenter %1").arg(name));
+    const QString main = QStringLiteral("MAIN");
+    const QString library = QStringLiteral("MATERIAL");
+    // A page handing data to others, and one receiving what they hand on.
+    auto delivers = [this](QObject *view) {
+        connectByName(view, SIGNAL(sg_deliverDataToRecord(QString, QString)), this, SLOT(ondeliverData(QString, QString)));
+    };
+    auto receives = [this](QObject *view) {
+        connectByName(this, SIGNAL(deliverData(QString, QString)), view, SLOT(onPresentDeliverData(QString, QString)));
+    };
+    auto closes = [this](QObject *view) {
+        connectByName(view, SIGNAL(onClose(const QString &)), this, SLOT(removeView(const QString &)));
+    };
     switch (viewNameToEnum(name)) {
-    case ViewNameEnumClass::DEVICE: {
-        auto *view = new DeviceView;
-        auto *presenter = new DevicePresenter(view);
-        announce(QStringLiteral("MAIN"), static_cast<IBaseView *>(view), name);
-        store(name, presenter, view);
+    case ViewNameEnumClass::DEVICE:
+        make<DeviceView, DevicePresenter>(name, main);
         break;
-    }
-    case ViewNameEnumClass::MATERIAL: {
-        auto *view = new MaterialView;
-        auto *presenter = new MaterialPresenter(view);
-        connectByName(this, SIGNAL(deliverData(QString, QString)), view, SLOT(onPresentDeliverData(QString, QString)));
-        announce(QStringLiteral("MAIN"), static_cast<IBaseView *>(view), name);
-        store(name, presenter, view);
+    case ViewNameEnumClass::MATERIAL:
+        make<MaterialView, MaterialPresenter>(name, main, [&](MaterialView *view) { receives(view); });
         break;
-    }
-    case ViewNameEnumClass::MATERIALLIST: {
-        auto *view = new MaterialListView;
-        auto *presenter = new MaterialListPresenter(view);
-        announce(QStringLiteral("MATERIAL"), static_cast<IBaseView *>(view), name);
+    case ViewNameEnumClass::MATERIALLIST:
+        make<MaterialListView, MaterialListPresenter>(name, library);
         // The AI panel comes with the list, announced after it.
-        auto *aiView = new MaterialAIView;
-        auto *aiPresenter = new MaterialAIPresenter(aiView);
-        announce(QStringLiteral("MATERIAL"), static_cast<IBaseView *>(aiView), QStringLiteral("MATERIALAI"));
-        store(QStringLiteral("MATERIALAI"), aiPresenter, aiView);
-        store(name, presenter, view);
+        make<MaterialAIView, MaterialAIPresenter>(QStringLiteral("MATERIALAI"), library);
         break;
-    }
-    case ViewNameEnumClass::SETTING: {
-        auto *view = new SettingView;
-        auto *presenter = new SettingPresenter(view);
-        connectByName(view, SIGNAL(sg_deliverDataToRecord(QString, QString)), this,
-                      SLOT(ondeliverData(QString, QString)));
-        announce(QStringLiteral("MAIN"), static_cast<IBaseView *>(view), name);
-        store(name, presenter, view);
+    case ViewNameEnumClass::SETTING:
+        make<SettingView, SettingPresenter>(name, main, [&](SettingView *view) { delivers(view); });
         break;
-    }
-    case ViewNameEnumClass::RECORD: {
-        auto *view = new RecordingView;
-        connectByName(view, SIGNAL(onClose(const QString &)), this, SLOT(removeView(const QString &)));
-        connectByName(this, SIGNAL(deliverData(QString, QString)), view, SLOT(onPresentDeliverData(QString, QString)));
-        auto *presenter = new RecordingPresenter(view);
-        announce(QStringLiteral("MAIN"), static_cast<IBaseView *>(view), name);
-        store(name, presenter, view);
+    case ViewNameEnumClass::RECORD:
+        make<RecordingView, RecordingPresenter>(name, main, [&](RecordingView *view) {
+            closes(view);
+            receives(view);
+        });
         break;
-    }
-    case ViewNameEnumClass::LOGIN: {
-        auto *view = new LoginView;
-        auto *presenter = new LoginPresenter(view);
-        connectByName(view, SIGNAL(onClose(const QString &)), this, SLOT(removeView(const QString &)));
-        connectByName(view, SIGNAL(sg_deliverDataToRecord(QString, QString)), this,
-                      SLOT(ondeliverData(QString, QString)));
-        announce(QStringLiteral("MAIN"), static_cast<IBaseView *>(view), name);
-        store(name, presenter, view);
+    case ViewNameEnumClass::LOGIN:
+        make<LoginView, LoginPresenter>(name, main, [&](LoginView *view) {
+            closes(view);
+            delivers(view);
+        });
         break;
-    }
     case ViewNameEnumClass::MAIN: {
-        auto *view = new MainView;
-        auto *presenter = new MainPresenter(view);
-        connectByName(presenter, SIGNAL(onAddSubView(void *, QString)), view, SLOT(addSubView(void *, QString)));
-        connectByName(view, SIGNAL(onClose(const QString &)), this, SLOT(exitApp(const QString &)));
-        store(name, presenter, view);
+        const auto made = make<MainView, MainPresenter>(name, QString());
+        connectByName(made.presenter, SIGNAL(onAddSubView(void *, QString)), made.view, SLOT(addSubView(void *, QString)));
+        connectByName(made.view, SIGNAL(onClose(const QString &)), this, SLOT(exitApp(const QString &)));
         break;
     }
-    case ViewNameEnumClass::SUSPEND: {
-        auto *view = new SuspendView;
-        auto *presenter = new SuspendPresenter(view);
-        connectByName(view, SIGNAL(onClose(const QString &)), this, SLOT(removeView(const QString &)));
-        connectByName(view, SIGNAL(sg_deliverDataToRecord(QString, QString)), this,
-                      SLOT(ondeliverData(QString, QString)));
-        announce(QStringLiteral("MAIN"), static_cast<IBaseView *>(view), name);
-        store(name, presenter, view);
+    case ViewNameEnumClass::SUSPEND:
+        make<SuspendView, SuspendPresenter>(name, main, [&](SuspendView *view) {
+            closes(view);
+            delivers(view);
+        });
         break;
-    }
-    case ViewNameEnumClass::FIRMWAREUPGRADE: {
-        auto *view = new FirmwareUpgrades;
-        auto *presenter = new GuidePresenter(view);
-        announce(QStringLiteral("MAIN"), static_cast<IBaseView *>(view), name);
-        store(name, presenter, view);
+    case ViewNameEnumClass::FIRMWAREUPGRADE:
+        make<FirmwareUpgrades, GuidePresenter>(name, main);
         break;
-    }
     default:
         // Unknown names, and MATERIALAI asked for alone, create nothing.
         LOG_LINE(QStringLiteral("createPresenter: no screen %1").arg(name));

@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+
 class IBasePresenter;
 class QWidget;
 
@@ -55,6 +57,17 @@ private:
     friend class Singleton<PresenterManager>;
     PresenterManager();
 
+    template <typename View, typename Presenter>
+    struct Pair
+    {
+        View *view;
+        Presenter *presenter;
+    };
+    // Makes a screen's view and presenter (connecting the view first when asked),
+    // announces the view to its parent screen and stores the presenter.
+    template <typename View, typename Presenter>
+    Pair<View, Presenter> make(const QString &name, const QString &parentname,
+                               const std::function<void(View *)> &beforePresenter = {});
     // Makes the common connections of a new presenter and stores it.
     void store(const QString &name, IBasePresenter *presenter, QWidget *view);
     // Has the parent's presenter announce the view; nothing when the parent is not live.

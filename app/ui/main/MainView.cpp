@@ -8,6 +8,7 @@
 #include "core/settings/VorxSetting.h"
 #include "platform/window/WindowSystem.h"
 #include "ui/ClickWidget.h"
+#include "ui/ConnectByName.h"
 #include "ui/DisplayScaleRestoreDialog.h"
 #include "ui/HLabel.h"
 #include "ui/Toast.h"
@@ -44,15 +45,6 @@ constexpr int kScreenBottomReserve = 20;
 QString image(const char *name)
 {
     return kImages + QLatin1String(name);
-}
-
-// A connection made by name to a page of another screen; a failure is logged.
-void connectByName(const QObject *sender, const char *signal, const QObject *receiver, const char *method)
-{
-    const bool ok = QObject::connect(sender, signal, receiver, method);
-    if (!ok)
-        LOG_LINE(QStringLiteral("connection %1 to %2 failed").arg(QLatin1String(signal + 1), QLatin1String(method + 1)));
-    Q_ASSERT(ok);
 }
 
 // Whether some screen holds the point.

@@ -1,14 +1,10 @@
 #include "ui/material/MaterialPresenter.h"
 
-#include "core/log/LogLine.h"
+#include "ui/ConnectByName.h"
 
 MaterialPresenter::MaterialPresenter(IMaterialView *view) : SimplePresenter(view), m_view(view)
 {
-    const bool ok = connect(this, SIGNAL(onAddSubView(void *, QString)), viewObject(view),
-                            SLOT(addSubView(void *, QString)));
-    if (!ok)
-        LOG_LINE(QStringLiteral("library page addSubView connection failed"));
-    Q_ASSERT(ok);
+    connectByName(this, SIGNAL(onAddSubView(void *, QString)), viewObject(view), SLOT(addSubView(void *, QString)));
 }
 
 void MaterialPresenter::loadSubView(QString name)
