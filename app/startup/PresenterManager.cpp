@@ -1,6 +1,7 @@
 #include "startup/PresenterManager.h"
 
 #include "core/log/LogLine.h"
+#include "core/session/LoginEvent.h"
 #include "ui/ConnectByName.h"
 #include "ui/device/DevicePresenter.h"
 #include "ui/device/DeviceView.h"
@@ -24,6 +25,8 @@
 #include "ui/suspend/SuspendPresenter.h"
 #include "ui/suspend/SuspendView.h"
 
+#include <QCoreApplication>
+
 
 PresenterManager *PresenterManager::instance()
 {
@@ -38,6 +41,19 @@ PresenterManager::PresenterManager()
 PresenterManager::~PresenterManager()
 {
     teardown();
+}
+
+bool PresenterManager::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == this && event->type() == LoginEvent::EventType) {
+        LOG_LINE(QStringLiteral("sign-in event"));
+        if (IBasePresenter *main = m_presenters.value(QStringLiteral("MAIN")))
+            QCoreApplication::postEvent(main, new LoginEvent);
+        if (IBasePresenter *list = m_presenters.value(QStringLiteral("MATERIALLIST")))
+            QCoreApplication::postEvent(list, new LoginEvent);
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 QWidget *PresenterManager::view(const QString &name) const

@@ -41,6 +41,11 @@ public:
     // caption window), leaving an empty table. Call before the application object goes.
     void teardown();
 
+protected:
+    // A completed sign-in posted here goes on to the main window's presenter and, while the
+    // record list is live, to its presenter.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 signals:
     void sg_exitApp();
     void deliverData(QString from, QString data);

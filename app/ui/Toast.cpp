@@ -47,6 +47,11 @@ void Toast::show(int type, const QString &text)
     m_timerId = startTimer(m_durationMs, Qt::CoarseTimer);
 }
 
+void Toast::toast(int type, const QString &text)
+{
+    show(type, text);
+}
+
 void Toast::timerEvent(QTimerEvent *event)
 {
     if (event->timerId() != m_timerId) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/toast/ToastSink.h"
 #include "ui/ToastDlg.h"
 
 #include <QObject>
@@ -13,8 +14,9 @@ class QWidget;
 // use and alive until exit; its box belongs to the parent widget given first (the main
 // window) and is held through a guarded pointer. Without a live parent the box is a
 // window of its own, deleted when it hides, centred the same way on the primary screen.
+// It is also the sink of the lower layers' messages once the main window installs it.
 // GUI thread only.
-class Toast : public QObject
+class Toast : public QObject, public ToastSink
 {
     Q_OBJECT
 public:
@@ -24,6 +26,8 @@ public:
 
     // Type 0 neutral, 1 success, any other value error.
     void show(int type, const QString &text);
+    // A message of a lower layer: shown as show shows it.
+    void toast(int type, const QString &text) override;
 
     // The box, for tests; null while none exists.
     ToastDlg *dialog() const { return m_dialog; }

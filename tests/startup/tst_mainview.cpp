@@ -1,10 +1,12 @@
 #include "support/LogCapture.h"
 #include "support/ui/UiTestMain.h"
 #include "support/ui/WidgetGrab.h"
+#include "cloud/client/ClientInformationManager.h"
 #include "cloud/signals/CommonSignals.h"
 #include "core/session/UserManager.h"
 #include "core/settings/SettingKeys.h"
 #include "core/settings/VorxSetting.h"
+#include "core/toast/ToastSink.h"
 #include "platform/window/WindowSystem.h"
 #include "store/db/Dbmanager.h"
 #include "store/db/OpCodeDAO.h"
@@ -115,6 +117,17 @@ private slots:
         QCOMPARE(window().windowTitle(), QStringLiteral("nerbo"));
         for (const char *marker : {"home_tab_device_side", "home_tab_record_side", "home_tab_setting_side"})
             QVERIFY(!child(marker)->isVisible());
+        QCOMPARE(Toast::instance()->dialog()->parentWidget(), m_window.get());
+    }
+
+    void lowerLayersToastThroughTheWindow()
+    {
+        ToastSink::install(nullptr);
+        open(false);
+        QCOMPARE(ToastSink::installed(), static_cast<ToastSink *>(Toast::instance()));
+        hideToast();
+        ToastSink::show(2, QStringLiteral("Network error, please check your connection"));
+        QCOMPARE(toastText(), QStringLiteral("Network error, please check your connection"));
         QCOMPARE(Toast::instance()->dialog()->parentWidget(), m_window.get());
     }
 
@@ -398,7 +411,7 @@ private slots:
         window().showTop();
         QTRY_COMPARE(QApplication::activeWindow(), m_window.get());
         QVERIFY(!child("updateDot")->isVisible());
-        QVERIFY(QMetaObject::invokeMethod(m_window.get(), "onNewVersion"));
+        emit ClientInformationManager::instance()->sg_newVersion();
         QVERIFY(child("updateDot")->isVisible());
     }
 

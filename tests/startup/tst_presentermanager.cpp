@@ -1,6 +1,7 @@
 #include "support/LogCapture.h"
 #include "support/ui/UiTestMain.h"
 #include "support/ui/WidgetGrab.h"
+#include "core/session/LoginEvent.h"
 #include "store/db/Dbmanager.h"
 #include "ui/IBasePresenter.h"
 #include "startup/PresenterManager.h"
@@ -31,6 +32,21 @@ QList<int> positions(const LogCapture &log, const QStringList &texts)
     }
     return found;
 }
+
+// Counts the sign-in events that reach an object, letting them go on.
+class LoginEventCounter : public QObject
+{
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == LoginEvent::EventType)
+            ++count;
+        return false;
+    }
+};
 
 bool ascending(const QList<int> &values)
 {
@@ -242,6 +258,48 @@ private slots:
         QVERIFY(!caption);
         QVERIFY(!page);
         QVERIFY(!presenter);
+    }
+
+    void signInEventReachesMainAndTheLiveRecordList_data()
+    {
+        QTest::addColumn<bool>("listLive");
+        QTest::newRow("record list live") << true;
+        QTest::newRow("record list not live") << false;
+    }
+
+    void signInEventReachesMainAndTheLiveRecordList()
+    {
+        QFETCH(bool, listLive);
+        m->switchView(QStringLiteral("LOGIN"), QStringLiteral("MAIN"));
+        if (listLive)
+            m->switchView(QStringLiteral("MATERIALLIST"), QStringLiteral("MATERIAL"));
+        LoginEventCounter atMain;
+        LoginEventCounter atList;
+        LoginEventCounter atDevice;
+        m->presenter(QStringLiteral("MAIN"))->installEventFilter(&atMain);
+        if (listLive)
+            m->presenter(QStringLiteral("MATERIALLIST"))->installEventFilter(&atList);
+        QWidget other;
+        other.show();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+
+        QCoreApplication::postEvent(m, new LoginEvent);
+        QTRY_COMPARE(atMain.count, 1);
+        QCOMPARE(atList.count, listLive ? 1 : 0);
+        QVERIFY(!mainView()->outerIndexes().contains(QStringLiteral("LOGIN")));
+        QTRY_COMPARE(QApplication::activeWindow(), mainView());
+
+        // A second one only raises the window; one posted to another presenter does nothing.
+        QCoreApplication::postEvent(m->presenter(QStringLiteral("MAIN")), new LoginEvent);
+        QTRY_COMPARE(atMain.count, 2);
+        if (listLive) {
+            IBasePresenter *library = m->presenter(QStringLiteral("MATERIAL"));
+            library->installEventFilter(&atDevice);
+            QCoreApplication::postEvent(library, new LoginEvent);
+            QTRY_COMPARE(atDevice.count, 1);
+            QVERIFY(m->isLive(QStringLiteral("MATERIAL")));
+        }
+        QCOMPARE(mainView()->outerIndexes().size(), 0);
     }
 
     void mainWindowWithTheSignInPage()

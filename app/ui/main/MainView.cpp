@@ -1,11 +1,13 @@
 #include "ui/main/MainView.h"
 
+#include "cloud/client/ClientInformationManager.h"
 #include "cloud/signals/CommonSignals.h"
 #include "core/constants/UsageEvents.h"
 #include "core/log/LogLine.h"
 #include "core/session/UserManager.h"
 #include "core/settings/SettingKeys.h"
 #include "core/settings/VorxSetting.h"
+#include "core/toast/ToastSink.h"
 #include "platform/window/WindowSystem.h"
 #include "ui/ClickWidget.h"
 #include "ui/ConnectByName.h"
@@ -62,6 +64,8 @@ MainView::MainView(QWidget *parent) : QWidget(parent)
     setWindowIcon(QIcon(image("ic_title.ico")));
     setWindowTitle(QStringLiteral("nerbo"));
     connect(CommonSignals::instance(), &CommonSignals::common_offline, this, &MainView::userOffline);
+    connect(ClientInformationManager::instance(), &ClientInformationManager::sg_newVersion, this,
+            &MainView::onNewVersion);
 }
 
 MainView::~MainView()
@@ -80,7 +84,8 @@ void MainView::initWidget()
     LOG_LINE(QStringLiteral("initWidget"));
     if (m_built)
         return;
-    Toast::instance(this);
+    // The toast centres on this window; from now on the lower layers' messages show as toasts.
+    ToastSink::install(Toast::instance(this));
     m_currentIndex = 0;
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 
