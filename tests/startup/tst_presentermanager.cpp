@@ -2,13 +2,15 @@
 #include "support/ui/UiTestMain.h"
 #include "support/ui/WidgetGrab.h"
 #include "core/session/LoginEvent.h"
-#include "store/db/Dbmanager.h"
-#include "ui/IBasePresenter.h"
 #include "startup/PresenterManager.h"
+#include "store/db/Dbmanager.h"
+#include "ui/BasePopDialog.h"
+#include "ui/IBasePresenter.h"
 #include "ui/ViewNameEnum.h"
 #include "ui/main/MainView.h"
 #include "ui/material/MaterialView.h"
 
+#include <QPainter>
 #include <QPointer>
 #include <QStackedWidget>
 
@@ -311,6 +313,27 @@ private slots:
         QCOMPARE(image.size() / image.devicePixelRatio(), QSize(1065, 724));
         // The sign-in page covers the tab column.
         QVERIFY(WidgetGrab::distance(WidgetGrab::pixel(image, QPoint(10, 400)), QColor(0xDD, 0xDD, 0xDD)) > 4);
+
+        // A confirmation over it covers the window exactly and dims it.
+        BasePopDialog dialog(m->view(QStringLiteral("LOGIN")));
+        dialog.showPop();
+        dialog.setTexts(QStringLiteral("Connect to another device"),
+                        QStringLiteral("The earbuds will be disconnected and then connected to \"Quillor Buds\"."),
+                        QStringLiteral("OK"), QStringLiteral("Cancel"));
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QCOMPARE(dialog.mapToGlobal(QPoint(0, 0)), window->mapToGlobal(QPoint(0, 0)));
+        QCOMPARE(dialog.size(), window->size());
+        QImage covered = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        {
+            QPainter painter(&covered);
+            painter.drawPixmap(0, 0, dialog.grab());
+        }
+        WidgetGrab::save(covered, QStringLiteral("main-window-sign-in-with-basepopdialog"));
+        const QColor under = WidgetGrab::pixel(image, QPoint(10, 400));
+        const QColor dimmed = WidgetGrab::pixel(covered, QPoint(10, 400));
+        QVERIFY(dimmed.lightness() < under.lightness() / 2);
+        QVERIFY(WidgetGrab::near(covered, QPoint(1065 / 2, 724 / 2 + 40), QColor(0xF9, 0xF9, 0xF9), 2));
+        dialog.closePop();
         m->switchView(QStringLiteral("DEVICE"), QStringLiteral("MAIN"));
         const QImage tabs = WidgetGrab::grab(window, QStringLiteral("main-window-device"));
         QVERIFY(WidgetGrab::near(tabs, QPoint(10, 400), QColor(0xDD, 0xDD, 0xDD), 2));
