@@ -10,7 +10,7 @@
 
 static void initResources()
 {
-    Q_INIT_RESOURCE(nerbo_resources);
+    Q_INIT_RESOURCE(nerbo_resources_ui);
 }
 
 namespace {
