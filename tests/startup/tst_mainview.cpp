@@ -7,6 +7,7 @@
 #include "core/settings/SettingKeys.h"
 #include "core/settings/VorxSetting.h"
 #include "core/toast/ToastSink.h"
+#include "device/controller/VorxManager.h"
 #include "platform/window/WindowSystem.h"
 #include "store/db/Dbmanager.h"
 #include "store/db/OpCodeDAO.h"
@@ -323,6 +324,41 @@ private slots:
         hideToast();
         emit library->sg_edit(false);
         QVERIFY(!cover->isVisible());
+    }
+
+    void shortcutWithoutADongleShowsTheRefusal()
+    {
+        VorxManager *controller = VorxManager::instance();
+        controller->setFreeSpaceSource([] { return VorxManager::MinimumFreeBytes * 4; });
+        open(false);
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        hideToast();
+        QTest::keyClick(m_window.get(), Qt::Key_N, Qt::ControlModifier);
+        QCOMPARE(toastText(), QStringLiteral("Connect to Quillor and earbuds"));
+        auto *container = Toast::instance()->dialog()->findChild<QWidget *>(QStringLiteral("container"));
+        QVERIFY(container->styleSheet().contains(QStringLiteral("223, 59, 59")));
+        QCOMPARE(controller->vorxModel()->recordStatus(), int(EquipmentNamespace::RS_IDLE));
+        QVERIFY(!controller->isRecording());
+        controller->setFreeSpaceSource({});
+    }
+
+    void trayBringsBackTheCaptionWindowDuringARecording()
+    {
+        open(true);
+        VorxModel *dongle = VorxManager::instance()->vorxModel();
+        dongle->setRecordStatus(EquipmentNamespace::RS_CAPTION, false);
+        QSignalSpy switches(m_window.get(), SIGNAL(onSwitch(QString, QString)));
+        window().loadSubView(QStringLiteral("SUSPEND"));
+        QVERIFY(!window().isVisible());
+        emit window().trayIcon()->activated(QSystemTrayIcon::Trigger);
+        QCOMPARE(switches.size(), 1);
+        QCOMPARE(switches.at(0), (QVariantList{"SUSPEND", ""}));
+        QVERIFY(!window().isVisible());
+        // Without a recording the window itself comes back.
+        dongle->setRecordStatus(EquipmentNamespace::RS_IDLE, false);
+        emit window().trayIcon()->activated(QSystemTrayIcon::Trigger);
+        QCOMPARE(switches.size(), 1);
+        QVERIFY(window().isVisible());
     }
 
     void forcedSignOut_data()

@@ -8,6 +8,8 @@
 #include "core/settings/SettingKeys.h"
 #include "core/settings/VorxSetting.h"
 #include "core/toast/ToastSink.h"
+#include "device/controller/VorxManager.h"
+#include "device/equipment/EnumText.h"
 #include "platform/window/WindowSystem.h"
 #include "ui/ClickWidget.h"
 #include "ui/ConnectByName.h"
@@ -59,13 +61,24 @@ bool onAScreen(const QPoint &point)
 
 } // namespace
 
-MainView::MainView(QWidget *parent) : QWidget(parent)
+MainView::MainView(QWidget *parent) : QWidget(parent), m_vorxManager(VorxManager::instance())
 {
     setWindowIcon(QIcon(image("ic_title.ico")));
     setWindowTitle(QStringLiteral("nerbo"));
     connect(CommonSignals::instance(), &CommonSignals::common_offline, this, &MainView::userOffline);
     connect(ClientInformationManager::instance(), &ClientInformationManager::sg_newVersion, this,
             &MainView::onNewVersion);
+    VorxModel *dongle = m_vorxManager->vorxModel();
+    connect(dongle, &EquipmentModel::notifyPropertyIDChanged, this, [](int, QVariant, QVariant) {});
+    connect(dongle->connectDevice(), &EquipmentModel::notifyPropertyIDChanged, this,
+            &MainView::onConnectDevicePropertyIDChanged);
+}
+
+void MainView::onConnectDevicePropertyIDChanged(int propertyID, QVariant oldValue, QVariant newValue)
+{
+    LOG_LINE(QStringLiteral("headset %1 old=%2 new=%3")
+                 .arg(enumToString<EquipmentNamespace::EquipmentPropertyID>(propertyID), oldValue.toString(),
+                      newValue.toString()));
 }
 
 MainView::~MainView()
@@ -410,6 +423,11 @@ void MainView::showTop()
 
 void MainView::bringToFront()
 {
+    // During a recording moved to the caption window, the caption window comes back.
+    if (m_vorxManager->isRecording() && m_suspend) {
+        emit onSwitch(QStringLiteral("SUSPEND"), QString());
+        return;
+    }
     showTop();
     showNormal();
 }
@@ -497,6 +515,10 @@ void MainView::onStartAction(bool)
         Toast::instance()->show(2, tr("Save or exit the edit mode first"));
         return;
     }
+    // -1: the controller chooses a call or a normal recording from the dongle's call state.
+    const QString refusal = m_vorxManager->startRecord(-1);
+    if (!refusal.isEmpty())
+        Toast::instance()->show(2, refusal);
 }
 
 void MainView::onNewVersion()
@@ -510,6 +532,7 @@ void MainView::onExitAppAction()
 {
     if (m_tray)
         m_tray->hide();
+    m_vorxManager->unlock();
     LOG_LINE(QStringLiteral("app exit: ") + UserManager::instance()->userId());
     exitProgram();
 }

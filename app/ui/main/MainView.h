@@ -10,6 +10,7 @@
 #include <functional>
 
 class ClickWidget;
+class VorxManager;
 class HLabel;
 class QGridLayout;
 class QLabel;
@@ -23,7 +24,7 @@ class QVBoxLayout;
 // (recording, sign-in, firmware upgrade) in front. It lives in the system tray: closing
 // only hides it and the tray menu's "Exit" ends the program; without a system tray,
 // closing exits and Ctrl+W minimises. Created by the presenter manager, never parented,
-// alive until exit. GUI thread only.
+// alive until exit. Starts recordings through the device controller. GUI thread only.
 class MainView : public QWidget, public IMainView
 {
     Q_OBJECT
@@ -69,6 +70,7 @@ private slots:
     void onMaterialEdit(bool edit);
     void onMaterialAddPanel(int addWidth);
     void onRecordUpdateAPPminWidth(int width);
+    void onConnectDevicePropertyIDChanged(int propertyID, QVariant oldValue, QVariant newValue);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -127,4 +129,5 @@ private:
     int m_scaleCheckMs = 5000;
     int m_scaleTimerId = 0;
     std::function<void(int)> m_exit;
+    VorxManager *m_vorxManager; // not owned: the process-wide device controller
 };
