@@ -15,6 +15,7 @@ packages=(
   libcpp-httplib-dev
   libsqlite3-dev
   python3
+  fonts-dejavu-core
 )
 if [[ "${1:-}" == "--fuzz" ]]; then
   packages+=(clang libclang-rt-14-dev)
