@@ -23,6 +23,7 @@ std::atomic<bool> g_loopbackPlainHttp{false};
 
 constexpr qint64 kMaxReplyBytes = 64 * 1024;
 constexpr int kMaxMessageChars = 300;
+constexpr int kAbortCheckMs = 50;
 
 bool schemeAccepted(const QUrl &url)
 {
@@ -64,6 +65,11 @@ void Vorx_oss::init()
 }
 
 void Vorx_oss::release() {}
+
+void Vorx_oss::abort()
+{
+    m_aborted.store(true);
+}
 
 Vorx_oss::Vorx_oss(const QString &endpoint, const QString &accessKeyId, const QString &accessKeySecret,
                    const QString &securityToken)
@@ -151,10 +157,24 @@ QString Vorx_oss::UploadFile(const QString &filePath, const QString &bucket, con
         timedOut = true;
         reply->abort();
     });
+    // An abort from another thread is seen within one tick.
+    QTimer abortCheck;
+    abortCheck.setInterval(kAbortCheckMs);
+    bool aborted = false;
+    QObject::connect(&abortCheck, &QTimer::timeout, reply, [this, &aborted, reply] {
+        if (m_aborted.load()) {
+            aborted = true;
+            reply->abort();
+        }
+    });
+    abortCheck.start();
     silence.start();
-    if (!reply->isFinished())
+    if (!reply->isFinished() && !m_aborted.load())
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     silence.stop();
+    abortCheck.stop();
+    if (m_aborted.load() && !reply->isFinished())
+        aborted = true;
 
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QByteArray body = reply->isOpen() ? reply->read(kMaxReplyBytes) : QByteArray();
@@ -162,6 +182,8 @@ QString Vorx_oss::UploadFile(const QString &filePath, const QString &bucket, con
     const QString errorText = reply->errorString();
     delete reply;
 
+    if (aborted)
+        return QStringLiteral("object store upload aborted");
     if (timedOut)
         return QStringLiteral("object store silent for %1 ms, upload abandoned").arg(transferTimeoutMs());
     if (status >= 200 && status < 300 && error == QNetworkReply::NoError)

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <atomic>
+
 // Uploads one local file to an object store with a temporary credential: a header-signed
 // PUT (OssSigner) with the file streamed, its length and Content-MD5, over https with the
 // certificates checked. One uploader per upload, used on one thread: UploadFile blocks that
@@ -21,6 +23,8 @@ public:
     // unreadable file, the store's status and message, a transport error, or a store that
     // stayed silent for the transfer time-out.
     QString UploadFile(const QString &filePath, const QString &bucket, const QString &objectKey);
+    // Any thread: ends a running UploadFile soon with an error text, or the next one at once.
+    void abort();
 
     // How long a transfer may go without any progress before it is abandoned.
     static int transferTimeoutMs();
@@ -38,4 +42,5 @@ private:
     QString m_accessKeyId;     // credential
     QString m_accessKeySecret; // credential
     QString m_securityToken;   // credential
+    std::atomic<bool> m_aborted{false};
 };

@@ -18,12 +18,6 @@ constexpr int kSampleRate = 16000;
 constexpr int kChannels = 1;
 constexpr int kBits = 16;
 
-QByteArray readBlock(QFile &file, int size)
-{
-    QByteArray block = file.read(size);
-    return block; // a failed read gives an empty block: no data
-}
-
 // Copies the PCM behind a 44-byte header into wavPath; false when either file fails.
 bool writeWavCopy(const QString &pcmPath, const QString &wavPath)
 {
@@ -92,8 +86,9 @@ void UploadService::mixPcm(const RecordEntity &entity, const QString &filepath, 
     const qint64 total = std::max(mic.size(), speaker.size());
     qint64 mixed = 0;
     while (mixed < total) {
-        QByteArray a = readBlock(mic, MixBlockBytes);
-        QByteArray b = readBlock(speaker, MixBlockBytes);
+        // A failed read gives an empty block: no data.
+        QByteArray a = mic.read(MixBlockBytes);
+        QByteArray b = speaker.read(MixBlockBytes);
         if (a.isEmpty() && b.isEmpty())
             break;
         // The shorter track goes on as silence.

@@ -166,7 +166,8 @@ void UploadService::doWork()
         return;
     }
 
-    const RecordEntity record = mainRecords().load(id);
+    RecordEntity record = mainRecords().load(id);
+    record.ID = id; // a row gone meanwhile reads as an empty record, still announced under its id
     if (!record.REMOTEID.isEmpty()) {
         endRecord(id);
         return;
