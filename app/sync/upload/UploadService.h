@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cloud/usage/UsageUploadGate.h"
+#include "usage/UsageUploadGate.h"
 #include "store/entity/RecordEntity.h"
 #include "sync/task/PoolTasks.h"
 #include "sync/task/TaskList.h"

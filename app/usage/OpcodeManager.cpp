@@ -1,10 +1,10 @@
-#include "cloud/usage/OpcodeManager.h"
+#include "usage/OpcodeManager.h"
 
 #include "cloud/http/HttpRequest.h"
 #include "cloud/http/HttpService.h"
 #include "cloud/http/ResponseResult.h"
-#include "cloud/usage/UsageUploadGate.h"
-#include "cloud/user/UserManager.h"
+#include "usage/UsageUploadGate.h"
+#include "core/session/UserManager.h"
 #include "core/log/LogLine.h"
 #include "core/util/Singleton.h"
 #include "store/db/Dbmanager.h"
@@ -90,7 +90,9 @@ void OpcodeManager::httpUpload(const QList<OpCodeEntity> &events)
     m_uploading = true;
 
     QJsonArray logData;
+    QList<qint64> sent;
     for (const OpCodeEntity &event : events) {
+        sent.append(event.ID);
         logData.append(QJsonObject{{QStringLiteral("event_id"), event.EVENTID},
                                    {QStringLiteral("event_value"), event.EVENTVALUE},
                                    {QStringLiteral("event_ts"), event.EVENTTS}});
@@ -99,12 +101,13 @@ void OpcodeManager::httpUpload(const QList<OpCodeEntity> &events)
                                  ->post(kUploadPath, QString(), false)
                                  .body(QJsonObject{{QStringLiteral("log_data"), logData}})
                                  .header(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"))
-                                 .onResponse([this](QByteArray data) {
+                                 .onResponse([this, sent](QByteArray data) {
                                      ResponseResult result;
                                      const bool ok = parseResponse(data, result);
                                      m_uploading = false;
+                                     // Only what was reported: events stored meanwhile wait for the next upload.
                                      if (ok)
-                                         Dbmanager::instance()->opCodeDAO(kConnection, false).removeAll();
+                                         Dbmanager::instance()->opCodeDAO(kConnection, false).remove(sent);
                                  })
                                  // A lost request must not hold back every later upload.
                                  .onError([this](QString error) {

@@ -1,7 +1,7 @@
 #include "core/options/TarvexTouchEntity.h"
-#include "core/presets/TouchFunctionName.h"
-#include "core/presets/TouchTypeEntity.h"
-#include "../options/MapTranslator.h"
+#include "device/presets/TouchFunctionName.h"
+#include "device/presets/TouchTypeEntity.h"
+#include "core/options/MapTranslator.h"
 #include "support/TestMain.h"
 
 class TestTouchTypeEntity : public QObject

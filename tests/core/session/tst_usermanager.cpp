@@ -1,4 +1,4 @@
-#include "cloud/user/UserManager.h"
+#include "core/session/UserManager.h"
 #include "core/paths/SystemConfig.h"
 #include "core/settings/SettingKeys.h"
 #include "core/settings/VorxSetting.h"

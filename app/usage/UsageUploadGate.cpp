@@ -1,4 +1,4 @@
-#include "cloud/usage/UsageUploadGate.h"
+#include "usage/UsageUploadGate.h"
 
 UsageUploadGate::~UsageUploadGate() = default;
 

@@ -1,4 +1,8 @@
-#include "core/config/ConfigModel.h"
+#include "config/ConfigModel.h"
+#include "config/ConfigParamSource.h"
+#include "cloud/http/HttpService.h"
+#include "core/settings/SettingKeys.h"
+#include "core/settings/VorxSetting.h"
 #include "support/LogCapture.h"
 #include "support/TestMain.h"
 
@@ -74,6 +78,7 @@ private slots:
     void defaultAsrLanguageWithoutCatalogueEntry();
     void languageCodeByKey_data();
     void languageCodeByKey();
+    void requestLanguageFollowsTheModel();
 };
 
 void TestConfigModel::cleanup()
@@ -560,6 +565,31 @@ void TestConfigModel::languageCodeByKey()
                   << language(QString(), QStringLiteral("empty-key"), QStringLiteral("empty-key"));
     lists.transList << language(QStringLiteral("cn"), QStringLiteral("zh-Hans"), QStringLiteral("cn-trans"));
     QCOMPARE(model.languageCodeByKey(isasr, key, C::TransEngineType(engine)), code);
+}
+
+void TestConfigModel::requestLanguageFollowsTheModel()
+{
+    ConfigModel::AppConfig &app = ConfigModel::instance()->appConfig();
+    const ConfigModel::AppConfig saved = app;
+    ConfigParamSource source;
+    HttpService::setBaseParamSource(&source);
+    const auto restore = qScopeGuard([&] {
+        HttpService::setBaseParamSource(nullptr);
+        app = saved;
+    });
+    const auto sentLanguage = [] { return HttpService::baseParam().value(QLatin1String("lang")).toString(); };
+
+    // The stored setting is not what the request reads.
+    VorxSetting::instance()->setValue(QLatin1String(SettingKeys::GroupSys), QLatin1String(SettingKeys::CurrentLanguage),
+                                      QStringLiteral("EN"));
+    app.language = QStringLiteral("JA");
+    QCOMPARE(sentLanguage(), QStringLiteral("ja"));
+    app.language = QStringLiteral("CN_CANTONESE");
+    QCOMPARE(sentLanguage(), QStringLiteral("cn_cantonese"));
+
+    // Without the configuration's source the request knows no language.
+    HttpService::setBaseParamSource(nullptr);
+    QCOMPARE(sentLanguage(), QString());
 }
 
 NERBO_TEST_MAIN(TestConfigModel)

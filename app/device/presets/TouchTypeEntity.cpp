@@ -1,7 +1,7 @@
 #include "TouchTypeEntity.h"
 
 #include "core/options/TarvexTouchEntity.h"
-#include "core/presets/TouchFunctionName.h"
+#include "device/presets/TouchFunctionName.h"
 #include "device/equipment/EnumText.h"
 #include "device/equipment/EquipmentNamespace.h"
 

@@ -1,5 +1,5 @@
-#include "cloud/usage/OpcodeManager.h"
-#include "cloud/usage/UsageUploadGate.h"
+#include "usage/OpcodeManager.h"
+#include "usage/UsageUploadGate.h"
 #include "core/settings/VorxSetting.h"
 #include "store/db/Dbmanager.h"
 #include "support/TestMain.h"
@@ -7,6 +7,9 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+
+// Test data of the failure cases; declared before the test class uses it.
+Q_DECLARE_METATYPE(CloudReply)
 
 namespace {
 
@@ -166,6 +169,22 @@ private slots:
         QCOMPARE(dao().loadAll().size(), 13); // the reply was a failure
     }
 
+    void successfulUploadRemovesOnlyWhatItSent()
+    {
+        m_cloud.reply(kUpload, CloudReply::heldBackUntilReleased(CloudReply::envelope(QStringLiteral("000000"))));
+        addEvents(10);
+        QVERIFY(m_cloud.waitForRequests(1));
+        QTRY_COMPARE_WITH_TIMEOUT(m_cloud.heldCount(), 1, 5000);
+        addEvents(3, 10);
+        m_cloud.releaseHeld();
+        waitForUploadEnd();
+        QCOMPARE(sentIds(m_cloud.requests(kUpload).value(0)).size(), 10);
+        QStringList left;
+        for (const OpCodeEntity &event : dao().loadAll())
+            left << event.EVENTID;
+        QCOMPARE(left, (QStringList{"K0010", "K0011", "K0012"}));
+    }
+
     void failedUploadKeepsRowsAndRetries_data()
     {
         QTest::addColumn<CloudReply>("failure");
@@ -208,8 +227,6 @@ private slots:
         signIn(QStringLiteral("u1"));
     }
 };
-
-Q_DECLARE_METATYPE(CloudReply)
 
 NERBO_TEST_MAIN(TestOpcodeManager)
 #include "tst_opcodemanager.moc"
