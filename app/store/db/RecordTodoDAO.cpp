@@ -110,3 +110,23 @@ void RecordTodoDAO::removeByRecord(const QString &recordRemoteId) const
     if (!sql.remove(kTable, QStringLiteral("where RECORDREMOTEID = ?"), {recordRemoteId}))
         DEBUG_LINE(sql.lastError());
 }
+
+bool RecordTodoDAO::replaceByRecord(const QString &recordRemoteId, const QList<RecordTodoEntity> &rows) const
+{
+    SqlUtil sql(connectionName);
+    if (!sql.transaction()) {
+        DEBUG_LINE(QStringLiteral("replace ") + sql.lastError());
+        return false;
+    }
+    bool ok = sql.remove(kTable, QStringLiteral("where RECORDREMOTEID = ?"), {recordRemoteId});
+    for (int i = 0; ok && i < rows.size(); ++i) {
+        RowMap columns;
+        rows[i].toColumnMap(columns);
+        ok = sql.insert(kTable, columns);
+    }
+    if (ok && sql.commit())
+        return true;
+    DEBUG_LINE(QStringLiteral("replace %1 rolled back: ").arg(recordRemoteId) + sql.lastError());
+    sql.rollback();
+    return false;
+}
