@@ -10,6 +10,7 @@ A test under tests/<path> belongs to the folder it tests (app/<path>, libs/<path
 
 LAYERS = """
 0   libs/subband
+0   platform/speech
 1   libs/*
 1   platform
 2   app/core

@@ -1,7 +1,7 @@
 #include "sync/upload/UploadService.h"
 
 #include "sync/SyncFixture.h"
-#include "cloud/http/CloudUrlPolicy.h"
+#include "core/paths/CloudUrlPolicy.h"
 #include "core/audio/AudioTranscoder.h"
 #include "core/paths/SystemConfig.h"
 #include "core/probes/RecordingProbe.h"
