@@ -4,6 +4,7 @@
 #include "cloud/entity/detail/offlineCompleteEntity.h"
 #include "cloud/http/ResponseResult.h"
 #include "core/log/LogLine.h"
+#include "core/session/UserManager.h"
 #include "core/util/Singleton.h"
 #include "store/db/Dbmanager.h"
 #include "sync/task/ServiceRequest.h"
@@ -57,8 +58,6 @@ AsrOfflineService::AsrOfflineService()
     m_worker.reset(new TaskThread<AsrOfflineService>(this, WorkerIntervalMs));
     m_worker->setObjectName(QStringLiteral("offline-asr-pacer"));
     connect(this, &AsrOfflineService::sg_taskComplete, this, &AsrOfflineService::onTaskComplete, Qt::DirectConnection);
-    m_hooks.refreshTransferPackages = [] { LOG_LINE(QStringLiteral("transfer packages: no account session to refresh")); };
-    m_hooks.showToast = [](int type, const QString &text) { LOG_LINE(QStringLiteral("toast type=%1 %2").arg(type).arg(text)); };
 }
 
 AsrOfflineService::~AsrOfflineService()
@@ -75,14 +74,6 @@ void AsrOfflineService::shutdown()
     for (auto &poller : m_pollers)
         poller.second->stop();
     m_pollers.clear(); // each waits for its thread
-}
-
-void AsrOfflineService::setAccountHooks(const AccountHooks &hooks)
-{
-    if (hooks.refreshTransferPackages)
-        m_hooks.refreshTransferPackages = hooks.refreshTransferPackages;
-    if (hooks.showToast)
-        m_hooks.showToast = hooks.showToast;
 }
 
 void AsrOfflineService::setIntervals(int workerMs, int pollMs)
@@ -207,7 +198,7 @@ void AsrOfflineService::onCompleteReply(const QByteArray &data, const QString &r
         stopPolling(recordId);
         entry->stage = InnerTaskEntity::Stage::Fetching;
         detailRequest(remoteid, recordId);
-        m_hooks.refreshTransferPackages();
+        UserManager::instance()->transferPackages();
         break;
     case 2:
         stopPolling(recordId);

@@ -11,7 +11,6 @@
 #include <QObject>
 #include <QString>
 
-#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -38,14 +37,6 @@ public:
                              const QString &language, const QString &recordId, int intervalMs);
     };
 
-    // What the account session and the UI provide: the transcription packages refresh and
-    // the toast. Until they are set, each is a log line.
-    struct AccountHooks
-    {
-        std::function<void()> refreshTransferPackages;
-        std::function<void(int type, const QString &text)> showToast;
-    };
-
     static AsrOfflineService *instance();
 
     AsrOfflineService();
@@ -61,7 +52,6 @@ public:
     // Writes a fetched record detail for the job of recordId and ends the job.
     void onDetailResponse(const QByteArray &reply, const QString &cloudId, const QString &recordId);
 
-    void setAccountHooks(const AccountHooks &hooks);
     // Before start: the pacing and the polling intervals.
     void setIntervals(int workerMs, int pollMs);
     // Stops the pacing and polling threads and waits for them; the destructor calls it.
@@ -104,5 +94,4 @@ private:
     std::vector<std::unique_ptr<InnerTaskEntity>> m_inFlight;
     std::map<QString, std::unique_ptr<PollingWaitAstThread>> m_pollers; // by local record id
     int m_pollIntervalMs = PollIntervalMs;
-    AccountHooks m_hooks;
 };

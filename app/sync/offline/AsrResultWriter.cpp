@@ -6,6 +6,7 @@
 #include "cloud/http/ResponseResult.h"
 #include "core/log/LogLine.h"
 #include "core/settings/VorxSetting.h"
+#include "core/toast/ToastSink.h"
 #include "store/db/Dbmanager.h"
 #include "store/entity/RecordSyncEntity.h"
 #include "store/entity/RecordTodoEntity.h"
@@ -163,5 +164,5 @@ void AsrOfflineService::finishUpdate(const RecordEntity &record, const QList<Sen
     if (!listUpdateTime.isEmpty())
         VorxSetting::instance()->setCommonValue(QStringLiteral("cloud_record_list_update_time"), listUpdateTime);
     emit sg_updateComplete(record.ID, true);
-    m_hooks.showToast(0, tr("Modification saved"));
+    ToastSink::show(0, tr("Modification saved"));
 }

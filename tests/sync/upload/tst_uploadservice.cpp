@@ -1,7 +1,6 @@
 #include "sync/upload/UploadService.h"
 
 #include "sync/SyncFixture.h"
-#include "core/paths/CloudUrlPolicy.h"
 #include "core/audio/AudioTranscoder.h"
 #include "core/paths/SystemConfig.h"
 #include "core/probes/RecordingProbe.h"
