@@ -188,7 +188,7 @@ QString Vorx_oss::UploadFile(const QString &filePath, const QString &bucket, con
         return QStringLiteral("object store silent for %1 ms, upload abandoned").arg(transferTimeoutMs());
     if (status >= 200 && status < 300 && error == QNetworkReply::NoError)
         return QString();
-    if (status > 0) {
+    if (status > 0 && (status < 200 || status >= 300)) {
         const QString message = storeMessage(body);
         return scrubbed(QStringLiteral("object store answered HTTP %1%2")
                             .arg(status)

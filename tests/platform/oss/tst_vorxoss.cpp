@@ -158,6 +158,8 @@ private slots:
                                               + FakeObjectStore::RefusalMessage;
         QTest::newRow("store fails") << int(FakeObjectStore::Mode::Fail) << false
                                      << "object store answered HTTP 500: internal error";
+        QTest::newRow("store closes mid-reply") << int(FakeObjectStore::Mode::Cut) << false
+                                                << "object store upload failed: Connection closed";
     }
     void failuresGiveAnErrorText()
     {

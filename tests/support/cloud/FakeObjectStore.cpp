@@ -62,6 +62,8 @@ QJsonObject FakeObjectStore::grant(const QString &objectKey)
             }
             if (mode == Mode::Stall)
                 return CloudReply::noReply();
+            if (mode == Mode::Cut)
+                return CloudReply::cutOff(errorXml("InternalError", QByteArray(400, 'x')), 40);
             if (mode == Mode::Fail)
                 return CloudReply::httpStatus(500, "internal error");
             if (mode == Mode::Refuse) {

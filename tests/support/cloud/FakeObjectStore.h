@@ -12,7 +12,7 @@ class TestCloud;
 // An object store on the test cloud: raw PUT routes that accept an object only with a
 // valid signature, made with the credential the store granted and checked with the kit's
 // own HMAC (Qt's, not the program's), the announced length and the Content-MD5 of the body.
-// It keeps what it stored and can refuse, fail, or stall instead. Thread-safe: the cloud's
+// It keeps what it stored and can refuse, fail, stall or close mid-reply instead. Thread-safe: the cloud's
 // handlers run on its server threads.
 class FakeObjectStore
 {
@@ -22,6 +22,7 @@ public:
         Refuse, // 403 with an XML error message
         Fail,   // 500
         Stall,  // no answer until the cloud releases held replies
+        Cut,    // 200 with a body announced and the connection closed in the middle of it
     };
 
     static constexpr const char *Bucket = "nerbo-test";
