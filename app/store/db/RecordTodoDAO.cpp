@@ -113,20 +113,10 @@ void RecordTodoDAO::removeByRecord(const QString &recordRemoteId) const
 
 bool RecordTodoDAO::replaceByRecord(const QString &recordRemoteId, const QList<RecordTodoEntity> &rows) const
 {
-    SqlUtil sql(connectionName);
-    if (!sql.transaction()) {
-        DEBUG_LINE(QStringLiteral("replace ") + sql.lastError());
-        return false;
+    QList<RowMap> columns;
+    for (const RecordTodoEntity &item : rows) {
+        columns.append(RowMap());
+        item.toColumnMap(columns.last());
     }
-    bool ok = sql.remove(kTable, QStringLiteral("where RECORDREMOTEID = ?"), {recordRemoteId});
-    for (int i = 0; ok && i < rows.size(); ++i) {
-        RowMap columns;
-        rows[i].toColumnMap(columns);
-        ok = sql.insert(kTable, columns);
-    }
-    if (ok && sql.commit())
-        return true;
-    DEBUG_LINE(QStringLiteral("replace %1 rolled back: ").arg(recordRemoteId) + sql.lastError());
-    sql.rollback();
-    return false;
+    return replaceRows(kTable, QStringLiteral("RECORDREMOTEID"), recordRemoteId, columns);
 }

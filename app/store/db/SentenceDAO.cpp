@@ -65,22 +65,12 @@ void SentenceDAO::removeByRecord(const QString &recordId) const
 
 bool SentenceDAO::replaceByRecord(const QString &recordId, const QList<SentenceEntity> &sentences) const
 {
-    SqlUtil sql(connectionName);
-    if (!sql.transaction()) {
-        DEBUG_LINE(QStringLiteral("replace ") + sql.lastError());
-        return false;
+    QList<RowMap> columns;
+    for (const SentenceEntity &item : sentences) {
+        columns.append(RowMap());
+        item.toColumnMap(columns.last());
     }
-    bool ok = sql.remove(kTable, QStringLiteral("where RECORDID = ?"), {recordId});
-    for (int i = 0; ok && i < sentences.size(); ++i) {
-        RowMap columns;
-        sentences[i].toColumnMap(columns);
-        ok = sql.insert(kTable, columns);
-    }
-    if (ok && sql.commit())
-        return true;
-    DEBUG_LINE(QStringLiteral("replace %1 rolled back: ").arg(recordId) + sql.lastError());
-    sql.rollback();
-    return false;
+    return replaceRows(kTable, QStringLiteral("RECORDID"), recordId, columns);
 }
 
 bool SentenceDAO::removeBySentenceId(const QString &recordId, const QString &sentenceId) const

@@ -1,5 +1,7 @@
 #include "sync/task/PacingThread.h"
 
+#include "core/log/LogLine.h"
+
 #include <QDeadlineTimer>
 
 PacingThread::PacingThread(std::function<void()> post, int intervalMs, int pauseMs, bool checkFirst)
@@ -39,6 +41,12 @@ int PacingThread::interval() const
 }
 
 void PacingThread::run()
+{
+    loop();
+    LOG_LINE(QStringLiteral("run %1 %2").arg(objectName(), currentTimeString()));
+}
+
+void PacingThread::loop()
 {
     for (;;) {
         if (m_checkFirst && isStopped())

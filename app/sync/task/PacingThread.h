@@ -32,6 +32,7 @@ protected:
     void run() override;
 
 private:
+    void loop();
     // Sleeps up to ms unless stopped; true when stopped.
     bool sleepUnlessStopped(int ms);
 
