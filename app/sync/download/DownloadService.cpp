@@ -3,36 +3,25 @@
 #include "cloud/http/HttpDownload.h"
 #include "core/audio/AudioTranscoder.h"
 #include "core/log/LogLine.h"
+#include "sync/task/AudioPaths.h"
 #include "core/paths/SystemConfig.h"
-#include "core/util/Singleton.h"
 #include "store/db/Dbmanager.h"
+#include "sync/task/SharedService.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
-
-#include <mutex>
 
 namespace {
 
 const QString kConnectionPrefix = QStringLiteral("DownloadService");
 constexpr double kMiB = 1048576.0;
 
-void shutdownShared()
-{
-    DownloadService::instance()->shutdown();
-}
-
 } // namespace
 
 DownloadService *DownloadService::instance()
 {
-    DownloadService *shared = Singleton<DownloadService>::instance();
-    static std::once_flag registered;
-    if (QCoreApplication::instance())
-        std::call_once(registered, [] { qAddPostRoutine(shutdownShared); });
-    return shared;
+    return sharedService<DownloadService>();
 }
 
 DownloadService::DownloadService()
@@ -98,10 +87,7 @@ bool DownloadService::hasTask(const QString &id) const
 
 QString DownloadService::wavPathOf(const QString &mp3Path)
 {
-    const QString suffix = QStringLiteral(".mp3");
-    if (mp3Path.endsWith(suffix))
-        return mp3Path.left(mp3Path.size() - suffix.size()) + QStringLiteral(".wav");
-    return mp3Path + QStringLiteral(".wav");
+    return AudioPaths::withSuffixReplaced(mp3Path, QStringLiteral(".mp3"), QStringLiteral(".wav"));
 }
 
 void DownloadService::doWork()

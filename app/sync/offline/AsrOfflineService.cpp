@@ -5,16 +5,13 @@
 #include "cloud/http/ResponseResult.h"
 #include "core/log/LogLine.h"
 #include "core/session/UserManager.h"
-#include "core/util/Singleton.h"
 #include "store/db/Dbmanager.h"
+#include "sync/task/SharedService.h"
 #include "sync/task/ServiceRequest.h"
 #include "sync/task/TaskThread.h"
 
-#include <QCoreApplication>
 #include <QJsonArray>
 #include <QPointer>
-
-#include <mutex>
 
 namespace {
 
@@ -22,11 +19,6 @@ const QString kMain = QStringLiteral("main");
 const QString kOfflinePath = QStringLiteral("clientbizservice/transfer/content/offline");
 const QString kCompletePath = QStringLiteral("clientbizservice/transfer/record/offline/complete");
 const QString kDetailPath = QStringLiteral("clientbizservice/transfer/detail");
-
-void shutdownShared()
-{
-    AsrOfflineService::instance()->shutdown();
-}
 
 } // namespace
 
@@ -44,11 +36,7 @@ AsrOfflineService::PollingWaitAstThread::PollingWaitAstThread(AsrOfflineService 
 
 AsrOfflineService *AsrOfflineService::instance()
 {
-    AsrOfflineService *shared = Singleton<AsrOfflineService>::instance();
-    static std::once_flag registered;
-    if (QCoreApplication::instance())
-        std::call_once(registered, [] { qAddPostRoutine(shutdownShared); });
-    return shared;
+    return sharedService<AsrOfflineService>();
 }
 
 AsrOfflineService::AsrOfflineService()

@@ -3,6 +3,7 @@
 
 #include "core/audio/AudioTranscoder.h"
 #include "core/log/LogLine.h"
+#include "sync/task/AudioPaths.h"
 #include "platform/lame/WavHeader.h"
 #include "store/db/Dbmanager.h"
 
@@ -57,11 +58,9 @@ QByteArray UploadService::mixPcmChunk(QByteArray mic, QByteArray speaker)
 
 QString UploadService::wavPathOf(const QString &pcmPath)
 {
-    const QString suffix = QStringLiteral(".pcm");
-    if (pcmPath.endsWith(suffix))
-        return pcmPath.left(pcmPath.size() - suffix.size()) + QStringLiteral(".wav");
-    return pcmPath + QStringLiteral(".wav");
+    return AudioPaths::withSuffixReplaced(pcmPath, QStringLiteral(".pcm"), QStringLiteral(".wav"));
 }
+
 
 void UploadService::mixPcm(const RecordEntity &entity, const QString &filepath, const QString &mp3path)
 {

@@ -9,17 +9,14 @@
 #include "core/log/LogLine.h"
 #include "core/paths/SystemConfig.h"
 #include "core/probes/RecordingProbe.h"
-#include "core/util/Singleton.h"
 #include "platform/oss/Vorx_oss.h"
 #include "store/db/Dbmanager.h"
+#include "sync/task/SharedService.h"
 #include "store/entity/RecordSyncEntity.h"
 #include "sync/task/ServiceRequest.h"
 
-#include <QCoreApplication>
 #include <QJsonArray>
 #include <QPointer>
-
-#include <mutex>
 
 namespace {
 
@@ -31,11 +28,6 @@ const QString kSyncPath = QStringLiteral("clientbizservice/transfer/upload/sync"
 RecordDAO mainRecords()
 {
     return Dbmanager::instance()->recordDAO(kMain, false);
-}
-
-void shutdownShared()
-{
-    UploadService::instance()->shutdown();
 }
 
 } // namespace
@@ -52,12 +44,7 @@ bool UploadService::UsageGate::uploadIdle() const
 
 UploadService *UploadService::instance()
 {
-    UploadService *shared = Singleton<UploadService>::instance();
-    // The worker and the pool tasks go while the application object still exists.
-    static std::once_flag registered;
-    if (QCoreApplication::instance())
-        std::call_once(registered, [] { qAddPostRoutine(shutdownShared); });
-    return shared;
+    return sharedService<UploadService>();
 }
 
 UploadService::UploadService()

@@ -191,6 +191,9 @@ private slots:
 
     void startTwiceAndPromptTeardown()
     {
+        // The shared one is stopped by the application object's teardown at exit.
+        QCOMPARE(DownloadService::instance(), DownloadService::instance());
+        QVERIFY(DownloadService::instance() != m_service.get());
         serve(QStringLiteral("r1.mp3"));
         addRecord(QStringLiteral("r1"), urlOf(QStringLiteral("r1.mp3")));
         m_service->addTask(QStringLiteral("r1"));
