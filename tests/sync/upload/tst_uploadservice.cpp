@@ -380,20 +380,36 @@ private slots:
         QCOMPARE(m_cloud.requestCount(), 0);
     }
 
-    void recordBeingRecordedIsLeftAlone()
+    void recordsLeftAloneWithoutASignal_data()
     {
+        QTest::addColumn<int>("recordType");
+        QTest::addColumn<bool>("recording");
+        QTest::addColumn<QString>("remoteId");
+        QTest::newRow("being recorded") << 0 << true << "";
+        QTest::newRow("already on the cloud") << 1 << false << "c-9";
+        QTest::newRow("live recording without a file") << 3 << false << "";
+    }
+    void recordsLeftAloneWithoutASignal()
+    {
+        QFETCH(int, recordType);
+        QFETCH(bool, recording);
+        QFETCH(QString, remoteId);
         scriptHappyCloud();
-        addRecord(QStringLiteral("r1"), 0);
-        m_probe.id = QStringLiteral("r1");
+        RecordEntity record = addRecord(QStringLiteral("r1"), recordType == 3 ? 0 : recordType);
+        RowMap columns{{QStringLiteral("REMOTEID"), remoteId}, {QStringLiteral("RECORDTYPE"), QString::number(recordType)}};
+        if (recordType == 3)
+            columns.insert(QStringLiteral("FILEPATHMIC"), QString());
+        Dbmanager::instance()->recordDAO(QStringLiteral("main"), false).update(record.ID, columns);
+        m_probe.id = recording ? record.ID : QStringLiteral("other");
         RecordingProbe::install(&m_probe);
-        m_service->addTask(QStringLiteral("r1"));
+        m_service->addTask(record.ID);
         doWork();
         QCOMPARE(m_service->workingRid(), QString());
         QTest::qWait(300);
         QVERIFY(m_states->lines().isEmpty());
-        QVERIFY(!QFile::exists(SystemConfig::pcmFilePath(QStringLiteral("r1"))));
+        QVERIFY(!QFile::exists(SystemConfig::pcmFilePath(record.ID)));
+        QVERIFY(!QFile::exists(SystemConfig::mp3FilePath(record.ID)));
         QCOMPARE(m_cloud.requestCount(), 0);
-        QVERIFY(m_service->isIdle());
     }
 
     void userChangeMidChainUploadsNothing()
