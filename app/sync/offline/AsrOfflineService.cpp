@@ -11,7 +11,6 @@
 #include "sync/task/TaskThread.h"
 
 #include <QJsonArray>
-#include <QPointer>
 
 namespace {
 
@@ -111,18 +110,10 @@ void AsrOfflineService::asrRequest(InnerTaskEntity *taskentity)
         {QStringLiteral("tc"), false},
         {QStringLiteral("role_size"), taskentity->role},
     };
-    const QPointer<AsrOfflineService> self(this);
     ServiceRequest::post(
-        kOfflinePath, body,
-        [self, recordId](QByteArray data) {
-            if (self)
-                self->onContentOfflineReply(data, recordId);
-        },
-        [self, recordId](QString error) {
-            if (!self || !self->jobAt(recordId, {InnerTaskEntity::Stage::Requesting}))
-                return;
-            LOG_LINE(QStringLiteral("content offline of %1 failed: %2").arg(recordId, error));
-            emit self->sg_taskComplete(recordId, false);
+        this, kOfflinePath, body, [this, recordId](QByteArray data) { onContentOfflineReply(data, recordId); },
+        [this, recordId](QString error) {
+            failJob(recordId, InnerTaskEntity::Stage::Requesting, QStringLiteral("content offline"), error);
         });
 }
 
@@ -148,18 +139,11 @@ void AsrOfflineService::pollingWaitAst(QString remoteid, QString language, QStri
     if (!entry)
         return; // a poll posted before the job ended
     entry->stage = InnerTaskEntity::Stage::Waiting;
-    const QPointer<AsrOfflineService> self(this);
     ServiceRequest::post(
-        kCompletePath, {{QStringLiteral("record_id"), remoteid}},
-        [self, remoteid, language, recordId](QByteArray data) {
-            if (self)
-                self->onCompleteReply(data, remoteid, language, recordId);
-        },
-        [self, recordId](QString error) {
-            if (!self || !self->jobAt(recordId, {InnerTaskEntity::Stage::Waiting}))
-                return;
-            LOG_LINE(QStringLiteral("offline complete of %1 failed: %2").arg(recordId, error));
-            emit self->sg_taskComplete(recordId, false);
+        this, kCompletePath, {{QStringLiteral("record_id"), remoteid}},
+        [this, remoteid, language, recordId](QByteArray data) { onCompleteReply(data, remoteid, language, recordId); },
+        [this, recordId](QString error) {
+            failJob(recordId, InnerTaskEntity::Stage::Waiting, QStringLiteral("offline complete"), error);
         });
 }
 
@@ -220,18 +204,14 @@ void AsrOfflineService::stopPolling(const QString &recordId)
 
 void AsrOfflineService::detailRequest(const QString &remoteId, const QString &recordId)
 {
-    const QPointer<AsrOfflineService> self(this);
     ServiceRequest::post(
-        kDetailPath, {{QStringLiteral("record_id"), remoteId}},
-        [self, remoteId, recordId](QByteArray data) {
-            if (self && self->jobAt(recordId, {InnerTaskEntity::Stage::Fetching}))
-                self->onDetailResponse(data, remoteId, recordId);
+        this, kDetailPath, {{QStringLiteral("record_id"), remoteId}},
+        [this, remoteId, recordId](QByteArray data) {
+            if (jobAt(recordId, {InnerTaskEntity::Stage::Fetching}))
+                onDetailResponse(data, remoteId, recordId);
         },
-        [self, recordId](QString error) {
-            if (!self || !self->jobAt(recordId, {InnerTaskEntity::Stage::Fetching}))
-                return;
-            LOG_LINE(QStringLiteral("detail of %1 failed: %2").arg(recordId, error));
-            emit self->sg_taskComplete(recordId, false);
+        [this, recordId](QString error) {
+            failJob(recordId, InnerTaskEntity::Stage::Fetching, QStringLiteral("detail"), error);
         },
         DetailTimeoutMs);
 }
@@ -249,6 +229,15 @@ void AsrOfflineService::onTaskComplete(QString id, bool success)
         }
     }
     emit sg_asrComplete(id, success, role);
+}
+
+void AsrOfflineService::failJob(const QString &recordId, InnerTaskEntity::Stage stage, const QString &request,
+                                const QString &error)
+{
+    if (!jobAt(recordId, {stage}))
+        return; // ended already
+    LOG_LINE(QStringLiteral("%1 of %2 failed: %3").arg(request, recordId, error));
+    emit sg_taskComplete(recordId, false);
 }
 
 InnerTaskEntity *AsrOfflineService::job(const QString &recordId) const

@@ -81,6 +81,9 @@ private:
                          const QString &recordId);
     void ensurePolling(const QString &remoteid, const QString &language, const QString &recordId);
     void stopPolling(const QString &recordId);
+    // Ends the record's job unsuccessfully when it is still at stage; a late failure of a job
+    // that ended already is only dropped.
+    void failJob(const QString &recordId, InnerTaskEntity::Stage stage, const QString &request, const QString &error);
     // The first in-flight job of the record; null when none.
     InnerTaskEntity *job(const QString &recordId) const;
     // The job of the record when it is at one of these stages; null otherwise.

@@ -12,7 +12,6 @@
 #include "store/entity/RecordTodoEntity.h"
 #include "sync/task/ServiceRequest.h"
 
-#include <QPointer>
 
 namespace {
 
@@ -124,13 +123,10 @@ void AsrOfflineService::updateContent(const RecordEntity &record, const QList<QL
     }
     RecordSyncEntity sync(record, sentences);
     sync.uploadState = 0;
-    const QPointer<AsrOfflineService> self(this);
     const QString id = record.ID;
     ServiceRequest::post(
-        kContentUpdatePath, sync.toJson(),
-        [self, record, sentences, subtitle](QByteArray data) {
-            if (!self)
-                return;
+        this, kContentUpdatePath, sync.toJson(),
+        [this, record, sentences, subtitle](QByteArray data) {
             CloudRecordSyncBean bean;
             ResponseResult result;
             result.bean = &bean;
@@ -139,20 +135,19 @@ void AsrOfflineService::updateContent(const RecordEntity &record, const QList<QL
                          .arg(record.ID, result.error_code, result.desc)
                          .arg(bean.update_time));
             if (!ok) {
-                emit self->sg_updateComplete(record.ID, false);
+                emit sg_updateComplete(record.ID, false);
                 return;
             }
             const QString updateTime = QString::number(bean.update_time);
-            self->finishUpdate(record, sentences,
-                               {{QStringLiteral("UPDATETIME"), updateTime},
-                                {QStringLiteral("UPDATETIMELOCAL"), updateTime},
-                                {QStringLiteral("SUBTITLE"), subtitle}},
-                               updateTime);
+            finishUpdate(record, sentences,
+                         {{QStringLiteral("UPDATETIME"), updateTime},
+                          {QStringLiteral("UPDATETIMELOCAL"), updateTime},
+                          {QStringLiteral("SUBTITLE"), subtitle}},
+                         updateTime);
         },
-        [self, id](QString error) {
+        [this, id](QString error) {
             LOG_LINE(QStringLiteral("content update of %1 failed: %2").arg(id, error));
-            if (self)
-                emit self->sg_updateComplete(id, false);
+            emit sg_updateComplete(id, false);
         });
 }
 

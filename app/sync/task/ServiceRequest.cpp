@@ -2,6 +2,8 @@
 
 #include "cloud/http/HttpService.h"
 
+#include <QPointer>
+
 void ServiceRequest::post(const QString &path, const QJsonObject &body, std::function<void(QByteArray)> onReply,
                           std::function<void(QString)> onError, int timeoutMs)
 {
@@ -12,4 +14,21 @@ void ServiceRequest::post(const QString &path, const QJsonObject &body, std::fun
         request.timeout(timeoutMs);
     if (!request.exec())
         onError(QString::fromLatin1(NotSentError));
+}
+
+void ServiceRequest::post(QObject *context, const QString &path, const QJsonObject &body,
+                          std::function<void(QByteArray)> onReply, std::function<void(QString)> onError, int timeoutMs)
+{
+    const QPointer<QObject> alive(context);
+    post(
+        path, body,
+        [alive, onReply](QByteArray data) {
+            if (alive)
+                onReply(data);
+        },
+        [alive, onError](QString error) {
+            if (alive)
+                onError(error);
+        },
+        timeoutMs);
 }

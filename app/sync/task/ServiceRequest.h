@@ -4,6 +4,8 @@
 #include <QJsonObject>
 #include <QString>
 
+class QObject;
+
 #include <functional>
 
 // The POST every background service sends: business host, JSON body in the encrypted
@@ -15,6 +17,9 @@ namespace ServiceRequest {
 constexpr const char *NotSentError = "request not sent";
 
 void post(const QString &path, const QJsonObject &body, std::function<void(QByteArray)> onReply,
+          std::function<void(QString)> onError, int timeoutMs = 0);
+// The same, the callbacks dropped once context is gone.
+void post(QObject *context, const QString &path, const QJsonObject &body, std::function<void(QByteArray)> onReply,
           std::function<void(QString)> onError, int timeoutMs = 0);
 
 } // namespace ServiceRequest

@@ -16,7 +16,6 @@
 #include "sync/task/ServiceRequest.h"
 
 #include <QJsonArray>
-#include <QPointer>
 
 namespace {
 
@@ -197,17 +196,10 @@ void UploadService::cloudPermissionApply(const QString &id, int duration, int re
         {QStringLiteral("duration"), duration},
         {QStringLiteral("record_type"), QString::number(recordType)},
     };
-    const QPointer<UploadService> self(this);
     ServiceRequest::post(
-        kCloudPermissionPath, body,
-        [self, id, mp3Path](QByteArray data) {
-            if (self)
-                self->onCloudPermissionApplyReply(data, id, mp3Path);
-        },
-        [self, id](QString error) {
-            if (self)
-                self->onCloudPermissionApplyError(error, id);
-        });
+        this, kCloudPermissionPath, body,
+        [this, id, mp3Path](QByteArray data) { onCloudPermissionApplyReply(data, id, mp3Path); },
+        [this, id](QString error) { onCloudPermissionApplyError(error, id); });
 }
 
 void UploadService::onCloudPermissionApplyReply(const QByteArray &data, const QString &id, const QString &mp3Path)
@@ -240,17 +232,10 @@ void UploadService::filePermissionApply(const QString &objectKey, const QString 
         {QStringLiteral("biz_type"), QStringLiteral("call_record")},
         {QStringLiteral("permission"), QJsonArray{QStringLiteral("write")}},
     };
-    const QPointer<UploadService> self(this);
     ServiceRequest::post(
-        kFilePermissionPath, body,
-        [self, id, filePath](QByteArray data) {
-            if (self)
-                self->onFilePermissionApplyReply(data, id, filePath);
-        },
-        [self, id](QString error) {
-            if (self)
-                self->onFilePermissionApplyError(error, id);
-        });
+        this, kFilePermissionPath, body,
+        [this, id, filePath](QByteArray data) { onFilePermissionApplyReply(data, id, filePath); },
+        [this, id](QString error) { onFilePermissionApplyError(error, id); });
 }
 
 void UploadService::onFilePermissionApplyReply(const QByteArray &data, const QString &id, const QString &filePath)
@@ -314,17 +299,10 @@ void UploadService::tranferUploadSync(const QString &id, bool uploadFailed)
     const QList<SentenceEntity> sentences = Dbmanager::instance()->sentenceDAO(kMain, false).loadByRecord(id);
     RecordSyncEntity sync(record, sentences);
     sync.uploadState = uploadFailed ? 1 : 0;
-    const QPointer<UploadService> self(this);
     ServiceRequest::post(
-        kSyncPath, sync.toJson(),
-        [self, id](QByteArray data) {
-            if (self)
-                self->onTranferUploadSyncReply(data, id);
-        },
-        [self, id](QString error) {
-            if (self)
-                self->onTranferUploadSyncError(error, id);
-        });
+        this, kSyncPath, sync.toJson(),
+        [this, id](QByteArray data) { onTranferUploadSyncReply(data, id); },
+        [this, id](QString error) { onTranferUploadSyncError(error, id); });
 }
 
 void UploadService::onTranferUploadSyncReply(const QByteArray &data, const QString &id)

@@ -284,8 +284,15 @@ private slots:
         doWork();
         doWork();
         QTRY_COMPARE_WITH_TIMEOUT(m_cloud.requests(kOffline).size(), 2, 10000);
-        QCOMPARE(m_cloud.requests(kOffline).value(0).param().value("role_size"), QJsonValue(-1));
-        QCOMPARE(m_cloud.requests(kOffline).value(1).param().value("languages"), QJsonValue(QJsonArray{"ja-JP"}));
+        // The two requests go out together and may arrive in either order.
+        QStringList sent;
+        for (const CloudRequest &request : m_cloud.requests(kOffline)) {
+            const QJsonObject param = request.param();
+            sent << param.value("languages").toArray().at(0).toString() + QLatin1Char(' ')
+                        + QString::number(param.value("role_size").toInt());
+        }
+        sent.sort();
+        QCOMPARE(sent, (QStringList{"en-US -1", "ja-JP 2"}));
         QVERIFY(AsrTaskEntity().recordId.isEmpty());
         QCOMPARE(AsrTaskEntity().role, qint16(-1));
     }
