@@ -6,6 +6,7 @@
 #include "core/probes/RecordingProbe.h"
 #include "platform/oss/Vorx_oss.h"
 #include "store/db/Dbmanager.h"
+#include "usage/OpcodeManager.h"
 #include "support/LogCapture.h"
 #include "support/TestMain.h"
 #include "support/cloud/FakeObjectStore.h"
@@ -521,6 +522,30 @@ private slots:
         doWork();
         QCOMPARE(m_service->workingRid(), QStringLiteral("old"));
         QVERIFY(m_service->isIdle()); // the record in flight does not count
+    }
+
+    void usageEventsWaitForTheService()
+    {
+        const QString usage = QStringLiteral("clientbizservice/user/log/upload");
+        m_cloud.reply(usage, CloudReply::envelope(QStringLiteral("000000")));
+        m_service->m_listUpdating = true;
+        for (int i = 0; i < 10; ++i)
+            OpcodeManager::instance()->addEvent(QStringLiteral("K%1").arg(i, 4, 10, QLatin1Char('0')));
+        QTest::qWait(100);
+        QCOMPARE(m_cloud.requests(usage).size(), 0);
+
+        m_service->m_listUpdating = false;
+        addRecord(QStringLiteral("r1"), 1);
+        m_service->start();
+        m_service->addTask(QStringLiteral("r1")); // waiting: not idle
+        OpcodeManager::instance()->addEvent(QStringLiteral("K0010"));
+        QTest::qWait(100);
+        QCOMPARE(m_cloud.requests(usage).size(), 0);
+
+        m_cloud.reply(kSpace, CloudReply::noReply());
+        QTRY_VERIFY_WITH_TIMEOUT(m_service->isIdle(), 5000); // taken up by the worker
+        OpcodeManager::instance()->addEvent(QStringLiteral("K0011"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_cloud.requests(usage).size(), 1, 5000);
     }
 
     void startTwiceAndPromptTeardown()
