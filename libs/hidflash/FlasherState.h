@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Crypto.h"
-#include "hidflash/hidflash.h"
+#include "hidflash/hidflash_ota.h"
 
 #include <atomic>
 #include <cstdio>

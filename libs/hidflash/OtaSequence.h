@@ -1,6 +1,6 @@
 #pragma once
 
-#include "hidflash/hidflash.h"
+#include "hidflash/hidflash_ota.h"
 
 #include <cstdint>
 #include <vector>
