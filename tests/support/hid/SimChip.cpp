@@ -153,6 +153,11 @@ int SimChip::State::take(const QByteArray &report)
         return ReportSize;
     }
     QByteArray piece = body;
+    if (!key.isEmpty() && pending.isEmpty() && body.size() % 16 != 0 && body.startsWith("\x01\x10")) {
+        // A plaintext CONN_INITIATE: the host starts a new session.
+        key.clear();
+        digestMatched = false;
+    }
     if (!key.isEmpty()) {
         if (body.size() % 16 != 0) {
             faults.append(QStringLiteral("encrypted body of %1 bytes").arg(body.size()));
