@@ -13,6 +13,7 @@ packages=(
   libqrcodegencpp-dev
   pulseaudio pulseaudio-utils
   libcpp-httplib-dev
+  python3
 )
 if [[ "${1:-}" == "--fuzz" ]]; then
   packages+=(clang libclang-rt-14-dev)

@@ -1,5 +1,6 @@
 #include "platform/log/LogAppender.h"
 
+#include "platform/log/LogBufferFile.h"
 #include "platform/log/LogCipher.h"
 
 #include <QDateTime>
@@ -87,6 +88,8 @@ struct Appender::Impl
     bool flushRequested = false;
     quint64 appended = 0;
     quint64 written = 0;
+    LogBufferFile buffer;
+    quint64 droppedBatches = 0; // since the last batch written, or the open
 
     QString filePath() const
     {
@@ -100,17 +103,38 @@ struct Appender::Impl
         return stopping || flushRequested || pending.size() >= kBatchRecords || pendingBytes >= kBatchBytes;
     }
 
-    void writeBatch(const std::deque<QByteArray> &batch, const QString &path, const QByteArray &key)
+    // Empty when the batch is in the file; otherwise why it was dropped.
+    static QString writeBatch(const std::deque<QByteArray> &batch, const QString &path, const QByteArray &key)
     {
         QByteArray plain;
         for (const QByteArray &line : batch)
             plain += line;
-        const QByteArray block = LogCipher::seal(key, compress(plain));
+        const QByteArray packed = compress(plain);
+        const QByteArray block = packed.isEmpty() ? QByteArray() : LogCipher::seal(key, packed);
         if (block.isEmpty())
-            return;
+            return QStringLiteral("cannot compress or encrypt the records");
         QFile file(path);
-        if (file.open(QIODevice::WriteOnly | QIODevice::Append))
-            file.write(block);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+            return file.errorString();
+        if (file.write(block) != block.size() || !file.flush())
+            return file.errorString();
+        return {};
+    }
+
+    // One line for the first batch dropped, one with the count when more followed.
+    void reportDrop(const QString &path, const QString &reason)
+    {
+        if (++droppedBatches == 1)
+            std::fprintf(stderr, "xlog: log records dropped, cannot write %s: %s\n", qPrintable(path),
+                         qPrintable(reason));
+    }
+
+    void reportDropCount()
+    {
+        if (droppedBatches > 1)
+            std::fprintf(stderr, "xlog: %llu log record batches dropped in all\n",
+                         static_cast<unsigned long long>(droppedBatches));
+        droppedBatches = 0;
     }
 
     void run()
@@ -124,6 +148,7 @@ struct Appender::Impl
 
             std::deque<QByteArray> batch;
             batch.swap(pending);
+            buffer.batchTaken();
             pendingBytes = 0;
             flushRequested = false;
             const quint64 target = appended;
@@ -132,14 +157,20 @@ struct Appender::Impl
             const QByteArray key = recipient;
             lock.unlock();
 
-            if (!batch.empty())
-                writeBatch(batch, path, key);
+            const QString failure = batch.empty() ? QString() : writeBatch(batch, path, key);
+            if (!failure.isEmpty())
+                reportDrop(path, failure);
+            else if (!batch.empty())
+                reportDropCount(); // writing works again
 
             lock.lock();
+            buffer.dropWritten();
             written = target;
             drained.notify_all();
-            if (last && pending.empty())
+            if (last && pending.empty()) {
+                reportDropCount();
                 return;
+            }
         }
     }
 };
@@ -194,6 +225,17 @@ bool Appender::open(const AppenderConfig &config)
     d->pending.clear();
     d->pendingBytes = 0;
     d->flushRequested = false;
+    d->droppedBatches = 0;
+    if (!config.cacheDir.isEmpty() && QDir().mkpath(config.cacheDir)) {
+        // What a session that ended without closing left goes first.
+        const QByteArray left =
+            d->buffer.open(QDir(config.cacheDir).filePath(config.namePrefix + QStringLiteral(".buffer")));
+        if (!left.isEmpty()) {
+            d->pendingBytes = left.size();
+            d->pending.push_back(left);
+            ++d->appended;
+        }
+    }
     d->open = true;
     d->writer = std::thread([this] { d->run(); });
     return true;
@@ -216,6 +258,7 @@ void Appender::write(const Record &record)
     if (d->console)
         std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
     d->pendingBytes += line.size();
+    d->buffer.append(line);
     d->pending.push_back(std::move(line));
     ++d->appended;
     if (d->pending.size() == 1 || d->batchReady())
@@ -256,6 +299,7 @@ void Appender::close()
     }
     writer.join();
     std::lock_guard<std::mutex> lock(d->mutex);
+    d->buffer.close();
     d->stopping = false;
     d->drained.notify_all();
 }

@@ -8,13 +8,17 @@
 // Asynchronous file appender behind the log facade. Callers append records to a
 // buffer; a writer thread takes them in batches, compresses each batch with zlib,
 // encrypts it to the configured public key (see LogCipher) and appends the block to
-// "<prefix>_yyyyMMdd.xlog" in the log folder.
+// "<prefix>_yyyyMMdd.xlog" in the log folder. With a cache folder, the buffer is mirrored
+// in "<prefix>.buffer" there, so records not yet written when the process ends without
+// closing reach the log file when the next session opens. A batch that cannot be written
+// is dropped: the first drop leaves one line on standard error, a later count the rest.
 namespace xlog {
 
 enum class Level { Verbose = 0, Debug, Info, Warning, Error, Fatal, None };
 
 struct AppenderConfig
 {
+    QString cacheDir; // holds the buffer file; empty: the buffer lives in memory only
     QString logDir;
     QString namePrefix;
     QByteArray publicKeyHex; // secp256k1 point, X and Y as 128 hex digits

@@ -150,22 +150,24 @@ bool SecretProtector::loadKey(bool create)
 {
     if (m_key.size() == kKeyBytes)
         return true;
-    if (readKeyFile())
+    bool missing = false;
+    if (readKeyFile(&missing))
         return true;
-    if (!create)
+    // A key file that exists is never replaced: values protected under it would become
+    // unreadable for good. Its failure is reported and the next call reads it again.
+    if (!create || !missing)
         return false;
-    // Missing, or unusable content: a fresh key. Values protected under a lost key cannot
-    // be read back either way.
-    if (!createKeyFile() || !readKeyFile())
+    if (!createKeyFile() || !readKeyFile(&missing))
         return false;
     m_lastError.clear();
     return true;
 }
 
-bool SecretProtector::readKeyFile()
+bool SecretProtector::readKeyFile(bool *missing)
 {
     const QByteArray path = QFile::encodeName(m_keyFilePath);
     const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    *missing = fd < 0 && errno == ENOENT;
     if (fd < 0) {
         m_lastError = systemError(QStringLiteral("key file ") + m_keyFilePath);
         return false;
@@ -219,14 +221,8 @@ bool SecretProtector::createKeyFile()
     const bool written = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0 && writeAll(fd, key) && ::fsync(fd) == 0;
     ::close(fd);
     const QByteArray path = QFile::encodeName(m_keyFilePath);
-    bool placed = false;
-    if (written) {
-        if (::link(temporary.constData(), path.constData()) == 0)
-            placed = true;
-        else if (errno == EEXIST)
-            // A key another process created meanwhile wins; an unusable file is replaced.
-            placed = readKeyFile() || ::rename(temporary.constData(), path.constData()) == 0;
-    }
+    // Put in place only where no file is: a key another process created meanwhile wins.
+    const bool placed = written && (::link(temporary.constData(), path.constData()) == 0 || errno == EEXIST);
     if (!placed)
         m_lastError = systemError(QStringLiteral("key file ") + m_keyFilePath + QStringLiteral(" cannot be written"));
     ::unlink(temporary.constData());

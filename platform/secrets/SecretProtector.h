@@ -7,7 +7,8 @@
 #include <optional>
 
 // Protects secrets kept in the settings files for the current system user: AES-256-GCM
-// under a per-user key held in a file of mode 0600 (created on first use). A protected
+// under a per-user key held in a file of mode 0600 (created on first use, never replaced:
+// a key file that cannot be read is reported and read again on the next call). A protected
 // value is marked, so a value stored in plain form before protection existed is still read.
 class SecretProtector
 {
@@ -38,7 +39,8 @@ public:
 
 private:
     bool loadKey(bool create);
-    bool readKeyFile();
+    // Sets missing when no file is at the key path.
+    bool readKeyFile(bool *missing);
     bool createKeyFile();
 
     const QString m_keyFilePath;

@@ -10,8 +10,9 @@
 //   0  the conversion failed; no target was left behind
 //   1  the target existed already and is empty; nothing was converted
 //   2  the target existed already and holds data, or the conversion created it
-// An existing target is never overwritten. The conversion writes "<target>.part"
-// and renames it only once it is complete, so a target is never half written.
+// An existing target is never overwritten. The conversion writes a temporary file of
+// its own beside the target ("<target>.XXXXXX.part") and renames it only once it is
+// complete, so a target is never half written, also when two conversions make it at once.
 class AudioTranscoder
 {
 public:

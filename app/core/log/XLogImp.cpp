@@ -31,8 +31,10 @@ void XLogImp::init(const QString &cacheDir, const QString &logDir)
     xlog::Appender &appender = xlog::Appender::global();
     appender.setLevel(xlog::Level::Info);
     appender.setConsoleOutput(false);
-    // Records go straight to the log folder; nothing is kept in the cache folder.
+    // The cache folder keeps the buffer's file, so a session that ends without closing
+    // loses no buffered record.
     xlog::AppenderConfig config;
+    config.cacheDir = cacheDir;
     config.logDir = logDir;
     config.namePrefix = QStringLiteral("vorx");
     config.publicKeyHex = logPublicKeyHex();

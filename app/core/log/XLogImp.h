@@ -12,7 +12,8 @@ public:
 
     static XLogImp *instance();
 
-    // Opens the appender: Info level, no console output, asynchronous, files "vorx*".
+    // Opens the appender: Info level, no console output, asynchronous, files "vorx*" in
+    // the log folder, the buffer's file in the cache folder.
     void init(const QString &cacheDir, const QString &logDir);
     // Writes one Info record.
     void i(const QString &message);

@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QSettings>
+#include <QStringList>
 #include <QTextCodec>
 
 namespace {
@@ -20,25 +21,26 @@ QTextCodec *gbk()
     return codec;
 }
 
-// setting.ini's long-lived object: QSettings writes itself back from the event loop of
-// its thread, which must not overlap a read or write made through the store.
-class GuardedSettings : public QSettings
+QString statusText(QSettings::Status status)
 {
-public:
-    GuardedSettings(const QString &file, QMutex *mutex) : QSettings(file, QSettings::IniFormat), m_mutex(mutex) {}
-
-protected:
-    bool event(QEvent *event) override
-    {
-        if (event->type() != QEvent::UpdateRequest)
-            return QSettings::event(event);
-        QMutexLocker lock(m_mutex);
-        return QSettings::event(event);
+    switch (status) {
+    case QSettings::NoError:
+        return QStringLiteral("NoError");
+    case QSettings::AccessError:
+        return QStringLiteral("AccessError");
+    case QSettings::FormatError:
+        return QStringLiteral("FormatError");
     }
+    return QString::number(int(status));
+}
 
-private:
-    QMutex *const m_mutex;
-};
+// Logs a failed write of settings with the keys it carried; values are never logged.
+void reportWrite(const QSettings &settings, const QStringList &keys)
+{
+    if (settings.status() != QSettings::NoError)
+        LOG_LINE(QStringLiteral("settings write failed: %1 keys=%2 status=%3")
+                     .arg(settings.fileName(), keys.join(QLatin1Char(',')), statusText(settings.status())));
+}
 
 QString settingsKey(const QString &group, const QString &key)
 {
@@ -46,6 +48,52 @@ QString settingsKey(const QString &group, const QString &key)
 }
 
 } // namespace
+
+// setting.ini's long-lived object: QSettings writes itself back from the event loop of
+// its thread, which must not overlap a read or write made through the store.
+class VorxSetting::IniFile : public QSettings
+{
+public:
+    IniFile(const QString &file, QMutex *mutex) : QSettings(file, QSettings::IniFormat), m_mutex(mutex) {}
+
+    // Needs the mutex.
+    void setStoredValue(const QString &key, const QString &stored)
+    {
+        setValue(key, stored);
+        if (!m_unwritten.contains(key))
+            m_unwritten << key;
+    }
+
+    // Writes pending changes now. Needs the mutex.
+    void writeBack()
+    {
+        sync();
+        checkWritten();
+    }
+
+protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() != QEvent::UpdateRequest)
+            return QSettings::event(event);
+        QMutexLocker lock(m_mutex);
+        const bool done = QSettings::event(event);
+        checkWritten();
+        return done;
+    }
+
+private:
+    void checkWritten()
+    {
+        if (m_unwritten.isEmpty())
+            return;
+        reportWrite(*this, m_unwritten);
+        m_unwritten.clear();
+    }
+
+    QMutex *const m_mutex;
+    QStringList m_unwritten; // keys set since the last write-back
+};
 
 VorxSetting *VorxSetting::instance()
 {
@@ -65,10 +113,12 @@ VorxSetting::VorxSetting(const QString &shippedFile, const QString &settingFile,
 VorxSetting::~VorxSetting()
 {
     QMutexLocker lock(&m_mutex);
+    if (m_settings)
+        m_settings->writeBack();
     m_settings.reset();
 }
 
-QSettings &VorxSetting::settings()
+VorxSetting::IniFile &VorxSetting::settings()
 {
     if (m_settings)
         return *m_settings;
@@ -82,7 +132,7 @@ QSettings &VorxSetting::settings()
         LOG_LINE(QStringLiteral("ini copy from %1 to %2 ret=%3").arg(source, target).arg(copied ? 1 : 0));
     }
 
-    m_settings.reset(new GuardedSettings(target, &m_mutex));
+    m_settings.reset(new IniFile(target, &m_mutex));
     // Created on whatever thread came first; the GUI thread's event loop writes it back.
     QCoreApplication *app = QCoreApplication::instance();
     if (app && app->thread() != m_settings->thread())
@@ -123,7 +173,7 @@ void VorxSetting::setValue(const QString &group, const QString &key, const QStri
 {
     const QString stored = encode(value);
     QMutexLocker lock(&m_mutex);
-    settings().setValue(settingsKey(group, key), stored);
+    settings().setStoredValue(settingsKey(group, key), stored);
 }
 
 void VorxSetting::setCommonValue(const QString &key, const QString &value)
@@ -152,5 +202,8 @@ void VorxSetting::setSystemValue(const QString &key, const QString &value)
     const QString stored = encode(value);
     QMutexLocker lock(&m_mutex);
     QSettings system(systemFilePath(), QSettings::IniFormat);
-    system.setValue(settingsKey(QLatin1String(SettingKeys::GroupCommon), key), stored);
+    const QString fullKey = settingsKey(QLatin1String(SettingKeys::GroupCommon), key);
+    system.setValue(fullKey, stored);
+    system.sync();
+    reportWrite(system, {fullKey});
 }

@@ -7,8 +7,6 @@
 
 #include <memory>
 
-class QSettings;
-
 // Persistent preferences and sign-in values in two INI files, every value stored as
 // the Base64 text of its GBK bytes: setting.ini in the configuration folder, seeded
 // once from the copy shipped beside the program and kept open; system.ini in the
@@ -34,7 +32,9 @@ public:
     // Group "common" of setting.ini as plain, undecoded text; the default when empty.
     QString getRawValue(const QString &key, const QString &defaultValue = QString());
 
-    // Group "common" of system.ini; a write is on disk when the call returns.
+    // Group "common" of system.ini; a write is on disk when the call returns. A write that
+    // fails, here or when setting.ini is written back, is logged with its keys and the
+    // settings status (never the values).
     QString getSystemValue(const QString &key, const QString &defaultValue = QString());
     void setSystemValue(const QString &key, const QString &value);
 
@@ -42,15 +42,17 @@ private:
     friend class Singleton<VorxSetting>;
     VorxSetting();
 
+    class IniFile;
+
     // Opens setting.ini on first use, seeding it from the shipped copy. Needs m_mutex.
-    QSettings &settings();
+    IniFile &settings();
     QString systemFilePath() const;
 
     static QString encode(const QString &value);
     static QString decode(const QString &stored, const QString &defaultValue);
 
     QMutex m_mutex;
-    std::unique_ptr<QSettings> m_settings;
+    std::unique_ptr<IniFile> m_settings;
     const QString m_systemFileName;
     // Empty for the program's own files, which are resolved through SystemConfig.
     const QString m_shippedFile;

@@ -27,7 +27,8 @@ private slots:
     void mappedLanguage_data();
     void mappedLanguage();
     void forwardingFollowsTranslationAndLiving();
-    void assignmentKeepsRunTimePart();
+    void copyTakesEveryMember();
+    void moveAssignmentKeepsRunTimePart();
 };
 
 static TransferConfigEngine withRunTimeState()
@@ -260,7 +261,7 @@ void TestTransferConfigEngine::forwardingFollowsTranslationAndLiving()
     QVERIFY(engine.hasPendingText() && engine.canForwardSentence());
 }
 
-void TestTransferConfigEngine::assignmentKeepsRunTimePart()
+static TransferConfigEngine freshlyFetched()
 {
     TransferConfigEngine fresh = BeanFixture::parsed<TransferConfigEngine>(R"({
         "caption_count":3,"engine_flag":2,"identify_speaker":true,"record_time":600,"trans_count":4,
@@ -268,13 +269,51 @@ void TestTransferConfigEngine::assignmentKeepsRunTimePart()
         "language_mapping":{"cn":"zh-CN"},"target_languages":["zh-CN"]})");
     fresh.gradeLow = true;
     fresh.otherTransfer = true;
+    return fresh;
+}
 
-    TransferConfigEngine copied = withRunTimeState();
-    copied.target_languages = QStringList{"old"};
-    copied = fresh;
-    compareRunTimeState(copied);
-    QCOMPARE(copied.target_languages, fresh.target_languages);
+// Every member of the configuration part, as one comparable text.
+static QString configurationOf(const TransferConfigEngine &e)
+{
+    return QStringList{QString::number(e.caption_count), QString::number(e.engine_flag),
+                       QString::number(e.identify_speaker), QString::number(e.record_time),
+                       QString::number(e.trans_count), QString::number(e.transfer_time), e.app_id, e.key, e.url,
+                       e.secret, QStringList(e.language_mapping.keys()).join(QLatin1Char('+')),
+                       QStringList(e.language_mapping.values()).join(QLatin1Char('+')),
+                       e.target_languages.join(QLatin1Char('+')), QString::number(e.gradeLow),
+                       QString::number(e.otherTransfer), e.city, e.street, e.client_name}
+        .join(QLatin1Char('|'));
+}
 
+void TestTransferConfigEngine::copyTakesEveryMember()
+{
+    TransferConfigEngine source = withRunTimeState();
+    TransferConfigEngine fresh = freshlyFetched();
+    source = std::move(fresh);
+    source.city = QStringLiteral("Shenzhen");
+    source.client_name = QStringLiteral("desk");
+
+    // Assigning and constructing give the same object: every member, run-time part included.
+    TransferConfigEngine assigned = freshlyFetched();
+    assigned.languages = QStringList{"fr"};
+    assigned.translateLanguage = QStringLiteral("de");
+    assigned.living = false;
+    assigned.timedSeconds = 7;
+    assigned.target_languages = QStringList{"old"};
+    assigned = source;
+    const TransferConfigEngine constructed(source);
+    using Copy = const TransferConfigEngine *;
+    for (Copy copy : {Copy(&assigned), Copy(&constructed)}) {
+        compareRunTimeState(*copy);
+        QCOMPARE(configurationOf(*copy), configurationOf(source));
+    }
+    QCOMPARE(assigned.key, QStringLiteral("k"));
+    QCOMPARE(assigned.city, QStringLiteral("Shenzhen"));
+}
+
+void TestTransferConfigEngine::moveAssignmentKeepsRunTimePart()
+{
+    TransferConfigEngine fresh = freshlyFetched();
     TransferConfigEngine moved = withRunTimeState();
     moved.target_languages = QStringList{"old"};
     moved.language_mapping.insert(QStringLiteral("old"), QStringLiteral("o"));
@@ -293,10 +332,6 @@ void TestTransferConfigEngine::assignmentKeepsRunTimePart()
     // The fresh object now holds what was replaced.
     QCOMPARE(fresh.target_languages, QStringList{"old"});
     QCOMPARE(fresh.language_mapping.keys(), QStringList{"old"});
-
-    const TransferConfigEngine constructed(moved);
-    compareRunTimeState(constructed);
-    QCOMPARE(constructed.key, QStringLiteral("k"));
 }
 
 NERBO_TEST_MAIN(TestTransferConfigEngine)

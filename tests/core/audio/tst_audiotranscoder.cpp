@@ -6,6 +6,8 @@
 #include <QtConcurrent>
 
 #include <cmath>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -111,6 +113,13 @@ private:
 
     QString path(const QString &name) const { return m_dir + QLatin1Char('/') + name; }
 
+    // Temporary files of conversions onto target still in the folder.
+    QStringList partsOf(const QString &target) const
+    {
+        return QDir(m_dir).entryList({QFileInfo(target).fileName() + QStringLiteral(".*.part")},
+                                     QDir::Files | QDir::Hidden);
+    }
+
     quint16 run(const QString &kind, const QString &source, const QString &target)
     {
         AudioTranscoder *t = AudioTranscoder::instance();
@@ -157,10 +166,10 @@ private slots:
         const QByteArray encoded = readFile(mp3);
         QVERIFY(isMp3(encoded));
         QVERIFY(encoded.size() < m_pcm.size() / 4);
-        QVERIFY(!QFile::exists(mp3 + QStringLiteral(".part")));
+        QVERIFY(partsOf(mp3).isEmpty());
 
         QCOMPARE(AudioTranscoder::instance()->mp3ToWav(mp3, wav), quint16(2));
-        QVERIFY(!QFile::exists(wav + QStringLiteral(".part")));
+        QVERIFY(partsOf(wav).isEmpty());
         const QByteArray samples = checkedWav(wav);
         QVERIFY2(!samples.isEmpty(), "not a 16 kHz mono 16-bit WAV with consistent sizes");
         QCOMPARE(samples.size(), m_pcm.size()); // encoder delay and padding trimmed
@@ -223,15 +232,17 @@ private slots:
         QFETCH(QString, situation);
         QFETCH(int, expected);
         const QString target = path(QStringLiteral("target-%1.out").arg(QString::number(qHash(QTest::currentDataTag()))));
-        const QString part = target + QStringLiteral(".part");
+        const QString stale = target + QStringLiteral(".part");
         const QByteArray before = situation == QLatin1String("full") ? QByteArray("already here") : QByteArray();
         if (situation == QLatin1String("full") || situation == QLatin1String("empty"))
             QVERIFY(writeFile(target, before));
         if (situation == QLatin1String("stale part"))
-            QVERIFY(writeFile(part, QByteArray(100000, '\x01')));
+            QVERIFY(writeFile(stale, QByteArray(100000, '\x01')));
 
         QCOMPARE(int(run(kind, path(source), target)), expected);
-        QVERIFY(!QFile::exists(part));
+        QVERIFY(partsOf(target).isEmpty());
+        // A partial file by another name is another conversion's: left alone.
+        QCOMPARE(QFile::exists(stale), situation == QLatin1String("stale part"));
         if (expected == 0) {
             QVERIFY(!QFile::exists(target));
         } else if (situation == QLatin1String("stale part")) {
@@ -240,6 +251,57 @@ private slots:
             QVERIFY(!out.contains(QByteArray(64, '\x01')));
         } else {
             QCOMPARE(readFile(target), before); // left as it was
+        }
+    }
+
+    // Conversions onto one target at once: each finds the target complete, none fails.
+    void sameTargetAtOnce_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("source");
+        QTest::newRow("pcmToMp3") << "pcmToMp3" << "long.pcm";
+        QTest::newRow("mp3ToWav") << "mp3ToWav" << "long.mp3";
+    }
+
+    void sameTargetAtOnce()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, source);
+        const QByteArray longTone = tone(kRate, 1, 8.0);
+        if (!QFile::exists(path(QStringLiteral("long.pcm")))) {
+            QVERIFY(writeFile(path(QStringLiteral("long.pcm")), longTone));
+            QCOMPARE(AudioTranscoder::instance()->pcmToMp3(path(QStringLiteral("long.pcm")),
+                                                           path(QStringLiteral("long.mp3"))),
+                     quint16(2));
+        }
+        constexpr int kRuns = 4;
+        for (int round = 0; round < 3; ++round) {
+            const QString target = path(QStringLiteral("shared-%1-%2.out").arg(kind).arg(round));
+            // Own threads, not the pool: every conversion starts at the same moment.
+            QAtomicInt ready;
+            quint16 results[kRuns] = {};
+            std::vector<std::unique_ptr<QThread>> threads;
+            for (int i = 0; i < kRuns; ++i) {
+                threads.emplace_back(QThread::create([&, i] {
+                    ready.fetchAndAddOrdered(1);
+                    while (ready.loadAcquire() < kRuns)
+                        QThread::yieldCurrentThread();
+                    results[i] = run(kind, path(source), target);
+                }));
+                threads.back()->start();
+            }
+            for (const std::unique_ptr<QThread> &thread : threads)
+                thread->wait();
+            for (quint16 result : results)
+                QCOMPARE(result, quint16(2));
+            QVERIFY(partsOf(target).isEmpty());
+            if (kind == QLatin1String("mp3ToWav")) {
+                QCOMPARE(checkedWav(target).size(), longTone.size());
+            } else {
+                const QString back = target + QStringLiteral(".wav");
+                QCOMPARE(AudioTranscoder::instance()->mp3ToWav(target, back), quint16(2));
+                QCOMPARE(checkedWav(back).size(), longTone.size());
+            }
         }
     }
 

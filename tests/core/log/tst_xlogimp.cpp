@@ -61,7 +61,7 @@ private slots:
         XLogImp::instance()->flush();
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(onlyFile(logs)).size() > 0, 5000);
         QVERIFY(QFileInfo(onlyFile(logs)).fileName().startsWith(QLatin1String("vorx")));
-        QVERIFY(QDir(cache).isEmpty());
+        QCOMPARE(QDir(cache).entryList(QDir::Files), QStringList{QStringLiteral("vorx.buffer")});
         // Encrypted to the build's key, which is not the test key.
         const xlog::LogDecoder::Result r = xlog::LogDecoder(logtestkey::privateHex()).decodeFile(onlyFile(logs));
         QCOMPARE(r.blocks, 0);

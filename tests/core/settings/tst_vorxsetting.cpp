@@ -222,6 +222,53 @@ private slots:
         QTRY_VERIFY(fileBytes(f.setting).contains("vorx_last_sn=U04x"));
     }
 
+    // A write that does not reach the disk is logged with its key and the status, never
+    // with the value. A folder below a regular file is unwritable even for root.
+    void failedWriteIsLogged_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("writable");
+        QTest::newRow("system.ini") << "system" << false;
+        QTest::newRow("setting.ini, written back by the event loop") << "setting" << false;
+        QTest::newRow("system.ini written") << "system" << true;
+        QTest::newRow("setting.ini written") << "setting" << true;
+    }
+    void failedWriteIsLogged()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, writable);
+        Fixture f(QStringLiteral("unwritable"));
+        const QString folder = writable ? f.folder : f.folder + QStringLiteral("/blocker");
+        QFile blocker(f.folder + QStringLiteral("/blocker"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        VorxSetting store(f.shipped, folder + QStringLiteral("/setting.ini"), folder + QStringLiteral("/system.ini"));
+        const QString value = QStringLiteral("secret-value");
+        const QString stored = QStringLiteral("c2VjcmV0LXZhbHVl"); // its GBK Base64 form
+
+        LogCapture log;
+        const auto failures = [&log] { return log.messages().filter(QStringLiteral("settings write failed")); };
+        if (file == QLatin1String("system")) {
+            store.setSystemValue(QStringLiteral("token"), value);
+            QCOMPARE(failures().size(), writable ? 0 : 1);
+        } else {
+            store.setCommonValue(QStringLiteral("token"), value);
+            store.setCommonValue(QStringLiteral("uuid"), QStringLiteral("u1"));
+            if (writable)
+                QTRY_VERIFY(fileBytes(folder + QStringLiteral("/setting.ini")).contains(stored.toLatin1()));
+            else
+                QTRY_COMPARE(failures().size(), 1);
+        }
+        if (!writable) {
+            const QString line = failures().value(0);
+            QVERIFY2(line.contains(QStringLiteral("common/token")) && line.contains(QStringLiteral("AccessError")),
+                     qPrintable(line));
+            QVERIFY(!line.contains(value) && !line.contains(stored));
+        }
+        for (const QString &message : log.messages())
+            QVERIFY(!message.contains(value) && !message.contains(stored));
+    }
+
     void manyThreadsLoseNothing()
     {
         Fixture f(QStringLiteral("threads"));

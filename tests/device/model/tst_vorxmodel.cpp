@@ -194,6 +194,26 @@ private slots:
         QCOMPARE(order, (QStringList{"B", "D", "A", "C", "E"}));
     }
 
+    // Long enough that an unstable sort or partition would reorder entries.
+    void longPairListKeepsReceivedOrder()
+    {
+        VorxModel model;
+        QSignalSpy spy(&model, &EquipmentModel::notifyPropertyIDChanged);
+        QStringList connectedFirst;
+        QStringList others;
+        for (int i = 0; i < 40; ++i) {
+            const QString mac = QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0'));
+            const bool connected = (i * 7) % 5 < 2;
+            (connected ? connectedFirst : others) << mac;
+            model.addPairList(bound(mac, connected, QStringLiteral("dev")));
+        }
+        endPairList(model);
+        QStringList order;
+        for (const VorxBindDeviceListBean &bean : spy.last().at(2).value<QList<VorxBindDeviceListBean>>())
+            order << bean.mac;
+        QCOMPARE(order, connectedFirst + others);
+    }
+
     void removePairByRawAddress()
     {
         VorxModel model;

@@ -6,8 +6,12 @@
 
 #include <QDir>
 #include <QRegularExpression>
+#include <QTemporaryFile>
 #include <QThread>
 
+#include <cstdio>
+
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -58,6 +62,47 @@ xlog::LogDecoder::Result decodeFolder(const QString &dir, const QByteArray &key 
     }
     return all;
 }
+
+// Sends standard error to a file while it lives.
+class StderrCapture
+{
+public:
+    StderrCapture() : m_file(TestEnvironment::root() + QStringLiteral("/stderr-XXXXXX"))
+    {
+        if (!m_file.open())
+            return;
+        std::fflush(stderr);
+        m_saved = ::dup(STDERR_FILENO);
+        ::dup2(m_file.handle(), STDERR_FILENO);
+    }
+    ~StderrCapture() { restore(); }
+    StderrCapture(const StderrCapture &) = delete;
+    StderrCapture &operator=(const StderrCapture &) = delete;
+
+    // Ends the capture and returns its lines.
+    QList<QByteArray> lines()
+    {
+        restore();
+        m_file.seek(0);
+        QList<QByteArray> all = m_file.readAll().split('\n');
+        all.removeAll(QByteArray());
+        return all;
+    }
+
+private:
+    void restore()
+    {
+        if (m_saved < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(m_saved, STDERR_FILENO);
+        ::close(m_saved);
+        m_saved = -1;
+    }
+
+    QTemporaryFile m_file;
+    int m_saved = -1;
+};
 
 } // namespace
 
@@ -211,6 +256,102 @@ private slots:
         QVERIFY(result.text.contains("[before]"));
         QVERIFY(result.text.contains("[again]"));
         QVERIFY(!result.text.contains("[after]"));
+    }
+
+    // Batches that cannot be written leave one line for the first drop and one with the
+    // count, not one line each; a record that is written again ends the count.
+    void droppedBatchesAreReported_data()
+    {
+        QTest::addColumn<QString>("blocker");
+        QTest::newRow("a folder where the file goes") << "folder";
+        QTest::newRow("log folder gone, a file in its place") << "file";
+    }
+
+    void droppedBatchesAreReported()
+    {
+        QFETCH(QString, blocker);
+        const QString dir = TestEnvironment::freshFolder(QStringLiteral("log"));
+        xlog::Appender appender;
+        QVERIFY(appender.open(testConfig(dir, 3600 * 1000)));
+        const QString path = appender.currentFilePath();
+        if (blocker == QLatin1String("folder")) {
+            QVERIFY(QDir().mkdir(path));
+        } else {
+            QVERIFY(QDir(dir).removeRecursively());
+            QFile file(dir);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+
+        StderrCapture capture;
+        for (int n = 0; n < 3; ++n) {
+            appender.write(record("lost " + QByteArray::number(n)));
+            appender.flushSync();
+        }
+        appender.close();
+        const QList<QByteArray> lines = capture.lines();
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines.at(0).contains("dropped") && lines.at(0).contains(path.toUtf8()), lines.at(0).constData());
+        QVERIFY2(lines.at(1).contains(" 3 "), lines.at(1).constData());
+        QVERIFY(!lines.at(0).contains("lost") && !lines.at(1).contains("lost"));
+
+        // Writable again: the records arrive and nothing more is reported.
+        QVERIFY(blocker == QLatin1String("folder") ? QDir().rmdir(path) : QFile::remove(dir));
+        StderrCapture quiet;
+        QVERIFY(appender.open(testConfig(dir, 3600 * 1000)));
+        appender.write(record("kept"));
+        appender.close();
+        QVERIFY(quiet.lines().isEmpty());
+        QVERIFY(decodeFolder(dir).text.contains("[kept]"));
+    }
+
+    // With a cache folder, records of a session that ends without closing (a crash) reach
+    // the log when the next session opens, once.
+    void unclosedSessionKeepsItsRecords()
+    {
+        const QString dir = TestEnvironment::freshFolder(QStringLiteral("log"));
+        xlog::AppenderConfig config = testConfig(dir, 3600 * 1000);
+        config.cacheDir = TestEnvironment::freshFolder(QStringLiteral("cache"));
+        const pid_t child = ::fork();
+        if (child == 0) {
+            auto *appender = new xlog::Appender; // never closed
+            if (appender->open(config)) {
+                appender->write(record("before the end"));
+                appender->write(record("last words"));
+            }
+            ::_exit(0);
+        }
+        QVERIFY(child > 0);
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        QVERIFY(decodeFolder(dir).text.isEmpty());
+
+        for (int session = 0; session < 2; ++session) {
+            xlog::Appender appender;
+            QVERIFY(appender.open(config));
+            appender.write(record("session " + QByteArray::number(session)));
+            appender.close();
+        }
+        const QByteArray text = decodeFolder(dir).text;
+        QCOMPARE(text.count("[before the end]"), 1);
+        QCOMPARE(text.count("[last words]"), 1);
+        QVERIFY(text.indexOf("[last words]") < text.indexOf("[session 0]"));
+        QVERIFY(text.indexOf("[session 0]") < text.indexOf("[session 1]"));
+
+        // A second copy of the program opened meanwhile leaves the running one's buffer alone.
+        xlog::Appender running;
+        QVERIFY(running.open(config));
+        running.write(record("held by the first copy"));
+        {
+            xlog::Appender second;
+            QVERIFY(second.open(config));
+            second.write(record("second copy"));
+        }
+        running.close();
+        const QByteArray both = decodeFolder(dir).text;
+        QCOMPARE(both.count("[held by the first copy]"), 1);
+        QCOMPARE(both.count("[second copy]"), 1);
+        QVERIFY(text.indexOf("[before the end]") < text.indexOf("[last words]"));
     }
 
     void openRejectsBadKeys_data()

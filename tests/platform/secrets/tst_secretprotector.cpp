@@ -1,10 +1,12 @@
 #include "platform/secrets/SecretProtector.h"
 #include "support/TestMain.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -107,31 +109,72 @@ private slots:
         QCOMPARE(modeOf(keyFile), mode_t(0600));
     }
 
-    void symlinkedOrDamagedKeyFile()
+    // A key file that cannot be used is reported and left alone, never replaced: the
+    // values protected under it read again once the file is usable again.
+    void unusableKeyFileIsNeverReplaced_data()
     {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("a folder in its place") << "folder";
+        QTest::newRow("a link in its place") << "link";
+        QTest::newRow("cut short") << "short";
+        QTest::newRow("other owner") << "owner";
+    }
+    void unusableKeyFileIsNeverReplaced()
+    {
+        QFETCH(QString, damage);
         const QString folder = TestEnvironment::freshFolder(QStringLiteral("secrets"));
         const QString keyFile = folder + QStringLiteral("/secret.key");
-        const QString elsewhere = folder + QStringLiteral("/elsewhere.key");
-        const QString stored = SecretProtector(elsewhere).protect(QStringLiteral("t"), kContext).value_or(QString());
-        QVERIFY(QFile::link(elsewhere, keyFile));
-        // Never read through a link...
-        QVERIFY(!SecretProtector(keyFile).reveal(stored, kContext));
-        // ...and a new key replaces the link itself, leaving its target alone.
-        SecretProtector protector(keyFile);
-        QVERIFY(protector.protect(QStringLiteral("u"), kContext));
-        QVERIFY(!QFileInfo(keyFile).isSymLink());
-        QCOMPARE(modeOf(keyFile), mode_t(0600));
-        QCOMPARE(SecretProtector(elsewhere).reveal(stored, kContext).value_or(QStringLiteral("failed")), QStringLiteral("t"));
+        const QString saved = folder + QStringLiteral("/saved.key");
+        const QByteArray keyPath = QFile::encodeName(keyFile);
+        const QString stored = SecretProtector(keyFile).protect(QStringLiteral("t"), kContext).value_or(QString());
+        QVERIFY(!stored.isEmpty());
+        QFile file(keyFile);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray key = file.readAll();
+        file.close();
 
-        QFile damaged(keyFile);
-        QVERIFY(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        damaged.write("short");
-        damaged.close();
-        SecretProtector renewed(keyFile);
-        const std::optional<QString> fresh = renewed.protect(QStringLiteral("v"), kContext);
-        QVERIFY(fresh);
-        QCOMPARE(QFileInfo(keyFile).size(), qint64(32));
-        QCOMPARE(SecretProtector(keyFile).reveal(*fresh, kContext).value_or(QStringLiteral("failed")), QStringLiteral("v"));
+        if (damage == QLatin1String("folder")) {
+            QVERIFY(QFile::rename(keyFile, saved));
+            QVERIFY(QDir().mkdir(keyFile));
+        } else if (damage == QLatin1String("link")) {
+            QVERIFY(QFile::rename(keyFile, saved));
+            QVERIFY(QFile::link(saved, keyFile)); // never read through a link
+        } else if (damage == QLatin1String("short")) {
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write("short");
+            file.close();
+        } else if (::chown(keyPath.constData(), ::geteuid() + 4242, ::getegid()) != 0) {
+            QSKIP("cannot give the key file to another user here");
+        }
+
+        SecretProtector protector(keyFile);
+        QVERIFY(!protector.reveal(stored, kContext));
+        QVERIFY(!protector.lastError().isEmpty());
+        QVERIFY(!protector.protect(QStringLiteral("u"), kContext));
+        QVERIFY(!protector.lastError().isEmpty());
+        const QFileInfo left(keyFile);
+        if (damage == QLatin1String("folder")) {
+            QVERIFY(left.isDir());
+            QVERIFY(QDir().rmdir(keyFile));
+            QVERIFY(QFile::rename(saved, keyFile));
+        } else if (damage == QLatin1String("link")) {
+            QVERIFY(left.isSymLink());
+            QVERIFY(QFile::remove(keyFile));
+            QVERIFY(QFile::rename(saved, keyFile));
+        } else if (damage == QLatin1String("short")) {
+            QCOMPARE(left.size(), qint64(5));
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(key);
+            file.close();
+        } else {
+            QCOMPARE(left.ownerId(), ::geteuid() + 4242);
+            QVERIFY(::chown(keyPath.constData(), ::geteuid(), ::getegid()) == 0);
+        }
+
+        // The same protector reads the key again on its next call.
+        QCOMPARE(protector.reveal(stored, kContext).value_or(QStringLiteral("failed")), QStringLiteral("t"));
+        QVERIFY(protector.protect(QStringLiteral("u"), kContext));
+        QCOMPARE(QFile(keyFile).size(), qint64(32));
     }
 };
 

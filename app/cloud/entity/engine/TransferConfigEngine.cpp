@@ -5,16 +5,6 @@
 
 #include <algorithm>
 
-TransferConfigEngine &TransferConfigEngine::operator=(const TransferConfigEngine &other)
-{
-    if (this != &other) {
-        takeScalars(other);
-        language_mapping = other.language_mapping;
-        target_languages = other.target_languages;
-    }
-    return *this;
-}
-
 TransferConfigEngine &TransferConfigEngine::operator=(TransferConfigEngine &&fresh)
 {
     if (this != &fresh) {

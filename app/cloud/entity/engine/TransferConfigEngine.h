@@ -6,8 +6,8 @@
 #include <QStringList>
 
 // The live transcription engine configuration of a recording, with the run-time state
-// the recording manager keeps beside it. Assigning takes the configuration part only;
-// the base fields come along and the run-time part stays as it was.
+// the recording manager keeps beside it. A copy takes every member, run-time part
+// included; the move assignment takes a fresh configuration and keeps the run-time part.
 class TransferConfigEngine final : public BaseEntity
 {
 public:
@@ -15,10 +15,10 @@ public:
 
     TransferConfigEngine() = default;
     TransferConfigEngine(const TransferConfigEngine &) = default;
-    // Copies the base fields and the configuration part.
-    TransferConfigEngine &operator=(const TransferConfigEngine &other);
+    TransferConfigEngine &operator=(const TransferConfigEngine &) = default;
     // Copies the base fields and the configuration part and exchanges language_mapping
-    // and target_languages with fresh, which ends up holding the old ones.
+    // and target_languages with fresh, which ends up holding the old ones; the run-time
+    // part stays as it was.
     TransferConfigEngine &operator=(TransferConfigEngine &&fresh);
     ~TransferConfigEngine() = default;
 
