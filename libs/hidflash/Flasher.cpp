@@ -9,6 +9,7 @@
 #include "OtaSequence.h"
 #include "Testing.h"
 
+#include <sys/prctl.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -63,8 +64,19 @@ bool readFile(const char *path, std::vector<uint8_t> *bytes)
 class Run
 {
 public:
+    // The pacing waits sleep until shortly before their end; without the kernel's default
+    // timer slack on this thread they wake up in time far more often.
+    Run()
+        : m_timerSlack(prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0))
+    {
+        if (m_timerSlack > 1)
+            prctl(PR_SET_TIMERSLACK, 1, 0, 0, 0);
+    }
+
     ~Run()
     {
+        if (m_timerSlack > 1)
+            prctl(PR_SET_TIMERSLACK, m_timerSlack, 0, 0, 0);
         FlasherState &s = state();
         if (s.log) {
             std::fclose(s.log);
@@ -89,6 +101,7 @@ public:
     }
 
 private:
+    const int m_timerSlack;
     std::unique_ptr<AudioSessionWatcher> m_watcher;
 };
 
