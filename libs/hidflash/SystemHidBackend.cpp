@@ -39,7 +39,7 @@ struct System
     std::map<void *, Node> nodes;
 };
 
-System &system()
+System &systemHid()
 {
     static System s;
     return s;
@@ -48,15 +48,15 @@ System &system()
 // The path of an open device: hid_device_info's first member.
 const char *devicePath(void *device)
 {
-    if (!system().deviceInfo)
+    if (!systemHid().deviceInfo)
         return nullptr;
-    void *info = system().deviceInfo(device);
+    void *info = systemHid().deviceInfo(device);
     return info ? *static_cast<char **>(info) : nullptr;
 }
 
 void *openPath(const char *path)
 {
-    void *device = system().openPath(path);
+    void *device = systemHid().openPath(path);
     if (!device)
         return nullptr;
     Node node;
@@ -68,8 +68,8 @@ void *openPath(const char *path)
         node.outputReportLength = HidrawNode::outputReportLength(
             reinterpret_cast<const uint8_t *>(descriptor.data()), descriptor.size());
     }
-    std::lock_guard<std::mutex> lock(system().nodesLock);
-    system().nodes[device] = node;
+    std::lock_guard<std::mutex> lock(systemHid().nodesLock);
+    systemHid().nodes[device] = node;
     return device;
 }
 
@@ -78,22 +78,22 @@ void close(void *device)
     if (!device)
         return;
     {
-        std::lock_guard<std::mutex> lock(system().nodesLock);
-        const auto found = system().nodes.find(device);
-        if (found != system().nodes.end()) {
+        std::lock_guard<std::mutex> lock(systemHid().nodesLock);
+        const auto found = systemHid().nodes.find(device);
+        if (found != systemHid().nodes.end()) {
             if (found->second.fd >= 0)
                 ::close(found->second.fd);
-            system().nodes.erase(found);
+            systemHid().nodes.erase(found);
         }
     }
-    system().close(device);
+    systemHid().close(device);
 }
 
 Node node(void *device)
 {
-    std::lock_guard<std::mutex> lock(system().nodesLock);
-    const auto found = system().nodes.find(device);
-    return found == system().nodes.end() ? Node() : found->second;
+    std::lock_guard<std::mutex> lock(systemHid().nodesLock);
+    const auto found = systemHid().nodes.find(device);
+    return found == systemHid().nodes.end() ? Node() : found->second;
 }
 
 int outputReportLength(void *device)
@@ -127,7 +127,7 @@ const HidBackend *load()
         std::fprintf(stderr, "hidflash: cannot load %s: %s\n", kLibrary, dlerror());
         return nullptr;
     }
-    System &s = system();
+    System &s = systemHid();
     HidBackend &t = s.table;
     const bool complete = resolve(library, "hid_init", &t.init) && resolve(library, "hid_exit", &t.exit)
                           && resolve(library, "hid_enumerate", &t.enumerate)
