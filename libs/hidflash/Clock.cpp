@@ -1,5 +1,6 @@
 #include "Clock.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <ctime>
@@ -7,9 +8,12 @@
 namespace hidflash {
 namespace {
 
-// What is left of a wait when the thread stops sleeping and spins: more than the usual
-// wake-up lateness of a sleeping thread, small against the shortest pacing wait.
-constexpr std::chrono::microseconds kSpinMargin(150);
+// What is left of a wait when the thread stops sleeping and spins: a little more than the
+// thread's recent wake-up lateness, so that a wait ends on time without holding the core.
+// It follows the lateness up quickly and down slowly, within these bounds.
+constexpr std::chrono::microseconds kMinSpin(100);
+constexpr std::chrono::microseconds kMaxSpin(400);
+constexpr std::chrono::microseconds kSpinHeadroom(40);
 
 class SteadyClock : public Clock
 {
@@ -18,7 +22,8 @@ public:
 
     void sleepUntil(TimePoint deadline) override
     {
-        const TimePoint wake = deadline - kSpinMargin;
+        thread_local std::chrono::nanoseconds spin = kMinSpin;
+        const TimePoint wake = deadline - spin;
         if (std::chrono::steady_clock::now() < wake) {
             // steady_clock is CLOCK_MONOTONIC; an absolute wake-up does not drift on EINTR.
             const auto since = wake.time_since_epoch();
@@ -28,6 +33,10 @@ public:
             at.tv_nsec = long(std::chrono::duration_cast<std::chrono::nanoseconds>(since - seconds).count());
             while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
             }
+            const std::chrono::nanoseconds late = std::chrono::steady_clock::now() - wake;
+            const std::chrono::nanoseconds wanted = late + kSpinHeadroom;
+            spin = wanted > spin ? spin + (wanted - spin) / 2 : spin - (spin - wanted) / 32;
+            spin = std::max<std::chrono::nanoseconds>(kMinSpin, std::min<std::chrono::nanoseconds>(kMaxSpin, spin));
         }
         while (std::chrono::steady_clock::now() < deadline) {
         }

@@ -8,6 +8,8 @@
 
 #include <QtEndian>
 
+#include <time.h>
+
 #include <fcntl.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -336,6 +338,26 @@ private slots:
         } else {
             QVERIFY(chip().requests().isEmpty());
         }
+    }
+
+    void pacingWaitsSleepAndNeverEndEarly()
+    {
+        hidflash::Clock::setForTesting(nullptr);
+        timespec cpuStart{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpuStart);
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < 40; ++i) {
+            const auto before = std::chrono::steady_clock::now();
+            hidflash::waitSeconds(0.005);
+            QVERIFY(std::chrono::steady_clock::now() - before >= std::chrono::milliseconds(5));
+        }
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        timespec cpuEnd{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpuEnd);
+        const double cpu = double(cpuEnd.tv_sec - cpuStart.tv_sec) + double(cpuEnd.tv_nsec - cpuStart.tv_nsec) / 1e9;
+        hidflash::Clock::setForTesting(&clock());
+        // A busy wait would use the whole wall time; this one sleeps most of it.
+        QVERIFY2(cpu < wall / 2, qPrintable(QStringLiteral("%1 s CPU in %2 s").arg(cpu).arg(wall)));
     }
 
     void writeWithinWaitsForTheNode()
