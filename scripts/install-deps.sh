@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs every Debian package that nerbo's build, the program and its tests need.
-# Idempotent; run as root (or through sudo). Pass --fuzz to add clang for the fuzz targets.
+# Idempotent; installs directly as root, through sudo otherwise. Pass --fuzz to add clang for the fuzz targets.
 set -euo pipefail
 
 packages=(

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the build's packages, builds every target with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs every test.
+# UndefinedBehaviorSanitizer (a Debug build at -O1), and runs every test.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"

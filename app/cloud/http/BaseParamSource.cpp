@@ -1,8 +1,5 @@
 #include "BaseParamSource.h"
 
-#include "core/settings/SettingKeys.h"
-#include "core/settings/VorxSetting.h"
-
 #include <QFile>
 #include <QOperatingSystemVersion>
 #include <QRegularExpression>
@@ -42,8 +39,7 @@ EarbudIdentity BaseParamSource::earbuds() const
 
 QString BaseParamSource::interfaceLanguage() const
 {
-    return VorxSetting::instance()->getValue(QLatin1String(SettingKeys::GroupSys),
-                                             QLatin1String(SettingKeys::CurrentLanguage));
+    return QString();
 }
 
 QString BaseParamSource::cpuName() const

@@ -14,10 +14,10 @@ struct EarbudIdentity
 };
 
 // Where the request base parameters take the facts that other parts of the program own:
-// the dongle and earbud identities of the device link, the interface language, and the
-// machine description. The device link installs its own source through
-// HttpService::setBaseParamSource; this default knows no device, reads the interface
-// language from the settings store and describes the machine from /proc and /sys.
+// the dongle and earbud identities of the device link, the interface language of the
+// configuration model, and the machine description. The layers above install their source
+// through HttpService::setBaseParamSource; this default knows no device and no language
+// and describes the machine from /proc and /sys.
 class BaseParamSource
 {
 public:
@@ -27,7 +27,7 @@ public:
     // object when no dongle identity is known.
     virtual QJsonObject dongleInfo() const;
     virtual EarbudIdentity earbuds() const;
-    // The interface language key, e.g. "CN" (sent in lower case).
+    // The interface language key, e.g. "CN" (sent in lower case); empty here.
     virtual QString interfaceLanguage() const;
     // Processor name and computer model, each at most 50 characters.
     virtual QString cpuName() const;

@@ -2,7 +2,7 @@
 
 #include "cloud/http/BaseParamSource.h"
 #include "cloud/http/CloudUrlPolicy.h"
-#include "cloud/user/UserManager.h"
+#include "core/session/UserManager.h"
 #include "core/log/LogLine.h"
 #include "core/paths/SystemConfig.h"
 #include "core/settings/AppIdentity.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/presets/TouchTypeEntity.h"
+#include "device/presets/TouchTypeEntity.h"
 #include "device/equipment/EquipmentNamespace.h"
 
 #include <QList>

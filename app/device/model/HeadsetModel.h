@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/presets/TouchTypeEntity.h"
+#include "device/presets/TouchTypeEntity.h"
 #include "device/beans/headset/HeadsetDenoiseModeBean.h"
 #include "device/beans/headset/HeadsetPairListBean.h"
 #include "device/beans/headset/HeadsetPowerBean.h"

@@ -1,7 +1,7 @@
 #include "device/model/VorxModel.h"
 
 #include "cloud/entity/device/BindDeviceInfoBean.h"
-#include "cloud/usage/OpcodeManager.h"
+#include "usage/OpcodeManager.h"
 #include "core/log/LogLine.h"
 #include "core/settings/SettingKeys.h"
 #include "core/settings/VorxSetting.h"

@@ -1,6 +1,6 @@
 #include "device/model/VorxModel.h"
 
-#include "cloud/usage/OpcodeManager.h"
+#include "usage/OpcodeManager.h"
 #include "core/constants/UsageEvents.h"
 #include "core/log/LogLine.h"
 #include "device/beans/dongle/VorxBindDeviceListDeleteBean.h"

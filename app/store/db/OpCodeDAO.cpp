@@ -1,12 +1,17 @@
 #include "store/db/OpCodeDAO.h"
 
-#include "cloud/user/UserManager.h"
+#include "core/session/UserManager.h"
 #include "core/log/LogLine.h"
 #include "core/sql/SqlUtil.h"
 
+#include <QStringList>
+#include <QVariantList>
+
 namespace {
 const QString kTable = QStringLiteral("t_op_code");
-}
+// Below SQLite's limit on bound values per statement.
+constexpr int kIdsPerStatement = 500;
+} // namespace
 
 void OpCodeDAO::insert(const OpCodeEntity &event) const
 {
@@ -39,4 +44,27 @@ void OpCodeDAO::removeAll() const
     SqlUtil sql(connectionName);
     if (!sql.remove(kTable, QStringLiteral("where USERID = ?"), {UserManager::instance()->userId()}))
         DEBUG_LINE(sql.lastError());
+}
+
+void OpCodeDAO::remove(const QList<qint64> &ids) const
+{
+    if (ids.isEmpty())
+        return;
+    SqlUtil sql(connectionName);
+    sql.transaction();
+    for (int first = 0; first < ids.size(); first += kIdsPerStatement) {
+        const QList<qint64> chunk = ids.mid(first, kIdsPerStatement);
+        QVariantList values;
+        for (qint64 id : chunk)
+            values.append(id);
+        QStringList marks;
+        for (int i = 0; i < chunk.size(); ++i)
+            marks.append(QStringLiteral("?"));
+        if (!sql.remove(kTable, QStringLiteral("where ID in (%1)").arg(marks.join(QLatin1Char(','))), values)) {
+            DEBUG_LINE(sql.lastError());
+            sql.rollback();
+            return;
+        }
+    }
+    sql.commit();
 }

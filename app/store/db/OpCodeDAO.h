@@ -15,4 +15,6 @@ public:
     QList<OpCodeEntity> loadAll() const;
     // Only the signed-in user's events.
     void removeAll() const;
+    // The rows of these ids (OpCodeEntity::ID).
+    void remove(const QList<qint64> &ids) const;
 };

@@ -1,6 +1,6 @@
 #include "store/db/RecordDAO.h"
 
-#include "cloud/user/UserManager.h"
+#include "core/session/UserManager.h"
 #include "core/log/LogLine.h"
 #include "core/sql/SqlUtil.h"
 

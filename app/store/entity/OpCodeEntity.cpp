@@ -2,6 +2,7 @@
 
 void OpCodeEntity::fromRow(const RowMap &row)
 {
+    ID = row.value(QStringLiteral("ID")).toLongLong();
     EVENTID = row.value(QStringLiteral("EVENTID"));
     EVENTVALUE = row.value(QStringLiteral("EVENTVALUE"));
     EVENTTS = row.value(QStringLiteral("EVENTTS"));

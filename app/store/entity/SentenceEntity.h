@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cloud/entity/detail/MarkIndex.h"
+#include "core/types/MarkIndex.h"
 #include "store/entity/RowMap.h"
 
 #include <QList>

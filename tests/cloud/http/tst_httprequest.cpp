@@ -1,7 +1,7 @@
 #include "cloud/http/BaseParamSource.h"
 #include "cloud/http/HttpResponse.h"
 #include "cloud/http/HttpService.h"
-#include "cloud/user/UserManager.h"
+#include "core/session/UserManager.h"
 #include "support/LogCapture.h"
 #include "support/TestMain.h"
 #include "support/cloud/CloudCipher.h"

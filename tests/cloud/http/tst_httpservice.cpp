@@ -2,7 +2,7 @@
 #include "cloud/http/CloudUrlPolicy.h"
 #include "cloud/http/HttpResponse.h"
 #include "cloud/http/HttpService.h"
-#include "cloud/user/UserManager.h"
+#include "core/session/UserManager.h"
 #include "core/paths/SystemConfig.h"
 #include "core/settings/SettingKeys.h"
 #include "core/settings/VorxSetting.h"

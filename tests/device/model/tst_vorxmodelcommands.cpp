@@ -1,5 +1,5 @@
-#include "cloud/usage/OpcodeManager.h"
-#include "cloud/usage/UsageUploadGate.h"
+#include "usage/OpcodeManager.h"
+#include "usage/UsageUploadGate.h"
 #include "device/model/VorxModel.h"
 #include "device/protocol/CommandIdNamespace.h"
 #include "store/db/Dbmanager.h"

@@ -55,3 +55,9 @@ CloudReply CloudReply::noReply()
     reply.never = true;
     return reply;
 }
+
+CloudReply CloudReply::heldBackUntilReleased(CloudReply reply)
+{
+    reply.heldBack = true;
+    return reply;
+}

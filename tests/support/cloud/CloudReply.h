@@ -19,6 +19,7 @@ struct CloudReply
     Encryption encryption = Encryption::None;
     QString keySuffix;
     bool never = false; // the reply is held until the cloud is stopped or releases it
+    bool heldBack = false; // the reply waits until the cloud releases it, then goes out as it is
 
     // A body sent as it is.
     static CloudReply json(const QByteArray &body);
@@ -34,4 +35,6 @@ struct CloudReply
     static CloudReply httpStatus(int status, const QByteArray &body = QByteArray());
     // A reply that does not come.
     static CloudReply noReply();
+    // This reply, sent only once the cloud releases its held replies.
+    static CloudReply heldBackUntilReleased(CloudReply reply);
 };

@@ -172,6 +172,8 @@ void TestCloud::Private::serve(const httplib::Request &req, httplib::Response &r
         res.status = 503;
         return;
     }
+    if (reply.heldBack)
+        hold();
     QByteArray body = reply.body;
     if (reply.encryption != CloudReply::Encryption::None) {
         const QString suffix =

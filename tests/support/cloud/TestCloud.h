@@ -52,9 +52,9 @@ public:
     // Waits, running the Qt event loop, until at least count requests arrived.
     bool waitForRequests(int count, int timeoutMs = 5000) const;
 
-    // Replies held back by CloudReply::noReply() that are still waiting.
+    // Replies held back by CloudReply::noReply() or heldBackUntilReleased() that are still waiting.
     int heldCount() const;
-    // Lets every held reply go (answered with 503).
+    // Lets every held reply go (noReply() ones answered with 503, the others as scripted).
     void releaseHeld();
 
 private:

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MarkIndex.h"
+#include "core/types/MarkIndex.h"
 
 #include "cloud/entity/BaseEntity.h"
 

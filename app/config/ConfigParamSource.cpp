@@ -1,0 +1,8 @@
+#include "ConfigParamSource.h"
+
+#include "config/ConfigModel.h"
+
+QString ConfigParamSource::interfaceLanguage() const
+{
+    return ConfigModel::instance()->appConfig().language;
+}

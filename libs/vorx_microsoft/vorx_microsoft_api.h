@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+class QObject;
+
+// The plug-in's six exports, resolved by name from libvorx_microsoft.so. Every export but
+// createInst does nothing for a null handle. Signatures for connectCallback are written
+// without parameter names or spaces, e.g. "sg_engineErrorData(QString)".
+namespace vorx_microsoft_api {
+
+using CreateInst = void *(*)(QString key, QString region);
+using DestroyInst = void (*)(void *handle);
+using Start = void (*)(void *handle, QString languages, bool mode);
+using Stop = void (*)(void *handle);
+using WriteData = void (*)(void *handle, const char *data, int len);
+using ConnectCallback = void (*)(void *handle, QString signal, QObject *receiver, QString slot);
+
+} // namespace vorx_microsoft_api

@@ -1,0 +1,272 @@
+#include "platform/speech/SessionBackend.h"
+
+#include "platform/speech/SpeechProtocol.h"
+
+#include <QDebug>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QWebSocket>
+
+namespace nerbo::speech {
+
+namespace p = protocol;
+
+namespace {
+
+uint64_t ticks(const QJsonValue &value)
+{
+    const double number = value.toDouble();
+    return number > 0 ? static_cast<uint64_t>(number) : 0;
+}
+
+} // namespace
+
+SessionBackend::SessionBackend(RecognitionSession *session, const SessionSetup &setup, const QUrl &endpoint)
+    : m_session(session)
+    , m_setup(setup)
+    , m_endpoint(endpoint)
+    , m_timer(this)
+{
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, &SessionBackend::onTimeout);
+}
+
+SessionBackend::~SessionBackend()
+{
+    if (m_socket) {
+        m_socket->disconnect(this);
+        m_socket->abort();
+    }
+}
+
+void SessionBackend::open()
+{
+    m_state = State::Connecting;
+    m_socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+    connect(m_socket, &QWebSocket::connected, this, &SessionBackend::onConnected);
+    connect(m_socket, &QWebSocket::textMessageReceived, this, &SessionBackend::onText);
+    connect(m_socket, &QWebSocket::disconnected, this, &SessionBackend::onSocketLost);
+    connect(m_socket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), this,
+            &SessionBackend::onSocketLost);
+    m_timer.start(RecognitionSession::ConnectTimeoutMs);
+    m_socket->open(m_endpoint);
+}
+
+void SessionBackend::onConnected()
+{
+    if (m_state != State::Connecting)
+        return;
+    m_state = State::Open;
+    sendJson(startMessage());
+    m_timer.start(RecognitionSession::AnswerTimeoutMs);
+    m_session->markOpened();
+    drain();
+}
+
+QJsonObject SessionBackend::startMessage() const
+{
+    QJsonObject properties;
+    for (const auto &property : m_setup.properties)
+        properties.insert(QString::number(property.first), QString::fromStdString(property.second));
+    QJsonObject message{
+        {p::Type, p::Start},
+        {p::Key, QString::fromStdString(m_setup.key)},
+        {p::Mode, m_setup.transcription ? p::ModeTranscription : p::ModeRecognition},
+        {p::Properties, properties},
+    };
+    const AudioStreamFormat &format = m_setup.stream->format();
+    message.insert(p::Format, QJsonObject{{p::SamplesPerSecond, format.samplesPerSecond()},
+                                          {p::BitsPerSample, format.bitsPerSample()},
+                                          {p::Channels, format.channels()}});
+    if (!m_setup.candidates.empty()) {
+        QJsonArray languages;
+        for (const std::string &language : m_setup.candidates)
+            languages.append(QString::fromStdString(language));
+        message.insert(p::Languages, languages);
+    } else if (!m_setup.language.empty()) {
+        message.insert(p::Language, QString::fromStdString(m_setup.language));
+    }
+    return message;
+}
+
+void SessionBackend::drain()
+{
+    if (m_state == State::Idle || m_state == State::Connecting)
+        return; // kept in the stream until the session is open
+    bool closed = false;
+    const QByteArray bytes = m_setup.stream->take(&closed);
+    if (m_state != State::Open && m_state != State::Running)
+        return;
+    if (!bytes.isEmpty())
+        m_socket->sendBinaryMessage(bytes);
+    if (closed && !m_endSent) {
+        m_endSent = true;
+        sendJson(QJsonObject{{p::Type, p::End}});
+    }
+}
+
+void SessionBackend::requestStop()
+{
+    switch (m_state) {
+    case State::Idle:
+    case State::Connecting:
+        finish();
+        break;
+    case State::Open:
+    case State::Running:
+        m_state = State::Stopping;
+        sendJson(QJsonObject{{p::Type, p::Stop}});
+        m_timer.start(RecognitionSession::StopTimeoutMs);
+        break;
+    case State::Stopping:
+    case State::Ended:
+        break;
+    }
+}
+
+void SessionBackend::onText(const QString &text)
+{
+    if (m_state == State::Ended)
+        return;
+    const QJsonObject message = QJsonDocument::fromJson(text.toUtf8()).object();
+    const QString type = message.value(p::Type).toString();
+    if (type == QLatin1String(p::SessionStarted)) {
+        m_sessionId = message.value(p::Session).toString().toStdString();
+        if (m_state == State::Open) {
+            m_state = State::Running;
+            m_timer.stop();
+        }
+        if (SessionListener *listener = m_session->listener())
+            listener->sessionStarted(SessionEventArgs{m_sessionId});
+    } else if (type == QLatin1String(p::Recognizing)) {
+        onResult(message, false);
+    } else if (type == QLatin1String(p::Recognized)) {
+        onResult(message, true);
+    } else if (type == QLatin1String(p::Canceled)) {
+        onCanceled(message);
+    } else if (type == QLatin1String(p::SessionStopped)) {
+        finish();
+    } else {
+        qWarning().noquote() << "speech session: ignored a message of unknown type" << type.left(40);
+    }
+}
+
+void SessionBackend::onResult(const QJsonObject &message, bool final)
+{
+    RecognitionEventArgs args;
+    args.sessionId = m_sessionId;
+    RecognitionResult &result = args.result;
+    if (!final)
+        result.reason = ResultReason::RecognizingSpeech;
+    else
+        result.reason = message.value(p::NoMatch).toBool() ? ResultReason::NoMatch : ResultReason::RecognizedSpeech;
+    result.text = message.value(p::Text).toString().toStdString();
+    result.offset = ticks(message.value(p::Offset));
+    result.duration = ticks(message.value(p::Duration));
+    result.language = message.value(p::Language).toString().toStdString();
+    if (m_setup.transcription)
+        result.speakerId = message.value(p::Speaker).toString().toStdString();
+    SessionListener *listener = m_session->listener();
+    if (!listener)
+        return;
+    if (final)
+        listener->finalResult(args);
+    else
+        listener->interimResult(args);
+}
+
+void SessionBackend::onCanceled(const QJsonObject &message)
+{
+    CancellationEventArgs args;
+    args.sessionId = m_sessionId;
+    args.reason = message.value(p::Reason).toInt(static_cast<int>(CancellationReason::Error))
+                          == static_cast<int>(CancellationReason::EndOfStream)
+                      ? CancellationReason::EndOfStream
+                      : CancellationReason::Error;
+    args.errorCode = static_cast<CancellationErrorCode>(message.value(p::Code).toInt());
+    args.errorDetails = message.value(p::Details).toString().toStdString();
+    m_canceled = true;
+    // The service ends the session next; a service that does not is given up on.
+    m_timer.start(RecognitionSession::StopTimeoutMs);
+    if (SessionListener *listener = m_session->listener())
+        listener->canceled(args);
+}
+
+void SessionBackend::onSocketLost()
+{
+    if (m_state == State::Ended)
+        return;
+    if (m_state == State::Connecting) {
+        fail(CancellationErrorCode::ConnectionFailure,
+             QStringLiteral("cannot reach the speech service at %1: %2").arg(endpointText(), m_socket->errorString()));
+    } else if (m_state == State::Stopping || m_canceled) {
+        finish();
+    } else {
+        fail(CancellationErrorCode::ConnectionFailure,
+             QStringLiteral("the connection to the speech service at %1 was lost: %2")
+                 .arg(endpointText(), m_socket->errorString()));
+    }
+}
+
+void SessionBackend::onTimeout()
+{
+    if (m_state == State::Stopping || m_canceled) {
+        finish();
+    } else if (m_state == State::Connecting) {
+        fail(CancellationErrorCode::ConnectionFailure,
+             QStringLiteral("connecting to the speech service at %1 took longer than %2 ms")
+                 .arg(endpointText())
+                 .arg(RecognitionSession::ConnectTimeoutMs));
+    } else if (m_state == State::Open) {
+        fail(CancellationErrorCode::ConnectionFailure,
+             QStringLiteral("the speech service at %1 did not start a session within %2 ms")
+                 .arg(endpointText())
+                 .arg(RecognitionSession::AnswerTimeoutMs));
+    }
+}
+
+void SessionBackend::sendJson(const QJsonObject &message)
+{
+    m_socket->sendTextMessage(QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
+}
+
+QString SessionBackend::endpointText() const
+{
+    return m_endpoint.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment);
+}
+
+void SessionBackend::fail(CancellationErrorCode code, const QString &details)
+{
+    if (m_state == State::Ended)
+        return;
+    if (!m_canceled) {
+        m_canceled = true;
+        CancellationEventArgs args{m_sessionId, CancellationReason::Error, code, details.toStdString()};
+        if (SessionListener *listener = m_session->listener())
+            listener->canceled(args);
+    }
+    finish();
+}
+
+void SessionBackend::finish()
+{
+    if (m_state == State::Ended)
+        return;
+    const bool connected = m_state != State::Idle && m_state != State::Connecting;
+    m_state = State::Ended;
+    m_timer.stop();
+    if (m_socket) {
+        m_socket->disconnect(this);
+        if (connected)
+            m_socket->close();
+        else
+            m_socket->abort();
+    }
+    bool closed = false;
+    m_setup.stream->take(&closed);
+    if (SessionListener *listener = m_session->listener())
+        listener->sessionStopped(SessionEventArgs{m_sessionId});
+    m_session->markEnded();
+}
+
+} // namespace nerbo::speech

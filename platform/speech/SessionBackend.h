@@ -1,0 +1,57 @@
+#pragma once
+
+#include "platform/speech/RecognitionSession.h"
+
+#include <QJsonObject>
+#include <QObject>
+#include <QTimer>
+#include <QUrl>
+
+class QWebSocket;
+
+namespace nerbo::speech {
+
+// The websocket side of one recognition session; lives on the session's thread and is
+// only called there. Speaks the messages of SpeechProtocol.h, forwards the pushed audio
+// as binary frames and turns the service's answers into the session's events. Every way
+// out (session stopped, stop, a lost or refused connection, a silent service) ends in one
+// session stopped, after a cancellation when the session failed.
+class SessionBackend : public QObject
+{
+    Q_OBJECT
+public:
+    SessionBackend(RecognitionSession *session, const SessionSetup &setup, const QUrl &endpoint);
+    ~SessionBackend() override;
+
+    void open();
+    void requestStop();
+    // Sends what was pushed since the last call, and the end of the stream once closed.
+    void drain();
+
+private:
+    enum class State { Idle, Connecting, Open, Running, Stopping, Ended };
+
+    void onConnected();
+    void onText(const QString &text);
+    void onSocketLost();
+    void onTimeout();
+    void onResult(const QJsonObject &message, bool final);
+    void onCanceled(const QJsonObject &message);
+    void sendJson(const QJsonObject &message);
+    QJsonObject startMessage() const;
+    QString endpointText() const;
+    void fail(CancellationErrorCode code, const QString &details);
+    void finish();
+
+    RecognitionSession *const m_session; // owns this object's thread
+    const SessionSetup &m_setup;         // the session's, which outlives this object
+    const QUrl m_endpoint;
+    QWebSocket *m_socket = nullptr;
+    QTimer m_timer; // the deadline of the current state
+    State m_state = State::Idle;
+    std::string m_sessionId;
+    bool m_canceled = false;
+    bool m_endSent = false;
+};
+
+} // namespace nerbo::speech

@@ -1,0 +1,265 @@
+#include "platform/speech/AudioConfig.h"
+#include "platform/speech/RecognizerBase.h"
+#include "platform/speech/SpeechConfig.h"
+#include "platform/speech/SpeechEndpoint.h"
+#include "support/TestMain.h"
+#include "support/speech/TestSpeechService.h"
+
+#include <QElapsedTimer>
+#include <QMutex>
+#include <QThread>
+
+using namespace nerbo::speech;
+
+namespace {
+
+// Turns a recogniser's events into lines, from whichever thread raises them.
+class EventLog
+{
+public:
+    template <typename Recognizer>
+    void listen(Recognizer &recognizer, EventSignal<RecognitionEventArgs> &interim,
+                EventSignal<RecognitionEventArgs> &final)
+    {
+        interim.connect([this](const RecognitionEventArgs &args) { add("interim " + describe(args)); });
+        final.connect([this](const RecognitionEventArgs &args) { add("final " + describe(args)); });
+        recognizer.Canceled.connect([this](const CancellationEventArgs &args) {
+            add(QStringLiteral("canceled %1 %2").arg(int(args.reason)).arg(int(args.errorCode)));
+        });
+        recognizer.SessionStarted.connect([this](const SessionEventArgs &) { add(QStringLiteral("started")); });
+        recognizer.SessionStopped.connect([this](const SessionEventArgs &) { add(QStringLiteral("stopped")); });
+    }
+
+    QStringList lines() const
+    {
+        QMutexLocker lock(&m_lock);
+        return m_lines;
+    }
+    QList<QThread *> threads() const
+    {
+        QMutexLocker lock(&m_lock);
+        return m_threads;
+    }
+    bool waitFor(const QString &line, int timeoutMs = 10000) const
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!lines().contains(line) && clock.elapsed() < timeoutMs)
+            QTest::qWait(5);
+        return lines().contains(line);
+    }
+
+private:
+    static QString describe(const RecognitionEventArgs &args)
+    {
+        const RecognitionResult &r = args.result;
+        return QStringLiteral("%1 %2 %3+%4 [%5] <%6>")
+            .arg(int(r.reason))
+            .arg(QString::fromStdString(r.text))
+            .arg(r.offset)
+            .arg(r.duration)
+            .arg(QString::fromStdString(r.language), QString::fromStdString(r.speakerId));
+    }
+    void add(const QString &line)
+    {
+        QMutexLocker lock(&m_lock);
+        m_lines.append(line);
+        m_threads.append(QThread::currentThread());
+    }
+
+    mutable QMutex m_lock;
+    QStringList m_lines;
+    QList<QThread *> m_threads;
+};
+
+SpeechPhrase phrase(qint64 from, qint64 to, const QStringList &interims, const QString &text)
+{
+    SpeechPhrase p;
+    p.fromByte = from;
+    p.toByte = to;
+    p.interims = interims;
+    p.text = text;
+    p.language = QStringLiteral("de-DE");
+    p.speaker = QStringLiteral("Guest-3");
+    return p;
+}
+
+void push(PushAudioInputStream &stream, int bytes)
+{
+    const QByteArray silence(bytes, '\0');
+    QVERIFY(stream.write(reinterpret_cast<const uint8_t *>(silence.constData()), uint32_t(silence.size())));
+}
+
+} // namespace
+
+// The speech SDK stand-in against the scripted speech service: what the plug-in's worker
+// relies on.
+class TestSpeechSdk : public QObject
+{
+    Q_OBJECT
+private:
+    TestSpeechService m_service;
+
+    std::shared_ptr<SpeechConfig> config(const QString &region = QString()) const
+    {
+        auto result = SpeechConfig::fromSubscription(m_service.key().toStdString(),
+                                                     (region.isNull() ? m_service.url() : region).toStdString());
+        result->setSpeechRecognitionLanguage("de-DE");
+        return result;
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(m_service.start()); }
+    void init() { m_service.setScript(SpeechScript()); }
+
+    void propertiesAreReadBackByIdAndName()
+    {
+        auto speech = SpeechConfig::fromSubscription("k", "r");
+        speech->setProperty(PropertyId::LanguageIdMode, "Continuous");
+        speech->setSpeechRecognitionLanguage("en-GB");
+        QCOMPARE(speech->getProperty("SpeechServiceConnection_LanguageIdMode"), std::string("Continuous"));
+        QCOMPARE(speech->getProperty(PropertyId::LanguageIdMode), std::string("Continuous"));
+        QCOMPARE(speech->getProperty(PropertyId::RecognitionLanguage), std::string("en-GB"));
+        QCOMPARE(speech->getProperty(PropertyId::SegmentationStrategy), std::string());
+        QCOMPARE(speech->getProperty("no such property"), std::string());
+    }
+
+    void regionPicksTheEndpoint_data()
+    {
+        QTest::addColumn<QString>("region");
+        QTest::addColumn<QString>("endpoint");
+        QTest::newRow("local ws URL") << "ws://127.0.0.1:4711/speech" << "ws://127.0.0.1:4711/speech";
+        QTest::newRow("local wss URL") << "wss://127.0.0.1/speech?x=1" << "wss://127.0.0.1/speech?x=1";
+        QTest::newRow("region name") << "westeurope" << speechEndpointPattern().arg("westeurope");
+        QTest::newRow("ws URL on another host") << "ws://192.0.2.1/speech" << QString();
+        QTest::newRow("local URL with user info") << "ws://user@127.0.0.1/speech" << QString();
+        QTest::newRow("name with a path") << "west/../europe" << QString();
+        QTest::newRow("name with a host") << "evil.example#" << QString();
+        QTest::newRow("empty") << "" << QString();
+    }
+
+    void regionPicksTheEndpoint()
+    {
+        QFETCH(QString, region);
+        QFETCH(QString, endpoint);
+        QString error;
+        const QUrl url = speechEndpoint(region, &error);
+        QCOMPARE(url.toString(), endpoint);
+        QCOMPARE(error.isEmpty(), !endpoint.isEmpty());
+    }
+
+    void eventsFollowTheAudioOnAThreadOfTheStandIn_data()
+    {
+        QTest::addColumn<bool>("transcriber");
+        QTest::newRow("speech recogniser") << false;
+        QTest::newRow("conversation transcriber") << true;
+    }
+
+    void eventsFollowTheAudioOnAThreadOfTheStandIn()
+    {
+        QFETCH(bool, transcriber);
+        SpeechScript script;
+        script.phrases = {phrase(0, 3200, {"ein"}, "ein Satz"), phrase(3200, 9600, {"zw"}, "zweiter")};
+        m_service.setScript(script);
+        auto stream = PushAudioInputStream::create(AudioStreamFormat::getDefaultInputFormat());
+        auto audio = AudioConfig::fromStreamInput(stream);
+        EventLog log;
+        std::shared_ptr<SpeechRecognizer> recognizer;
+        std::shared_ptr<ConversationTranscriber> conversation;
+        if (transcriber) {
+            conversation = ConversationTranscriber::fromConfig(config(), audio);
+            log.listen(*conversation, conversation->Transcribing, conversation->Transcribed);
+            QVERIFY(conversation->startTranscribing().ok());
+        } else {
+            recognizer = SpeechRecognizer::fromConfig(config(), audio);
+            log.listen(*recognizer, recognizer->Recognizing, recognizer->Recognized);
+            QVERIFY(recognizer->startContinuousRecognition().ok());
+        }
+        push(*stream, 3200);
+        push(*stream, 3200);
+        // Closing flushes the phrase under way, then ends the session.
+        stream->close();
+        QVERIFY(!stream->write(reinterpret_cast<const uint8_t *>("\0\0"), 2));
+        QVERIFY(log.waitFor(QStringLiteral("stopped")));
+
+        // Only transcriber results carry the speaker the service names.
+        const QString speaker = transcriber ? QStringLiteral("Guest-3") : QString();
+        const QStringList expected{
+            QStringLiteral("started"),
+            QStringLiteral("interim 2 ein 0+500000 [de-DE] <%1>").arg(speaker),
+            QStringLiteral("final 3 ein Satz 0+1000000 [de-DE] <%1>").arg(speaker),
+            QStringLiteral("interim 2 zw 1000000+1000000 [de-DE] <%1>").arg(speaker),
+            // Cut at the end of the stream: 6400 of its 9600 bytes arrived.
+            QStringLiteral("final 3 zweiter 1000000+1000000 [de-DE] <%1>").arg(speaker),
+            QStringLiteral("stopped"),
+        };
+        QCOMPARE(log.lines(), expected);
+        for (QThread *thread : log.threads()) {
+            QVERIFY(thread != QThread::currentThread());
+            QCOMPARE(thread->objectName(), QStringLiteral("speech-session"));
+        }
+        QCOMPARE(m_service.sessions().last().endOfStream, true);
+    }
+
+    void stopEndsInOneSessionStopped()
+    {
+        auto stream = PushAudioInputStream::create(nullptr);
+        auto recognizer = SpeechRecognizer::fromConfig(config(), AudioConfig::fromStreamInput(stream));
+        EventLog log;
+        log.listen(*recognizer, recognizer->Recognizing, recognizer->Recognized);
+        QVERIFY(recognizer->startContinuousRecognition().ok());
+        QVERIFY(log.waitFor(QStringLiteral("started")));
+        recognizer->stopContinuousRecognition();
+        QCOMPARE(log.lines(), (QStringList{"started", "stopped"}));
+        recognizer->stopContinuousRecognition();
+        stream->close();
+        QTest::qWait(200);
+        QCOMPARE(log.lines(), (QStringList{"started", "stopped"}));
+        QCOMPARE(m_service.sessions().last().stopMessages, 1);
+    }
+
+    void aSecondStartFailsAtOnce()
+    {
+        auto stream = PushAudioInputStream::create(nullptr);
+        auto recognizer = SpeechRecognizer::fromConfig(config(), AudioConfig::fromStreamInput(stream));
+        QVERIFY(recognizer->startContinuousRecognition().ok());
+        const Status again = recognizer->startContinuousRecognition();
+        QCOMPARE(int(again.code), int(CancellationErrorCode::BadRequest));
+    }
+
+    void noCallbackRunsAfterTheRecogniserIsDestroyed()
+    {
+        // Many results in a burst, each handled slowly: the recogniser goes mid-burst.
+        SpeechScript script;
+        for (int i = 0; i < 40; ++i)
+            script.phrases.append(phrase(i * 160, (i + 1) * 160, {"x"}, "y"));
+        m_service.setScript(script);
+        auto stream = PushAudioInputStream::create(nullptr);
+        auto recognizer = SpeechRecognizer::fromConfig(config(), AudioConfig::fromStreamInput(stream));
+        QElapsedTimer clock;
+        clock.start();
+        std::atomic<int> calls{0};
+        std::atomic<qint64> lastStartMs{-1};
+        const auto slow = [&](const RecognitionEventArgs &) {
+            ++calls;
+            lastStartMs = clock.elapsed();
+            QThread::msleep(20);
+        };
+        recognizer->Recognizing.connect(slow);
+        recognizer->Recognized.connect(slow);
+        QVERIFY(recognizer->startContinuousRecognition().ok());
+        push(*stream, 6400);
+        QTRY_VERIFY_WITH_TIMEOUT(calls >= 2, 5000);
+        recognizer.reset();
+        const qint64 destroyedMs = clock.elapsed();
+        const int callsAtDestruction = calls;
+        QTest::qWait(300);
+        QCOMPARE(calls.load(), callsAtDestruction);
+        QVERIFY(calls < 80);
+        QVERIFY(lastStartMs <= destroyedMs);
+        QVERIFY(stream->write(reinterpret_cast<const uint8_t *>("\0\0"), 2)); // the stream outlives it
+    }
+};
+
+NERBO_TEST_MAIN(TestSpeechSdk)
+#include "tst_speechsdk.moc"

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "platform/speech/SpeechTypes.h"
+
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+// One scripted phrase of the test speech service, covering the pushed bytes
+// [fromByte, toByte). Its interims are sent evenly spread as the bytes arrive, its final
+// once toByte bytes arrived (or at the end of the stream, cut at what arrived). The
+// language and speaker go with every result of the phrase; an empty one is left out.
+struct SpeechPhrase
+{
+    qint64 fromByte = 0;
+    qint64 toByte = 0;
+    QStringList interims;
+    QString text;
+    QString language;
+    QString speaker;
+    bool noMatch = false;
+};
+
+// What the service does in one session. Counts are bytes of pushed audio.
+struct SpeechScript
+{
+    QList<SpeechPhrase> phrases;
+    int replyDelayMs = 0;      // every answer leaves this much later, in order
+    bool silent = false;       // takes the connection and the audio, never answers
+    bool closeAtOnce = false;  // drops the connection when the start message arrives
+    qint64 cancelAtBytes = -1; // cancels the session once this many bytes arrived
+    int cancelReason = static_cast<int>(nerbo::speech::CancellationReason::Error);
+    int cancelCode = static_cast<int>(nerbo::speech::CancellationErrorCode::ServiceError);
+    QString cancelDetails = QStringLiteral("the service failed");
+    qint64 stopAtBytes = -1;   // ends the session by itself once this many bytes arrived
+    qint64 dropAtBytes = -1;   // drops the connection without a word once this many bytes arrived
+};
+
+// What the service saw of one session.
+struct SpeechSession
+{
+    QString id;
+    QUrl url;       // the URL the client connected to
+    QString key;    // the subscription key of the start message
+    QString mode;   // "recognition" or "transcription"
+    QString language;
+    QStringList languages;
+    QMap<QString, QString> properties; // by decimal id
+    int samplesPerSecond = 0;
+    int bitsPerSample = 0;
+    int channels = 0;
+    qint64 bytes = 0;       // audio received
+    bool endOfStream = false;
+    int stopMessages = 0;
+    QStringList sent;       // the types of the messages sent, in order
+    bool closed = false;    // the connection is gone
+};
