@@ -1,6 +1,5 @@
 #include "Clock.h"
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <ctime>
@@ -8,12 +7,9 @@
 namespace hidflash {
 namespace {
 
-// What is left of a wait when the thread stops sleeping and spins: a little more than the
-// thread's recent wake-up lateness, so that a wait ends on time without holding the core.
-// It follows the lateness up quickly and down slowly, within these bounds.
-constexpr std::chrono::microseconds kMinSpin(100);
-constexpr std::chrono::microseconds kMaxSpin(400);
-constexpr std::chrono::microseconds kSpinHeadroom(40);
+// What is left of a wait when the thread stops sleeping and spins: more than the usual
+// wake-up lateness of a sleeping thread, small against the shortest pacing wait.
+constexpr std::chrono::microseconds kSpinMargin(150);
 
 class SteadyClock : public Clock
 {
@@ -22,8 +18,7 @@ public:
 
     void sleepUntil(TimePoint deadline) override
     {
-        thread_local std::chrono::nanoseconds spin = kMinSpin;
-        const TimePoint wake = deadline - spin;
+        const TimePoint wake = deadline - kSpinMargin;
         if (std::chrono::steady_clock::now() < wake) {
             // steady_clock is CLOCK_MONOTONIC; an absolute wake-up does not drift on EINTR.
             const auto since = wake.time_since_epoch();
@@ -33,10 +28,6 @@ public:
             at.tv_nsec = long(std::chrono::duration_cast<std::chrono::nanoseconds>(since - seconds).count());
             while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
             }
-            const std::chrono::nanoseconds late = std::chrono::steady_clock::now() - wake;
-            const std::chrono::nanoseconds wanted = late + kSpinHeadroom;
-            spin = wanted > spin ? spin + (wanted - spin) / 2 : spin - (spin - wanted) / 32;
-            spin = std::max<std::chrono::nanoseconds>(kMinSpin, std::min<std::chrono::nanoseconds>(kMaxSpin, spin));
         }
         while (std::chrono::steady_clock::now() < deadline) {
         }
