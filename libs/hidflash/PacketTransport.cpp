@@ -190,7 +190,7 @@ int Send_Data_Encrypt(const uint8_t *message, size_t length)
         }
         if (s.logOn) {
             if (!s.log) {
-                Console::printError("Failed to open log file.");
+                Console::printError("Failed to open log file.\n");
                 return 0;
             }
             WriteHexDump(message + at, count, 32, s.log);

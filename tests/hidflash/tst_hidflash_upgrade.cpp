@@ -355,7 +355,7 @@ private slots:
         QCOMPARE(flash(0, 1, QFile::encodeName(plainFile + "/logs").constData()), -2);
         QVERIFY(printedInOrder({"HandShakeDevice/handshake between PC Chip succeed\n",
                                 "send getting ota protocol version cmd failed\n"}));
-        QCOMPARE(errors(), QStringLiteral("Failed to open log file."));
+        QCOMPARE(errors(), QStringLiteral("Failed to open log file.\n"));
         QCOMPARE(chip().chipInterface()->openHandles(), 0);
     }
 
