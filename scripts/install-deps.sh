@@ -13,6 +13,7 @@ packages=(
   libqrcodegencpp-dev
   pulseaudio pulseaudio-utils
   libcpp-httplib-dev
+  libsqlite3-dev
   python3
 )
 if [[ "${1:-}" == "--fuzz" ]]; then
