@@ -28,9 +28,17 @@ function(nerbo_add_subfolders)
   endforeach()
 endfunction()
 
-# A static library of the program (one per subsystem folder).
+# The kind of library of platform/ and of each layer of app/ (see NERBO_SHARED_LAYERS).
+if(NERBO_SHARED_LAYERS)
+  set(NERBO_LAYER_LIBRARY_TYPE SHARED)
+else()
+  set(NERBO_LAYER_LIBRARY_TYPE STATIC)
+endif()
+
+# A library of the program (one per layer folder): static in the program's own build,
+# shared in a build with tests.
 function(nerbo_app_library name)
-  add_library(${name} STATIC)
+  add_library(${name} ${NERBO_LAYER_LIBRARY_TYPE})
   set_target_properties(${name} PROPERTIES AUTOMOC ON)
   target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/app")
   nerbo_warnings(${name})
@@ -46,6 +54,10 @@ function(nerbo_add_test)
   target_link_libraries(${T_NAME} PRIVATE nerbo_testkit ${T_LIBS})
   nerbo_warnings(${T_NAME})
   nerbo_use_pch(${T_NAME} test)
+  # A test source includes its own moc output, so automoc's file is mostly empty: loading
+  # the precompiled header for it costs more than compiling it without.
+  set_source_files_properties("${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_autogen/mocs_compilation.cpp"
+                              PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   add_test(NAME ${T_NAME} COMMAND ${T_NAME})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)

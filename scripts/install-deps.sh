@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build ccache pkg-config
+  build-essential cmake ninja-build ccache pkg-config lld
   qtbase5-dev qtbase5-dev-tools qttools5-dev-tools libqt5sql5-sqlite
   libqt5websockets5-dev qtmultimedia5-dev libqt5multimedia5-plugins
   libhidapi-dev libudev-dev libpulse-dev

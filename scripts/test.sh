@@ -14,7 +14,10 @@ export CCACHE_NOHASHDIR=1
 
 build="${NERBO_TEST_BUILD_DIR:-$root/build-test}"
 jobs="$(nproc)"
+# Line tables only (-g1): the sanitizers' reports still name file and line, and the build
+# takes a third less time than with full debug information.
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
   -DNERBO_SANITIZE=ON -DNERBO_WERROR=ON -DNERBO_BUILD_TESTS=ON
 cmake --build "$build" -j "$jobs"
 cd "$build"
