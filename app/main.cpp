@@ -1,3 +1,4 @@
+#include "account/UserAccount.h"
 #include "cloud/http/HttpService.h"
 #include "config/ConfigParamSource.h"
 
@@ -10,6 +11,8 @@ int main(int argc, char *argv[])
     // The request base parameters take the interface language from the configuration model.
     ConfigParamSource baseParams;
     HttpService::setBaseParamSource(&baseParams);
+
+    UserAccount::install();
 
     QMainWindow window;
     window.setWindowTitle(QStringLiteral("nerbo"));

@@ -1,7 +1,6 @@
 #include "HttpService.h"
 
 #include "cloud/http/BaseParamSource.h"
-#include "cloud/http/CloudUrlPolicy.h"
 #include "core/session/UserManager.h"
 #include "core/log/LogLine.h"
 #include "core/paths/SystemConfig.h"
@@ -13,7 +12,6 @@
 #include <QGuiApplication>
 #include <QHostInfo>
 #include <QJsonArray>
-#include <QMutex>
 #include <QScreen>
 #include <QSysInfo>
 #include <QUuid>
@@ -102,20 +100,7 @@ HttpRequest HttpService::get(const QString &path)
 
 QString HttpService::businessBaseUrl()
 {
-    const QString domain = SystemConfig::userDomain();
-    if (domain.isEmpty() || CloudUrlPolicy::isAcceptedApiBase(domain))
-        return SystemConfig::apiBaseUrl();
-    // Refused once per value: the token would go to a host the deployment does not know.
-    static QMutex mutex;
-    static QString lastRefused;
-    {
-        QMutexLocker lock(&mutex);
-        if (lastRefused != domain) {
-            lastRefused = domain;
-            LOG_LINE(QStringLiteral("account API domain refused, built-in base used: ") + domain);
-        }
-    }
-    return SystemConfig::builtInUrls().api;
+    return SystemConfig::apiBaseUrl();
 }
 
 QJsonObject HttpService::baseParam()

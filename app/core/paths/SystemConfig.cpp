@@ -1,12 +1,14 @@
 #include "SystemConfig.h"
 
 #include "core/log/LogLine.h"
+#include "core/paths/CloudUrlPolicy.h"
 #include "core/settings/SettingKeys.h"
 #include "core/settings/VorxSetting.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QStandardPaths>
@@ -35,6 +37,7 @@ struct State
 {
     QMutex mutex;
     QString testFolder; // set by the test hook
+    QString testAppDir; // set by its test hook
     QString dataRoot;   // set on first use
     QString sysConfigPath;
     QString zipPath;
@@ -66,6 +69,13 @@ QString standardLocation(QStandardPaths::StandardLocation location, const char *
     return standardLocation(s, location, testSub);
 }
 
+// The program's folder. Needs the lock.
+QString appDir(const State &s)
+{
+    static const QString path = QCoreApplication::applicationDirPath();
+    return s.testAppDir.isEmpty() ? path : s.testAppDir;
+}
+
 bool isWritableFolder(const QString &path)
 {
     if (!QDir().mkpath(path))
@@ -82,7 +92,7 @@ QString dataRoot()
     {
         QMutexLocker lock(&s.mutex);
         if (s.dataRoot.isEmpty()) {
-            QString candidate = appDirPath() + QStringLiteral("/vorxdata/");
+            QString candidate = appDir(s) + QStringLiteral("/vorxdata/");
             if (!isWritableFolder(candidate)) {
                 unwritable = candidate;
                 candidate = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)
@@ -131,8 +141,9 @@ void writeSwitch(const char *key, bool on)
 
 QString appDirPath()
 {
-    static const QString path = QCoreApplication::applicationDirPath();
-    return path;
+    State &s = state();
+    QMutexLocker lock(&s.mutex);
+    return appDir(s);
 }
 
 QString appFilePath()
@@ -251,10 +262,32 @@ QString userWsDomain()
                                              QLatin1String(SettingKeys::UserWsDomain));
 }
 
+namespace {
+
+// The stored base when the URL policy accepts it, else the built-in one; a refusal is logged
+// once per value, as the token would otherwise go to a host the deployment does not know.
+QString acceptedOrBuiltIn(const QString &stored, bool accepted, const QString &builtIn, const char *what)
+{
+    if (stored.isEmpty() || accepted)
+        return stored.isEmpty() ? builtIn : stored;
+    static QMutex mutex;
+    static QHash<QString, QString> lastRefused; // what -> value
+    QMutexLocker lock(&mutex);
+    QString &last = lastRefused[QLatin1String(what)];
+    if (last != stored) {
+        last = stored;
+        LOG_LINE(QStringLiteral("%1 refused, built-in base used: %2").arg(QLatin1String(what), stored));
+    }
+    return builtIn;
+}
+
+} // namespace
+
 QString apiBaseUrl()
 {
     const QString domain = userDomain();
-    return domain.isEmpty() ? builtInUrls().api : domain;
+    return acceptedOrBuiltIn(domain, CloudUrlPolicy::isAcceptedApiBase(domain), builtInUrls().api,
+                             "account API domain");
 }
 
 QString userApiBaseUrl()
@@ -270,7 +303,8 @@ QString webBaseUrl()
 QString transWsUrl()
 {
     const QString domain = userWsDomain();
-    return domain.isEmpty() ? builtInUrls().transWs : domain;
+    return acceptedOrBuiltIn(domain, CloudUrlPolicy::isAcceptedWebSocketUrl(domain), builtInUrls().transWs,
+                             "account websocket domain");
 }
 
 QString appVersion()
@@ -366,6 +400,13 @@ void setDataRootForTests(const QString &folder)
     s.dataRoot = s.testFolder + QLatin1Char('/');
     s.sysConfigPath.clear();
     s.zipPath.clear();
+}
+
+void setAppDirPathForTests(const QString &folder)
+{
+    State &s = state();
+    QMutexLocker lock(&s.mutex);
+    s.testAppDir = folder.isEmpty() ? QString() : QDir::cleanPath(folder);
 }
 
 BuiltInUrls builtInUrls()

@@ -7,7 +7,8 @@
 // object exists. Folders end in "/"; Qt's own locations and file paths do not.
 namespace SystemConfig {
 
-// The executable's folder (no trailing "/") and the executable itself.
+// The executable's folder (no trailing "/"), where the program keeps its installation-wide
+// files, and the executable itself.
 QString appDirPath();
 QString appFilePath();
 
@@ -38,7 +39,10 @@ QString translationFilePath(const QString &languageCode);
 QString startRecordSoundPath();
 QString uninstallMarkerPath();
 
-// Cloud endpoints: the bases handed out at sign-in replace the built-in ones.
+// Cloud endpoints: the bases handed out at sign-in replace the built-in ones when the URL
+// policy accepts them (https, or wss, on a configured host); a refused one is logged once and
+// the built-in base used. userDomain and userWsDomain are the stored texts as they are, for
+// deciding whether one is stored; connect only to what the other accessors hand out.
 QString userDomain();
 QString userWsDomain();
 QString apiBaseUrl();
@@ -70,6 +74,8 @@ void setCacheLastDownloadPath(const QString &folder);
 // application data, temporary and download locations sub-folders of it, so that the
 // process writes nothing outside folder.
 void setDataRootForTests(const QString &folder);
+// Tests only: appDirPath() reports folder instead (empty restores the executable's folder).
+void setAppDirPathForTests(const QString &folder);
 
 // The built-in endpoint bases, which tests may point at local servers.
 struct BuiltInUrls

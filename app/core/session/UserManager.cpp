@@ -1,13 +1,19 @@
 #include "UserManager.h"
 
 #include "core/log/LogLine.h"
+#include "core/session/AccountOperations.h"
 #include "core/paths/SystemConfig.h"
 #include "core/settings/SettingKeys.h"
 #include "core/settings/VorxSetting.h"
 
 #include <QDateTime>
+#include <QObject>
+
+#include <atomic>
 
 namespace {
+
+std::atomic<AccountOperations *> g_operations{nullptr}; // not owned
 
 QString loginValue(const char *key, const QString &defaultValue = QString())
 {
@@ -132,4 +138,111 @@ void UserManager::loginOut()
                             SettingKeys::UserNickname, SettingKeys::UserSex})
         setLoginValue(key, QString());
     setLoginValue(SettingKeys::LocalTokenValidTime, QStringLiteral("0"));
+}
+
+void UserManager::save(const LoginBean &bean)
+{
+    if (AccountOperations *ops = operations("save"))
+        ops->save(bean);
+}
+
+bool UserManager::checkToken()
+{
+    // Text that is no base-10 number reads as 0, an expired session.
+    const qint64 deadline = loginValue(SettingKeys::LocalTokenValidTime, QStringLiteral("0")).toLongLong(nullptr, 10);
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    if (now >= deadline) {
+        loginOut();
+        return false;
+    }
+    if (deadline - now < RenewalWindowSeconds) {
+        if (AccountOperations *ops = operations("token renewal"))
+            ops->renewToken(refreshToken());
+    }
+    return true;
+}
+
+QString UserManager::selfSpeakerName()
+{
+    QString name = userName();
+    if (name.isEmpty()) {
+        const QString phone = userCaller();
+        name = phone.size() == 11 ? phone.left(3) + QStringLiteral(" **** ") + phone.right(4) : phone;
+    }
+    return name.isEmpty() ? QObject::tr("Me :") : name + QObject::tr(":");
+}
+
+QString UserManager::speakerName(const QString &roleKey, qint16 number) const
+{
+    Q_UNUSED(roleKey)
+    return QObject::tr("Speaker") + QString::number(number);
+}
+
+void UserManager::httpBizAll()
+{
+    if (AccountOperations *ops = operations("httpBizAll"))
+        ops->httpBizAll();
+}
+
+void UserManager::httpSetConfig()
+{
+    if (AccountOperations *ops = operations("httpSetConfig"))
+        ops->httpSetConfig();
+}
+
+void UserManager::httpRecordCategory()
+{
+    if (AccountOperations *ops = operations("httpRecordCategory"))
+        ops->httpRecordCategory();
+}
+
+void UserManager::httpCategorySort(const QList<RecordCategoryEntity> &categories)
+{
+    if (AccountOperations *ops = operations("httpCategorySort"))
+        ops->httpCategorySort(categories);
+}
+
+void UserManager::httpLanguages()
+{
+    if (AccountOperations *ops = operations("httpLanguages"))
+        ops->httpLanguages();
+}
+
+void UserManager::transferPackages()
+{
+    if (AccountOperations *ops = operations("transferPackages"))
+        ops->transferPackages();
+}
+
+void UserManager::httpUserInfo()
+{
+    if (AccountOperations *ops = operations("httpUserInfo"))
+        ops->httpUserInfo();
+}
+
+void UserManager::httpConfiglinkUrl()
+{
+    if (AccountOperations *ops = operations("httpConfiglinkUrl"))
+        ops->httpConfiglinkUrl();
+}
+
+void UserManager::httpLogout(std::function<void()> callback)
+{
+    if (AccountOperations *ops = operations("httpLogout"))
+        ops->httpLogout(std::move(callback));
+    else if (callback)
+        callback(); // the caller signs out locally all the same
+}
+
+void UserManager::setAccountOperations(AccountOperations *operations)
+{
+    g_operations.store(operations);
+}
+
+AccountOperations *UserManager::operations(const char *what)
+{
+    AccountOperations *ops = g_operations.load();
+    if (!ops)
+        LOG_LINE(QStringLiteral("%1 not sent: no account operations installed").arg(QLatin1String(what)));
+    return ops;
 }

@@ -1,5 +1,5 @@
 #include "cloud/http/BaseParamSource.h"
-#include "cloud/http/CloudUrlPolicy.h"
+#include "core/paths/CloudUrlPolicy.h"
 #include "cloud/http/HttpResponse.h"
 #include "cloud/http/HttpService.h"
 #include "core/session/UserManager.h"

@@ -1,3 +1,4 @@
+#include "core/paths/CloudUrlPolicy.h"
 #include "core/paths/SystemConfig.h"
 #include "core/settings/VorxSetting.h"
 #include "support/LogCapture.h"
@@ -150,26 +151,46 @@ private slots:
         QCOMPARE(SystemConfig::appVersion(), QStringLiteral("1.1.4"));
     }
 
-    void signInDomainsReplaceDefaults()
+    void signInDomainsReplaceDefaultsOnlyWhenAccepted_data()
     {
+        QTest::addColumn<QString>("domain");
+        QTest::addColumn<QString>("wsDomain");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("listed hosts") << "https://a.cloud.example/" << "wss://w.cloud.example/ws" << true;
+        QTest::newRow("unlisted hosts") << "https://a.attacker.example/" << "wss://w.attacker.example/ws" << false;
+        QTest::newRow("plain text on listed hosts") << "http://a.cloud.example/" << "ws://w.cloud.example/ws" << false;
+    }
+    void signInDomainsReplaceDefaultsOnlyWhenAccepted()
+    {
+        QFETCH(QString, domain);
+        QFETCH(QString, wsDomain);
+        QFETCH(bool, accepted);
+        CloudUrlPolicy::setAllowedForTesting({QStringLiteral("cloud.example")}, false);
         const SystemConfig::BuiltInUrls urls = SystemConfig::builtInUrls();
         VorxSetting *store = VorxSetting::instance();
         QCOMPARE(SystemConfig::apiBaseUrl(), urls.api);
         QCOMPARE(SystemConfig::transWsUrl(), urls.transWs);
 
-        store->setValue(QStringLiteral("login"), QStringLiteral("user_domain"), QStringLiteral("https://a.example/"));
-        store->setValue(QStringLiteral("login"), QStringLiteral("user_ws_domain"), QStringLiteral("wss://w.example/ws"));
-        QCOMPARE(SystemConfig::userDomain(), QStringLiteral("https://a.example/"));
-        QCOMPARE(SystemConfig::apiBaseUrl(), QStringLiteral("https://a.example/"));
-        QCOMPARE(SystemConfig::transWsUrl(), QStringLiteral("wss://w.example/ws"));
+        LogCapture log;
+        store->setValue(QStringLiteral("login"), QStringLiteral("user_domain"), domain);
+        store->setValue(QStringLiteral("login"), QStringLiteral("user_ws_domain"), wsDomain);
+        QCOMPARE(SystemConfig::userDomain(), domain);
+        QCOMPARE(SystemConfig::userWsDomain(), wsDomain);
+        QCOMPARE(SystemConfig::apiBaseUrl(), accepted ? domain : urls.api);
+        QCOMPARE(SystemConfig::transWsUrl(), accepted ? wsDomain : urls.transWs);
+        QCOMPARE(SystemConfig::apiBaseUrl(), accepted ? domain : urls.api);
         QCOMPARE(SystemConfig::userApiBaseUrl(), urls.userApi);
         QCOMPARE(SystemConfig::webBaseUrl(), urls.web);
+        // A refusal is logged once per value.
+        QCOMPARE(log.messages().filter(QStringLiteral("account API domain refused")).size(), accepted ? 0 : 1);
+        QCOMPARE(log.messages().filter(QStringLiteral("account websocket domain refused")).size(), accepted ? 0 : 1);
 
         // Sign-out empties them.
         store->setValue(QStringLiteral("login"), QStringLiteral("user_domain"), QString());
         store->setValue(QStringLiteral("login"), QStringLiteral("user_ws_domain"), QString());
         QCOMPARE(SystemConfig::apiBaseUrl(), urls.api);
         QCOMPARE(SystemConfig::transWsUrl(), urls.transWs);
+        CloudUrlPolicy::resetForTesting();
     }
 
     void testsCanPointUrlsAtLocalServers()

@@ -56,6 +56,53 @@ CloudReply CloudReply::noReply()
     return reply;
 }
 
+CloudReply CloudReply::withHeader(const QByteArray &name, const QByteArray &value) const
+{
+    CloudReply reply = *this;
+    reply.headers.append({name, value});
+    return reply;
+}
+
+CloudReply CloudReply::redirect(const QByteArray &location, int status)
+{
+    return httpStatus(status).withHeader("Location", location);
+}
+
+CloudReply CloudReply::streamed(const QList<QByteArray> &chunks, int pauseMs, bool chunkedEncoding)
+{
+    CloudReply reply;
+    reply.contentType = "application/octet-stream";
+    reply.chunks = chunks;
+    reply.chunkPauseMs = pauseMs;
+    reply.chunkedEncoding = chunkedEncoding;
+    return reply;
+}
+
+CloudReply CloudReply::cutOff(const QByteArray &body, qint64 sentBytes)
+{
+    CloudReply reply;
+    reply.contentType = "application/octet-stream";
+    reply.body = body;
+    reply.cutAfter = qBound<qint64>(0, sentBytes, body.size());
+    return reply;
+}
+
+CloudReply CloudReply::file(qint64 size, const QByteArray &contentType)
+{
+    CloudReply reply;
+    reply.body = fileBytes(size);
+    reply.contentType = contentType;
+    return reply;
+}
+
+QByteArray CloudReply::fileBytes(qint64 size)
+{
+    QByteArray bytes(int(size), Qt::Uninitialized);
+    for (int i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(i % 251);
+    return bytes;
+}
+
 CloudReply CloudReply::heldBackUntilReleased(CloudReply reply)
 {
     reply.heldBack = true;

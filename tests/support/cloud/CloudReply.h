@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QJsonObject>
+#include <QList>
+#include <QPair>
 #include <QString>
 
 // What the test cloud answers to one request.
@@ -20,6 +22,19 @@ struct CloudReply
     QString keySuffix;
     bool never = false; // the reply is held until the cloud is stopped or releases it
     bool heldBack = false; // the reply waits until the cloud releases it, then goes out as it is
+    QList<QPair<QByteArray, QByteArray>> headers; // extra response headers, in order
+    // When not empty, the body goes out as these pieces instead, without a length: each one
+    // after a pause of chunkPauseMs, in chunked transfer encoding or, without it, ended by
+    // closing the connection.
+    QList<QByteArray> chunks;
+    int chunkPauseMs = 0;
+    bool chunkedEncoding = true;
+    // When 0 or more: the length of the whole body is announced but only this many bytes are
+    // sent before the connection closes.
+    qint64 cutAfter = -1;
+
+    // The same reply with one more header.
+    CloudReply withHeader(const QByteArray &name, const QByteArray &value) const;
 
     // A body sent as it is.
     static CloudReply json(const QByteArray &body);
@@ -35,6 +50,16 @@ struct CloudReply
     static CloudReply httpStatus(int status, const QByteArray &body = QByteArray());
     // A reply that does not come.
     static CloudReply noReply();
+    // A redirection (301, 302, 303, 307 or 308) to location, absolute or relative.
+    static CloudReply redirect(const QByteArray &location, int status = 302);
+    // A body without a length, in pieces with a pause before each.
+    static CloudReply streamed(const QList<QByteArray> &chunks, int pauseMs, bool chunkedEncoding = true);
+    // body's length announced, the connection closed after the first sentBytes of it.
+    static CloudReply cutOff(const QByteArray &body, qint64 sentBytes);
+    // A file of size bytes with the content of fileBytes.
+    static CloudReply file(qint64 size, const QByteArray &contentType = "application/octet-stream");
+    // size bytes of a fixed pattern that does not repeat within 251 bytes.
+    static QByteArray fileBytes(qint64 size);
     // This reply, sent only once the cloud releases its held replies.
     static CloudReply heldBackUntilReleased(CloudReply reply);
 };

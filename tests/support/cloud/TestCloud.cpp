@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -181,7 +182,38 @@ void TestCloud::Private::serve(const httplib::Request &req, httplib::Response &r
         body = CloudCipher::encrypt(CloudCipher::key(suffix), body).toBase64();
     }
     res.status = reply.status;
-    res.set_content(body.toStdString(), reply.contentType.toStdString());
+    for (const auto &header : reply.headers)
+        res.set_header(header.first.toStdString(), header.second.toStdString());
+    const std::string contentType = reply.contentType.toStdString();
+    if (!reply.chunks.isEmpty()) {
+        auto next = std::make_shared<int>(0);
+        const QList<QByteArray> chunks = reply.chunks;
+        const int pauseMs = reply.chunkPauseMs;
+        auto provider = [next, chunks, pauseMs](size_t, httplib::DataSink &sink) {
+            if (*next >= chunks.size()) {
+                sink.done();
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+            const QByteArray &chunk = chunks.at((*next)++);
+            return chunk.isEmpty() || sink.write(chunk.constData(), size_t(chunk.size()));
+        };
+        if (reply.chunkedEncoding)
+            res.set_chunked_content_provider(contentType, provider);
+        else
+            res.set_content_provider(contentType, provider);
+        return;
+    }
+    if (reply.cutAfter >= 0) {
+        const std::string sent = body.left(int(reply.cutAfter)).toStdString();
+        res.set_content_provider(size_t(body.size()), contentType,
+                                 [sent](size_t offset, size_t, httplib::DataSink &sink) {
+                                     // Past the sent part the provider fails, which drops the connection.
+                                     return offset < sent.size() && sink.write(sent.data() + offset, sent.size() - offset);
+                                 });
+        return;
+    }
+    res.set_content(body.toStdString(), contentType);
 }
 
 void TestCloud::Private::hold()

@@ -16,7 +16,9 @@
 // endpoint path is what follows either base. Envelope routes (the default) check the stamped
 // URL items ("v", "aid", "v", "t") and the encrypted envelope {base, param}, and answer
 // 400 with the problems when they do not hold; raw routes take any request as it is.
-// Unscripted paths answer 404. Handlers run on the server's own threads.
+// A path outside both bases is the whole path after rootUrl() (files served by raw routes).
+// A reply may add headers, stream its body in pieces or cut it off (CloudReply). Unscripted
+// paths answer 404. Handlers run on the server's own threads.
 class TestCloud
 {
 public:

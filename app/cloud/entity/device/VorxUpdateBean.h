@@ -2,6 +2,8 @@
 
 #include "cloud/entity/BaseEntity.h"
 
+#include <QMetaType>
+
 // The answer to the application version query.
 class VorxUpdateBean final : public BaseEntity
 {
@@ -14,3 +16,5 @@ public:
     QString description; // release notes
     QString url; // the installer
 };
+
+Q_DECLARE_METATYPE(VorxUpdateBean)

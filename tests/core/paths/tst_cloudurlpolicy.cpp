@@ -1,4 +1,4 @@
-#include "cloud/http/CloudUrlPolicy.h"
+#include "core/paths/CloudUrlPolicy.h"
 #include "support/TestMain.h"
 
 class TestCloudUrlPolicy : public QObject

@@ -1,9 +1,11 @@
-#include "CloudUrlPolicy.h"
-
-#include "cloud/http/CloudBuildConfig.h"
+#include "core/paths/CloudUrlPolicy.h"
 
 #include <QMutex>
 #include <QUrl>
+
+#ifndef NERBO_CLOUD_HOST_SUFFIXES
+#define NERBO_CLOUD_HOST_SUFFIXES "nerbo.invalid"
+#endif
 
 namespace {
 
