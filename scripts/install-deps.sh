@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build ccache pkg-config
   qtbase5-dev qtbase5-dev-tools qttools5-dev-tools libqt5sql5-sqlite
-  libqt5websockets5-dev qtmultimedia5-dev
+  libqt5websockets5-dev qtmultimedia5-dev libqt5multimedia5-plugins
   libhidapi-dev libudev-dev libpulse-dev
   libssl-dev zlib1g-dev
   libmp3lame-dev libmpg123-dev libsoxr-dev libspeexdsp-dev

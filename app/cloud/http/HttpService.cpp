@@ -156,3 +156,8 @@ void HttpService::setBaseParamSource(BaseParamSource *source)
 {
     g_source.store(source);
 }
+
+BaseParamSource *HttpService::baseParamSource()
+{
+    return g_source.load();
+}

@@ -42,4 +42,6 @@ public:
     // Where baseParam takes device, language and machine facts from; not owned. Null
     // restores the default source.
     static void setBaseParamSource(BaseParamSource *source);
+    // The installed source, or null while the built-in default is used.
+    static BaseParamSource *baseParamSource();
 };

@@ -75,6 +75,8 @@ QString VorxModel::sn() const
     return VorxSetting::instance()->getCommonValue(QLatin1String(SettingKeys::VorxLastSn));
 }
 
+QString VorxModel::version() const { return m_version; }
+
 E::EquipmentStatus VorxModel::status() const { return m_status; }
 E::EquipmentType VorxModel::equipmentType() const { return m_equipmentType; }
 

@@ -43,6 +43,8 @@ signals:
 public slots:
     QString mac() const;
     QString sn() const;
+    // The firmware version the dongle reported (HW_VERSION); empty until it did.
+    QString version() const;
     EquipmentNamespace::EquipmentStatus status() const;
     EquipmentNamespace::EquipmentType equipmentType() const;
     QString equipmentTypeDesc() const;

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "config/ConfigParamSource.h"
+
+class VorxModel;
+
+// The cloud requests' base parameters once the device link runs: the configuration
+// model's facts, the dongle as its model describes it, and the earbuds connected through
+// it. Installed by the device controller; asked on the GUI thread.
+class DeviceParamSource : public ConfigParamSource
+{
+public:
+    explicit DeviceParamSource(VorxModel *model); // not owned
+
+    QJsonObject dongleInfo() const override;
+    EarbudIdentity earbuds() const override;
+
+private:
+    VorxModel *m_model;
+};

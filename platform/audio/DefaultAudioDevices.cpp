@@ -1,0 +1,378 @@
+#include "platform/audio/DefaultAudioDevices.h"
+
+#include <pulse/pulseaudio.h>
+
+#include <QMap>
+
+namespace {
+
+// What one synchronous query collects; filled on the main loop's thread under its lock.
+struct Answer
+{
+    pa_threaded_mainloop *loop = nullptr;
+    bool found = false;
+    QString first;
+    QString second;
+};
+
+QString text(const char *value)
+{
+    return value ? QString::fromUtf8(value) : QString();
+}
+
+} // namespace
+
+// Everything below is touched on the main loop's thread, or elsewhere with its lock held.
+struct DefaultAudioDevices::Private
+{
+    pa_threaded_mainloop *loop = nullptr;
+    pa_context *context = nullptr;
+    bool connected = false;
+    QString error;
+    DefaultChanged changed;
+    DeviceChanged device;
+    QString lastSink;
+    QString lastSource;
+    QMap<uint32_t, QString> sinks;   // index -> name
+    QMap<uint32_t, QString> sources; // index -> name
+
+    ~Private();
+    bool connect();
+    void wait(pa_operation *operation);
+    // The server's default sink (first) and source (second); with the main loop locked.
+    Answer defaults();
+    void onEvent(pa_subscription_event_type_t type, uint32_t index);
+    void added(bool render, uint32_t index, const QString &id);
+    void reportSink(const QString &id);
+    void reportSource(const QString &id);
+
+    static void onState(pa_context *context, void *self);
+    static void onSubscription(pa_context *, pa_subscription_event_type_t type, uint32_t index, void *self);
+};
+
+DefaultAudioDevices::Private::~Private()
+{
+    if (loop)
+        pa_threaded_mainloop_stop(loop);
+    if (context) {
+        pa_context_disconnect(context);
+        pa_context_unref(context);
+    }
+    if (loop)
+        pa_threaded_mainloop_free(loop);
+}
+
+void DefaultAudioDevices::Private::onState(pa_context *context, void *self)
+{
+    auto *d = static_cast<Private *>(self);
+    switch (pa_context_get_state(context)) {
+    case PA_CONTEXT_READY:
+    case PA_CONTEXT_FAILED:
+    case PA_CONTEXT_TERMINATED:
+        pa_threaded_mainloop_signal(d->loop, 0);
+        break;
+    default:
+        break;
+    }
+}
+
+void DefaultAudioDevices::Private::onSubscription(pa_context *, pa_subscription_event_type_t type, uint32_t index,
+                                                  void *self)
+{
+    static_cast<Private *>(self)->onEvent(type, index);
+}
+
+bool DefaultAudioDevices::Private::connect()
+{
+    loop = pa_threaded_mainloop_new();
+    if (!loop) {
+        error = QStringLiteral("no PulseAudio main loop");
+        return false;
+    }
+    pa_threaded_mainloop_set_name(loop, "pulse-devices");
+    context = pa_context_new(pa_threaded_mainloop_get_api(loop), "nerbo");
+    if (!context) {
+        error = QStringLiteral("no PulseAudio context");
+        return false;
+    }
+    pa_context_set_state_callback(context, &Private::onState, this);
+    if (pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+        error = QStringLiteral("PulseAudio connect failed: %1").arg(text(pa_strerror(pa_context_errno(context))));
+        return false;
+    }
+    if (pa_threaded_mainloop_start(loop) < 0) {
+        error = QStringLiteral("PulseAudio main loop did not start");
+        return false;
+    }
+    pa_threaded_mainloop_lock(loop);
+    pa_context_state_t state = pa_context_get_state(context);
+    while (state != PA_CONTEXT_READY && state != PA_CONTEXT_FAILED && state != PA_CONTEXT_TERMINATED) {
+        pa_threaded_mainloop_wait(loop);
+        state = pa_context_get_state(context);
+    }
+    if (state != PA_CONTEXT_READY) {
+        error = QStringLiteral("PulseAudio connect failed: %1").arg(text(pa_strerror(pa_context_errno(context))));
+        pa_threaded_mainloop_unlock(loop);
+        return false;
+    }
+
+    // The devices' indexes, so that a removal (which names only the index) is known by name.
+    wait(pa_context_get_sink_info_list(
+        context,
+        [](pa_context *, const pa_sink_info *info, int eol, void *self) {
+            auto *p = static_cast<Private *>(self);
+            if (eol == 0 && info)
+                p->sinks.insert(info->index, text(info->name));
+            else
+                pa_threaded_mainloop_signal(p->loop, 0);
+        },
+        this));
+    wait(pa_context_get_source_info_list(
+        context,
+        [](pa_context *, const pa_source_info *info, int eol, void *self) {
+            auto *p = static_cast<Private *>(self);
+            if (eol == 0 && info)
+                p->sources.insert(info->index, text(info->name));
+            else
+                pa_threaded_mainloop_signal(p->loop, 0);
+        },
+        this));
+    const Answer server = defaults();
+    lastSink = server.first;
+    lastSource = server.second;
+
+    pa_context_set_subscribe_callback(context, &Private::onSubscription, this);
+    const auto mask = pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SERVER | PA_SUBSCRIPTION_MASK_SINK
+                                             | PA_SUBSCRIPTION_MASK_SOURCE);
+    wait(pa_context_subscribe(
+        context, mask,
+        [](pa_context *, int, void *self) { pa_threaded_mainloop_signal(static_cast<Private *>(self)->loop, 0); },
+        this));
+    connected = true;
+    pa_threaded_mainloop_unlock(loop);
+    return true;
+}
+
+void DefaultAudioDevices::Private::wait(pa_operation *operation)
+{
+    if (!operation)
+        return;
+    while (pa_operation_get_state(operation) == PA_OPERATION_RUNNING)
+        pa_threaded_mainloop_wait(loop);
+    pa_operation_unref(operation);
+}
+
+Answer DefaultAudioDevices::Private::defaults()
+{
+    Answer server;
+    server.loop = loop;
+    wait(pa_context_get_server_info(
+        context,
+        [](pa_context *, const pa_server_info *info, void *answer) {
+            auto *a = static_cast<Answer *>(answer);
+            if (info) {
+                a->found = true;
+                a->first = text(info->default_sink_name);
+                a->second = text(info->default_source_name);
+            }
+            pa_threaded_mainloop_signal(a->loop, 0);
+        },
+        &server));
+    return server;
+}
+
+void DefaultAudioDevices::Private::onEvent(pa_subscription_event_type_t type, uint32_t index)
+{
+    const int facility = type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
+    const int kind = type & PA_SUBSCRIPTION_EVENT_TYPE_MASK;
+    if (facility == PA_SUBSCRIPTION_EVENT_SERVER) {
+        pa_operation *operation = pa_context_get_server_info(
+            context,
+            [](pa_context *, const pa_server_info *info, void *self) {
+                auto *p = static_cast<Private *>(self);
+                if (!info)
+                    return;
+                const QString sink = text(info->default_sink_name);
+                const QString source = text(info->default_source_name);
+                if (sink != p->lastSink) {
+                    p->lastSink = sink;
+                    p->reportSink(sink);
+                }
+                if (source != p->lastSource) {
+                    p->lastSource = source;
+                    p->reportSource(source);
+                }
+            },
+            this);
+        if (operation)
+            pa_operation_unref(operation);
+        return;
+    }
+    const bool render = facility == PA_SUBSCRIPTION_EVENT_SINK;
+    if (!render && facility != PA_SUBSCRIPTION_EVENT_SOURCE)
+        return;
+    QMap<uint32_t, QString> &names = render ? sinks : sources;
+    if (kind == PA_SUBSCRIPTION_EVENT_REMOVE) {
+        const QString id = names.take(index);
+        if (!id.isEmpty() && device)
+            device(render, id, false);
+        return;
+    }
+    if (kind != PA_SUBSCRIPTION_EVENT_NEW)
+        return;
+    pa_operation *operation = nullptr;
+    if (render) {
+        operation = pa_context_get_sink_info_by_index(
+            context, index,
+            [](pa_context *, const pa_sink_info *info, int eol, void *self) {
+                if (eol == 0 && info)
+                    static_cast<Private *>(self)->added(true, info->index, text(info->name));
+            },
+            this);
+    } else {
+        operation = pa_context_get_source_info_by_index(
+            context, index,
+            [](pa_context *, const pa_source_info *info, int eol, void *self) {
+                if (eol == 0 && info)
+                    static_cast<Private *>(self)->added(false, info->index, text(info->name));
+            },
+            this);
+    }
+    if (operation)
+        pa_operation_unref(operation);
+}
+
+void DefaultAudioDevices::Private::added(bool render, uint32_t index, const QString &id)
+{
+    (render ? sinks : sources).insert(index, id);
+    if (device)
+        device(render, id, true);
+}
+
+void DefaultAudioDevices::Private::reportSink(const QString &id)
+{
+    if (id.isEmpty()) {
+        if (changed)
+            changed(true, QString(), QString());
+        return;
+    }
+    pa_operation *operation = pa_context_get_sink_info_by_name(
+        context, id.toUtf8().constData(),
+        [](pa_context *, const pa_sink_info *info, int eol, void *self) {
+            auto *p = static_cast<Private *>(self);
+            if (eol == 0 && info && p->changed)
+                p->changed(true, text(info->name), text(info->description));
+            else if (eol < 0 && p->changed)
+                p->changed(true, p->lastSink, QString());
+        },
+        this);
+    if (operation)
+        pa_operation_unref(operation);
+}
+
+void DefaultAudioDevices::Private::reportSource(const QString &id)
+{
+    if (id.isEmpty()) {
+        if (changed)
+            changed(false, QString(), QString());
+        return;
+    }
+    pa_operation *operation = pa_context_get_source_info_by_name(
+        context, id.toUtf8().constData(),
+        [](pa_context *, const pa_source_info *info, int eol, void *self) {
+            auto *p = static_cast<Private *>(self);
+            if (eol == 0 && info && p->changed) {
+                const bool monitor = info->monitor_of_sink != PA_INVALID_INDEX;
+                p->changed(false, text(info->name), monitor ? QString() : text(info->description));
+            } else if (eol < 0 && p->changed) {
+                p->changed(false, p->lastSource, QString());
+            }
+        },
+        this);
+    if (operation)
+        pa_operation_unref(operation);
+}
+
+DefaultAudioDevices::DefaultAudioDevices()
+    : d(std::make_unique<Private>())
+{
+}
+
+DefaultAudioDevices::~DefaultAudioDevices() = default;
+
+bool DefaultAudioDevices::start(DefaultChanged changed, DeviceChanged device)
+{
+    if (d->connected)
+        return true;
+    d->changed = std::move(changed);
+    d->device = std::move(device);
+    if (d->connect())
+        return true;
+    // A failed attempt leaves nothing running; a later start tries afresh.
+    const QString reason = d->error;
+    d = std::make_unique<Private>();
+    d->error = reason;
+    return false;
+}
+
+bool DefaultAudioDevices::isConnected() const
+{
+    return d->connected;
+}
+
+QString DefaultAudioDevices::error() const
+{
+    return d->error;
+}
+
+bool DefaultAudioDevices::currentDefault(bool render, QString *id, QString *name)
+{
+    if (!d->connected)
+        return false;
+    pa_threaded_mainloop_lock(d->loop);
+    const Answer server = d->defaults();
+    pa_threaded_mainloop_unlock(d->loop);
+    const QString device = render ? server.first : server.second;
+    if (!server.found || device.isEmpty())
+        return false;
+    *id = device;
+    *name = friendlyName(render, device);
+    return true;
+}
+
+QString DefaultAudioDevices::friendlyName(bool render, const QString &id)
+{
+    if (!d->connected || id.isEmpty())
+        return QString();
+    pa_threaded_mainloop_lock(d->loop);
+    Answer answer;
+    answer.loop = d->loop;
+    const QByteArray name = id.toUtf8();
+    if (render) {
+        d->wait(pa_context_get_sink_info_by_name(
+            d->context, name.constData(),
+            [](pa_context *, const pa_sink_info *info, int eol, void *out) {
+                auto *a = static_cast<Answer *>(out);
+                if (eol == 0 && info) {
+                    a->found = true;
+                    a->first = text(info->description);
+                }
+                pa_threaded_mainloop_signal(a->loop, 0);
+            },
+            &answer));
+    } else {
+        d->wait(pa_context_get_source_info_by_name(
+            d->context, name.constData(),
+            [](pa_context *, const pa_source_info *info, int eol, void *out) {
+                auto *a = static_cast<Answer *>(out);
+                if (eol == 0 && info && info->monitor_of_sink == PA_INVALID_INDEX) {
+                    a->found = true;
+                    a->first = text(info->description);
+                }
+                pa_threaded_mainloop_signal(a->loop, 0);
+            },
+            &answer));
+    }
+    pa_threaded_mainloop_unlock(d->loop);
+    return answer.found ? answer.first : QString();
+}

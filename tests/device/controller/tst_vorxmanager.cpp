@@ -1,0 +1,284 @@
+#include "ControllerFixture.h"
+
+#include "cloud/http/HttpService.h"
+#include "device/protocol/CommandIdNamespace.h"
+#include "device/protocol/HeadsetFamilyProvider.h"
+#include "support/LogCapture.h"
+#include "support/TestMain.h"
+#include "support/cloud/TestCloud.h"
+#include "support/hid/FakeHidBus.h"
+#include "support/hid/FakeHidDevice.h"
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QMutex>
+
+using E = EquipmentNamespace;
+using namespace CommandIdNamespace;
+
+namespace {
+
+int count(const LogCapture &log, const QString &text)
+{
+    int n = 0;
+    for (const QString &message : log.messages())
+        n += message.contains(text) ? 1 : 0;
+    return n;
+}
+
+} // namespace
+
+class TestVorxManager : public QObject
+{
+    Q_OBJECT
+private:
+    TestCloud m_cloud;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_cloud.startAsBuiltIn());
+    }
+
+    void init()
+    {
+        m_cloud.reset();
+        ControllerFixture::scriptCloud(m_cloud);
+    }
+
+    void pluggingInOpensAndReadsTheDongleOutInOrder()
+    {
+        ControllerFixture fixture;
+        LogCapture log;
+        QVERIFY(fixture.plugInAndReadOut());
+        // Both interfaces arrive; the dongle is reset once.
+        QCOMPARE(fixture.statuses(), (QList<int>{E::PLUGIN, E::OPENED}));
+        QCOMPARE(count(log, QStringLiteral("device plugin reset")), 1);
+        QCOMPARE(fixture.dongle()->commandInterface()->opensTotal(), 1);
+        QCOMPARE(fixture.commandIds(), (QList<int>{CID_DONGLE_MAC, CID_DONGLE_SN, CID_DONGLE_VERSION,
+                                                   CID_INQUIRE_SHORTPRESS, CID_DONGLE_DEVICE_MAC,
+                                                   CID_QUERY_BLUETOOTH}));
+        QCOMPARE(fixture.model().mac(), QStringLiteral("112233445566"));
+        QCOMPARE(fixture.model().sn(), QStringLiteral("W12A0001"));
+        QCOMPARE(fixture.model().version(), QStringLiteral("1.2.3"));
+        QCOMPARE(int(fixture.model().equipmentType()), int(E::W12));
+
+        // The request parameters now describe this dongle.
+        const QJsonArray devices = HttpService::baseParam().value(QStringLiteral("headset_info")).toArray();
+        QCOMPARE(devices.at(0).toObject().value(QStringLiteral("sn")).toString(), QStringLiteral("W12A0001"));
+        QCOMPARE(devices.at(0).toObject().value(QStringLiteral("firmware_ver")).toString(), QStringLiteral("1.2.3"));
+        QCOMPARE(fixture.finish(), QStringList());
+    }
+
+    void connectedEarbudsAreReadOutIn300msSteps()
+    {
+        ControllerFixture fixture;
+        QVERIFY(fixture.plugInAndReadOut(true));
+        // The cloud names the earbuds; the dongle is told their family.
+        QVERIFY(QTest::qWaitFor([&] { return fixture.commandIds().contains(CID_DONGLE_DEVICE_TYPE); }, 5000));
+        QCOMPARE(int(fixture.model().connectDevice()->equipmentType()), int(E::H23));
+        QCOMPARE(HeadsetFamilyProvider::family(), 3);
+        const QList<QByteArray> written = fixture.dongle()->frames();
+        QCOMPARE(written.last().left(7), QByteArray("\x55\x60\x06\x08\x02\x01\x03", 7));
+
+        QMutex mutex;
+        QList<QPair<int, qint64>> seen;
+        QElapsedTimer clock;
+        const int ids[] = {CID_HEADSET_INFO_GET, CID_HEADSET_DENOISE_MODE_GET, CID_HEADSET_PAIR_LIST,
+                           CID_HEADSET_VERSION_GET, CID_HEADSET_SN_GET};
+        for (int id : ids) {
+            fixture.earbuds()->on(quint16(id), [&, id](const QByteArray &) {
+                QMutexLocker lock(&mutex);
+                seen.append({id, clock.elapsed()});
+                return QList<QByteArray>();
+            });
+        }
+        clock.start();
+        fixture.dongle()->push(SimDongleReadOut::linkReport(true));
+        QVERIFY(fixture.waitForStatus(E::SPP_CONNECTED));
+        QVERIFY(QTest::qWaitFor([&] { QMutexLocker lock(&mutex); return seen.size() == 5; }, 5000));
+        QTest::qWait(400);
+        QMutexLocker lock(&mutex);
+        QCOMPARE(seen.size(), 5);
+        for (int i = 0; i < 5; ++i) {
+            QCOMPARE(seen.at(i).first, ids[i]);
+            const qint64 gap = i == 0 ? seen.at(0).second : seen.at(i).second - seen.at(i - 1).second;
+            if (i == 0)
+                QVERIFY2(gap < 250, qPrintable(QString::number(gap)));
+            else
+                QVERIFY2(gap >= 250 && gap < 900, qPrintable(QStringLiteral("step %1: %2 ms").arg(i).arg(gap)));
+        }
+        lock.unlock();
+        QCOMPARE(fixture.finish(), QStringList());
+    }
+
+    void removalClosesAtOnceAndSettlesToPlugout()
+    {
+        ControllerFixture fixture;
+        QVERIFY(fixture.plugInAndReadOut());
+        LogCapture log;
+        fixture.dongle()->unplug();
+        QElapsedTimer clock;
+        clock.start();
+        fixture.feed(QStringLiteral("remove"));
+        QCOMPARE(FakeHidBus::instance().openHandles(), 0);
+        QCOMPARE(count(log, QStringLiteral("device close")), 2);
+        QCOMPARE(int(fixture.model().status()), int(E::OPENED));
+
+        QVERIFY(fixture.waitForStatus(E::PLUGOUT, 3000));
+        QVERIFY2(clock.elapsed() >= 1000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(fixture.statuses().last(), int(E::PLUGOUT));
+        // The address, serial and version were cleared; their queries are dropped.
+        QVERIFY(log.contains(QStringLiteral("hid send plugout cm = CID_DONGLE_SN")));
+
+        // Commands while not open are dropped with their line, and nothing is written.
+        const int frames = fixture.dongle()->frames().size();
+        fixture.manager().setMute(true);
+        fixture.manager().startCallRecord();
+        QVERIFY(log.contains(QStringLiteral("hid send plugout cm = CID_MUTE_SET")));
+        QVERIFY(log.contains(QStringLiteral("hid send plugout cm = CID_CALL_START")));
+        QCOMPARE(fixture.dongle()->frames().size(), frames);
+        QCOMPARE(fixture.finish(), QStringList());
+    }
+
+    void replugWithinTheSettleTimeNeverSetsPlugout()
+    {
+        ControllerFixture fixture;
+        QVERIFY(fixture.plugInAndReadOut());
+        fixture.dongle()->unplug();
+        fixture.feed(QStringLiteral("remove"));
+        QTest::qWait(500);
+        fixture.dongle()->replug();
+        fixture.feed(QStringLiteral("add"));
+        QTest::qWait(1500);
+        QCOMPARE(fixture.statuses(), (QList<int>{E::PLUGIN, E::OPENED, E::PLUGIN, E::OPENED}));
+        QCOMPARE(fixture.commandIds().count(CID_DONGLE_MAC), 2);
+        QCOMPARE(fixture.finish(), QStringList());
+    }
+
+    void failedOpenIsRetriedEvery3000msOnlyWhilePlugin()
+    {
+        ControllerFixture fixture;
+        LogCapture log;
+        // Absent at the start: one attempt, no retries.
+        fixture.manager().init();
+        fixture.manager().init();
+        QCOMPARE(count(log, QStringLiteral("open hid start")), 1);
+        QVERIFY(QTest::qWaitFor([&] { return log.contains(QStringLiteral("open hid fail")); }, 3000));
+        QTest::qWait(3300);
+        QCOMPARE(count(log, QStringLiteral("open hid start")), 1);
+
+        fixture.attach();
+        for (const auto &device : fixture.dongle()->interfaces())
+            device->setOpenable(false);
+        QElapsedTimer clock;
+        clock.start();
+        fixture.feed(QStringLiteral("add"));
+        QVERIFY(QTest::qWaitFor([&] { return count(log, QStringLiteral("open hid start")) == 3; }, 8000));
+        QVERIFY2(clock.elapsed() >= 5800, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(int(fixture.model().status()), int(E::PLUGIN));
+
+        // The removal settles to PLUGOUT, which ends the attempts.
+        fixture.dongle()->unplug();
+        fixture.feed(QStringLiteral("remove"));
+        QVERIFY(fixture.waitForStatus(E::PLUGOUT, 3000));
+        const int attempts = count(log, QStringLiteral("open hid start"));
+        QTest::qWait(3500);
+        QCOMPARE(count(log, QStringLiteral("open hid start")), attempts);
+        QCOMPARE(fixture.finish(), QStringList());
+    }
+
+    void reactionsToDongleReports()
+    {
+        ControllerFixture fixture;
+        QVERIFY(fixture.plugInAndReadOut(true));
+        QVERIFY(QTest::qWaitFor([&] { return HeadsetFamilyProvider::family() == 3; }, 5000));
+        LogCapture log;
+        const int before = fixture.dongle()->frames().size();
+
+        // A call starting asks for the mute state; a call ending asks nothing.
+        fixture.dongle()->push(SimDongle::dongleReport(CID_CALL_STATUS, SimDongleReadOut::attribute(1, "\x01")));
+        QVERIFY(QTest::qWaitFor([&] { return fixture.commandIds().mid(before) == QList<int>{CID_MUTE_GET}; }, 3000));
+        fixture.dongle()->push(SimDongle::dongleReport(CID_CALL_STATUS, SimDongleReadOut::attribute(1, "\x02")));
+        QVERIFY(QTest::qWaitFor([&] { return !fixture.model().calling(); }, 3000));
+
+        // A confirmed noise-control change is read back with the frame the parser returns.
+        fixture.dongle()->push(SimEarbuds::report(CID_HEADSET_DENOISE_MODE_SET_RESULT, QByteArray(1, '\0')));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return fixture.commandIds().mid(before) == QList<int>{CID_MUTE_GET, CID_HEADSET_DENOISE_MODE_GET}; },
+            3000));
+
+        // A failing write of that frame is logged with the frame.
+        fixture.dongle()->commandInterface()->setWritesFail(true);
+        fixture.dongle()->push(SimEarbuds::report(CID_HEADSET_DENOISE_MODE_SET_RESULT, QByteArray(1, '\0')));
+        QVERIFY(QTest::qWaitFor([&] { return log.contains(QStringLiteral("hid send err cmd = 55 61 04 55 04 5a 54 00")); },
+                                3000));
+        fixture.manager().getMute();
+        QVERIFY(log.contains(QStringLiteral("hid send err cm = CID_MUTE_GET")));
+        fixture.dongle()->commandInterface()->setWritesFail(false);
+
+        // Commands the model builds nothing for.
+        fixture.model().connectDevice()->setEquipmentType(E::H21);
+        fixture.manager().getHeadsetInfo();
+        QVERIFY(log.contains(QStringLiteral("hid send nothing cm = CID_HEADSET_INFO_GET")));
+        QCOMPARE(fixture.finish(), QStringList());
+    }
+
+    void errorStatusesStopARecording_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("recordStatus");
+        QTest::newRow("network error") << int(E::SPP_NET_ERR) << int(E::RS_IDLE);
+        QTest::newRow("no stock") << int(E::SPP_NO_STOCK) << int(E::RS_IDLE);
+        QTest::newRow("connection error") << int(E::SPP_CONN_ERR) << int(E::RS_IDLE);
+        QTest::newRow("earbuds gone") << int(E::SPP_DISCONNECTED) << int(E::RS_CALL);
+    }
+
+    void errorStatusesStopARecording()
+    {
+        QFETCH(int, status);
+        QFETCH(int, recordStatus);
+        ControllerFixture fixture;
+        QVERIFY(fixture.plugInAndReadOut());
+        fixture.model().setRecordStatus(E::RS_CALL, true);
+        QSignalSpy changes(&fixture.model(), &EquipmentModel::notifyPropertyIDChanged);
+        fixture.model().setStatus(E::EquipmentStatus(status));
+        QCOMPARE(int(fixture.model().recordStatus()), recordStatus);
+        QList<int> ids;
+        for (const QList<QVariant> &change : qAsConst(changes))
+            ids << change.at(0).toInt();
+        if (recordStatus == E::RS_IDLE)
+            QCOMPARE(ids, (QList<int>{E::RECORD_ENABLE, E::RECORD_STATUS, E::STATUS}));
+        else
+            QCOMPARE(ids, QList<int>{E::STATUS});
+        QCOMPARE(fixture.finish(), QStringList());
+    }
+
+    void destroyedControllerLeavesNothingRunning()
+    {
+        int frames = 0;
+        {
+            ControllerFixture fixture;
+            QVERIFY(fixture.plugInAndReadOut(true));
+            QVERIFY(QTest::qWaitFor([&] { return HeadsetFamilyProvider::family() == 3; }, 5000));
+            // The earbud read-out steps are pending, and a failed open is waiting for its retry.
+            fixture.dongle()->push(SimDongleReadOut::linkReport(true));
+            QVERIFY(fixture.waitForStatus(E::SPP_CONNECTED));
+            for (const auto &device : fixture.dongle()->interfaces())
+                device->setOpenable(false);
+            fixture.model().setStatus(E::PLUGIN);
+            QTest::qWait(100);
+            frames = fixture.dongle()->frames().size();
+            QCOMPARE(fixture.finish(), QStringList());
+            QTest::qWait(3500);
+            QCOMPARE(fixture.dongle()->frames().size(), frames);
+            QCOMPARE(fixture.dongle()->commandInterface()->opensTotal(), 1);
+        }
+        QCOMPARE(HeadsetFamilyProvider::family(), 0);
+        const QJsonArray devices = HttpService::baseParam().value(QStringLiteral("headset_info")).toArray();
+        QCOMPARE(devices.at(0).toObject(), QJsonObject());
+    }
+};
+
+NERBO_TEST_MAIN(TestVorxManager)
+#include "tst_vorxmanager.moc"
