@@ -1,8 +1,8 @@
 #include "recording/engine/MicrosoftEngine.h"
 
-#include "core/toast/ToastSink.h"
 #include "support/LogCapture.h"
 #include "support/TestMain.h"
+#include "support/ToastRecorder.h"
 #include "support/speech/TestSpeechService.h"
 
 #include <QElapsedTimer>
@@ -26,15 +26,6 @@ void pushTone(MicrosoftEngine &engine, int bytes)
         engine.sendBinaryMsg(block);
     }
 }
-
-class ToastRecorder : public ToastSink
-{
-public:
-    ToastRecorder() { ToastSink::install(this); }
-    ~ToastRecorder() override { ToastSink::install(nullptr); }
-    void toast(int type, const QString &text) override { shown << QStringLiteral("%1 %2").arg(type).arg(text); }
-    QStringList shown;
-};
 
 // What the owner of an engine receives, as readable lines.
 class Owner : public QObject
@@ -207,7 +198,7 @@ private slots:
         QVERIFY(m_service->waitForSessions(5, 15000));
         QCOMPARE(m_service->sessions().at(0).key, QStringLiteral("wrong-subscription-value"));
         QCOMPARE(owner.count(QStringLiteral("connect")), 0);
-        QCOMPARE(toasts.shown, QStringList{"2 The transcription engine has a launch issue. Try again."});
+        QCOMPARE(toasts.lines(), QStringList{"2 The transcription engine has a launch issue. Try again."});
         QCOMPARE(mic->nextReconnectDelayMs(), 400);
         // Each wait is at least the delay of its step: 100, 200, 400, 400 ms.
         QVERIFY(disconnectTimes.size() >= 4);

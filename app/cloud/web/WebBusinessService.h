@@ -33,9 +33,11 @@ void userFeedbackV2(const QJsonObject &body, BytesCallback callback);
 void userForgetPassword(const QJsonObject &body, BytesCallback callback, bool useUserHost);
 void userAppleLoginInfo(const QJsonObject &body, BytesCallback callback, bool useUserHost);
 void userAppleJumpLogin(const QJsonObject &body, BytesCallback callback, bool useUserHost);
-void transLiteralTranslation(const QJsonObject &body, BytesCallback callback);
+// error, when given, is called after the shared handling of a network error.
+void transLiteralTranslation(const QJsonObject &body, BytesCallback callback, ErrorTextCallback error = ErrorTextCallback());
 void userLogin(const QJsonObject &body, BytesCallback callback, bool useUserHost);
-void transferRecordOfflineComplete(const QJsonObject &body, BytesCallback callback);
+void transferRecordOfflineComplete(const QJsonObject &body, BytesCallback callback,
+                                   ErrorTextCallback error = ErrorTextCallback());
 void voicePromptList(BytesCallback callback);
 void userLoginRenewal(const QJsonObject &body, BytesCallback callback);
 // Ends after 5000 ms without a reply; a failure runs the route error, then error (when given)
