@@ -1,6 +1,9 @@
 #include "RecordingFixture.h"
 
 #include "core/settings/VorxSetting.h"
+#include "recording/DBTaskThread.h"
+#include "store/db/Dbmanager.h"
+#include "store/db/StoreFixture.h"
 #include "device/equipment/EquipmentNamespace.h"
 #include "support/LogCapture.h"
 #include "support/TestMain.h"
@@ -233,6 +236,28 @@ private slots:
         manager().onSpeakAudio(pcmBlock(640));
         QCOMPARE(recorded.count(), 0);
         QCOMPARE(manager().durationMs(), 0);
+    }
+
+    void stopWritesTheLastSentencesAtOnce()
+    {
+        std::unique_ptr<Dbmanager> db = StoreFixture::openFreshDatabase();
+        QVERIFY(db);
+        startRecording(3, false);
+        for (const char *id : {"11", "21"}) {
+            SentenceEntity sentence;
+            sentence.RECORDID = manager().recordId();
+            sentence.SENTENCEID = QLatin1String(id);
+            sentence.ID = sentence.RECORDID + QLatin1Char('_') + sentence.SENTENCEID;
+            manager().insertOrUpdate(sentence, false);
+        }
+        QTest::qWait(200);
+        const QString count = QStringLiteral("SELECT COUNT(*) AS n FROM t_sentence");
+        QCOMPARE(StoreFixture::rows(count).value(0).value("n"), QStringLiteral("0"));
+        manager().Stop(false);
+        QTRY_COMPARE_WITH_TIMEOUT(StoreFixture::rows(count).value(0).value("n"), QStringLiteral("2"), 5000);
+        manager().dbThread()->addTask(RecordManager::DBTaskThread::releaseConnectionTask());
+        QVERIFY(manager().dbThread()->flush(5000));
+        StoreFixture::closeDatabase(db);
     }
 
     void theCancellerIsSetUpFromTheRawSettings_data()
