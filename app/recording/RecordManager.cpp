@@ -208,22 +208,27 @@ void RecordManager::DestroySpeakerEngine()
     LOG_LINE(QStringLiteral("DestroySpeakerEngine end"));
 }
 
+namespace {
+
+void closeAndForget(QFile &file, const char *name)
+{
+    LOG_LINE(QStringLiteral("%1 start").arg(QLatin1String(name)));
+    if (file.isOpen())
+        file.close();
+    file.setFileName(QString());
+    LOG_LINE(QStringLiteral("%1 end").arg(QLatin1String(name)));
+}
+
+} // namespace
+
 void RecordManager::DestroyMicFile()
 {
-    LOG_LINE(QStringLiteral("DestroyMicFile start"));
-    if (m_micFile.isOpen())
-        m_micFile.close();
-    m_micFile.setFileName(QString());
-    LOG_LINE(QStringLiteral("DestroyMicFile end"));
+    closeAndForget(m_micFile, "DestroyMicFile");
 }
 
 void RecordManager::DestroySpeakerFile()
 {
-    LOG_LINE(QStringLiteral("DestroySpeakerFile start"));
-    if (m_speakerFile.isOpen())
-        m_speakerFile.close();
-    m_speakerFile.setFileName(QString());
-    LOG_LINE(QStringLiteral("DestroySpeakerFile end"));
+    closeAndForget(m_speakerFile, "DestroySpeakerFile");
 }
 
 void RecordManager::onDevicePropertyChanged(int propertyID, QVariant oldValue, QVariant newValue)

@@ -1,13 +1,13 @@
 // Times the recording audio path: the echo canceller per 10 ms block at two filter lengths,
 // the GUI thread's work per 20 ms device frame (decode, file append and flush, engine
-// write) and the drain of a 10 s microphone backlog from a LockedByteArray.
+// write, here into an engine that keeps each block) and the drain of a 10 s microphone backlog from a LockedByteArray.
 #include "core/paths/SystemConfig.h"
 #include "core/util/LockedByteArray.h"
 #include "platform/aec/vorx_aec.h"
 #include "recording/DeviceAudioDecoder.h"
 #include "recording/RecordManager.h"
-#include "recording/engine/IBaseEngine.h"
-#include "subband/acodec.h"
+#include "support/recording/RecordingEngine.h"
+#include "support/recording/ToneFrames.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -26,34 +26,6 @@ double secondsSince(Clock::time_point start)
 {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
-
-// An engine that takes the block as a speech engine's write does: one copy.
-class CopyEngine : public QObject, public IBaseEngine
-{
-public:
-    void connectUrl(QString) override {}
-    void close() override {}
-    void abort() override {}
-    void sendTextMsg(const QString &) override {}
-    void sendBinaryMsg(const QByteArray &data) override
-    {
-        m_last = QByteArray(data.constData(), data.size());
-    }
-    bool isUnconnected() override { return false; }
-    bool isConnected() override { return true; }
-    void slotConnected() override {}
-    void slotDisconnected() override {}
-    void slotRecvTextMsg(QString, bool) override {}
-    void slotRecvTextMsg(QString) override {}
-    void slotRecvBinaryMsg(QByteArray) override {}
-    void slotError(QAbstractSocket::SocketError) override {}
-    void recvMsg(QString) override {}
-    void engineDisconnect() override {}
-    void engineConnect() override {}
-
-private:
-    QByteArray m_last;
-};
 
 void benchAec(int filterLength, double seconds)
 {
@@ -79,37 +51,14 @@ void benchAec(int filterLength, double seconds)
                 0.010 / perBlock);
 }
 
-QList<QByteArray> toneFrames(int frames)
-{
-    std::vector<uint16_t> state(static_cast<std::size_t>(acodec_memsize() + 1) / 2);
-    void *block = acodec_init(state.data(), static_cast<uint32_t>(acodec_memsize()));
-    QList<QByteArray> list;
-    int16_t samples[320];
-    for (int f = 0; f < frames; ++f) {
-        for (int i = 0; i < 320; ++i)
-            samples[i] = static_cast<int16_t>(8000 * std::sin(2 * 3.14159265358979 * 440 * (f * 320 + i) / 16000.0));
-        uint16_t words[20];
-        uint16_t count = 0;
-        acodec_encoder(block, samples, 1, words, &count);
-        acodec_encoder(block, nullptr, 0, words, &count);
-        QByteArray frame(40, '\0');
-        for (int w = 0; w < 20; ++w) {
-            frame[2 * w] = static_cast<char>(words[w] >> 8);
-            frame[2 * w + 1] = static_cast<char>(words[w] & 0xff);
-        }
-        list << frame;
-    }
-    return list;
-}
-
 void benchDeviceFrame(double seconds)
 {
     RecordManager manager(nullptr);
-    CopyEngine engine;
+    RecordingEngine engine;
     manager.setEnginesForTesting(&engine, nullptr);
     manager.start(3);
     DeviceAudioDecoder decoder(&manager);
-    const QList<QByteArray> frames = toneFrames(500);
+    const QList<QByteArray> frames = ToneFrames::encode(500, 440, 8000);
     long long done = 0;
     const auto start = Clock::now();
     while (secondsSince(start) < seconds) {

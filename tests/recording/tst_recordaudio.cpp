@@ -8,7 +8,6 @@
 #include "support/LogCapture.h"
 #include "support/TestMain.h"
 
-#include <QSignalSpy>
 
 using E = EquipmentNamespace;
 
@@ -19,22 +18,29 @@ QByteArray pcmBlock(int bytes, char fill = 1)
     return QByteArray(bytes, fill);
 }
 
-int signalledBytes(const QSignalSpy &spy, bool mic)
+// The manager's blocks as they reach the test's thread: the echo job emits from its own
+// thread, so everything is queued here.
+class BlockLog : public QObject
 {
-    int total = 0;
-    for (const QList<QVariant> &call : spy)
-        if (call.at(0).toBool() == mic)
-            total += call.at(1).toByteArray().size();
-    return total;
-}
+public:
+    explicit BlockLog(RecordManager *manager)
+    {
+        connect(manager, &RecordManager::recordAudio, this,
+                [this](bool mic, const QByteArray &data) { (mic ? m_mic : m_speaker) += data.size(); ++m_recorded; },
+                Qt::QueuedConnection);
+        connect(manager, &RecordManager::sg_dealMicData, this,
+                [this](const QByteArray &data) { m_dealt << data.size(); }, Qt::QueuedConnection);
+    }
+    int bytes(bool mic) const { return mic ? m_mic : m_speaker; }
+    int recorded() const { return m_recorded; }
+    QList<int> dealt() const { return m_dealt; }
 
-QList<int> blockSizes(const QSignalSpy &spy)
-{
-    QList<int> sizes;
-    for (const QList<QVariant> &call : spy)
-        sizes << call.at(0).toByteArray().size();
-    return sizes;
-}
+private:
+    int m_mic = 0;
+    int m_speaker = 0;
+    int m_recorded = 0;
+    QList<int> m_dealt;
+};
 
 // The dongle's record status for a record type, as the status reactions leave it.
 E::RecordStatus statusFor(int type)
@@ -91,33 +97,34 @@ private slots:
         QFETCH(int, micSignalled);
         QFETCH(int, speakerSignalled);
 
-        QSignalSpy recorded(&manager(), &RecordManager::recordAudio);
+        BlockLog recorded(&manager());
         startRecording(type, link);
         m_fixture->model().setMusicStatus(playing);
         const QString micName = manager().micFileName();
         const QString speakerName = manager().speakerFileName();
 
-        const QList<QByteArray> micFrames = RecordingFixture::toneFrames(10, 440, 8000);
-        const QList<QByteArray> speakerFrames = RecordingFixture::toneFrames(10, 1000, 6000);
+        const QList<QByteArray> micFrames = ToneFrames::encode(10, 440, 8000);
+        const QList<QByteArray> speakerFrames = ToneFrames::encode(10, 1000, 6000);
         m_fixture->feed(true, micFrames);
         m_fixture->feed(false, speakerFrames);
         if (!link && type != 3)
             for (int i = 0; i < 10; ++i)
                 manager().onWinspeakerDataComing(pcmBlock(640, char(i + 1)), 640, false);
         if (type == 0 && !link)
-            QTRY_COMPARE_WITH_TIMEOUT(signalledBytes(recorded, true), micSignalled, 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(recorded.bytes(true), micSignalled, 5000);
         manager().Stop(false);
+        QCoreApplication::processEvents();
 
-        QCOMPARE(signalledBytes(recorded, true), micSignalled);
-        QCOMPARE(signalledBytes(recorded, false), speakerSignalled);
+        QCOMPARE(recorded.bytes(true), micSignalled);
+        QCOMPARE(recorded.bytes(false), speakerSignalled);
         QCOMPARE(RecordingFixture::fileBytes(micName).size(), micFile);
         QCOMPARE(RecordingFixture::fileBytes(speakerName).size(), speakerFile);
         if (type == 0 && link) {
             // Each side decoded with its own decoder state, straight into its file and engine.
-            QCOMPARE(RecordingFixture::fileBytes(micName), RecordingFixture::decoded(micFrames));
-            QCOMPARE(RecordingFixture::fileBytes(speakerName), RecordingFixture::decoded(speakerFrames));
-            QCOMPARE(m_fixture->micEngine.bytes, RecordingFixture::decoded(micFrames));
-            QCOMPARE(m_fixture->speakerEngine.bytes, RecordingFixture::decoded(speakerFrames));
+            QCOMPARE(RecordingFixture::fileBytes(micName), ToneFrames::decode(micFrames));
+            QCOMPARE(RecordingFixture::fileBytes(speakerName), ToneFrames::decode(speakerFrames));
+            QCOMPARE(m_fixture->micEngine.bytes, ToneFrames::decode(micFrames));
+            QCOMPARE(m_fixture->speakerEngine.bytes, ToneFrames::decode(speakerFrames));
         }
         if (type == 1 && !link)
             QVERIFY(m_fixture->model().playing());
@@ -126,8 +133,8 @@ private slots:
     void durationIsTheLongerSide()
     {
         startRecording(3, false);
-        m_fixture->feed(true, RecordingFixture::toneFrames(100, 440, 8000));
-        m_fixture->feed(false, RecordingFixture::toneFrames(50, 440, 8000));
+        m_fixture->feed(true, ToneFrames::encode(100, 440, 8000));
+        m_fixture->feed(false, ToneFrames::encode(50, 440, 8000));
         QCOMPARE(manager().durationMs(), 2000);
         manager().Stop(false);
         QCOMPARE(manager().durationMs(), 0);
@@ -150,26 +157,26 @@ private slots:
         TransferConfigEngine config;
         config.record_time = 1;
         manager().setEngineConfig(config);
-        QSignalSpy recorded(&manager(), &RecordManager::recordAudio);
+        BlockLog recorded(&manager());
         startRecording(0, true);
         const QString name = mic ? manager().micFileName() : manager().speakerFileName();
-        m_fixture->feed(mic, RecordingFixture::toneFrames(51, 440, 8000));
+        m_fixture->feed(mic, ToneFrames::encode(51, 440, 8000));
         QCOMPARE(m_fixture->model().recordStatus(), E::RS_IDLE);
-        QCOMPARE(signalledBytes(recorded, mic), signalled);
+        QCoreApplication::processEvents();
+        QCOMPARE(recorded.bytes(mic), signalled);
         manager().Stop(false);
         QCOMPARE(RecordingFixture::fileBytes(name).size(), fileBytes);
     }
 
     void aCallBlockWithoutLinkBecomesTwoEchoCancelledBlocks()
     {
-        QSignalSpy dealt(&manager(), &RecordManager::sg_dealMicData);
-        QSignalSpy recorded(&manager(), &RecordManager::recordAudio);
+        BlockLog recorded(&manager());
         startRecording(0, false);
         manager().onWinspeakerDataComing(pcmBlock(640, 0), 640, true);
         manager().onMicAudio(pcmBlock(640, 3));
-        QTRY_COMPARE_WITH_TIMEOUT(dealt.count(), 2, 5000);
-        QCOMPARE(blockSizes(dealt), (QList<int>{320, 320}));
-        QCOMPARE(signalledBytes(recorded, true), 640);
+        QTRY_COMPARE_WITH_TIMEOUT(recorded.dealt().size(), 2, 5000);
+        QCOMPARE(recorded.dealt(), (QList<int>{320, 320}));
+        QTRY_COMPARE(recorded.bytes(true), 640);
         manager().Stop(false);
     }
 
@@ -185,28 +192,28 @@ private slots:
     {
         QFETCH(int, waiting);
         QFETCH(int, passed);
-        QSignalSpy dealt(&manager(), &RecordManager::sg_dealMicData);
+        BlockLog recorded(&manager());
         startRecording(0, false);
         manager().onMicAudio(pcmBlock(waiting));
         QTest::qWait(400);
-        QCOMPARE(dealt.count(), passed);
+        QCOMPARE(recorded.dealt().size(), passed);
         manager().Stop(false);
     }
 
     void aStuckReferenceDelaysTheMicrophoneOnlyUntilThePadding()
     {
-        QSignalSpy dealt(&manager(), &RecordManager::sg_dealMicData);
+        BlockLog recorded(&manager());
         startRecording(0, false);
         const QString micName = manager().micFileName();
         QElapsedTimer clock;
         clock.start();
         manager().onWinspeakerDataComing(pcmBlock(100, 0), 100, true);
         manager().onMicAudio(pcmBlock(640, 5));
-        QTRY_COMPARE_WITH_TIMEOUT(dealt.count(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(recorded.dealt().size(), 1, 5000);
         QVERIFY2(clock.elapsed() >= RecordManager::ReferenceStallMs - 20, qPrintable(QString::number(clock.elapsed())));
         // The other half waits for more playback; Stop records it untreated.
         QTest::qWait(100);
-        QCOMPARE(dealt.count(), 1);
+        QCOMPARE(recorded.dealt().size(), 1);
         manager().Stop(false);
         const QByteArray file = RecordingFixture::fileBytes(micName);
         QCOMPARE(file.size(), 640);
@@ -215,26 +222,27 @@ private slots:
 
     void theEchoJobIdlesWhileTheStatusIsPaused()
     {
-        QSignalSpy dealt(&manager(), &RecordManager::sg_dealMicData);
+        BlockLog recorded(&manager());
         startRecording(0, false);
         m_fixture->model().setRecordStatus(E::RS_PAUSE_CALL, true);
         manager().onWinspeakerDataComing(pcmBlock(320, 0), 320, true);
         manager().onMicAudio(pcmBlock(320, 2));
         QTest::qWait(200);
-        QCOMPARE(dealt.count(), 0);
+        QCOMPARE(recorded.dealt().size(), 0);
         m_fixture->model().setRecordStatus(E::RS_CALL, true);
-        QTRY_COMPARE_WITH_TIMEOUT(dealt.count(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(recorded.dealt().size(), 1, 5000);
         manager().Stop(false);
     }
 
     void blocksAfterStopAreDropped()
     {
-        QSignalSpy recorded(&manager(), &RecordManager::recordAudio);
+        BlockLog recorded(&manager());
         startRecording(3, false);
         manager().Stop(false);
-        m_fixture->feed(true, RecordingFixture::toneFrames(3, 440, 8000));
+        m_fixture->feed(true, ToneFrames::encode(3, 440, 8000));
         manager().onSpeakAudio(pcmBlock(640));
-        QCOMPARE(recorded.count(), 0);
+        QCoreApplication::processEvents();
+        QCOMPARE(recorded.recorded(), 0);
         QCOMPARE(manager().durationMs(), 0);
     }
 
