@@ -118,6 +118,11 @@ void userAppleJumpLogin(const QJsonObject &body, BytesCallback callback, bool us
     prefixed("/user/apple/jump/login", body, std::move(callback), useUserHost);
 }
 
+void transLiteralTranslation(const QJsonObject &body, BytesCallback callback)
+{
+    biz("/trans/literalTranslation", body, std::move(callback));
+}
+
 void transLiteralTranslation(const QJsonObject &body, BytesCallback callback, ErrorTextCallback error)
 {
     bizWithError("/trans/literalTranslation", body, std::move(callback), std::move(error));
@@ -126,6 +131,11 @@ void transLiteralTranslation(const QJsonObject &body, BytesCallback callback, Er
 void userLogin(const QJsonObject &body, BytesCallback callback, bool useUserHost)
 {
     prefixed("/user/login", body, std::move(callback), useUserHost);
+}
+
+void transferRecordOfflineComplete(const QJsonObject &body, BytesCallback callback)
+{
+    biz("/transfer/record/offline/complete", body, std::move(callback));
 }
 
 void transferRecordOfflineComplete(const QJsonObject &body, BytesCallback callback, ErrorTextCallback error)
