@@ -27,6 +27,18 @@ void biz(const char *suffix, const QJsonObject &body, BytesCallback callback)
     post(kBiz + QLatin1String(suffix), body, std::move(callback), false);
 }
 
+// The same with an error callback of the caller's after the shared handling.
+void bizWithError(const char *suffix, const QJsonObject &body, BytesCallback callback, ErrorTextCallback error)
+{
+    jsonPost(kBiz + QLatin1String(suffix), body, std::move(callback), false)
+        .onError([error](QString text) {
+            routeError(text);
+            if (error)
+                error(text);
+        })
+        .exec();
+}
+
 void prefixed(const char *suffix, const QJsonObject &body, BytesCallback callback, bool useUserHost)
 {
     post(prefixedPath(QLatin1String(suffix), useUserHost), body, std::move(callback), useUserHost);
@@ -111,6 +123,11 @@ void transLiteralTranslation(const QJsonObject &body, BytesCallback callback)
     biz("/trans/literalTranslation", body, std::move(callback));
 }
 
+void transLiteralTranslation(const QJsonObject &body, BytesCallback callback, ErrorTextCallback error)
+{
+    bizWithError("/trans/literalTranslation", body, std::move(callback), std::move(error));
+}
+
 void userLogin(const QJsonObject &body, BytesCallback callback, bool useUserHost)
 {
     prefixed("/user/login", body, std::move(callback), useUserHost);
@@ -119,6 +136,11 @@ void userLogin(const QJsonObject &body, BytesCallback callback, bool useUserHost
 void transferRecordOfflineComplete(const QJsonObject &body, BytesCallback callback)
 {
     biz("/transfer/record/offline/complete", body, std::move(callback));
+}
+
+void transferRecordOfflineComplete(const QJsonObject &body, BytesCallback callback, ErrorTextCallback error)
+{
+    bizWithError("/transfer/record/offline/complete", body, std::move(callback), std::move(error));
 }
 
 void voicePromptList(BytesCallback callback)

@@ -34,8 +34,12 @@ void userForgetPassword(const QJsonObject &body, BytesCallback callback, bool us
 void userAppleLoginInfo(const QJsonObject &body, BytesCallback callback, bool useUserHost);
 void userAppleJumpLogin(const QJsonObject &body, BytesCallback callback, bool useUserHost);
 void transLiteralTranslation(const QJsonObject &body, BytesCallback callback);
+// The same; error is called after the shared handling of a network error.
+void transLiteralTranslation(const QJsonObject &body, BytesCallback callback, ErrorTextCallback error);
 void userLogin(const QJsonObject &body, BytesCallback callback, bool useUserHost);
 void transferRecordOfflineComplete(const QJsonObject &body, BytesCallback callback);
+// The same; error is called after the shared handling of a network error.
+void transferRecordOfflineComplete(const QJsonObject &body, BytesCallback callback, ErrorTextCallback error);
 void voicePromptList(BytesCallback callback);
 void userLoginRenewal(const QJsonObject &body, BytesCallback callback);
 // Ends after 5000 ms without a reply; a failure runs the route error, then error (when given)

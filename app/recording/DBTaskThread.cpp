@@ -1,0 +1,152 @@
+#include "recording/DBTaskThread.h"
+
+#include "core/log/LogLine.h"
+#include "store/db/Dbmanager.h"
+
+#include <QDeadlineTimer>
+#include <QMutexLocker>
+
+namespace {
+
+QString currentThreadName()
+{
+    return QString::number(reinterpret_cast<quintptr>(QThread::currentThreadId()));
+}
+
+} // namespace
+
+RecordManager::DBTaskThread::DBTaskThread(QObject *parent)
+    : QThread(parent), m_connectionName(currentThreadName())
+{
+    setObjectName(QStringLiteral("record-db"));
+}
+
+RecordManager::DBTaskThread::~DBTaskThread()
+{
+    LOG_LINE(QStringLiteral("~DBTaskThread"));
+    exit();
+    wait();
+}
+
+void RecordManager::DBTaskThread::addTask(Task task)
+{
+    LOG_LINE(QStringLiteral("addTask"));
+    QMutexLocker lock(&m_lock);
+    m_tasks.append(std::move(task));
+    ++m_accepted;
+    if (m_tasks.size() > BatchThreshold) {
+        LOG_LINE(QStringLiteral("addTask wake count=%1").arg(m_tasks.size()));
+        m_wake.wakeAll();
+    }
+}
+
+void RecordManager::DBTaskThread::exit()
+{
+    LOG_LINE(QStringLiteral("exit"));
+    {
+        QMutexLocker lock(&m_lock);
+        m_running = false;
+        m_wake.wakeAll();
+    }
+    LOG_LINE(QStringLiteral("exit"));
+}
+
+void RecordManager::DBTaskThread::requestFlush()
+{
+    QMutexLocker lock(&m_lock);
+    if (m_tasks.isEmpty())
+        return;
+    m_flushRequested = true;
+    m_wake.wakeAll();
+}
+
+bool RecordManager::DBTaskThread::flush(int timeoutMs)
+{
+    if (QThread::currentThread() == this || !isRunning())
+        return false;
+    QDeadlineTimer deadline(timeoutMs);
+    QMutexLocker lock(&m_lock);
+    const quint64 target = m_accepted;
+    if (m_done >= target)
+        return true;
+    m_flushRequested = true;
+    m_wake.wakeAll();
+    while (m_done < target) {
+        if (!m_doneChanged.wait(&m_lock, deadline))
+            return m_done >= target;
+    }
+    return true;
+}
+
+void RecordManager::DBTaskThread::run()
+{
+    QMutexLocker lock(&m_lock);
+    while (m_running) {
+        lock.unlock();
+        LOG_LINE(QStringLiteral("wait full"));
+        lock.relock();
+        // A wake-up while a batch was running is not lost: the predicate is still true.
+        while (m_running && m_tasks.size() <= BatchThreshold && !m_flushRequested)
+            m_wake.wait(&m_lock);
+        QList<Task> batch;
+        batch.swap(m_tasks);
+        m_flushRequested = false;
+        lock.unlock();
+        runBatch(batch);
+        lock.relock();
+    }
+    while (!m_tasks.isEmpty()) {
+        QList<Task> batch;
+        batch.swap(m_tasks);
+        lock.unlock();
+        runBatch(batch);
+        lock.relock();
+    }
+    lock.unlock();
+    LOG_LINE(QStringLiteral("thread exit"));
+}
+
+void RecordManager::DBTaskThread::runBatch(QList<Task> &batch)
+{
+    if (batch.isEmpty())
+        return;
+    LOG_LINE(QStringLiteral("excu task %1").arg(batch.size()));
+    for (const Task &task : qAsConst(batch))
+        task(m_connectionName);
+    const int count = batch.size();
+    batch.clear();
+    QMutexLocker lock(&m_lock);
+    m_done += static_cast<quint64>(count);
+    m_doneChanged.wakeAll();
+}
+
+RecordManager::DBTaskThread::Task RecordManager::DBTaskThread::saveSentenceTask(const SentenceEntity &sentence)
+{
+    return [sentence](const QString &connection) {
+        return Dbmanager::instance()->sentenceDAO(connection, false).save(sentence);
+    };
+}
+
+RecordManager::DBTaskThread::Task RecordManager::DBTaskThread::deleteSentenceTask(const SentenceEntity &sentence)
+{
+    const QString recordId = sentence.RECORDID;
+    const QString sentenceId = sentence.SENTENCEID;
+    return [recordId, sentenceId](const QString &connection) {
+        return Dbmanager::instance()->sentenceDAO(connection, false).removeBySentenceId(recordId, sentenceId);
+    };
+}
+
+RecordManager::DBTaskThread::Task RecordManager::DBTaskThread::updateSentenceTask(const QString &id, const RowMap &columns)
+{
+    return [id, columns](const QString &connection) {
+        return Dbmanager::instance()->sentenceDAO(connection, false).update(id, columns);
+    };
+}
+
+RecordManager::DBTaskThread::Task RecordManager::DBTaskThread::releaseConnectionTask()
+{
+    return [](const QString &connection) {
+        Dbmanager::instance()->releaseConn(connection);
+        return true;
+    };
+}

@@ -1,0 +1,238 @@
+// The audio path of the recording manager: device and PC blocks, the echo job, the PCM files.
+#include "recording/RecordManager.h"
+
+#include "core/log/LogLine.h"
+#include "core/settings/VorxSetting.h"
+#include "device/equipment/EquipmentNamespace.h"
+#include "device/model/VorxModel.h"
+#include "platform/aec/vorx_aec.h"
+#include "recording/engine/IBaseEngine.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+using E = EquipmentNamespace;
+
+namespace {
+
+constexpr int kBytesPerMs = 32;
+
+int rawSetting(const char *key, const char *fallback)
+{
+    return VorxSetting::instance()->getRawValue(QLatin1String(key), QLatin1String(fallback)).toInt();
+}
+
+QString threadIdText()
+{
+    return QString::number(reinterpret_cast<quintptr>(QThread::currentThreadId()));
+}
+
+} // namespace
+
+bool RecordManager::countAndCheckLimit(int *sideBytes, int size)
+{
+    *sideBytes += size;
+    m_durationMs = qMax(m_micBytes, m_speakerBytes) / kBytesPerMs;
+    if (!m_engineConfig.isRecordTimeOver(m_durationMs))
+        return false;
+    LOG_LINE(QStringLiteral("too long, return"));
+    if (VorxModel *device = model())
+        device->setRecordStatus(E::RS_IDLE, true);
+    return true;
+}
+
+void RecordManager::onMicAudio(QByteArray data)
+{
+    if (!m_isRecording)
+        return;
+    if (countAndCheckLimit(&m_micBytes, data.size()))
+        return;
+    if (isCallWithoutLink()) {
+        m_micBuffer.append(data);
+        return;
+    }
+    if (m_micEngine)
+        m_micEngine->sendBinaryMsg(data);
+    if (m_micFile.isOpen()) {
+        m_micFile.write(data);
+        m_micFile.flush();
+    }
+    emit recordAudio(true, data);
+}
+
+void RecordManager::onSpeakAudio(QByteArray data)
+{
+    if (!m_isRecording)
+        return;
+    if (isCallWithoutLink())
+        return;
+    if (m_recordType == 1) {
+        VorxModel *device = model();
+        if (!device || !device->playing())
+            return;
+    }
+    recordSpeaker(data);
+}
+
+void RecordManager::onWinspeakerDataComing(QByteArray data, quint64 datalenth, bool isVacuum)
+{
+    Q_UNUSED(datalenth)
+    VorxModel *device = model();
+    if (m_recordType == 1) {
+        if (device)
+            device->setMusicStatus(!isVacuum);
+        if (isVacuum)
+            return;
+    }
+    if (isCallWithoutLink())
+        m_referenceBuffer.append(data);
+    recordSpeaker(data);
+}
+
+void RecordManager::recordSpeaker(const QByteArray &data)
+{
+    if (m_speakerEngine)
+        m_speakerEngine->sendBinaryMsg(data);
+    const bool over = countAndCheckLimit(&m_speakerBytes, data.size());
+    if (m_speakerFile.isOpen()) {
+        m_speakerFile.write(data);
+        m_speakerFile.flush();
+    }
+    if (!over)
+        emit recordAudio(false, data);
+}
+
+void RecordManager::onQueueDataReady()
+{
+    LOG_LINE(QStringLiteral("queue thread start=%1").arg(threadIdText()));
+    QElapsedTimer stalled; // since the reference got stuck below one block
+    while (m_isRecording) {
+        if (m_echoPaused) {
+            stalled.invalidate();
+            QThread::msleep(10);
+            continue;
+        }
+        if (m_sppConnected) {
+            QThread::msleep(100);
+            continue;
+        }
+        const int referenceBytes = m_referenceBuffer.size();
+        const int micBytes = m_micBuffer.size();
+        if (referenceBytes >= EchoBlockBytes && micBytes >= EchoBlockBytes) {
+            stalled.invalidate();
+            QByteArray mic = m_micBuffer.take(0, EchoBlockBytes);
+            QByteArray reference = m_referenceBuffer.take(0, EchoBlockBytes);
+            QByteArray out(EchoBlockBytes, '\0');
+            const int ret = m_aec->doAEC(reinterpret_cast<short *>(mic.data()), reinterpret_cast<short *>(reference.data()),
+                                         reinterpret_cast<short *>(out.data()));
+            const QByteArray result = ret == 0 ? out : mic;
+            emit sg_dealMicData(result);
+            emit recordAudio(true, result);
+            continue;
+        }
+        if (referenceBytes == 0 && micBytes > BypassBytes) {
+            const QByteArray block = m_micBuffer.take(0, EchoBlockBytes);
+            emit sg_dealMicData(block);
+            emit recordAudio(true, block);
+            continue;
+        }
+        if (referenceBytes > 0 && micBytes >= EchoBlockBytes) {
+            // A reference that stopped short of a block (capture ended mid-call) must not
+            // hold the microphone back for good: pad it with silence after a while.
+            if (!stalled.isValid())
+                stalled.start();
+            else if (stalled.elapsed() >= ReferenceStallMs) {
+                m_referenceBuffer.append(QByteArray(EchoBlockBytes - referenceBytes % EchoBlockBytes, '\0'));
+                stalled.invalidate();
+                continue;
+            }
+        }
+        QThread::msleep(10);
+    }
+    LOG_LINE(QStringLiteral("queue thread stop"));
+}
+
+void RecordManager::dealMicData(QByteArray data)
+{
+    if (m_micEngine)
+        m_micEngine->sendBinaryMsg(data);
+    if (m_micFile.isOpen()) {
+        m_micFile.write(data);
+        m_micFile.flush();
+    }
+}
+
+void RecordManager::recordMicBacklog()
+{
+    // Blocks the job emitted before it ended are still queued for dealMicData.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    const int waiting = m_micBuffer.size();
+    if (waiting <= 0)
+        return;
+    const QByteArray rest = m_micBuffer.take(0, waiting);
+    LOG_LINE(QStringLiteral("record untreated mic backlog=%1").arg(rest.size()));
+    dealMicData(rest);
+    emit recordAudio(true, rest);
+}
+
+void RecordManager::initMicFile()
+{
+    if (m_micFile.isOpen())
+        m_micFile.close();
+    m_micFile.setFileName(m_audioDir + m_recordId + QStringLiteral("_mic.pcm"));
+    LOG_LINE(m_micFile.fileName());
+    if (!m_micFile.open(QIODevice::WriteOnly))
+        LOG_LINE(QStringLiteral("open %1 failed: %2").arg(m_micFile.fileName(), m_micFile.errorString()));
+    m_micBytes = 0;
+}
+
+void RecordManager::initSpeakerFile()
+{
+    if (m_speakerFile.isOpen())
+        m_speakerFile.close();
+    m_speakerFile.setFileName(m_audioDir + m_recordId + QStringLiteral("_spk.pcm"));
+    if (!m_speakerFile.open(QIODevice::WriteOnly))
+        LOG_LINE(QStringLiteral("open %1 failed: %2").arg(m_speakerFile.fileName(), m_speakerFile.errorString()));
+    m_speakerBytes = 0;
+}
+
+void RecordManager::setUpEchoCanceller()
+{
+    const auto type = static_cast<unsigned char>(rawSetting("aec_type", "2"));
+    stAECPara para;
+    para.sampleRate = 16000;
+    para.filterLength = rawSetting("speex_filter", "160");
+    para.reserved1 = 20;
+    para.reserved2 = 20;
+    para.level = rawSetting("webrtc_level", "1");
+    para.delay = rawSetting("webrtc_delay", "60");
+    para.denoise = 0;
+    para.enabled = 1;
+    m_aec->setAECParas(type, para);
+    LOG_LINE(QStringLiteral("aec setAECPara type=%1 level=%2 denoise=%3 delay=%4 filterlen=%5")
+                 .arg(type)
+                 .arg(para.level)
+                 .arg(para.denoise)
+                 .arg(para.delay)
+                 .arg(para.filterLength));
+}
+
+void RecordManager::startEchoJob()
+{
+    stopEchoJob();
+    // A thread of its own: the job runs for the whole call and must not hold a pool
+    // thread that sentence writes and the plug-in's stream close wait for.
+    m_echoThread = QThread::create([this] { onQueueDataReady(); });
+    m_echoThread->setObjectName(QStringLiteral("record-aec"));
+    m_echoThread->start();
+}
+
+void RecordManager::stopEchoJob()
+{
+    if (!m_echoThread)
+        return;
+    m_echoThread->wait();
+    delete m_echoThread;
+    m_echoThread = nullptr;
+}

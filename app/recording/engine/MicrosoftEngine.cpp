@@ -1,0 +1,241 @@
+#include "recording/engine/MicrosoftEngine.h"
+
+#include "core/log/LogLine.h"
+#include "core/paths/SystemConfig.h"
+#include "core/toast/ToastSink.h"
+
+#include "vorx_microsoft_api.h"
+
+#include <QLibrary>
+
+#include <algorithm>
+
+namespace {
+
+namespace api = vorx_microsoft_api;
+
+// The plug-in and its exports, shared by every engine; written on the GUI thread only.
+struct Plugin
+{
+    QLibrary library;
+    api::CreateInst createInst = nullptr;
+    api::DestroyInst destroyInst = nullptr;
+    api::Start start = nullptr;
+    api::WriteData writeData = nullptr;
+    api::Stop stop = nullptr;
+    api::ConnectCallback connectCallback = nullptr;
+
+    void forget()
+    {
+        createInst = nullptr;
+        destroyInst = nullptr;
+        start = nullptr;
+        writeData = nullptr;
+        stop = nullptr;
+        connectCallback = nullptr;
+    }
+};
+
+Plugin &plugin()
+{
+    static Plugin *shared = new Plugin; // alive until the process ends
+    return *shared;
+}
+
+QString engineAddress(const void *engine)
+{
+    return QString::number(reinterpret_cast<quintptr>(engine));
+}
+
+template <typename F>
+bool resolve(F *pointer, const char *symbol, const char *name)
+{
+    QLibrary &library = plugin().library;
+    *pointer = reinterpret_cast<F>(library.resolve(symbol));
+    if (*pointer)
+        return true;
+    LOG_LINE(QStringLiteral("resolve %1 err=%2").arg(QLatin1String(name), library.errorString()));
+    plugin().forget();
+    library.unload();
+    return false;
+}
+
+} // namespace
+
+MicrosoftEngine::MicrosoftEngine(QString languages, QString region, QString key)
+    : m_languages(std::move(languages)), m_region(std::move(region)), m_key(std::move(key))
+{
+    m_reconnectTimer.setSingleShot(true);
+    connect(&m_reconnectTimer, &QTimer::timeout, this, &MicrosoftEngine::reconnect);
+}
+
+MicrosoftEngine::~MicrosoftEngine()
+{
+    if (m_instance && plugin().destroyInst) {
+        plugin().destroyInst(m_instance);
+        m_instance = nullptr;
+    }
+    LOG_LINE(QStringLiteral("~MicrosoftEngine"));
+}
+
+bool MicrosoftEngine::loadDllFunc()
+{
+    Plugin &p = plugin();
+    if (p.library.isLoaded() && p.connectCallback) {
+        DEBUG_LINE(QStringLiteral("micro dll already loaded"));
+        return true;
+    }
+    const QString path = SystemConfig::speechPluginPath();
+    LOG_LINE(QStringLiteral("load micro dll path=") + path);
+    p.library.setFileName(path);
+    const bool loaded = p.library.load();
+    LOG_LINE(QStringLiteral("load micro dll ret=%1 err=%2").arg(loaded ? 1 : 0).arg(p.library.errorString()));
+    if (!loaded)
+        return false;
+    return resolve(&p.createInst, "createInst", "createMicroInst")
+        && resolve(&p.destroyInst, "destroyInst", "destroyMicroInst")
+        && resolve(&p.start, "start", "startMicro")
+        && resolve(&p.writeData, "writeData", "writeDataMicro")
+        && resolve(&p.stop, "stop", "stopMicro")
+        && resolve(&p.connectCallback, "connectCallback", "connectCallbackMicro");
+}
+
+void MicrosoftEngine::connectUrl(QString url)
+{
+    LOG_LINE(QStringLiteral("start"));
+    if (loadDllFunc()) {
+        Plugin &p = plugin();
+        LOG_LINE(QStringLiteral("create microsoft engine"));
+        m_instance = p.createInst(m_key, m_region);
+        m_url = url;
+        p.start(m_instance, m_languages, url == QLatin1String("1"));
+        p.connectCallback(m_instance, QStringLiteral("sg_recognizedData(QString,quint64,quint64,bool,QString,QString)"),
+                          this, QStringLiteral("slotRecognizedData(QString,quint64,quint64,bool,QString,QString)"));
+        p.connectCallback(m_instance, QStringLiteral("sg_sessionStartedId(QString)"), this,
+                          QStringLiteral("sessionStartedId(QString)"));
+        p.connectCallback(m_instance, QStringLiteral("sg_engineDisconnect()"), this,
+                          QStringLiteral("slotengineDisconnect()"));
+        p.connectCallback(m_instance, QStringLiteral("sg_engineErrorData(QString)"), this,
+                          QStringLiteral("slotengineErrorData(QString)"));
+    }
+    LOG_LINE(QStringLiteral("end"));
+}
+
+void MicrosoftEngine::close()
+{
+    if (m_closedByHand)
+        return;
+    m_connected = false;
+    m_closedByHand = true;
+    m_reconnectTimer.stop();
+    LOG_LINE(QStringLiteral("close=%1").arg(engineAddress(this)));
+    abort();
+}
+
+void MicrosoftEngine::abort()
+{
+    if (plugin().stop && m_instance)
+        plugin().stop(m_instance);
+}
+
+void MicrosoftEngine::sendTextMsg(const QString &message)
+{
+    Q_UNUSED(message)
+}
+
+void MicrosoftEngine::sendBinaryMsg(const QByteArray &data)
+{
+    if (m_closedByHand || !plugin().writeData || !m_instance)
+        return;
+    plugin().writeData(m_instance, data.constData(), data.size());
+}
+
+bool MicrosoftEngine::isUnconnected()
+{
+    return !m_connected;
+}
+
+bool MicrosoftEngine::isConnected()
+{
+    return m_connected;
+}
+
+void MicrosoftEngine::setReconnectDelays(int firstMs, int maxMs)
+{
+    m_firstReconnectDelayMs = firstMs;
+    m_maxReconnectDelayMs = std::max(firstMs, maxMs);
+    m_reconnectDelayMs = firstMs;
+}
+
+void MicrosoftEngine::slotConnected() {}
+void MicrosoftEngine::slotDisconnected() {}
+void MicrosoftEngine::slotRecvTextMsg(QString, bool) {}
+void MicrosoftEngine::slotRecvTextMsg(QString) {}
+void MicrosoftEngine::slotRecvBinaryMsg(QByteArray) {}
+void MicrosoftEngine::slotError(QAbstractSocket::SocketError) {}
+
+void MicrosoftEngine::slotRecognizedData(QString info, quint64 offset, quint64 duration, bool islast, QString language,
+                                         QString guest)
+{
+    if (m_closedByHand)
+        return;
+    qDebug() << info << offset << duration << islast << language << guest;
+    if (info.isEmpty()) {
+        LOG_LINE(QStringLiteral("microsoft empty offset=%1 duration=%2").arg(offset).arg(duration));
+        return;
+    }
+    emit recvMsg(info, offset, duration, islast, language, guest);
+}
+
+void MicrosoftEngine::sessionStartedId(QString startedId)
+{
+    LOG_LINE(QStringLiteral("microsoft sessionStartedId=%1").arg(startedId));
+    if (m_closedByHand)
+        return;
+    m_connected = true;
+    m_reconnectDelayMs = m_firstReconnectDelayMs;
+    m_errorShown = false;
+    emit setSessionId(startedId);
+    emit engineConnect();
+}
+
+void MicrosoftEngine::slotengineDisconnect()
+{
+    LOG_LINE(QStringLiteral("slotengineDisconnect=%1 manual=%2").arg(engineAddress(this)).arg(m_closedByHand ? 1 : 0));
+    m_connected = false;
+    if (m_closedByHand) {
+        QObject::disconnect(this, nullptr, nullptr, nullptr);
+        if (m_instance && plugin().destroyInst)
+            plugin().destroyInst(m_instance);
+        m_instance = nullptr;
+        return;
+    }
+    if (!m_instance && m_reconnectTimer.isActive()) {
+        // The ended instance reported twice (a cancellation, then the end): one reconnection.
+        LOG_LINE(QStringLiteral("reconnect=%1 already pending").arg(engineAddress(this)));
+        return;
+    }
+    LOG_LINE(QStringLiteral("reconnect=%1 in %2 ms").arg(engineAddress(this)).arg(m_reconnectDelayMs));
+    emit sg_engineDisconnect();
+    if (m_instance && plugin().destroyInst)
+        plugin().destroyInst(m_instance);
+    m_instance = nullptr;
+    m_reconnectTimer.start(m_reconnectDelayMs);
+    m_reconnectDelayMs = std::min(m_reconnectDelayMs * 2, m_maxReconnectDelayMs);
+}
+
+void MicrosoftEngine::reconnect()
+{
+    if (m_closedByHand)
+        return;
+    connectUrl(m_url);
+}
+
+void MicrosoftEngine::slotengineErrorData(QString errorData)
+{
+    LOG_LINE(QStringLiteral("engine error: ") + errorData);
+    if (m_closedByHand || m_errorShown)
+        return;
+    m_errorShown = true;
+    ToastSink::show(2, tr("The transcription engine has a launch issue. Try again."));
+}

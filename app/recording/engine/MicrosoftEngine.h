@@ -1,0 +1,79 @@
+#pragma once
+
+#include "recording/engine/IBaseEngine.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+// A live speech engine on the speech plug-in libvorx_microsoft.so, loaded once per
+// process from the program's folder. It creates a plug-in instance with its
+// subscription key and region, pushes audio into it and turns the plug-in's signals into
+// its own. When a session ends without close it reopens by itself, after a delay that
+// doubles from one second up to thirty and starts again at one second once a session
+// has started. After close nothing reaches the owner any more. Created without parent
+// on the GUI thread and used there; the plug-in's signals arrive there queued.
+class MicrosoftEngine : public QObject, public IBaseEngine
+{
+    Q_OBJECT
+    Q_INTERFACES(IBaseEngine)
+public:
+    static constexpr int FirstReconnectDelayMs = 1000;
+    static constexpr int MaxReconnectDelayMs = 30000;
+
+    MicrosoftEngine(QString languages, QString region, QString key);
+    ~MicrosoftEngine() override;
+
+    // url "1" selects speaker separation; any other text plain recognition.
+    void connectUrl(QString url) override;
+    void close() override;
+    void abort() override;
+    void sendTextMsg(const QString &message) override;
+    void sendBinaryMsg(const QByteArray &data) override;
+    bool isUnconnected() override;
+    bool isConnected() override;
+
+    // The reconnection delays; tests shorten them.
+    void setReconnectDelays(int firstMs, int maxMs);
+    // The delay before the next reconnection.
+    int nextReconnectDelayMs() const { return m_reconnectDelayMs; }
+
+signals:
+    void recvMsg(QString message) override;
+    void recvMsg(QString message, quint64 offset, quint64 duration, bool islast, QString language, QString guest);
+    void engineDisconnect() override;
+    void engineConnect() override;
+    void setSessionId(QString startedId);
+    void sg_engineDisconnect();
+
+public slots:
+    void slotConnected() override;
+    void slotDisconnected() override;
+    void slotRecvTextMsg(QString message, bool isLast) override;
+    void slotRecvTextMsg(QString message) override;
+    void slotRecvBinaryMsg(QByteArray message) override;
+    void slotError(QAbstractSocket::SocketError error) override;
+    void slotRecognizedData(QString info, quint64 offset, quint64 duration, bool islast, QString language, QString guest);
+    void sessionStartedId(QString startedId);
+    void slotengineDisconnect();
+    // Loads the plug-in and resolves its six exports once per process; false when the
+    // file or an export is missing (the library is then unloaded and tried again later).
+    bool loadDllFunc();
+    void slotengineErrorData(QString errorData);
+
+private:
+    void reconnect();
+
+    bool m_connected = false;
+    bool m_closedByHand = false;
+    QString m_url;
+    QString m_languages;
+    QString m_region;
+    QString m_key; // the subscription key; never logged
+    void *m_instance = nullptr;
+    QTimer m_reconnectTimer;
+    int m_firstReconnectDelayMs = FirstReconnectDelayMs;
+    int m_maxReconnectDelayMs = MaxReconnectDelayMs;
+    int m_reconnectDelayMs = FirstReconnectDelayMs;
+    bool m_errorShown = false; // one launch-issue toast until a session starts again
+};

@@ -1,0 +1,195 @@
+#include "recording/DBTaskThread.h"
+
+#include "store/db/Dbmanager.h"
+#include "store/db/StoreFixture.h"
+#include "support/TestMain.h"
+
+#include <QMutex>
+#include <QSemaphore>
+
+#include <memory>
+
+using Task = RecordManager::DBTaskThread::Task;
+
+namespace {
+
+SentenceEntity sentence(const QString &sentenceId, const QString &content = QStringLiteral("text"))
+{
+    SentenceEntity s;
+    s.RECORDID = QStringLiteral("r1");
+    s.SENTENCEID = sentenceId;
+    s.ID = s.RECORDID + QLatin1Char('_') + sentenceId;
+    s.CONTENT = content;
+    return s;
+}
+
+QStringList storedSentenceIds()
+{
+    QStringList ids;
+    for (const RowMap &row : StoreFixture::rows(QStringLiteral("SELECT SENTENCEID FROM t_sentence ORDER BY rowid")))
+        ids << row.value(QStringLiteral("SENTENCEID"));
+    return ids;
+}
+
+// Runs tasks through the writer and notes the order in which they ran.
+class Journal
+{
+public:
+    Task note(const QString &name, Task inner = Task())
+    {
+        return [this, name, inner](const QString &connection) {
+            {
+                QMutexLocker lock(&m_mutex);
+                m_order << name;
+            }
+            return inner ? inner(connection) : true;
+        };
+    }
+    QStringList order() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_order;
+    }
+
+private:
+    mutable QMutex m_mutex;
+    QStringList m_order;
+};
+
+} // namespace
+
+class TestDbTaskThread : public QObject
+{
+    Q_OBJECT
+private:
+    std::unique_ptr<Dbmanager> m_db;
+    std::unique_ptr<RecordManager::DBTaskThread> m_writer;
+    std::unique_ptr<Journal> m_journal;
+
+    void addSave(const QString &id)
+    {
+        m_writer->addTask(m_journal->note(id, RecordManager::DBTaskThread::saveSentenceTask(sentence(id))));
+    }
+
+private slots:
+    void init()
+    {
+        m_db = StoreFixture::openFreshDatabase();
+        QVERIFY(m_db);
+        m_journal.reset(new Journal);
+        m_writer.reset(new RecordManager::DBTaskThread);
+        m_writer->start();
+    }
+    void cleanup()
+    {
+        // As the manager does at exit: the writer's connection closes on the writer.
+        if (m_writer->isRunning())
+            m_writer->addTask(RecordManager::DBTaskThread::releaseConnectionTask());
+        m_writer.reset();
+        StoreFixture::closeDatabase(m_db);
+    }
+
+    void fiveTasksWaitAndTheSixthWritesAllInOrder()
+    {
+        for (int i = 1; i <= 5; ++i)
+            addSave(QString::number(i));
+        QTest::qWait(300);
+        QVERIFY(storedSentenceIds().isEmpty());
+        QVERIFY(m_journal->order().isEmpty());
+
+        addSave(QStringLiteral("6"));
+        const QStringList all{"1", "2", "3", "4", "5", "6"};
+        QTRY_COMPARE_WITH_TIMEOUT(m_journal->order(), all, 5000);
+        QCOMPARE(storedSentenceIds(), all);
+    }
+
+    void deleteAndSaveOfOneSentenceApplyInOrder_data()
+    {
+        QTest::addColumn<bool>("deleteFirst");
+        QTest::addColumn<QStringList>("stored");
+        QTest::newRow("delete then save keeps the row") << true << QStringList{"s"};
+        QTest::newRow("save then delete leaves none") << false << QStringList{};
+    }
+    void deleteAndSaveOfOneSentenceApplyInOrder()
+    {
+        QFETCH(bool, deleteFirst);
+        QFETCH(QStringList, stored);
+        const SentenceEntity s = sentence(QStringLiteral("s"));
+        const Task save = RecordManager::DBTaskThread::saveSentenceTask(s);
+        const Task remove = RecordManager::DBTaskThread::deleteSentenceTask(s);
+        m_writer->addTask(deleteFirst ? remove : save);
+        m_writer->addTask(deleteFirst ? save : remove);
+        QVERIFY(m_writer->flush(5000));
+        QCOMPARE(storedSentenceIds(), stored);
+    }
+
+    void waitedFlushWritesWhatIsPending()
+    {
+        addSave(QStringLiteral("a"));
+        addSave(QStringLiteral("b"));
+        QVERIFY(m_writer->flush(5000));
+        QCOMPARE(storedSentenceIds(), (QStringList{"a", "b"}));
+
+        m_writer->addTask(RecordManager::DBTaskThread::updateSentenceTask(sentence("a").ID, {{"CONTENT", "edited"}}));
+        m_writer->requestFlush();
+        QTRY_COMPARE_WITH_TIMEOUT(StoreFixture::rows(QStringLiteral("SELECT CONTENT FROM t_sentence WHERE SENTENCEID='a'"))
+                                      .value(0)
+                                      .value(QStringLiteral("CONTENT")),
+                                  QStringLiteral("edited"), 5000);
+    }
+
+    void aWakeUpWhileABatchRunsIsNotLost()
+    {
+        QSemaphore entered, release;
+        m_writer->addTask(m_journal->note(QStringLiteral("slow"), [&](const QString &) {
+            entered.release();
+            release.acquire();
+            return true;
+        }));
+        QVERIFY(m_writer->flush(0) == false);
+        QVERIFY(entered.tryAcquire(1, 5000));
+        // Six tasks arrive while the writer is busy: their wake-up must still count.
+        for (int i = 1; i <= 6; ++i)
+            addSave(QString::number(i));
+        release.release();
+        QTRY_COMPARE_WITH_TIMEOUT(storedSentenceIds().size(), 6, 5000);
+    }
+
+    void flushGivesUpAfterItsBound()
+    {
+        QSemaphore release;
+        m_writer->addTask([&](const QString &) {
+            release.acquire();
+            return true;
+        });
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(!m_writer->flush(200));
+        QVERIFY(clock.elapsed() >= 150);
+        release.release();
+        QVERIFY(m_writer->flush(5000));
+    }
+
+    void exitDrainsThePendingTasksAndTheReleaseRunsLast()
+    {
+        QSemaphore entered, release;
+        m_writer->addTask(m_journal->note(QStringLiteral("slow"), [&](const QString &) {
+            entered.release();
+            release.acquire();
+            return true;
+        }));
+        m_writer->requestFlush();
+        QVERIFY(entered.tryAcquire(1, 5000));
+        addSave(QStringLiteral("1"));
+        addSave(QStringLiteral("2"));
+        m_writer->addTask(m_journal->note(QStringLiteral("release"), RecordManager::DBTaskThread::releaseConnectionTask()));
+        m_writer->exit();
+        release.release();
+        QVERIFY(m_writer->wait(5000));
+        QCOMPARE(m_journal->order(), (QStringList{"slow", "1", "2", "release"}));
+        QCOMPARE(storedSentenceIds(), (QStringList{"1", "2"}));
+    }
+};
+
+NERBO_TEST_MAIN(TestDbTaskThread)
+#include "tst_dbtaskthread.moc"
