@@ -13,7 +13,9 @@ packages=(
   libqrcodegencpp-dev
   pulseaudio pulseaudio-utils
   libcpp-httplib-dev
+  libsqlite3-dev
   python3
+  fonts-dejavu-core
 )
 if [[ "${1:-}" == "--fuzz" ]]; then
   packages+=(clang libclang-rt-14-dev)

@@ -12,10 +12,10 @@ QList<SentenceEntity> toEntities(const QList<RowMap> &rows)
 {
     QList<SentenceEntity> sentences;
     sentences.reserve(rows.size());
+    // Filled in place: an entity is large and would be copied into the list.
     for (const RowMap &row : rows) {
-        SentenceEntity s;
-        s.fromRow(row);
-        sentences.append(s);
+        sentences.append(SentenceEntity());
+        sentences.last().fromRow(row);
     }
     return sentences;
 }
@@ -61,6 +61,16 @@ void SentenceDAO::removeByRecord(const QString &recordId) const
     SqlUtil sql(connectionName);
     if (!sql.remove(kTable, QStringLiteral("where RECORDID = ?"), {recordId}))
         DEBUG_LINE(sql.lastError());
+}
+
+bool SentenceDAO::replaceByRecord(const QString &recordId, const QList<SentenceEntity> &sentences) const
+{
+    QList<RowMap> columns;
+    for (const SentenceEntity &item : sentences) {
+        columns.append(RowMap());
+        item.toColumnMap(columns.last());
+    }
+    return replaceRows(kTable, QStringLiteral("RECORDID"), recordId, columns);
 }
 
 bool SentenceDAO::removeBySentenceId(const QString &recordId, const QString &sentenceId) const

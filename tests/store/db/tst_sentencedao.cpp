@@ -86,6 +86,20 @@ private slots:
         QVERIFY(dao().loadByRecord(QStringLiteral("b")).isEmpty());
     }
 
+    void replaceByRecordIsAllOrNothing()
+    {
+        dao().insertList({sentence("r", "1", "1"), sentence("r", "2", "2"), sentence("other", "1", "1")});
+        QVERIFY(dao().replaceByRecord(QStringLiteral("r"), {sentence("r", "3", "3"), sentence("r", "4", "4")}));
+        QCOMPARE(sentenceIds(dao().loadByRecord(QStringLiteral("r"))), (QStringList{"3", "4"}));
+        QCOMPARE(dao().loadByRecord(QStringLiteral("other")).size(), 1);
+
+        // A failing insert (the same row twice) leaves the stored sentences as they were.
+        QVERIFY(!dao().replaceByRecord(QStringLiteral("r"), {sentence("r", "5", "5"), sentence("r", "5", "6")}));
+        QCOMPARE(sentenceIds(dao().loadByRecord(QStringLiteral("r"))), (QStringList{"3", "4"}));
+        QVERIFY(dao().replaceByRecord(QStringLiteral("r"), {}));
+        QVERIFY(dao().loadByRecord(QStringLiteral("r")).isEmpty());
+    }
+
     void roleNames_data()
     {
         QTest::addColumn<int>("recordType");
@@ -126,6 +140,23 @@ private slots:
         dao().updateSpeakerRoleName(QStringLiteral("r"), QStringLiteral("Them"));
         QCOMPARE(dao().load(QStringLiteral("r_s2")).ROLENAME, QStringLiteral("Them"));
         QVERIFY(dao().load(QStringLiteral("r_m1")).ROLENAME != QStringLiteral("Them"));
+    }
+
+    void roleNameOfAnUnsetRole()
+    {
+        // Signed out, with a sentence whose role was never set: both are the empty text.
+        signIn(QString());
+        RecordEntity r;
+        r.ID = QStringLiteral("r");
+        r.RECORDTYPE = 1;
+        QVERIFY(m_db->recordDAO(QStringLiteral("main"), false).insert(r));
+        SentenceEntity unset = sentence("r", "1");
+        SentenceEntity other = sentence("r", "2");
+        other.ROLEID = QStringLiteral("2");
+        dao().insertList({unset, other});
+        dao().updateRoleName(QStringLiteral("r"), QString(), QStringLiteral("Me"));
+        QCOMPARE(dao().load(QStringLiteral("r_1")).ROLENAME, QStringLiteral("Me"));
+        QVERIFY(dao().load(QStringLiteral("r_2")).ROLENAME.isEmpty());
     }
 };
 
