@@ -104,6 +104,24 @@ void RecordTodoDAO::remove(const RecordTodoEntity &item) const
         DEBUG_LINE(sql.lastError());
 }
 
+bool RecordTodoDAO::removeWithSubItems(const RecordTodoEntity &item) const
+{
+    SqlUtil sql(connectionName);
+    if (!sql.transaction()) {
+        DEBUG_LINE(QStringLiteral("remove err: ") + sql.lastError());
+        return false;
+    }
+    const bool removed =
+        sql.remove(kTable, QStringLiteral("where RECORDREMOTEID = ? and PID = ?"), {item.RECORDREMOTEID, item.ID})
+        && sql.remove(kTable, QStringLiteral("where RECORDREMOTEID = ? and ID = ?"), {item.RECORDREMOTEID, item.ID});
+    if (!removed || !sql.commit()) {
+        DEBUG_LINE(QStringLiteral("remove err: ") + sql.lastError());
+        sql.rollback();
+        return false;
+    }
+    return true;
+}
+
 void RecordTodoDAO::removeByRecord(const QString &recordRemoteId) const
 {
     SqlUtil sql(connectionName);

@@ -19,7 +19,11 @@ public:
     void updateText(const RecordTodoEntity &item) const;
     // Writes the SORT of each sub-item of the given parent.
     void updateSort(const RecordTodoEntity &parent) const;
+    // Deletes the one row of the item; its sub-items, if any, stay.
     void remove(const RecordTodoEntity &item) const;
+    // Deletes a top-level item's row and its sub-items' rows in one transaction; false, with
+    // nothing deleted, when a statement failed.
+    bool removeWithSubItems(const RecordTodoEntity &item) const;
     void removeByRecord(const QString &recordRemoteId) const;
     // The record's to-dos become exactly these rows (items and sub-items as given, children
     // not followed), in one transaction: all or nothing.

@@ -78,6 +78,13 @@ CloudReply CloudReply::streamed(const QList<QByteArray> &chunks, int pauseMs, bo
     return reply;
 }
 
+CloudReply CloudReply::endingWith(StreamEnd end) const
+{
+    CloudReply reply = *this;
+    reply.streamEnd = end;
+    return reply;
+}
+
 CloudReply CloudReply::cutOff(const QByteArray &body, qint64 sentBytes)
 {
     CloudReply reply;

@@ -29,6 +29,13 @@ struct CloudReply
     QList<QByteArray> chunks;
     int chunkPauseMs = 0;
     bool chunkedEncoding = true;
+    // How a body sent in pieces ends after its last piece.
+    enum class StreamEnd {
+        Complete, // properly
+        Close,    // the connection is dropped before the body's end
+        Stall,    // nothing more is sent until the cloud releases its held replies or stops
+    };
+    StreamEnd streamEnd = StreamEnd::Complete;
     // When 0 or more: the length of the whole body is announced but only this many bytes are
     // sent before the connection closes.
     qint64 cutAfter = -1;
@@ -54,6 +61,8 @@ struct CloudReply
     static CloudReply redirect(const QByteArray &location, int status = 302);
     // A body without a length, in pieces with a pause before each.
     static CloudReply streamed(const QList<QByteArray> &chunks, int pauseMs, bool chunkedEncoding = true);
+    // The same reply, its pieces ending as given.
+    CloudReply endingWith(StreamEnd end) const;
     // body's length announced, the connection closed after the first sentBytes of it.
     static CloudReply cutOff(const QByteArray &body, qint64 sentBytes);
     // A file of size bytes with the content of fileBytes.

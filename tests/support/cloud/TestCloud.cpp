@@ -189,8 +189,13 @@ void TestCloud::Private::serve(const httplib::Request &req, httplib::Response &r
         auto next = std::make_shared<int>(0);
         const QList<QByteArray> chunks = reply.chunks;
         const int pauseMs = reply.chunkPauseMs;
-        auto provider = [next, chunks, pauseMs](size_t, httplib::DataSink &sink) {
+        const CloudReply::StreamEnd end = reply.streamEnd;
+        auto provider = [this, next, chunks, pauseMs, end](size_t, httplib::DataSink &sink) {
             if (*next >= chunks.size()) {
+                if (end == CloudReply::StreamEnd::Stall)
+                    hold();
+                if (end != CloudReply::StreamEnd::Complete)
+                    return false; // drops the connection without the body's end
                 sink.done();
                 return true;
             }

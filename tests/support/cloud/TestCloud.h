@@ -54,7 +54,8 @@ public:
     // Waits, running the Qt event loop, until at least count requests arrived.
     bool waitForRequests(int count, int timeoutMs = 5000) const;
 
-    // Replies held back by CloudReply::noReply() or heldBackUntilReleased() that are still waiting.
+    // Replies held back by CloudReply::noReply(), heldBackUntilReleased() or a stalled stream
+    // (StreamEnd::Stall) that are still waiting.
     int heldCount() const;
     // Lets every held reply go (noReply() ones answered with 503, the others as scripted).
     void releaseHeld();
