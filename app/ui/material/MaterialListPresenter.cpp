@@ -11,6 +11,7 @@
 #include "core/settings/SettingKeys.h"
 #include "core/settings/VorxSetting.h"
 #include "store/db/Dbmanager.h"
+#include "sync/upload/UploadService.h"
 #include "ui/ConnectByName.h"
 #include "ui/material/RecordListMerge.h"
 
@@ -21,9 +22,6 @@
 #include <QtConcurrent>
 
 namespace {
-
-std::atomic<bool> g_ownFlag{false};
-std::atomic<bool> *g_flag = &g_ownFlag;
 
 const QString kCheckPath = QStringLiteral("clientbizservice/transfer/record/sync/info");
 const QString kRecordPath = QStringLiteral("clientbizservice/transfer/list");
@@ -71,19 +69,9 @@ MaterialListPresenter::~MaterialListPresenter()
     m_recycleMerge.waitForFinished();
 }
 
-void MaterialListPresenter::setListUpdateFlag(std::atomic<bool> *flag)
+void MaterialListPresenter::setListUpdating(bool updating)
 {
-    g_flag = flag ? flag : &g_ownFlag;
-}
-
-std::atomic<bool> *MaterialListPresenter::listUpdateFlag()
-{
-    return g_flag;
-}
-
-void MaterialListPresenter::clearListUpdating()
-{
-    g_flag->store(false);
+    UploadService::instance()->m_listUpdating.store(updating);
 }
 
 void MaterialListPresenter::loadView() {}
@@ -98,13 +86,13 @@ void MaterialListPresenter::httpRecordList(QString timestamp)
 
 void MaterialListPresenter::httpCheckSync()
 {
-    g_flag->store(true);
+    setListUpdating(true);
     const QPointer<MaterialListPresenter> self(this);
     postJson(
         kCheckPath, QJsonObject(),
         [self](QByteArray data) {
             if (!self) {
-                clearListUpdating();
+                setListUpdating(false);
                 return;
             }
             CloudCheckSyncBean bean;
@@ -113,11 +101,11 @@ void MaterialListPresenter::httpCheckSync()
             if (!parseResponse(data, result)) {
                 LOG_LINE(QStringLiteral("time check err"));
                 self->m_view->onCheckSync(false, result.desc);
-                clearListUpdating();
+                setListUpdating(false);
             } else if (bean.sync_time == storedSyncTime()) {
                 LOG_LINE(QStringLiteral("time check new"));
                 self->m_view->onCheckSync(false, result.desc);
-                clearListUpdating();
+                setListUpdating(false);
             } else {
                 self->m_view->onCheckSync(true, result.desc);
                 // stored once the merge has run, so a failed fetch is tried again next time
@@ -129,7 +117,7 @@ void MaterialListPresenter::httpCheckSync()
         [self](QString) {
             if (self)
                 self->m_view->onCheckSync(false, QString());
-            clearListUpdating();
+            setListUpdating(false);
         });
 }
 
@@ -162,13 +150,13 @@ void MaterialListPresenter::getPage(List list)
             if (self)
                 self->onPageReply(list, data, cursor);
             else if (list == List::Records)
-                clearListUpdating();
+                setListUpdating(false);
         },
         [self, list](QString error) {
             if (self)
                 self->onPageError(list, error);
             else if (list == List::Records)
-                clearListUpdating();
+                setListUpdating(false);
         });
 }
 
@@ -191,7 +179,7 @@ void MaterialListPresenter::onPageReply(List list, const QByteArray &data, const
     if (!ok) {
         if (list == List::Records) {
             m_view->onRecordList(false, result.desc);
-            clearListUpdating();
+            setListUpdating(false);
         } else {
             emit recordListResult(false, result.desc);
         }
@@ -217,7 +205,7 @@ void MaterialListPresenter::onPageError(List list, const QString &error)
 {
     if (list == List::Records) {
         m_view->onRecordList(false, error);
-        clearListUpdating();
+        setListUpdating(false);
     } else {
         emit recordListResult(false, error);
     }
@@ -248,7 +236,7 @@ void MaterialListPresenter::insertOrUpdate(QList<CloudRecordEntity> records, QSt
     records.clear();
     if (syncTime >= 0)
         QMetaObject::invokeMethod(this, [this, syncTime] { storeSyncTime(syncTime); }, Qt::QueuedConnection);
-    clearListUpdating();
+    setListUpdating(false);
     emit recordListResult(true, QString::number(counts.inserts + counts.updates + counts.leftovers));
 }
 

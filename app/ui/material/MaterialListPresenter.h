@@ -7,8 +7,6 @@
 #include <QFuture>
 #include <QList>
 
-#include <atomic>
-
 // The presenter of the record list (MATERIALLIST): keeps t_record in line with the cloud's
 // record list and recycle bin. Requests and replies run on the GUI thread; each merge runs on
 // the global pool with the page list moved into it and a connection of its own thread, and
@@ -21,11 +19,6 @@ class MaterialListPresenter : public SimplePresenter
 public:
     explicit MaterialListPresenter(IMaterialListView *view);
     ~MaterialListPresenter() override;
-
-    // The upload service's list-update flag; not owned. Null restores the presenter's own
-    // flag, which nothing reads (until the upload service installs its own at start-up).
-    static void setListUpdateFlag(std::atomic<bool> *flag);
-    static std::atomic<bool> *listUpdateFlag();
 
     static constexpr int PageSize = 50;
 
@@ -54,7 +47,7 @@ private:
     void insertOrUpdate(QList<CloudRecordEntity> records, QString userId, bool complete, qint64 syncTime);
     void insertOrUpdateRecycle(QList<CloudRecordEntity> records, QString userId, bool complete);
     void storeSyncTime(qint64 syncTime);
-    static void clearListUpdating();
+    static void setListUpdating(bool updating);
 
     IMaterialListView *m_view; // not owned
     QList<CloudRecordEntity> m_recordPages;

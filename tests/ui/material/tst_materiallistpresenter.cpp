@@ -4,6 +4,7 @@
 #include "core/settings/VorxSetting.h"
 #include "store/db/Dbmanager.h"
 #include "support/LogCapture.h"
+#include "sync/upload/UploadService.h"
 #include "support/TestMain.h"
 #include "support/cloud/TestCloud.h"
 #include "ui/material/MaterialListPresenter.h"
@@ -121,7 +122,7 @@ class TestMaterialListPresenter : public QObject
     Q_OBJECT
 
     TestCloud m_cloud;
-    std::atomic<bool> m_flag{false};
+    std::atomic<bool> &m_flag = UploadService::instance()->m_listUpdating;
     ListView *m_view = nullptr;
     MaterialListPresenter *m_presenter = nullptr;
 
@@ -139,7 +140,6 @@ private slots:
         SystemConfig::setAppDirPathForTests(TestEnvironment::freshFolder(QStringLiteral("program")));
         QVERIFY(Dbmanager::instance()->init());
         VorxSetting::instance()->setValue(QStringLiteral("login"), QStringLiteral("user_userid"), QStringLiteral("u1"));
-        MaterialListPresenter::setListUpdateFlag(&m_flag);
     }
     void init()
     {
@@ -158,7 +158,6 @@ private slots:
     }
     void cleanupTestCase()
     {
-        MaterialListPresenter::setListUpdateFlag(nullptr);
         SystemConfig::setAppDirPathForTests(QString());
     }
 
