@@ -1,7 +1,9 @@
 #include "platform/window/WindowSystem.h"
 
+#include <QDebug>
 #include <QSystemTrayIcon>
 #include <QWidget>
+#include <QWindow>
 
 bool WindowSystem::setForegroundWindow(QWidget *window)
 {
@@ -30,4 +32,28 @@ bool WindowSystem::isSystemTrayAvailable()
 void WindowSystem::setTrayCheckForTesting(std::function<bool()> check)
 {
     trayCheck() = std::move(check);
+}
+
+WindowSystem::EdgeHit WindowSystem::edgeHitTest(int x, int left, int right, bool resizable)
+{
+    if (!resizable)
+        return EdgeHit::None;
+    if (x >= left && x < left + EdgeBandPx)
+        return EdgeHit::Left;
+    if (x >= right - EdgeBandPx && x < right)
+        return EdgeHit::Right;
+    return EdgeHit::None;
+}
+
+bool WindowSystem::startEdgeResize(QWidget *window, EdgeHit edge)
+{
+    if (!window || edge == EdgeHit::None)
+        return false;
+    QWindow *native = window->window()->windowHandle();
+    if (!native)
+        return false;
+    if (native->startSystemResize(edge == EdgeHit::Left ? Qt::LeftEdge : Qt::RightEdge))
+        return true;
+    qWarning() << "window resize by an edge refused by the window system";
+    return false;
 }

@@ -19,6 +19,18 @@ public:
     // Replaces the tray check (tests run both paths); an empty function restores the real one.
     static void setTrayCheckForTesting(std::function<bool()> check);
 
+    // The edge band a pointer is in, for windows that the user widens by their side edges.
+    enum class EdgeHit { None, Left, Right };
+    static constexpr int EdgeBandPx = 4;
+
+    // Left when left <= x < left + EdgeBandPx, else Right when right - EdgeBandPx <= x < right
+    // (right is one past the window's last column), else None; always None when the window is
+    // not resizable (fixed width or maximised). Pure.
+    static EdgeHit edgeHitTest(int x, int left, int right, bool resizable);
+    // Hands a resize by that edge to the window system; false for None, a window without a
+    // native window, or a window system that cannot resize (logged).
+    static bool startEdgeResize(QWidget *window, EdgeHit edge);
+
     WindowSystem() = delete;
 
 private:

@@ -1,3 +1,166 @@
 #include "ui/login/LoginPresenter.h"
 
-LoginPresenter::LoginPresenter(ILoginView *view) : SimplePresenter(view), m_view(view) {}
+#include "cloud/entity/account/AppleIdLoginUrlEntity.h"
+#include "cloud/entity/account/LoginBean.h"
+#include "cloud/http/ResponseResult.h"
+#include "cloud/web/WebBusinessService.h"
+#include "core/log/LogLine.h"
+#include "core/session/UserManager.h"
+#include "ui/AccountRequests.h"
+#include "ui/ConnectByName.h"
+
+#include <QPointer>
+#include <QUrl>
+
+namespace {
+
+// The verification-code paths start with "center", signed in or not.
+const QString kCodePrefix = QStringLiteral("center");
+constexpr bool kUserHost = true;
+
+} // namespace
+
+LoginPresenter::LoginPresenter(ILoginView *view) : SimplePresenter(view), m_view(view)
+{
+    QObject *v = viewObject(view);
+    connectByName(v, SIGNAL(getCommonlyCountries()), this, SLOT(getCommonlyCountries()));
+    connectByName(v, SIGNAL(userCheck(QString,int)), this, SLOT(userCheck(QString,int)));
+    connectByName(v, SIGNAL(sendVerifyCode(QString,int,int)), this, SLOT(sendVerifyCode(QString,int,int)));
+    connectByName(v, SIGNAL(verifyCodeChecked(QString,int,QString,int)), this,
+                  SLOT(verifyCodeChecked(QString,int,QString,int)));
+    connectByName(v, SIGNAL(login(QJsonObject)), this, SLOT(login(QJsonObject)));
+    connectByName(v, SIGNAL(forgetLogin(QJsonObject)), this, SLOT(forgetLogin(QJsonObject)));
+    connectByName(v, SIGNAL(getAppIdLoginUrl()), this, SLOT(getAppIdLoginUrl()));
+    connectByName(v, SIGNAL(getAppIdLoginCode(QString)), this, SLOT(getAppIdLoginCode(QString)));
+}
+
+LoginPresenter::~LoginPresenter()
+{
+    LOG_LINE(QStringLiteral("~LoginPresenter"));
+}
+
+void LoginPresenter::getCommonlyCountries()
+{
+    const QPointer<LoginPresenter> self(this);
+    AccountRequests::countries(kUserHost, [self](QJsonValue countries) {
+        if (self)
+            self->m_view->onGetCommonlyCountries(countries);
+    });
+}
+
+void LoginPresenter::userCheck(QString userName, int type)
+{
+    const QPointer<LoginPresenter> self(this);
+    AccountRequests::userCheck(userName, type, kUserHost, [self](bool succ, bool exist, QString desc) {
+        if (self)
+            self->m_view->onUserCheckCode(succ, exist, desc);
+    });
+}
+
+void LoginPresenter::sendVerifyCode(QString userName, int phoneType, int sentType)
+{
+    const QPointer<LoginPresenter> self(this);
+    AccountRequests::sendVerifyCode(kCodePrefix, kUserHost, userName, phoneType, sentType,
+                                    [self](bool succ, QString desc) {
+                                        if (self)
+                                            self->m_view->onSendVerifyCode(succ, desc);
+                                    });
+}
+
+void LoginPresenter::verifyCodeChecked(QString userName, int type, QString code, int sendType)
+{
+    const QPointer<LoginPresenter> self(this);
+    AccountRequests::verifyCodeChecked(kCodePrefix, kUserHost, userName, type, code, sendType,
+                                       [self](bool succ, QString text) {
+                                           if (self)
+                                               self->m_view->onVerifyCodeChecked(succ, text);
+                                       });
+}
+
+void LoginPresenter::login(QJsonObject data)
+{
+    const QPointer<LoginPresenter> self(this);
+    WebBusinessService::userLogin(
+        data,
+        [self](QByteArray reply) {
+            if (self)
+                self->onLoginReply(reply);
+        },
+        kUserHost);
+}
+
+void LoginPresenter::forgetLogin(QJsonObject data)
+{
+    const QPointer<LoginPresenter> self(this);
+    WebBusinessService::userForgetPassword(
+        data,
+        [self](QByteArray reply) {
+            if (self)
+                self->onLoginReply(reply);
+        },
+        kUserHost);
+}
+
+void LoginPresenter::getAppIdLoginUrl()
+{
+    LOG_LINE(QStringLiteral("getAppIdLoginUrl"));
+    const QPointer<LoginPresenter> self(this);
+    WebBusinessService::userAppleJumpLogin(
+        QJsonObject(),
+        [self](QByteArray data) {
+            AppleIdLoginUrlEntity bean;
+            ResponseResult result;
+            result.bean = &bean;
+            if (!self || !parseResponse(data, result))
+                return;
+            // the page goes to the desktop browser: only a secure web address is handed on
+            const QUrl url(bean.url, QUrl::StrictMode);
+            if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty()) {
+                LOG_LINE(QStringLiteral("sign-in page not opened: %1 is no https address").arg(url.scheme()));
+                return;
+            }
+            self->m_view->onGetAppIdLoginUrl(bean.url, bean.apple_login_key);
+        },
+        kUserHost);
+}
+
+void LoginPresenter::getAppIdLoginCode(QString key)
+{
+    const QPointer<LoginPresenter> self(this);
+    WebBusinessService::userAppleLoginInfo(
+        QJsonObject{{QStringLiteral("key"), key}},
+        [self](QByteArray reply) {
+            if (self)
+                self->onAppleLoginReply(reply);
+        },
+        kUserHost);
+}
+
+void LoginPresenter::onLoginReply(const QByteArray &data)
+{
+    LoginBean bean;
+    ResponseResult result;
+    result.bean = &bean;
+    const bool ok = parseResponse(data, result);
+    LOG_LINE(QStringLiteral("m_userid: ") + bean.userid);
+    if (ok) {
+        LOG_LINE(QStringLiteral("m_userid: succ "));
+        UserManager::instance()->save(bean);
+    }
+    m_view->onLogin(ok, result.desc);
+}
+
+void LoginPresenter::onAppleLoginReply(const QByteArray &data)
+{
+    LoginBean bean;
+    ResponseResult result;
+    result.bean = &bean;
+    const bool ok = parseResponse(data, result);
+    LOG_LINE(QStringLiteral("appid succ=%1 userid=%2").arg(ok).arg(bean.userid));
+    // a refused reply means the sign-in is not finished yet, whatever it carries
+    if (!ok || bean.empty)
+        return;
+    LOG_LINE(QStringLiteral("m_userid: succ "));
+    UserManager::instance()->save(bean);
+    m_view->onLogin(true, result.desc);
+}

@@ -1,5 +1,273 @@
 #include "ui/material/MaterialListPresenter.h"
 
-MaterialListPresenter::MaterialListPresenter(IMaterialListView *view) : SimplePresenter(view), m_view(view) {}
+#include "cloud/entity/record/CloudRecordListEntity.h"
+#include "cloud/entity/record/CloudRecycleListEntity.h"
+#include "cloud/entity/sync/CloudCheckSyncBean.h"
+#include "cloud/http/HttpService.h"
+#include "cloud/http/ResponseResult.h"
+#include "core/log/LogLine.h"
+#include "core/session/LoginEvent.h"
+#include "core/session/UserManager.h"
+#include "core/settings/SettingKeys.h"
+#include "core/settings/VorxSetting.h"
+#include "store/db/Dbmanager.h"
+#include "sync/upload/UploadService.h"
+#include "ui/ConnectByName.h"
+#include "ui/material/RecordListMerge.h"
+
+#include <QDateTime>
+#include <QEvent>
+#include <QPointer>
+#include <QThread>
+#include <QtConcurrent>
+
+namespace {
+
+const QString kCheckPath = QStringLiteral("clientbizservice/transfer/record/sync/info");
+const QString kRecordPath = QStringLiteral("clientbizservice/transfer/list");
+const QString kRecyclePath = QStringLiteral("clientbizservice/transfer/recycle/list");
+
+QString threadConnectionName()
+{
+    return QString::number(reinterpret_cast<quintptr>(QThread::currentThreadId()));
+}
+
+qint64 storedSyncTime()
+{
+    return VorxSetting::instance()
+        ->getValue(QLatin1String(SettingKeys::GroupCommon), QLatin1String(SettingKeys::CloudRecordListUpdateTime))
+        .toLongLong();
+}
+
+void postJson(const QString &path, const QJsonObject &body, BytesCallback reply, ErrorTextCallback error)
+{
+    HttpService::instance()
+        ->post(path, QString(), false)
+        .body(body)
+        .header(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"))
+        .onResponse(std::move(reply))
+        .onError(std::move(error))
+        .exec();
+}
+
+} // namespace
+
+MaterialListPresenter::MaterialListPresenter(IMaterialListView *view) : SimplePresenter(view), m_view(view)
+{
+    QObject *viewObj = viewObject(view);
+    connectByName(viewObj, SIGNAL(httpRecordList(QString)), this, SLOT(httpRecordList(QString)));
+    connectByName(viewObj, SIGNAL(httpRecycleList()), this, SLOT(httpRecycleList()));
+    connectByName(viewObj, SIGNAL(httpCheckSync()), this, SLOT(httpCheckSync()));
+    connect(this, &MaterialListPresenter::recordListResult, this, &MaterialListPresenter::onRecordListResult);
+    installEventFilter(this);
+}
+
+MaterialListPresenter::~MaterialListPresenter()
+{
+    // The merges report on this object.
+    m_recordMerge.waitForFinished();
+    m_recycleMerge.waitForFinished();
+}
+
+void MaterialListPresenter::setListUpdating(bool updating)
+{
+    UploadService::instance()->m_listUpdating.store(updating);
+}
 
 void MaterialListPresenter::loadView() {}
+
+void MaterialListPresenter::httpRecordList(QString timestamp)
+{
+    Q_UNUSED(timestamp)
+    m_pendingSyncTime = -1;
+    m_recordPages.clear();
+    getRecordList();
+}
+
+void MaterialListPresenter::httpCheckSync()
+{
+    setListUpdating(true);
+    const QPointer<MaterialListPresenter> self(this);
+    postJson(
+        kCheckPath, QJsonObject(),
+        [self](QByteArray data) {
+            if (!self) {
+                setListUpdating(false);
+                return;
+            }
+            CloudCheckSyncBean bean;
+            ResponseResult result;
+            result.bean = &bean;
+            if (!parseResponse(data, result)) {
+                LOG_LINE(QStringLiteral("time check err"));
+                self->m_view->onCheckSync(false, result.desc);
+                setListUpdating(false);
+            } else if (bean.sync_time == storedSyncTime()) {
+                LOG_LINE(QStringLiteral("time check new"));
+                self->m_view->onCheckSync(false, result.desc);
+                setListUpdating(false);
+            } else {
+                self->m_view->onCheckSync(true, result.desc);
+                // stored once the merge has run, so a failed fetch is tried again next time
+                self->m_pendingSyncTime = bean.sync_time;
+                self->m_recordPages.clear();
+                self->getRecordList();
+            }
+        },
+        [self](QString) {
+            if (self)
+                self->m_view->onCheckSync(false, QString());
+            setListUpdating(false);
+        });
+}
+
+void MaterialListPresenter::httpRecycleList()
+{
+    m_recyclePages.clear();
+    getRecycleRecordList();
+}
+
+void MaterialListPresenter::getRecordList()
+{
+    getPage(List::Records);
+}
+
+void MaterialListPresenter::getRecycleRecordList()
+{
+    getPage(List::Recycle);
+}
+
+void MaterialListPresenter::getPage(List list)
+{
+    const QList<CloudRecordEntity> &pages = list == List::Records ? m_recordPages : m_recyclePages;
+    LOG_LINE(QStringLiteral("getRecordList %1 %2").arg(pages.size()).arg(PageSize));
+    const QJsonValue cursor = pages.isEmpty() ? QJsonValue(QString()) : QJsonValue(pages.last().create_time);
+    const QJsonObject body{{QStringLiteral("page_size"), PageSize}, {QStringLiteral("timestamp"), cursor}};
+    const QPointer<MaterialListPresenter> self(this);
+    postJson(
+        list == List::Records ? kRecordPath : kRecyclePath, body,
+        [self, list, cursor](QByteArray data) {
+            if (self)
+                self->onPageReply(list, data, cursor);
+            else if (list == List::Records)
+                setListUpdating(false);
+        },
+        [self, list](QString error) {
+            if (self)
+                self->onPageError(list, error);
+            else if (list == List::Records)
+                setListUpdating(false);
+        });
+}
+
+void MaterialListPresenter::onPageReply(List list, const QByteArray &data, const QJsonValue &cursorSent)
+{
+    QList<CloudRecordEntity> page;
+    ResponseResult result;
+    bool ok = false;
+    if (list == List::Records) {
+        CloudRecordListEntity bean;
+        result.bean = &bean;
+        ok = parseResponse(data, result);
+        page = bean.data_list;
+    } else {
+        CloudRecycleListEntity bean;
+        result.bean = &bean;
+        ok = parseResponse(data, result);
+        page = bean.data_list;
+    }
+    if (!ok) {
+        if (list == List::Records) {
+            m_view->onRecordList(false, result.desc);
+            setListUpdating(false);
+        } else {
+            emit recordListResult(false, result.desc);
+        }
+        return;
+    }
+
+    QList<CloudRecordEntity> &pages = list == List::Records ? m_recordPages : m_recyclePages;
+    pages.append(page);
+    if (page.size() != PageSize) {
+        startMerge(list, true);
+        return;
+    }
+    // A full page that ends where the last one did would be asked for again without end.
+    if (cursorSent.isDouble() && qint64(cursorSent.toDouble()) == page.last().create_time) {
+        LOG_LINE(QStringLiteral("cloud list page repeats at %1: fetch ends incomplete").arg(page.last().create_time));
+        startMerge(list, false);
+        return;
+    }
+    getPage(list);
+}
+
+void MaterialListPresenter::onPageError(List list, const QString &error)
+{
+    if (list == List::Records) {
+        m_view->onRecordList(false, error);
+        setListUpdating(false);
+    } else {
+        emit recordListResult(false, error);
+    }
+}
+
+void MaterialListPresenter::startMerge(List list, bool complete)
+{
+    const QString userId = UserManager::instance()->userId();
+    if (list == List::Records) {
+        const qint64 syncTime = complete ? m_pendingSyncTime : -1;
+        m_pendingSyncTime = -1;
+        m_recordMerge = QtConcurrent::run(this, &MaterialListPresenter::insertOrUpdate, std::move(m_recordPages),
+                                          userId, complete, syncTime);
+        m_recordPages.clear();
+    } else {
+        m_recycleMerge = QtConcurrent::run(this, &MaterialListPresenter::insertOrUpdateRecycle,
+                                           std::move(m_recyclePages), userId, complete);
+        m_recyclePages.clear();
+    }
+}
+
+void MaterialListPresenter::insertOrUpdate(QList<CloudRecordEntity> records, QString userId, bool complete,
+                                           qint64 syncTime)
+{
+    LOG_LINE(QStringLiteral("cloud records: %1").arg(records.size()));
+    const RecordDAO dao = Dbmanager::instance()->recordDAO(threadConnectionName(), false);
+    const RecordListMerge::Counts counts = RecordListMerge::mergeRecords(dao, records, userId, complete);
+    records.clear();
+    if (syncTime >= 0)
+        QMetaObject::invokeMethod(this, [this, syncTime] { storeSyncTime(syncTime); }, Qt::QueuedConnection);
+    setListUpdating(false);
+    emit recordListResult(true, QString::number(counts.inserts + counts.updates + counts.leftovers));
+}
+
+void MaterialListPresenter::insertOrUpdateRecycle(QList<CloudRecordEntity> records, QString userId, bool complete)
+{
+    LOG_LINE(QStringLiteral("cloud recycle records: %1").arg(records.size()));
+    const RecordDAO dao = Dbmanager::instance()->recordDAO(threadConnectionName(), false);
+    RecordListMerge::mergeRecycle(dao, records, userId, QDateTime::currentMSecsSinceEpoch(), complete);
+    const int total = records.size();
+    records.clear();
+    emit recordListResult(true, QString::number(total));
+}
+
+void MaterialListPresenter::storeSyncTime(qint64 syncTime)
+{
+    VorxSetting::instance()->setValue(QLatin1String(SettingKeys::GroupCommon),
+                                      QLatin1String(SettingKeys::CloudRecordListUpdateTime),
+                                      QString::number(syncTime));
+}
+
+void MaterialListPresenter::onRecordListResult(bool result, QString desc)
+{
+    m_view->onRecordList(result, desc);
+}
+
+bool MaterialListPresenter::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == this && event->type() == LoginEvent::EventType) {
+        LOG_LINE(QStringLiteral("eventFilter"));
+        m_view->onLogin();
+        return true;
+    }
+    return SimplePresenter::eventFilter(watched, event);
+}

@@ -1,0 +1,386 @@
+#include "core/paths/SystemConfig.h"
+#include "core/session/LoginEvent.h"
+#include "core/settings/SettingKeys.h"
+#include "core/settings/VorxSetting.h"
+#include "store/db/Dbmanager.h"
+#include "support/LogCapture.h"
+#include "sync/upload/UploadService.h"
+#include "support/TestMain.h"
+#include "support/cloud/TestCloud.h"
+#include "ui/material/MaterialListPresenter.h"
+
+#include <QJsonArray>
+
+namespace {
+
+const QString kCheck = QStringLiteral("clientbizservice/transfer/record/sync/info");
+const QString kList = QStringLiteral("clientbizservice/transfer/list");
+const QString kRecycle = QStringLiteral("clientbizservice/transfer/recycle/list");
+const QString kOk = QStringLiteral("000000");
+
+// A record list view that writes down what the presenter tells it.
+class ListView : public QObject, public IMaterialListView
+{
+    Q_OBJECT
+public:
+    void load() override {}
+    void onRecordList(bool succ, QString desc) override { calls << QStringLiteral("list %1 %2").arg(succ).arg(desc); }
+    void onCheckSync(bool changed, QString desc) override
+    {
+        calls << QStringLiteral("check %1 %2").arg(changed).arg(desc);
+    }
+    void onLogin() override { calls << QStringLiteral("login"); }
+
+    QStringList calls;
+
+signals:
+    void onShow() override;
+    void onHide() override;
+    void onClose(QString name) override;
+    void onSwitch(QString name, QString parentname = QString()) override;
+    void httpRecordList(QString timestamp) override;
+    void httpCheckSync() override;
+    void httpRecycleList() override;
+};
+
+QJsonObject cloudRecord(const QString &id, qint64 createTime, qint64 updateTime = 7, const QString &url = QStringLiteral("u"))
+{
+    return QJsonObject{{QStringLiteral("app_record_id"), id},
+                       {QStringLiteral("record_id"), QStringLiteral("r-") + id},
+                       {QStringLiteral("title"), QStringLiteral("cloud ") + id},
+                       {QStringLiteral("url"), url},
+                       {QStringLiteral("create_time"), createTime},
+                       {QStringLiteral("update_time"), updateTime},
+                       {QStringLiteral("delete_time"), 0},
+                       {QStringLiteral("remain_time"), 0}};
+}
+
+CloudReply page(const QList<QJsonObject> &records)
+{
+    QJsonArray list;
+    for (const QJsonObject &record : records)
+        list.append(record);
+    return CloudReply::envelope(kOk, QJsonObject{{QStringLiteral("data_list"), list}});
+}
+
+QList<QJsonObject> records(int count, qint64 firstCreateTime = 1000)
+{
+    QList<QJsonObject> list;
+    for (int i = 0; i < count; ++i)
+        list << cloudRecord(QStringLiteral("c%1").arg(i), firstCreateTime + i);
+    return list;
+}
+
+RecordEntity localRecord(const QString &id, const QString &remoteId, const QString &updateTime, int recycle = 0)
+{
+    RecordEntity record;
+    record.ID = id;
+    record.REMOTEID = remoteId;
+    record.TITLE = QStringLiteral("local ") + id;
+    record.UPDATETIME = updateTime;
+    record.FILEURL = QStringLiteral("u");
+    record.FILEPATHMIC = QStringLiteral("mic-") + id;
+    record.USERID = QStringLiteral("u1");
+    record.RECYCLE_FLAG = recycle;
+    return record;
+}
+
+RecordDAO dao()
+{
+    return Dbmanager::instance()->recordDAO(QStringLiteral("main"), false);
+}
+
+QString storedStamp()
+{
+    return VorxSetting::instance()->getValue(QLatin1String(SettingKeys::GroupCommon),
+                                             QLatin1String(SettingKeys::CloudRecordListUpdateTime));
+}
+
+void setStoredStamp(const QString &stamp)
+{
+    VorxSetting::instance()->setValue(QLatin1String(SettingKeys::GroupCommon),
+                                      QLatin1String(SettingKeys::CloudRecordListUpdateTime), stamp);
+}
+
+CloudReply syncTime(qint64 time)
+{
+    return CloudReply::envelope(kOk, QJsonObject{{QStringLiteral("sync_time"), time}});
+}
+
+// A connection the cloud closes half-way through the reply: no reply for the program.
+CloudReply broken()
+{
+    return CloudReply::cutOff(QByteArray(200, 'x'), 10);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(CloudReply)
+
+class TestMaterialListPresenter : public QObject
+{
+    Q_OBJECT
+
+    TestCloud m_cloud;
+    std::atomic<bool> &m_flag = UploadService::instance()->m_listUpdating;
+    ListView *m_view = nullptr;
+    MaterialListPresenter *m_presenter = nullptr;
+
+    bool waitForCalls(int count)
+    {
+        return QTest::qWaitFor([&] { return m_view->calls.size() >= count; }, 10000);
+    }
+
+    int rowCount() { return dao().loadMap().size(); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_cloud.startAsBuiltIn());
+        SystemConfig::setAppDirPathForTests(TestEnvironment::freshFolder(QStringLiteral("program")));
+        QVERIFY(Dbmanager::instance()->init());
+        VorxSetting::instance()->setValue(QStringLiteral("login"), QStringLiteral("user_userid"), QStringLiteral("u1"));
+    }
+    void init()
+    {
+        m_cloud.reset();
+        for (const QString &id : dao().loadMap().keys())
+            dao().remove(id);
+        setStoredStamp(QString());
+        m_flag = false;
+        m_view = new ListView;
+        m_presenter = new MaterialListPresenter(m_view);
+    }
+    void cleanup()
+    {
+        delete m_presenter;
+        delete m_view;
+    }
+    void cleanupTestCase()
+    {
+        SystemConfig::setAppDirPathForTests(QString());
+    }
+
+    void fiftyRecordsBringASecondPageWithTheNumericCursor()
+    {
+        const QList<QJsonObject> first = records(50);
+        m_cloud.on(kList, [first](const CloudRequest &request) {
+            return request.param().value(QLatin1String("timestamp")).isString() ? page(first) : page({});
+        });
+        m_cloud.reply(kCheck, syncTime(42));
+        emit m_view->httpCheckSync();
+        QVERIFY(m_flag);
+        QVERIFY(waitForCalls(2));
+        QCOMPARE(m_view->calls, (QStringList{QStringLiteral("check 1 "), QStringLiteral("list 1 50")}));
+
+        const QList<CloudRequest> sent = m_cloud.requests(kList);
+        QCOMPARE(sent.size(), 2);
+        QCOMPARE(sent[0].param().value(QLatin1String("page_size")).toInt(), 50);
+        QCOMPARE(sent[0].param().value(QLatin1String("timestamp")), QJsonValue(QString()));
+        QCOMPARE(sent[1].param().value(QLatin1String("timestamp")), QJsonValue(qint64(1049)));
+        QCOMPARE(rowCount(), 50);
+        QCOMPARE(dao().load(QStringLiteral("c7")).REMOTEID, QStringLiteral("r-c7"));
+        QVERIFY(!m_flag);
+        QTRY_COMPARE(storedStamp(), QStringLiteral("42"));
+    }
+
+    void theRecordMergeFollowsTheTable_data()
+    {
+        QTest::addColumn<int>("localRecycle"); // -1: no local row
+        QTest::addColumn<QString>("localRemote");
+        QTest::addColumn<QString>("localUpdate");
+        QTest::addColumn<qint64>("cloudUpdate"); // -1: not in the cloud list
+        QTest::addColumn<QString>("row");        // "UPDATETIME RECYCLE_FLAG TITLE", or "gone"
+        QTest::addColumn<QString>("count");
+
+        QTest::newRow("new cloud record inserted") << -1 << "" << "" << qint64(7) << "7 0 cloud a" << "1";
+        QTest::newRow("changed record updated") << 0 << "r-a" << "5" << qint64(7) << "7 0 cloud a" << "1";
+        QTest::newRow("unchanged record left alone") << 0 << "r-a" << "7" << qint64(7) << "7 0 local a" << "0";
+        QTest::newRow("changed record restored from the recycle bin") << 1 << "r-a" << "5" << qint64(7) << "7 0 cloud a" << "1";
+        QTest::newRow("unchanged recycled record stays there") << 1 << "r-a" << "7" << qint64(7) << "7 1 local a" << "0";
+        QTest::newRow("uploaded leftover deleted") << 0 << "r-a" << "7" << qint64(-1) << "gone" << "1";
+        QTest::newRow("never uploaded leftover kept") << 0 << "" << "7" << qint64(-1) << "7 0 local a" << "1";
+    }
+    void theRecordMergeFollowsTheTable()
+    {
+        QFETCH(int, localRecycle);
+        QFETCH(QString, localRemote);
+        QFETCH(QString, localUpdate);
+        QFETCH(qint64, cloudUpdate);
+        QFETCH(QString, row);
+        QFETCH(QString, count);
+
+        const QString id = QStringLiteral("a");
+        if (localRecycle >= 0)
+            QVERIFY(dao().insert(localRecord(id, localRemote, localUpdate, localRecycle)));
+        QList<QJsonObject> cloud;
+        if (cloudUpdate >= 0)
+            cloud << cloudRecord(id, 1000, cloudUpdate);
+        m_cloud.reply(kList, page(cloud));
+        m_flag = true;
+        emit m_view->httpRecordList(QString());
+        QVERIFY(waitForCalls(1));
+        QCOMPARE(m_view->calls, QStringList{QStringLiteral("list 1 ") + count});
+        QVERIFY(!m_flag);
+
+        const RecordEntity stored = dao().load(id);
+        const QString got = stored.ID.isEmpty() ? QStringLiteral("gone")
+                                                : QStringLiteral("%1 %2 %3").arg(stored.UPDATETIME).arg(stored.RECYCLE_FLAG).arg(stored.TITLE);
+        QCOMPARE(got, row);
+        if (!stored.ID.isEmpty() && localRecycle >= 0)
+            QCOMPARE(stored.FILEPATHMIC, QStringLiteral("mic-a")); // local fields survive
+        QCOMPARE(storedStamp(), QString()); // a fetch without the check stores no stamp
+    }
+
+    void theRecycleMergeSetsItsOwnFields_data()
+    {
+        QTest::addColumn<QString>("localDeleteTime"); // "-": no local row
+        QTest::addColumn<QString>("expected");        // "DELETE_TIME RECYCLE_FLAG TITLE"
+        QTest::newRow("new recycled record") << "-" << "300 1 cloud a";
+        QTest::newRow("delete time differs: updated") << "200" << "300 1 cloud a";
+        QTest::newRow("all three match: left alone") << "300" << "300 1 local a";
+    }
+    void theRecycleMergeSetsItsOwnFields()
+    {
+        QFETCH(QString, localDeleteTime);
+        QFETCH(QString, expected);
+        if (localDeleteTime != QLatin1String("-")) {
+            RecordEntity local = localRecord(QStringLiteral("a"), QStringLiteral("r-a"), QStringLiteral("7"), 1);
+            local.DELETE_TIME = localDeleteTime;
+            QVERIFY(dao().insert(local));
+        }
+        QJsonObject record = cloudRecord(QStringLiteral("a"), 1000, 7);
+        record[QStringLiteral("delete_time")] = 300;
+        record[QStringLiteral("remain_time")] = 0;
+        m_cloud.reply(kRecycle, page({record}));
+        const qint64 before = QDateTime::currentMSecsSinceEpoch();
+        emit m_view->httpRecycleList();
+        QVERIFY(waitForCalls(1));
+        QCOMPARE(m_view->calls, QStringList{QStringLiteral("list 1 1")});
+        const RecordEntity stored = dao().load(QStringLiteral("a"));
+        QCOMPARE(QStringLiteral("%1 %2 %3").arg(stored.DELETE_TIME).arg(stored.RECYCLE_FLAG).arg(stored.TITLE), expected);
+        if (stored.TITLE.startsWith(QLatin1String("cloud"))) {
+            QVERIFY(stored.REMAIN_TIME.toLongLong() >= before);
+            QVERIFY(stored.REMAIN_TIME.toLongLong() <= QDateTime::currentMSecsSinceEpoch());
+        }
+    }
+
+    void everyWayOfEndingClearsTheFlag_data()
+    {
+        QTest::addColumn<QList<CloudReply>>("checkAndPages");
+        QTest::addColumn<QStringList>("calls");
+        QTest::addColumn<QString>("stamp");
+        const CloudReply refused = CloudReply::envelope(QStringLiteral("100001"), {}, QStringLiteral("no"));
+        QTest::newRow("check refused") << QList<CloudReply>{refused} << QStringList{"check 0 no"} << "";
+        QTest::newRow("check unchanged") << QList<CloudReply>{syncTime(5)} << QStringList{"check 0 "} << "5";
+        QTest::newRow("check without reply") << QList<CloudReply>{broken()} << QStringList{"check 0 "} << "";
+        QTest::newRow("page refused") << QList<CloudReply>{syncTime(9), refused} << QStringList{"check 1 ", "list 0 no"} << "";
+        QTest::newRow("page without reply") << QList<CloudReply>{syncTime(9), broken()} << QStringList{"check 1 ", "list 0 *"} << "";
+        QTest::newRow("merge done") << QList<CloudReply>{syncTime(9), page(records(3))} << QStringList{"check 1 ", "list 1 3"} << "9";
+    }
+    void everyWayOfEndingClearsTheFlag()
+    {
+        QFETCH(QList<CloudReply>, checkAndPages);
+        QFETCH(QStringList, calls);
+        QFETCH(QString, stamp);
+        setStoredStamp(QStringLiteral("5"));
+        m_cloud.reply(kCheck, checkAndPages.value(0));
+        if (checkAndPages.size() > 1)
+            m_cloud.reply(kList, checkAndPages.value(1));
+        emit m_view->httpCheckSync();
+        QVERIFY(waitForCalls(calls.size()));
+        QTest::qWait(50);
+        QCOMPARE(m_view->calls.size(), calls.size());
+        for (int i = 0; i < calls.size(); ++i) {
+            if (calls[i].endsWith(QLatin1Char('*'))) // the network layer's error text
+                QVERIFY2(m_view->calls[i].size() > calls[i].size(), qPrintable(m_view->calls[i]));
+            else
+                QCOMPARE(m_view->calls[i], calls[i]);
+        }
+        QVERIFY(!m_flag);
+        QTRY_COMPARE(storedStamp(), stamp.isEmpty() ? QStringLiteral("5") : stamp);
+    }
+
+    void aRefusedSecondPageChangesNoRow()
+    {
+        QVERIFY(dao().insert(localRecord(QStringLiteral("keep"), QStringLiteral("r-keep"), QStringLiteral("1"))));
+        const QList<QJsonObject> first = records(50);
+        m_cloud.on(kList, [first](const CloudRequest &request) {
+            return request.param().value(QLatin1String("timestamp")).isString()
+                       ? page(first)
+                       : CloudReply::envelope(QStringLiteral("200002"), {}, QStringLiteral("later"));
+        });
+        m_cloud.reply(kCheck, syncTime(11));
+        emit m_view->httpCheckSync();
+        QVERIFY(waitForCalls(2));
+        QCOMPARE(m_view->calls.last(), QStringLiteral("list 0 later"));
+        QCOMPARE(rowCount(), 1);
+        QCOMPARE(dao().load(QStringLiteral("keep")).TITLE, QStringLiteral("local keep"));
+        QVERIFY(!m_flag);
+        QCOMPARE(storedStamp(), QString()); // the next check fetches again
+    }
+
+    void aRepeatingPageEndsTheFetchIncomplete()
+    {
+        QVERIFY(dao().insert(localRecord(QStringLiteral("keep"), QStringLiteral("r-keep"), QStringLiteral("1"))));
+        QList<QJsonObject> same;
+        for (int i = 0; i < 50; ++i)
+            same << cloudRecord(QStringLiteral("s%1").arg(i), 5000);
+        m_cloud.reply(kList, page(same));
+        m_cloud.reply(kCheck, syncTime(12));
+        emit m_view->httpCheckSync();
+        QVERIFY(waitForCalls(2));
+        QTest::qWait(100);
+        QCOMPARE(m_cloud.requests(kList).size(), 2);
+        // the repeat is merged once; the uploaded local row stays, the list being incomplete
+        QCOMPARE(m_view->calls.last(), QStringLiteral("list 1 51"));
+        QCOMPARE(rowCount(), 51);
+        QVERIFY(!dao().load(QStringLiteral("keep")).ID.isEmpty());
+        QVERIFY(!m_flag);
+        QCOMPARE(storedStamp(), QString());
+    }
+
+    void unusableRecordIdsAreSkipped_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::newRow("path") << "../../x";
+        QTest::newRow("space") << "a b";
+        QTest::newRow("empty") << "";
+        QTest::newRow("65 characters") << QString(65, QLatin1Char('a'));
+        QTest::newRow("markup") << "<b>";
+    }
+    void unusableRecordIdsAreSkipped()
+    {
+        QFETCH(QString, id);
+        LogCapture log;
+        m_cloud.reply(kList, page({cloudRecord(id, 1), cloudRecord(QString(64, QLatin1Char('b')), 2),
+                                   cloudRecord(QStringLiteral("ok_1-2"), 3)}));
+        emit m_view->httpRecordList(QString());
+        QVERIFY(waitForCalls(1));
+        QCOMPARE(m_view->calls, QStringList{QStringLiteral("list 1 2")});
+        QCOMPARE(dao().loadMap().keys(), (QStringList{QString(64, QLatin1Char('b')), QStringLiteral("ok_1-2")}));
+        QVERIFY(log.contains(QStringLiteral("unusable app_record_id")));
+    }
+
+    void theRecycleBinReportsItsFailures()
+    {
+        m_cloud.reply(kRecycle, CloudReply::envelope(QStringLiteral("100001"), {}, QStringLiteral("no")));
+        emit m_view->httpRecycleList();
+        QVERIFY(waitForCalls(1));
+        m_cloud.reply(kRecycle, broken());
+        emit m_view->httpRecycleList();
+        QVERIFY(waitForCalls(2));
+        QCOMPARE(m_view->calls[0], QStringLiteral("list 0 no"));
+        QVERIFY(m_view->calls[1].startsWith(QLatin1String("list 0 ")) && m_view->calls[1].size() > 7);
+    }
+
+    void aSignInReachesTheView()
+    {
+        QCoreApplication::postEvent(m_presenter, new LoginEvent);
+        QVERIFY(waitForCalls(1));
+        QCOMPARE(m_view->calls, QStringList{QStringLiteral("login")});
+    }
+};
+
+NERBO_TEST_MAIN(TestMaterialListPresenter)
+#include "tst_materiallistpresenter.moc"
