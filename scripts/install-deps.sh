@@ -14,6 +14,7 @@ packages=(
   pulseaudio pulseaudio-utils
   libcpp-httplib-dev
   python3
+  fonts-noto-core fonts-droid-fallback fonts-vlgothic
 )
 if [[ "${1:-}" == "--fuzz" ]]; then
   packages+=(clang libclang-rt-14-dev)
