@@ -50,11 +50,13 @@ private slots:
             clock.start();
             std::unique_ptr<QProcess> later = run.start();
             QVERIFY(later);
+            const qint64 laterPid = later->processId();
             QVERIFY(later->waitForFinished(30000));
             QCOMPARE(later->exitStatus(), QProcess::NormalExit);
             QCOMPARE(later->exitCode(), 0);
-            QCOMPARE(run.count(later->processId(), QStringLiteral("Have already connected to server.")), 1);
-            QCOMPARE(run.count(later->processId(), QStringLiteral("ready")), 0);
+            QCOMPARE(run.count(laterPid, QStringLiteral("Have already connected to server.")), 1);
+            QCOMPARE(run.count(laterPid, QStringLiteral("ready listening")), 0);
+            QVERIFY2(clock.elapsed() < 15000, "a later copy lingers");
         }
         const qint64 pid = first->processId();
         QTRY_COMPARE_WITH_TIMEOUT(run.count(pid, QStringLiteral("sg_show")), 3, 10000);
