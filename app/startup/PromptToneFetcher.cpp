@@ -32,10 +32,15 @@ void PromptToneFetcher::fetch()
         return;
     m_busy = true;
     const QPointer<PromptToneFetcher> self(this);
-    WebBusinessService::voicePromptList([self](QByteArray data) {
-        if (self && !self->onPromptList(data))
-            self->finish(false);
-    });
+    WebBusinessService::voicePromptList(
+        [self](QByteArray data) {
+            if (self && !self->onPromptList(data))
+                self->finish(false);
+        },
+        [self](QString) {
+            if (self)
+                self->finish(false);
+        });
 }
 
 bool PromptToneFetcher::onPromptList(const QByteArray &data)

@@ -121,9 +121,15 @@ void transferRecordOfflineComplete(const QJsonObject &body, BytesCallback callba
     biz("/transfer/record/offline/complete", body, std::move(callback));
 }
 
-void voicePromptList(BytesCallback callback)
+void voicePromptList(BytesCallback callback, ErrorTextCallback error)
 {
-    biz("/voice/prompt/list", QJsonObject(), std::move(callback));
+    jsonPost(kBiz + QStringLiteral("/voice/prompt/list"), QJsonObject(), std::move(callback), false)
+        .onError([error](QString text) {
+            routeError(text);
+            if (error)
+                error(text);
+        })
+        .exec();
 }
 
 void userLoginRenewal(const QJsonObject &body, BytesCallback callback)
