@@ -3,6 +3,7 @@ find_package(Qt5 5.15 REQUIRED COMPONENTS Core Gui Widgets Network Sql WebSocket
 find_package(Threads REQUIRED)
 find_package(ZLIB REQUIRED)
 find_package(OpenSSL REQUIRED)
+find_package(SQLite3 REQUIRED)
 find_package(PkgConfig REQUIRED)
 
 pkg_check_modules(HIDAPI REQUIRED IMPORTED_TARGET hidapi-hidraw)

@@ -13,8 +13,10 @@ packages=(
   libqrcodegencpp-dev
   pulseaudio pulseaudio-utils
   libcpp-httplib-dev
+  libsqlite3-dev
   python3
   fonts-noto-core fonts-droid-fallback fonts-vlgothic
+  fonts-dejavu-core
 )
 if [[ "${1:-}" == "--fuzz" ]]; then
   packages+=(clang libclang-rt-14-dev)

@@ -10,9 +10,11 @@
 #include "device/controller/VorxManager.h"
 #include "platform/crash/CrashDump.h"
 #include "startup/LoginLanguageFiles.h"
+#include "startup/PresenterManager.h"
 #include "startup/PromptToneFetcher.h"
 #include "startup/StartupHooks.h"
 #include "store/db/Dbmanager.h"
+#include "ui/main/MainView.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -87,7 +89,7 @@ void App::Run(int argc, char *argv[])
     font.setFamilies(fontFamilies(interfaceFamilies));
     QApplication::setFont(font);
 
-    StartupHooks::connectExitRequest(this, &App::onExitApp);
+    connect(PresenterManager::instance(), &PresenterManager::sg_exitApp, this, &App::onExitApp, Qt::UniqueConnection);
 
     Dbmanager::instance()->init();
 
@@ -96,7 +98,15 @@ void App::Run(int argc, char *argv[])
     if (!userId.isEmpty() && UserManager::instance()->checkToken())
         onLoginIn();
     else
-        StartupHooks::switchView(QStringLiteral("LOGIN"), QStringLiteral("MAIN"));
+        showView(QStringLiteral("LOGIN"), QStringLiteral("MAIN"));
+}
+
+void App::showView(const QString &name, const QString &parent)
+{
+    PresenterManager::instance()->switchView(name, parent);
+    // The main window comes to the front when a later copy makes contact.
+    if (auto *main = qobject_cast<MainView *>(PresenterManager::instance()->view(QStringLiteral("MAIN"))))
+        connect(this, &App::sg_show, main, &MainView::bringToFront, Qt::UniqueConnection);
 }
 
 void App::onExitApp()
@@ -114,7 +124,7 @@ bool App::eventFilter(QObject *watched, QEvent *event)
 
 void App::onLoginIn()
 {
-    StartupHooks::switchView(QStringLiteral("DEVICE"), QStringLiteral("MAIN"));
+    showView(QStringLiteral("DEVICE"), QStringLiteral("MAIN"));
     VorxManager::instance()->init();
     StartupHooks::startServices();
 

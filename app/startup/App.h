@@ -48,5 +48,8 @@ private:
     friend class Singleton<App>;
     App();
 
+    // Switches screens through the presenter manager and ties sg_show to the main window.
+    void showView(const QString &name, const QString &parent);
+
     PromptToneFetcher *m_promptTone = nullptr; // child
 };

@@ -12,6 +12,7 @@
 #include "core/system/SystemInfo.h"
 #include "device/controller/VorxManager.h"
 #include "startup/App.h"
+#include "startup/PresenterManager.h"
 #include "startup/QSingleApplication.h"
 #include "startup/StartupHooks.h"
 #include "store/db/Dbmanager.h"
@@ -79,7 +80,7 @@ void installLanguage(QSingleApplication &app, std::unique_ptr<QTranslator> &tran
 void teardown()
 {
     StartupHooks::teardownServices();
-    StartupHooks::teardownScreens();
+    PresenterManager::instance()->teardown();
     App::instance()->teardown();
     VorxManager::destroyInstance();
     Dbmanager::instance()->uninit();

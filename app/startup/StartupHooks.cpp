@@ -1,21 +1,8 @@
 #include "startup/StartupHooks.h"
 
 #include "core/log/LogLine.h"
-#include "startup/App.h"
 
 namespace StartupHooks {
-
-void switchView(const QString &name, const QString &parent)
-{
-    LOG_LINE(QStringLiteral("switchView %1 in %2: no screens yet").arg(name, parent));
-}
-
-void connectExitRequest(App *app, void (App::*slot)())
-{
-    Q_UNUSED(app)
-    Q_UNUSED(slot)
-    LOG_LINE(QStringLiteral("exit request: no presenter manager yet"));
-}
 
 void startServices()
 {
@@ -23,10 +10,6 @@ void startServices()
 }
 
 void teardownServices()
-{
-}
-
-void teardownScreens()
 {
 }
 

@@ -1,5 +1,6 @@
 #include "platform/log/LogAppender.h"
 
+#include "platform/log/LocalClock.h"
 #include "platform/log/LogBufferFile.h"
 #include "platform/log/LogCipher.h"
 
@@ -31,17 +32,20 @@ constexpr qint64 kBatchBytes = 256 * 1024;
 // [I][2024-03-05 07:08:09.045][pid, tid][tag][file, function, line][message]
 QByteArray formatRecord(const Record &r)
 {
-    const QDateTime now = QDateTime::currentDateTime();
+    char stamp[kStampSize];
+    const int stampLength = formatStamp(localNow(), stamp);
     QByteArray line;
     line.reserve(96 + r.file.size() + r.function.size() + r.message.size());
     line += '[';
     line += kLevelLetters[static_cast<int>(r.level) % 6];
     line += "][";
-    line += now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")).toLatin1();
+    line.append(stamp, stampLength);
     line += "][";
-    line += QByteArray::number(static_cast<qint64>(::getpid()));
+    static const QByteArray pid = QByteArray::number(static_cast<qint64>(::getpid()));
+    thread_local const QByteArray tid = QByteArray::number(static_cast<qint64>(::syscall(SYS_gettid)));
+    line += pid;
     line += ", ";
-    line += QByteArray::number(static_cast<qint64>(::syscall(SYS_gettid)));
+    line += tid;
     line += "][";
     line += r.tag;
     line += "][";

@@ -9,6 +9,7 @@
 #include "core/settings/VorxSetting.h"
 #include "device/controller/VorxManager.h"
 #include "startup/App.h"
+#include "startup/PresenterManager.h"
 #include "startup/PromptToneFetcher.h"
 #include "support/LogCapture.h"
 #include "support/TestMain.h"
@@ -156,6 +157,7 @@ private slots:
 
     void cleanupTestCase()
     {
+        PresenterManager::instance()->teardown();
         VorxManager::destroyInstance();
         CloudUrlPolicy::resetForTesting();
     }
@@ -175,11 +177,13 @@ private slots:
         setLogin(SettingKeys::UserUserId, userId);
         setLogin(SettingKeys::LocalTokenValidTime, QString::number(QDateTime::currentSecsSinceEpoch() + secondsLeft));
         m_cloud.reset();
+        PresenterManager::instance()->teardown();
         LogCapture log;
         App::instance()->Run(0, nullptr);
         QVERIFY(log.contains(QStringLiteral("启动App userId: ") + userId));
-        QVERIFY(log.contains(QStringLiteral("switchView LOGIN in MAIN")));
-        QVERIFY(!log.contains(QStringLiteral("switchView DEVICE")));
+        QVERIFY(PresenterManager::instance()->isLive(QStringLiteral("LOGIN")));
+        QVERIFY(PresenterManager::instance()->isLive(QStringLiteral("MAIN")));
+        QVERIFY(!PresenterManager::instance()->isLive(QStringLiteral("DEVICE")));
         QVERIFY(QFileInfo::exists(SystemConfig::dbPath() + QStringLiteral("vorxdb.db")));
         QTest::qWait(300);
         QCOMPARE(m_cloud.requestCount(), 0);
@@ -194,10 +198,17 @@ private slots:
         // A tone address on a foreign host is refused and nothing is written.
         m_cloud.reply(QStringLiteral("clientbizservice/voice/prompt/list"),
                       CloudReply::envelope(kOk, promptList({QStringLiteral("https://cdn.example.invalid/tone.pcm")})));
+        PresenterManager::instance()->teardown();
         LogCapture log;
         App::instance()->Run(0, nullptr);
-        QVERIFY(log.contains(QStringLiteral("switchView DEVICE in MAIN")));
-        QVERIFY(!log.contains(QStringLiteral("switchView LOGIN")));
+        QVERIFY(PresenterManager::instance()->isLive(QStringLiteral("DEVICE")));
+        QVERIFY(!PresenterManager::instance()->isLive(QStringLiteral("LOGIN")));
+        // A later copy's contact brings the main window back.
+        QWidget *main = PresenterManager::instance()->view(QStringLiteral("MAIN"));
+        QVERIFY(main);
+        main->hide();
+        emit App::instance()->sg_show();
+        QTRY_VERIFY(main->isVisible());
         QVERIFY(VorxManager::hasInstance());
         QVERIFY(m_cloud.waitForRequests(8));
         QCOMPARE(sentPaths(log), signInRequests(true));
@@ -340,7 +351,7 @@ private slots:
     void theExitRequestEndsTheLoopWithZero()
     {
         LogCapture log;
-        QTimer::singleShot(0, App::instance(), &App::onExitApp);
+        QTimer::singleShot(0, PresenterManager::instance(), &PresenterManager::sg_exitApp);
         QCOMPARE(QCoreApplication::exec(), 0);
         QVERIFY(log.contains(QStringLiteral("退出App")));
     }

@@ -2,6 +2,8 @@
 
 #include "XLogImp.h"
 
+#include "platform/log/LocalClock.h"
+
 #include <QDateTime>
 #include <QDebug>
 #include <QString>
@@ -11,41 +13,51 @@ inline QString logTimeString(const QDateTime &time)
 {
     const QDate d = time.date();
     const QTime t = time.time();
-    return QStringLiteral("%1-%2-%3 %4:%5:%6.%7")
-        .arg(d.year())
-        .arg(d.month(), 2, 10, QLatin1Char('0'))
-        .arg(d.day(), 2, 10, QLatin1Char('0'))
-        .arg(t.hour(), 2, 10, QLatin1Char('0'))
-        .arg(t.minute(), 2, 10, QLatin1Char('0'))
-        .arg(t.second(), 2, 10, QLatin1Char('0'))
-        .arg(t.msec(), 3, 10, QLatin1Char('0'));
+    xlog::LocalTime fields;
+    fields.year = d.year();
+    fields.month = d.month();
+    fields.day = d.day();
+    fields.hour = t.hour();
+    fields.minute = t.minute();
+    fields.second = t.second();
+    fields.msec = t.msec();
+    char stamp[xlog::kStampSize];
+    return QString::fromLatin1(stamp, xlog::formatStamp(fields, stamp));
 }
 
-// The local time of the log line.
+// The local time of the log line; touches no file between the once-a-minute zone look-ups.
 inline QString currentTimeString()
 {
-    return logTimeString(QDateTime::currentDateTime());
+    char stamp[xlog::kStampSize];
+    return QString::fromLatin1(stamp, xlog::formatStamp(xlog::localNow(), stamp));
 }
 
 // The text after the last '/' or '\' of a source path, or the whole path.
 inline QString logFileBaseName(const char *path)
 {
-    const QString p = QString::fromUtf8(path);
-    const int slash = qMax(p.lastIndexOf(QLatin1Char('/')), p.lastIndexOf(QLatin1Char('\\')));
-    return slash < 0 ? p : p.mid(slash + 1);
+    const char *base = path;
+    for (const char *p = path; *p; ++p) {
+        if (*p == '/' || *p == '\\')
+            base = p + 1;
+    }
+    return QString::fromUtf8(base);
 }
+
+// The debug message of a log line: "base" line function "time stamp" "message", as the
+// Qt debug stream writes those items.
+void writeDebugMessage(const QString &base, int line, const char *function, const QString &message);
 
 // Writes the message to the debug stream only.
 inline void debugLine(const char *file, int line, const char *function, const QString &message)
 {
-    QMessageLogger().debug() << logFileBaseName(file) << line << function << currentTimeString() << message;
+    writeDebugMessage(logFileBaseName(file), line, function, message);
 }
 
 // Writes the message to the debug stream and through the log facade.
 inline void logLine(const char *file, int line, const char *function, const QString &message)
 {
     const QString base = logFileBaseName(file);
-    QMessageLogger().debug() << base << line << function << currentTimeString() << message;
+    writeDebugMessage(base, line, function, message);
     XLogImp::instance()->i(QLatin1Char(' ') + base + QLatin1Char(' ') + QString::fromUtf8(function)
                            + QLatin1Char(' ') + QString::number(line) + QLatin1Char(' ') + message);
 }

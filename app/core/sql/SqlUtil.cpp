@@ -3,16 +3,24 @@
 #include "core/log/LogLine.h"
 #include "core/paths/SystemConfig.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
 #include <QFile>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSqlRecord>
+#include <QSqlResult>
 #include <QStringList>
 #include <QThread>
 #include <QTime>
+#include <QVarLengthArray>
+#include <QVector>
+
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -46,26 +54,207 @@ QString toText(const QVariant &value)
 // never as SQL NULL, so conditions such as USERID = '' and length(REMOTEID) = 0 match it.
 QString withoutNul(const QString &value)
 {
-    QString text = value.isNull() ? QStringLiteral("") : value;
+    if (value.isNull())
+        return QStringLiteral("");
+    if (!value.contains(QChar(0)))
+        return value;
+    QString text = value;
     text.remove(QChar(0));
     return text;
 }
 
-// Condition values of the built statements follow the same rule: an unset text compares
-// as the empty text, so "where USERID = ?" with nobody signed in matches USERID ''.
-QVariantList conditionTexts(const QVariantList &values)
+// Every bound value follows the same rule: an unset text compares as the empty text, so
+// "where USERID = ?" with nobody signed in matches USERID '' on every statement path.
+QVariant bindable(const QVariant &value)
 {
-    QVariantList texts = values;
-    for (QVariant &value : texts) {
-        if (value.type() == QVariant::String && value.toString().isNull())
-            value = QStringLiteral("");
-    }
-    return texts;
+    if (value.type() == QVariant::String && value.toString().isNull())
+        return QStringLiteral("");
+    return value;
 }
+
+// Statements prepared on one connection, kept with its driver: they go when the
+// connection is removed, and a connection is used by one thread only, so they need no
+// lock. Keyed by the statement text; every run binds all of its values afresh.
+class PreparedStatements : public QObject
+{
+public:
+    static constexpr int kLimit = 64;
+
+    explicit PreparedStatements(QSqlDriver *driver) : QObject(driver)
+    {
+        setObjectName(QStringLiteral("nerbo_prepared_statements"));
+    }
+
+    static PreparedStatements *of(QSqlDriver *driver, bool create)
+    {
+        if (!driver)
+            return nullptr;
+        auto *found = driver->findChild<QObject *>(QStringLiteral("nerbo_prepared_statements"),
+                                                   Qt::FindDirectChildrenOnly);
+        if (!found && create)
+            found = new PreparedStatements(driver);
+        return static_cast<PreparedStatements *>(found);
+    }
+
+    QHash<QString, QSqlQuery> queries;
+};
 
 QString withCondition(const QString &statement, const QString &condition)
 {
     return condition.isEmpty() ? statement : statement + QLatin1Char(' ') + condition;
+}
+
+// The SQLite statement behind a prepared query; null once the driver finalised it.
+sqlite3_stmt *statementOf(const QSqlQuery &query)
+{
+    const QSqlResult *result = query.result();
+    const QVariant handle = result ? result->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3_stmt*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3_stmt *const *>(handle.constData());
+}
+
+// The error text Qt's SQLite driver gives: the database's message, then what failed.
+QString sqliteError(sqlite3_stmt *stmt, const char *what)
+{
+    return QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(stmt))) + QLatin1Char(' ')
+           + QCoreApplication::translate("QSQLiteResult", what);
+}
+
+// Binds like Qt's SQLite driver: numbers as numbers, texts as text, a null as NULL.
+int bindValue(sqlite3_stmt *stmt, int index, const QVariant &value, QByteArray &keep)
+{
+    if (value.isNull() && value.type() != QVariant::String)
+        return sqlite3_bind_null(stmt, index);
+    switch (value.type()) {
+    case QVariant::Int:
+    case QVariant::UInt:
+    case QVariant::LongLong:
+    case QVariant::Bool:
+        return sqlite3_bind_int64(stmt, index, value.toLongLong());
+    case QVariant::ULongLong:
+        return sqlite3_bind_int64(stmt, index, qint64(value.toULongLong()));
+    case QVariant::Double:
+        return sqlite3_bind_double(stmt, index, value.toDouble());
+    case QVariant::ByteArray:
+        keep = value.toByteArray();
+        return sqlite3_bind_blob(stmt, index, keep.constData(), keep.size(), SQLITE_STATIC);
+    default:
+        keep = value.toString().toUtf8();
+        return sqlite3_bind_text(stmt, index, keep.constData(), keep.size(), SQLITE_STATIC);
+    }
+}
+
+// True when the UTF-8 bytes spell exactly this text, checked for ASCII only (anything
+// else counts as different).
+bool sameAscii(const QString &text, const char *bytes, int size)
+{
+    if (text.size() != size)
+        return false;
+    const ushort *chars = text.utf16();
+    for (int i = 0; i < size; ++i) {
+        const uchar b = uchar(bytes[i]);
+        if (b >= 0x80 || chars[i] != b)
+            return false;
+    }
+    return true;
+}
+
+// Column values as Qt's SQLite driver reads them, converted to text as select results
+// are. A value equal to the one above it in the same column shares its text, so the
+// values a record's rows repeat (record id, session, languages) are converted once.
+class ColumnReader
+{
+public:
+    explicit ColumnReader(int columns) : m_last(columns), m_have(columns, false) {}
+
+    QString read(sqlite3_stmt *stmt, int column)
+    {
+        switch (sqlite3_column_type(stmt, column)) {
+        case SQLITE_NULL:
+            return QString();
+        case SQLITE_FLOAT:
+            return toText(QVariant(sqlite3_column_double(stmt, column)));
+        case SQLITE_INTEGER: {
+            char digits[24];
+            const int size = std::snprintf(digits, sizeof digits, "%lld", sqlite3_column_int64(stmt, column));
+            return shared(column, digits, size);
+        }
+        default:
+            return shared(column, reinterpret_cast<const char *>(sqlite3_column_text(stmt, column)),
+                          sqlite3_column_bytes(stmt, column));
+        }
+    }
+
+private:
+    QString shared(int column, const char *bytes, int size)
+    {
+        if (m_have[column] && sameAscii(m_last[column], bytes, size))
+            return m_last[column];
+        m_last[column] = QString::fromUtf8(bytes, size);
+        m_have[column] = true;
+        return m_last[column];
+    }
+
+    QVector<QString> m_last;
+    QVector<bool> m_have;
+};
+
+// Binds the values, runs the statement to its end, collecting rows when given, and
+// resets it so it holds no snapshot or lock afterwards.
+bool step(sqlite3_stmt *stmt, const QStringList &texts, const QVariantList &values, SqlUtil::Rows *rows,
+          QString &error)
+{
+    // Every run ends with the statement reset and its values cleared.
+    const int count = texts.size() + values.size();
+    if (sqlite3_bind_parameter_count(stmt) != count) {
+        error = QLatin1Char(' ') + QCoreApplication::translate("QSQLiteResult", "Parameter count mismatch");
+        return false;
+    }
+    QVarLengthArray<QByteArray, 32> keep(count);
+    for (int i = 0; i < texts.size(); ++i) {
+        keep[i] = texts.at(i).toUtf8();
+        if (sqlite3_bind_text(stmt, i + 1, keep[i].constData(), keep[i].size(), SQLITE_STATIC) != SQLITE_OK) {
+            error = sqliteError(stmt, "Unable to bind parameters");
+            sqlite3_clear_bindings(stmt);
+            return false;
+        }
+    }
+    for (int v = 0; v < values.size(); ++v) {
+        const int i = texts.size() + v;
+        if (bindValue(stmt, i + 1, bindable(values.at(v)), keep[i]) != SQLITE_OK) {
+            error = sqliteError(stmt, "Unable to bind parameters");
+            sqlite3_clear_bindings(stmt);
+            return false;
+        }
+    }
+    // Column names after the first step: a changed schema re-prepares the statement there.
+    QStringList names;
+    int columns = -1;
+    std::unique_ptr<ColumnReader> reader;
+    int result;
+    while ((result = sqlite3_step(stmt)) == SQLITE_ROW) {
+        if (!rows)
+            continue;
+        if (columns < 0) {
+            columns = sqlite3_column_count(stmt);
+            names.reserve(columns);
+            for (int i = 0; i < columns; ++i)
+                names.append(QString::fromUtf8(sqlite3_column_name(stmt, i)).remove(QLatin1Char('"')));
+            reader.reset(new ColumnReader(columns));
+        }
+        SqlUtil::Row row;
+        row.reserve(columns);
+        for (int i = 0; i < columns; ++i)
+            row.insert(names.at(i), reader->read(stmt, i));
+        rows->append(row);
+    }
+    const bool ok = result == SQLITE_DONE;
+    if (!ok)
+        error = sqliteError(stmt, "Unable to fetch row");
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    return ok;
 }
 
 } // namespace
@@ -79,16 +268,23 @@ SqlUtil::SqlUtil(const QString &connectionName)
 
 QSqlDatabase SqlUtil::database()
 {
-    if (!QSqlDatabase::contains(m_connectionName)) {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
+    // One registry look-up in the common case; an invalid handle may also mean a name
+    // registered by another thread, which must not be registered again.
+    QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+    if (!db.isValid() && !QSqlDatabase::contains(m_connectionName)) {
+        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
         db.setDatabaseName(m_dbPath);
     }
-    return openSql();
+    return openSql(db);
 }
 
 QSqlDatabase SqlUtil::openSql()
 {
-    QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+    return openSql(QSqlDatabase::database(m_connectionName, false));
+}
+
+QSqlDatabase SqlUtil::openSql(QSqlDatabase db)
+{
     if (db.isOpen()) {
         DEBUG_LINE(QStringLiteral("opened ") + m_connectionName);
         return db;
@@ -109,85 +305,111 @@ QSqlDatabase SqlUtil::openSql()
     return db;
 }
 
-bool SqlUtil::run(QSqlQuery &query, const QString &sql, const QVariantList &values)
+QSqlQuery SqlUtil::prepared(const QString &sql, bool &ok)
 {
-    bool ok = query.prepare(sql);
-    if (ok) {
-        for (const QVariant &value : values)
-            query.addBindValue(value);
-        ok = query.exec();
+    QSqlDatabase db = database();
+    PreparedStatements *cache = PreparedStatements::of(db.driver(), db.isOpen());
+    if (cache) {
+        const auto it = cache->queries.constFind(sql);
+        // A statement the driver finalised (its connection closed) is prepared anew.
+        if (it != cache->queries.constEnd() && statementOf(it.value())) {
+            ok = true;
+            return it.value();
+        }
     }
-    if (!ok)
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    ok = query.prepare(sql) && statementOf(query);
+    if (ok && cache) {
+        if (cache->queries.size() >= PreparedStatements::kLimit)
+            cache->queries.clear();
+        cache->queries.insert(sql, query);
+    }
+    return query;
+}
+
+bool SqlUtil::run(const QString &sql, const QVariantList &values, Rows *rows, const QStringList &texts)
+{
+    bool ok = false;
+    QSqlQuery query = prepared(sql, ok);
+    LOG_LINE(sql);
+    if (!ok) {
         errorSql(sql + QStringLiteral(" err=") + query.lastError().text());
-    return ok;
+        return false;
+    }
+    // Qt prepared the statement and finalises it when the connection closes; binding and
+    // stepping go straight to SQLite, without Qt's per-value bookkeeping.
+    sqlite3_stmt *stmt = statementOf(query);
+    QString error;
+    if (!step(stmt, texts, values, rows, error)) {
+        errorSql(sql + QStringLiteral(" err=") + error);
+        if (rows)
+            rows->clear();
+        return false;
+    }
+    return true;
 }
 
 bool SqlUtil::exec(const QString &sql, const QVariantList &values)
 {
-    QSqlQuery query(database());
-    LOG_LINE(sql);
-    return run(query, sql, values);
+    return run(sql, values, nullptr);
 }
 
 bool SqlUtil::queryExec(const QString &sql, Rows &rows, const QVariantList &values)
 {
     rows.clear();
-    QSqlQuery query(database());
-    query.setForwardOnly(true);
-    LOG_LINE(sql);
-    if (!run(query, sql, values))
-        return false;
-    while (query.next()) {
-        const QSqlRecord record = query.record();
-        Row row;
-        for (int i = 0; i < record.count(); ++i)
-            row.insert(record.fieldName(i), toText(record.value(i)));
-        rows.append(row);
-    }
-    return true;
+    return run(sql, values, &rows);
 }
 
 bool SqlUtil::insert(const QString &table, const Columns &columns)
 {
     if (columns.isEmpty())
         return false;
-    QStringList names;
-    QStringList placeholders;
-    QVariantList values;
+    // "INSERT INTO table (A, B) VALUES (?, ?)", built in one string.
+    QString sql;
+    sql.reserve(table.size() + columns.size() * 24 + 32);
+    sql += QLatin1String("INSERT INTO ") + table + QLatin1String(" (");
+    QStringList texts;
+    texts.reserve(columns.size());
     for (auto it = columns.cbegin(); it != columns.cend(); ++it) {
-        names.append(it.key());
-        placeholders.append(QStringLiteral("?"));
-        values.append(withoutNul(it.value()));
+        if (!texts.isEmpty())
+            sql += QLatin1String(", ");
+        sql += it.key();
+        texts.append(withoutNul(it.value()));
     }
-    return exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                    .arg(table, names.join(QStringLiteral(", ")), placeholders.join(QStringLiteral(", "))),
-                values);
+    sql += QLatin1String(") VALUES (?");
+    for (int i = 1; i < texts.size(); ++i)
+        sql += QLatin1String(", ?");
+    sql += QLatin1Char(')');
+    return run(sql, QVariantList(), nullptr, texts);
 }
 
 bool SqlUtil::update(const QString &table, const Columns &columns, const QString &condition,
                      const QVariantList &conditionValues)
 {
-    QStringList assignments;
-    QVariantList values;
+    // "UPDATE table SET A = ?, B = ?" and the condition.
+    QString sql;
+    sql.reserve(table.size() + columns.size() * 24 + condition.size() + 16);
+    sql += QLatin1String("UPDATE ") + table + QLatin1String(" SET ");
+    QStringList texts;
+    texts.reserve(columns.size());
     for (auto it = columns.cbegin(); it != columns.cend(); ++it) {
-        assignments.append(it.key() + QStringLiteral(" = ?"));
-        values.append(withoutNul(it.value()));
+        if (!texts.isEmpty())
+            sql += QLatin1String(", ");
+        sql += it.key() + QLatin1String(" = ?");
+        texts.append(withoutNul(it.value()));
     }
-    values.append(conditionTexts(conditionValues));
-    return exec(withCondition(QStringLiteral("UPDATE %1 SET %2").arg(table, assignments.join(QStringLiteral(", "))),
-                              condition),
-                values);
+    return run(withCondition(sql, condition), conditionValues, nullptr, texts);
 }
 
 bool SqlUtil::remove(const QString &table, const QString &condition, const QVariantList &conditionValues)
 {
-    return exec(withCondition(QStringLiteral("DELETE FROM %1").arg(table), condition), conditionTexts(conditionValues));
+    return exec(withCondition(QStringLiteral("DELETE FROM %1").arg(table), condition), conditionValues);
 }
 
 bool SqlUtil::select(const QString &table, Rows &rows, const QString &condition, const QVariantList &conditionValues)
 {
-    return queryExec(withCondition(QStringLiteral("SELECT * FROM %1").arg(table), condition), rows,
-                     conditionTexts(conditionValues));
+    return queryExec(withCondition(QStringLiteral("SELECT * FROM %1").arg(table), condition), rows, conditionValues);
 }
 
 bool SqlUtil::transaction()
@@ -218,6 +440,8 @@ bool SqlUtil::closeSql()
     LOG_LINE(QStringLiteral("closeSql ") + m_connectionName);
     {
         QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+        // Prepared statements go first, so nothing holds the connection while it closes.
+        delete PreparedStatements::of(db.driver(), false);
         if (db.isOpen())
             db.close();
     }

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 
 class QSqlQuery;
@@ -11,7 +12,9 @@ class QSqlQuery;
 // Access to the program's SQLite database "vorxdb.db" through one named connection per
 // thread ("main" for the GUI thread). A SqlUtil is cheap: it owns no connection; the
 // registered connection of its name stays open until closeSql. Every value is bound as
-// a parameter; table and column names come from the program's own code.
+// a parameter; table and column names come from the program's own code. Statements are
+// prepared once per connection and reused while the connection stays registered; a
+// connection is closed only through closeSql.
 class SqlUtil
 {
 public:
@@ -56,7 +59,13 @@ public:
     static int createDBFile(const QString &path);
 
 private:
-    bool run(QSqlQuery &query, const QString &sql, const QVariantList &values);
+    // openSql on the handle already taken from the registry.
+    QSqlDatabase openSql(QSqlDatabase db);
+    // The statement prepared on this connection, from the connection's cache when the same
+    // text ran before; ok tells whether it is prepared.
+    QSqlQuery prepared(const QString &sql, bool &ok);
+    // Binds texts, then values, and runs; fills rows when given.
+    bool run(const QString &sql, const QVariantList &values, Rows *rows, const QStringList &texts = QStringList());
 
     QString m_dbPath;
     QString m_fileName;

@@ -6,7 +6,8 @@ class VorxModel;
 
 // The cloud requests' base parameters once the device link runs: the configuration
 // model's facts, the dongle as its model describes it, and the earbuds connected through
-// it. Installed by the device controller; asked on the GUI thread.
+// it, or without connected earbuds the last ones stored. Installed by the device
+// controller; asked on the GUI thread.
 class DeviceParamSource : public ConfigParamSource
 {
 public:

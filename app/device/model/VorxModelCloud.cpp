@@ -1,27 +1,20 @@
 #include "device/model/VorxModel.h"
 
 #include "cloud/entity/device/BindDeviceInfoListBean.h"
-#include "cloud/http/HttpRequest.h"
-#include "cloud/http/HttpService.h"
 #include "cloud/http/ResponseResult.h"
 #include "core/log/LogLine.h"
 #include "core/settings/SettingKeys.h"
 #include "core/settings/VorxSetting.h"
 #include "device/equipment/EnumText.h"
+#include "device/model/DeviceCloud.h"
 
-#include <QJsonArray>
 #include <QPointer>
 
 using E = EquipmentNamespace;
 
 namespace {
 
-const QString kQueryHeadsetPath = QStringLiteral("clientbizservice/headset/mac/to/info");
-
-bool sameAddress(const QString &a, const QString &b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
+using DeviceCloud::sameAddress;
 
 // A look-up answer belongs to the earbuds it asked about only while they are still connected.
 bool stillConnected(VorxModel *model, const QString &mac)
@@ -74,11 +67,9 @@ void VorxModel::httpQueryHeadset(QString mac)
         return;
     LOG_LINE(QStringLiteral("earbud look-up %1").arg(mac));
     const QPointer<VorxModel> self(this);
-    HttpService::instance()
-        ->post(kQueryHeadsetPath, QString(), false)
-        .body(QJsonObject{{QStringLiteral("mac"), QJsonArray{mac}}})
-        .header(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"))
-        .onResponse([self, mac](QByteArray data) {
+    DeviceCloud::httpQueryHeadset(
+        mac,
+        [self, mac](QByteArray data) {
             if (!self)
                 return;
             BindDeviceInfoListBean devices;
@@ -106,14 +97,13 @@ void VorxModel::httpQueryHeadset(QString mac)
                 return;
             }
             LOG_LINE(QStringLiteral("earbud look-up of %1 dropped: no entry for that address").arg(mac));
-        })
-        .onError([self, mac](QString error) {
+        },
+        [self, mac](QString error) {
             if (!self)
                 return;
             LOG_LINE(QStringLiteral("earbud look-up of %1 failed: %2").arg(mac, error));
             if (!stillConnected(self, mac))
                 return;
             emit self->vorxBindDeviceHeadsetQuery(mac, true);
-        })
-        .exec();
+        });
 }

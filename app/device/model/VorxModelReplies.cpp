@@ -4,6 +4,7 @@
 #include "core/settings/SettingKeys.h"
 #include "core/settings/VorxSetting.h"
 #include "device/beans/AttrBean.h"
+#include "device/beans/BeanListGuard.h"
 #include "device/beans/dongle/RecordStartStopBean.h"
 #include "device/beans/dongle/VorxAudioBean.h"
 #include "device/beans/dongle/VorxBindDeviceListBean.h"
@@ -58,35 +59,11 @@ const int DroppedAudioLogEvery = 1000;
 const unsigned long StopToRecordingWaitMs = 500;
 const unsigned long InterruptToCallWaitMs = 100;
 
-// Deletes the beans of one report, whichever way the parser leaves.
-class BeanListGuard
-{
-public:
-    explicit BeanListGuard(QList<AttrBean *> &beans) : m_beans(beans) {}
-    ~BeanListGuard()
-    {
-        qDeleteAll(m_beans);
-        m_beans.clear();
-    }
-    BeanListGuard(const BeanListGuard &) = delete;
-    BeanListGuard &operator=(const BeanListGuard &) = delete;
-
-private:
-    QList<AttrBean *> &m_beans;
-};
-
-// The first bean as the class its command id calls for, or null.
-template <typename Bean>
-Bean *first(const QList<AttrBean *> &beans)
-{
-    return beans.isEmpty() ? nullptr : dynamic_cast<Bean *>(beans.first());
-}
-
 // The touch settings of a tap or triple-tap reply, in the form the earbud model keeps.
 template <typename Bean>
 bool touchSettingOf(const QList<AttrBean *> &beans, HeadsetTouchSettingBean *setting)
 {
-    Bean *bean = first<Bean>(beans);
+    Bean *bean = firstBean<Bean>(beans);
     if (!bean)
         return false;
     *setting = HeadsetTouchSettingBean(bean->touchMap());
@@ -105,19 +82,19 @@ QByteArray applyEarbudReply(HeadsetModel &earbuds, CommandManager *commandManage
     HeadsetTouchSettingBean touch;
     switch (cmd) {
     case CID_HEADSET_MUTE_CALLBACK:
-        if (auto *bean = first<HeadsetMuteBean>(beans))
+        if (auto *bean = firstBean<HeadsetMuteBean>(beans))
             earbuds.setMute(bean->mute);
         break;
     case CID_HEADSET_MUTE_GET_RESULT:
-        if (auto *bean = first<HeadsetMuteGetBean>(beans))
+        if (auto *bean = firstBean<HeadsetMuteGetBean>(beans))
             earbuds.setMute(bean->mute);
         break;
     case CID_HEADSET_INFO:
-        if (auto *bean = first<HeadsetPowerBean>(beans))
+        if (auto *bean = firstBean<HeadsetPowerBean>(beans))
             earbuds.setPower(*bean);
         break;
     case CID_HEADSET_VERSION_GET_RESULT:
-        if (auto *bean = first<HeadsetVersionBean>(beans))
+        if (auto *bean = firstBean<HeadsetVersionBean>(beans))
             earbuds.setVersion(*bean);
         break;
     case CID_HEADSET_TOUCH_TAP_GET_RESULT_H22:
@@ -129,7 +106,7 @@ QByteArray applyEarbudReply(HeadsetModel &earbuds, CommandManager *commandManage
             earbuds.setTouchSetting(touch);
         break;
     case CID_HEADSET_TOUCH_GET_RESULT:
-        if (auto *bean = first<HeadsetTouchSettingBean>(beans))
+        if (auto *bean = firstBean<HeadsetTouchSettingBean>(beans))
             earbuds.setTouchSetting(*bean);
         break;
     case CID_HEADSET_PAIR_LIST_RESULT:
@@ -141,7 +118,7 @@ QByteArray applyEarbudReply(HeadsetModel &earbuds, CommandManager *commandManage
     case CID_HEADSET_DENOISE_MODE_SET_RESULT:
     case CID_HEADSET_TOUCH_SET_RESULT:
         // A confirmed change is read back; the model follows the earbuds, not the request.
-        if (auto *bean = first<HeadsetSettingResultBean>(beans)) {
+        if (auto *bean = firstBean<HeadsetSettingResultBean>(beans)) {
             if (bean->success) {
                 const int readBack = cmd == CID_HEADSET_DENOISE_MODE_SET_RESULT ? CID_HEADSET_DENOISE_MODE_GET
                                                                                 : CID_HEADSET_TOUCH_GET;
@@ -151,17 +128,17 @@ QByteArray applyEarbudReply(HeadsetModel &earbuds, CommandManager *commandManage
         break;
     case CID_HEADSET_DENOISE_MODE_GET_RESULT:
     case CID_HEADSET_DENOISE_MODE_BACK:
-        if (auto *bean = first<HeadsetDenoiseModeBean>(beans))
+        if (auto *bean = firstBean<HeadsetDenoiseModeBean>(beans))
             earbuds.setDenoiseStatus(*bean);
         break;
     case CID_HEADSET_EQ_SET_RESULT:
     case CID_HEADSET_EQ_GET_RESULT:
-        if (auto *bean = first<HeadsetEQBean>(beans))
+        if (auto *bean = firstBean<HeadsetEQBean>(beans))
             earbuds.setEq(static_cast<short>(bean->eq));
         break;
     case CID_HEADSET_GAME_MODE_SET_RESULT:
     case CID_HEADSET_GAME_MODE_GET_RESULT:
-        if (auto *bean = first<HeadsetGameModeBean>(beans))
+        if (auto *bean = firstBean<HeadsetGameModeBean>(beans))
             earbuds.setGameMode(bean->gameMode);
         break;
     default:
@@ -261,7 +238,7 @@ QByteArray VorxModel::paraResult(QByteArray info)
 
     if (cmd == CID_AUDIO) {
         // Frames count only while a caption, call or scene recording is set, paused or waiting.
-        auto *audio = first<VorxAudioBean>(beans);
+        auto *audio = firstBean<VorxAudioBean>(beans);
         if (!audio || m_recordStatus <= E::RS_CONTINUE)
             return QByteArray();
         const QByteArray &frame = audio->isMic ? audio->micAudio : audio->speakerAudio;
@@ -286,20 +263,20 @@ QByteArray VorxModel::paraResult(QByteArray info)
     QByteArray followUp;
     switch (cmd) {
     case CID_DONGLE_MAC:
-        if (auto *bean = first<VorxMacBean>(beans))
+        if (auto *bean = firstBean<VorxMacBean>(beans))
             setMac(bean->mac);
         break;
     case CID_DONGLE_SN:
-        if (auto *bean = first<VorxSnBean>(beans))
+        if (auto *bean = firstBean<VorxSnBean>(beans))
             setSn(bean->sn);
         break;
     case CID_DONGLE_VERSION:
-        if (auto *bean = first<VorxVersionBean>(beans))
+        if (auto *bean = firstBean<VorxVersionBean>(beans))
             setVersion(bean->version);
         break;
     case CID_DONGLE_DEVICE_MAC:
     case CID_DONGLE_DEVICE_MAC_C:
-        if (auto *bean = first<VorxBindDeviceMacBean>(beans)) {
+        if (auto *bean = firstBean<VorxBindDeviceMacBean>(beans)) {
             LOG_LINE(QStringLiteral("paraResult ") + cidKey(cmd));
             if (bean->connected) {
                 LOG_LINE(QStringLiteral("paraResult earbuds %1").arg(bean->mac));
@@ -311,7 +288,7 @@ QByteArray VorxModel::paraResult(QByteArray info)
         }
         break;
     case CID_DONGLE_DEVICE_SPP:
-        if (auto *bean = first<VorxBindDeviceSppBean>(beans))
+        if (auto *bean = firstBean<VorxBindDeviceSppBean>(beans))
             applyEarbudLink(*this, *bean);
         break;
     case CID_DONGLE_DEVICE_LIST:
@@ -321,7 +298,7 @@ QByteArray VorxModel::paraResult(QByteArray info)
         }
         break;
     case CID_DONGLE_LONG_CLICK:
-        if (auto *bean = first<VorxLongClickBean>(beans)) {
+        if (auto *bean = firstBean<VorxLongClickBean>(beans)) {
             if (bean->value == 0)
                 emit vorxLongClick();
         }
@@ -329,21 +306,21 @@ QByteArray VorxModel::paraResult(QByteArray info)
     case CID_CALL_STOP:
     case CID_CAPTIONS_STOP:
     case CID_SCENE_STOP:
-        if (auto *bean = first<RecordStartStopBean>(beans))
+        if (auto *bean = firstBean<RecordStartStopBean>(beans))
             applyRecordStop(*this, cmd, bean->value != 0);
         break;
     case CID_CALL_STATUS:
-        if (auto *bean = first<VorxCallStatusBean>(beans))
+        if (auto *bean = firstBean<VorxCallStatusBean>(beans))
             setCalling(bean->value == 1);
         break;
     case CID_CAPTIONS_INTERRUPT:
-        if (auto *bean = first<VorxCaptionsInterruptBean>(beans)) {
+        if (auto *bean = firstBean<VorxCaptionsInterruptBean>(beans)) {
             if (applyCaptionsInterrupt(*this, bean->value))
                 m_waitCallTimer.start();
         }
         break;
     case CID_MUSIC_REGISTER:
-        if (auto *bean = first<VorxMusicRegisterBean>(beans)) {
+        if (auto *bean = firstBean<VorxMusicRegisterBean>(beans)) {
             LOG_LINE(QStringLiteral("paraResult music register result=%1 requested=%2")
                          .arg(bean->result)
                          .arg(m_requestedMusicReg));
@@ -352,18 +329,18 @@ QByteArray VorxModel::paraResult(QByteArray info)
         }
         break;
     case CID_MUSIC_STATUS:
-        if (auto *bean = first<VorxMusicStatusBean>(beans)) {
+        if (auto *bean = firstBean<VorxMusicStatusBean>(beans)) {
             LOG_LINE(QStringLiteral("paraResult music playing=%1").arg(bean->playing));
             setMusicStatus(bean->playing);
         }
         break;
     case CID_MUTE_GET:
     case CID_MUTE_RESULT:
-        if (auto *bean = first<VorxMuteGetBean>(beans))
+        if (auto *bean = firstBean<VorxMuteGetBean>(beans))
             setMute(bean->mute);
         break;
     case CID_CALL_STATUS_SET:
-        if (auto *bean = first<VorxCallStatusSetBean>(beans)) {
+        if (auto *bean = firstBean<VorxCallStatusSetBean>(beans)) {
             if (bean->result && m_requestedCallStatus == 0) {
                 m_requestedCallStatus = -1;
                 setRecordStatus(E::RS_CAPTION, true);
@@ -374,19 +351,19 @@ QByteArray VorxModel::paraResult(QByteArray info)
         }
         break;
     case CID_INQUIRE_SHORTPRESS:
-        if (auto *bean = first<VorxInquireShortpressBean>(beans)) {
+        if (auto *bean = firstBean<VorxInquireShortpressBean>(beans)) {
             LOG_LINE(QStringLiteral("paraResult shorttype %1").arg(bean->value));
             setShortType(bean->value);
         }
         break;
     case CID_SET_SHORTPRESS:
-        if (auto *bean = first<VorxSetShortpressBean>(beans)) {
+        if (auto *bean = firstBean<VorxSetShortpressBean>(beans)) {
             if (bean->result)
                 m_shortType = m_requestedShortType;
         }
         break;
     case CID_REPORT_SHORTPRESS:
-        if (auto *bean = first<VorxReportShortpressBean>(beans)) {
+        if (auto *bean = firstBean<VorxReportShortpressBean>(beans)) {
             if (bean->value == 4)
                 setRecordStatus(E::RS_IDLE, true);
         }
@@ -394,25 +371,25 @@ QByteArray VorxModel::paraResult(QByteArray info)
     case CID_ENTER_BLUETOOTH:
     case CID_QUERY_BLUETOOTH:
     case CID_STATUS_BLUETOOTH:
-        if (auto *bean = first<VorxBroadcastStatusBean>(beans))
+        if (auto *bean = firstBean<VorxBroadcastStatusBean>(beans))
             setBroadcast(bean->status);
         break;
     case CID_STOP_BLUETOOTH:
-        if (auto *bean = first<VorxBroadcastStatusBean>(beans)) {
+        if (auto *bean = firstBean<VorxBroadcastStatusBean>(beans)) {
             if (bean->status)
                 setBroadcast(false);
         }
         break;
     case CID_PLAY_TIP:
-        if (auto *bean = first<VorxSetLightBean>(beans))
+        if (auto *bean = firstBean<VorxSetLightBean>(beans))
             setCallRecordEnable(bean->result);
         break;
     case CID_QUERY_LIGHT:
-        if (auto *bean = first<VorxSetLightBean>(beans))
+        if (auto *bean = firstBean<VorxSetLightBean>(beans))
             switchLight(bean->result);
         break;
     case CID_SET_LIGHT:
-        if (auto *bean = first<VorxSetLightBean>(beans)) {
+        if (auto *bean = firstBean<VorxSetLightBean>(beans)) {
             if (bean->result)
                 switchLight(m_requestedLight);
         }

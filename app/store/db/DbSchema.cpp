@@ -58,4 +58,10 @@ QStringList createAll()
             createOpCodeTable()};
 }
 
+QStringList createIndexes()
+{
+    return {QStringLiteral("CREATE INDEX IF NOT EXISTS idx_t_sentence_recordid ON t_sentence (RECORDID)"),
+            QStringLiteral("CREATE INDEX IF NOT EXISTS idx_t_record_remoteid ON t_record (REMOTEID)")};
+}
+
 } // namespace DbSchema

@@ -14,5 +14,7 @@ QString createCategoryTable();
 QString createTodoTable();
 QString createOpCodeTable();
 QStringList createAll();
+// CREATE INDEX IF NOT EXISTS for the columns the data-access objects look rows up by.
+QStringList createIndexes();
 
 } // namespace DbSchema

@@ -8,6 +8,7 @@
 #include "store/db/DbSchema.h"
 
 #include <QCoreApplication>
+#include <QSqlDatabase>
 
 #include <mutex>
 
@@ -35,11 +36,16 @@ void closeSharedDatabase()
 Dbmanager *Dbmanager::instance()
 {
     Dbmanager *shared = Singleton<Dbmanager>::instance();
-    // Qt's connection registry is gone by the time statics are destroyed; close while
-    // the application object is still being torn down.
+    // Qt's SQL module removes every connection in a clean-up routine of its own when the
+    // application object goes. Routines run newest first, so once Qt's is registered
+    // (the driver list does that) ours runs before it, on the connection still open.
     static std::once_flag registered;
-    if (QCoreApplication::instance())
-        std::call_once(registered, [] { qAddPostRoutine(closeSharedDatabase); });
+    if (QCoreApplication::instance()) {
+        std::call_once(registered, [] {
+            QSqlDatabase::drivers();
+            qAddPostRoutine(closeSharedDatabase);
+        });
+    }
     return shared;
 }
 
@@ -54,6 +60,7 @@ bool Dbmanager::init()
         bool ok = false;
         const int stored = VorxSetting::instance()->getValue(kVersionGroup, kVersionKey, QStringLiteral("1")).toInt(&ok);
         onUpdate(ok ? stored : 0);
+        createIndexes();
         return true;
     }
     // A new file, or one left without tables by an interrupted first start.
@@ -62,10 +69,18 @@ bool Dbmanager::init()
     return true;
 }
 
+void Dbmanager::createIndexes()
+{
+    for (const QString &statement : DbSchema::createIndexes()) {
+        if (!m_main->exec(statement))
+            LOG_LINE(QStringLiteral("db index fail: ") + m_main->lastError());
+    }
+}
+
 bool Dbmanager::createSchema()
 {
     m_main->transaction();
-    for (const QString &statement : DbSchema::createAll()) {
+    for (const QString &statement : DbSchema::createAll() + DbSchema::createIndexes()) {
         if (!m_main->exec(statement)) {
             m_main->rollback();
             return false;
@@ -148,13 +163,25 @@ bool Dbmanager::update_7_8()
     if (!addColumn(QStringLiteral("t_sentence"), QStringLiteral("SENTENCEID"),
                    QStringLiteral("CHAR(50) NOT NULL DEFAULT ''")))
         return false;
-    // Only rows still keyed by the bare sentence id are rewritten, so a second run
-    // leaves "42_17" alone.
-    const QString notRewritten = QStringLiteral(" WHERE substr(ID, 1, length(RECORDID) + 1) <> RECORDID || '_'");
-    return execLogged(QStringLiteral("UPDATE t_sentence SET SENTENCEID = ID") + notRewritten,
-                      QStringLiteral("SENTENCEID UPDATE"))
-           && execLogged(QStringLiteral("UPDATE t_sentence SET ID = RECORDID || '_' || SENTENCEID") + notRewritten,
-                         QStringLiteral("ID UPDATE"));
+    // Safe to run again, and after a run that stopped half-way: only rows without a
+    // sentence id get one, and only keys not yet RECORDID_SENTENCEID are rewritten. A
+    // version 7 id that already looks like "42_5" is a sentence id like any other.
+    if (!execLogged(QStringLiteral("UPDATE t_sentence SET SENTENCEID = ID WHERE SENTENCEID = ''"),
+                    QStringLiteral("SENTENCEID UPDATE")))
+        return false;
+    // Through a temporary key, in one transaction: a new key may equal an old key of
+    // another row that is itself still to be rewritten.
+    const QString stale = QStringLiteral(" WHERE ID <> RECORDID || '_' || SENTENCEID");
+    m_main->transaction();
+    const bool ok = m_main->exec(QStringLiteral("UPDATE t_sentence SET ID = char(1) || RECORDID || '_' || SENTENCEID")
+                                 + stale)
+                    && m_main->exec(QStringLiteral("UPDATE t_sentence SET ID = substr(ID, 2) WHERE substr(ID, 1, 1) = char(1)"));
+    if (ok)
+        m_main->commit();
+    else
+        m_main->rollback();
+    LOG_LINE(QStringLiteral("ID UPDATE") + (ok ? QStringLiteral(" succ") : QStringLiteral(" fail")));
+    return ok;
 }
 
 bool Dbmanager::update_8_9()
@@ -217,7 +244,9 @@ void Dbmanager::uninit()
 {
     if (!m_main)
         return;
-    m_main->checkpoint();
+    // Checkpoint only the connection the program used; never open the file again for it.
+    if (QSqlDatabase::database(kMain, false).isOpen())
+        m_main->checkpoint();
     m_main->closeSql();
     m_main.reset();
     LOG_LINE(QStringLiteral("db close succ"));

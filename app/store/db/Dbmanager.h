@@ -54,6 +54,8 @@ public:
 
 private:
     bool createSchema();
+    // Rerun-safe: the indexes of the current schema on any file.
+    void createIndexes();
     bool runStep(int fromVersion);
     bool tableExists(const QString &table);
     bool columnExists(const QString &table, const QString &column);

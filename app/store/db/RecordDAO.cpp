@@ -17,10 +17,10 @@ QList<RecordEntity> toEntities(const QList<RowMap> &rows)
 {
     QList<RecordEntity> records;
     records.reserve(rows.size());
+    // Filled in place: an entity is large and would be copied into the list.
     for (const RowMap &row : rows) {
-        RecordEntity r;
-        r.fromRow(row);
-        records.append(r);
+        records.append(RecordEntity());
+        records.last().fromRow(row);
     }
     return records;
 }

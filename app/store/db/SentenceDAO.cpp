@@ -12,10 +12,10 @@ QList<SentenceEntity> toEntities(const QList<RowMap> &rows)
 {
     QList<SentenceEntity> sentences;
     sentences.reserve(rows.size());
+    // Filled in place: an entity is large and would be copied into the list.
     for (const RowMap &row : rows) {
-        SentenceEntity s;
-        s.fromRow(row);
-        sentences.append(s);
+        sentences.append(SentenceEntity());
+        sentences.last().fromRow(row);
     }
     return sentences;
 }

@@ -4,89 +4,89 @@ namespace {
 
 struct TextColumn
 {
-    const char *name;
+    QString name; // shared by every row, so look-ups and inserts allocate no key
     QString RecordEntity::*field;
 };
 
 struct IntColumn
 {
-    const char *name;
+    QString name; // shared by every row, so look-ups and inserts allocate no key
     int RecordEntity::*field;
 };
 
 const TextColumn kTextColumns[] = {
-    {"ID", &RecordEntity::ID},
-    {"TITLE", &RecordEntity::TITLE},
-    {"SUBTITLE", &RecordEntity::SUBTITLE},
-    {"CREATETIME", &RecordEntity::CREATETIME},
-    {"ENDTIME", &RecordEntity::ENDTIME},
-    {"FILEPATHMIC", &RecordEntity::FILEPATHMIC},
-    {"FILEPATHSPEAKER", &RecordEntity::FILEPATHSPEAKER},
-    {"FILEPATH", &RecordEntity::FILEPATH},
-    {"FILEPATHMP3", &RecordEntity::FILEPATHMP3},
-    {"ADDRESS", &RecordEntity::ADDRESS},
-    {"MOBILE", &RecordEntity::MOBILE},
-    {"LANGUAGE", &RecordEntity::LANGUAGE},
-    {"MORELANGUAGE", &RecordEntity::MORELANGUAGE},
-    {"TARLANGUAGE", &RecordEntity::TARLANGUAGE},
-    {"HEADSETMODEL", &RecordEntity::HEADSETMODEL},
-    {"CATEGORYID", &RecordEntity::CATEGORYID},
-    {"UPDATETIME", &RecordEntity::UPDATETIME},
-    {"UPDATETIMELOCAL", &RecordEntity::UPDATETIMELOCAL},
-    {"BUSINESS", &RecordEntity::BUSINESS},
-    {"REMOTEID", &RecordEntity::REMOTEID},
-    {"OSSID", &RecordEntity::OSSID},
-    {"TRANSOSSID", &RecordEntity::TRANSOSSID},
-    {"FILEURL", &RecordEntity::FILEURL},
-    {"USERID", &RecordEntity::USERID},
-    {"DELETE_TIME", &RecordEntity::DELETE_TIME},
-    {"REMAIN_TIME", &RecordEntity::REMAIN_TIME},
-    {"SUMMARY", &RecordEntity::SUMMARY},
+    {QStringLiteral("ID"), &RecordEntity::ID},
+    {QStringLiteral("TITLE"), &RecordEntity::TITLE},
+    {QStringLiteral("SUBTITLE"), &RecordEntity::SUBTITLE},
+    {QStringLiteral("CREATETIME"), &RecordEntity::CREATETIME},
+    {QStringLiteral("ENDTIME"), &RecordEntity::ENDTIME},
+    {QStringLiteral("FILEPATHMIC"), &RecordEntity::FILEPATHMIC},
+    {QStringLiteral("FILEPATHSPEAKER"), &RecordEntity::FILEPATHSPEAKER},
+    {QStringLiteral("FILEPATH"), &RecordEntity::FILEPATH},
+    {QStringLiteral("FILEPATHMP3"), &RecordEntity::FILEPATHMP3},
+    {QStringLiteral("ADDRESS"), &RecordEntity::ADDRESS},
+    {QStringLiteral("MOBILE"), &RecordEntity::MOBILE},
+    {QStringLiteral("LANGUAGE"), &RecordEntity::LANGUAGE},
+    {QStringLiteral("MORELANGUAGE"), &RecordEntity::MORELANGUAGE},
+    {QStringLiteral("TARLANGUAGE"), &RecordEntity::TARLANGUAGE},
+    {QStringLiteral("HEADSETMODEL"), &RecordEntity::HEADSETMODEL},
+    {QStringLiteral("CATEGORYID"), &RecordEntity::CATEGORYID},
+    {QStringLiteral("UPDATETIME"), &RecordEntity::UPDATETIME},
+    {QStringLiteral("UPDATETIMELOCAL"), &RecordEntity::UPDATETIMELOCAL},
+    {QStringLiteral("BUSINESS"), &RecordEntity::BUSINESS},
+    {QStringLiteral("REMOTEID"), &RecordEntity::REMOTEID},
+    {QStringLiteral("OSSID"), &RecordEntity::OSSID},
+    {QStringLiteral("TRANSOSSID"), &RecordEntity::TRANSOSSID},
+    {QStringLiteral("FILEURL"), &RecordEntity::FILEURL},
+    {QStringLiteral("USERID"), &RecordEntity::USERID},
+    {QStringLiteral("DELETE_TIME"), &RecordEntity::DELETE_TIME},
+    {QStringLiteral("REMAIN_TIME"), &RecordEntity::REMAIN_TIME},
+    {QStringLiteral("SUMMARY"), &RecordEntity::SUMMARY},
 };
 
 const IntColumn kIntColumns[] = {
-    {"FILESIZEMIC", &RecordEntity::FILESIZEMIC},
-    {"FILESIZESPEAKER", &RecordEntity::FILESIZESPEAKER},
-    {"FILESIZE", &RecordEntity::FILESIZE},
-    {"FILESIZEMP3", &RecordEntity::FILESIZEMP3},
-    {"DURATION", &RecordEntity::DURATION},
-    {"UPLOADSTATE", &RecordEntity::UPLOADSTATE},
-    {"RECORDTYPE", &RecordEntity::RECORDTYPE},
-    {"CALLTYPE", &RecordEntity::CALLTYPE},
-    {"HASROLESEPARATION", &RecordEntity::HASROLESEPARATION},
-    {"ROLESIZE", &RecordEntity::ROLESIZE},
-    {"ONLYRECORD", &RecordEntity::ONLYRECORD},
-    {"LOCALUPLOADSTATE", &RecordEntity::LOCALUPLOADSTATE},
-    {"DELETE_FLAG", &RecordEntity::DELETE_FLAG},
-    {"TRANSFER_COUNT", &RecordEntity::TRANSFER_COUNT},
-    {"HAS_SUMMARY", &RecordEntity::HAS_SUMMARY},
-    {"RECYCLE_FLAG", &RecordEntity::RECYCLE_FLAG},
+    {QStringLiteral("FILESIZEMIC"), &RecordEntity::FILESIZEMIC},
+    {QStringLiteral("FILESIZESPEAKER"), &RecordEntity::FILESIZESPEAKER},
+    {QStringLiteral("FILESIZE"), &RecordEntity::FILESIZE},
+    {QStringLiteral("FILESIZEMP3"), &RecordEntity::FILESIZEMP3},
+    {QStringLiteral("DURATION"), &RecordEntity::DURATION},
+    {QStringLiteral("UPLOADSTATE"), &RecordEntity::UPLOADSTATE},
+    {QStringLiteral("RECORDTYPE"), &RecordEntity::RECORDTYPE},
+    {QStringLiteral("CALLTYPE"), &RecordEntity::CALLTYPE},
+    {QStringLiteral("HASROLESEPARATION"), &RecordEntity::HASROLESEPARATION},
+    {QStringLiteral("ROLESIZE"), &RecordEntity::ROLESIZE},
+    {QStringLiteral("ONLYRECORD"), &RecordEntity::ONLYRECORD},
+    {QStringLiteral("LOCALUPLOADSTATE"), &RecordEntity::LOCALUPLOADSTATE},
+    {QStringLiteral("DELETE_FLAG"), &RecordEntity::DELETE_FLAG},
+    {QStringLiteral("TRANSFER_COUNT"), &RecordEntity::TRANSFER_COUNT},
+    {QStringLiteral("HAS_SUMMARY"), &RecordEntity::HAS_SUMMARY},
+    {QStringLiteral("RECYCLE_FLAG"), &RecordEntity::RECYCLE_FLAG},
 };
 
 // The columns the cloud record list keeps up to date (DELETE_TIME and REMAIN_TIME only when set).
 const TextColumn kSyncTextColumns[] = {
-    {"ID", &RecordEntity::ID},
-    {"TITLE", &RecordEntity::TITLE},
-    {"SUBTITLE", &RecordEntity::SUBTITLE},
-    {"CREATETIME", &RecordEntity::CREATETIME},
-    {"ADDRESS", &RecordEntity::ADDRESS},
-    {"HEADSETMODEL", &RecordEntity::HEADSETMODEL},
-    {"CATEGORYID", &RecordEntity::CATEGORYID},
-    {"UPDATETIME", &RecordEntity::UPDATETIME},
-    {"REMOTEID", &RecordEntity::REMOTEID},
-    {"FILEURL", &RecordEntity::FILEURL},
-    {"USERID", &RecordEntity::USERID},
-    {"SUMMARY", &RecordEntity::SUMMARY},
+    {QStringLiteral("ID"), &RecordEntity::ID},
+    {QStringLiteral("TITLE"), &RecordEntity::TITLE},
+    {QStringLiteral("SUBTITLE"), &RecordEntity::SUBTITLE},
+    {QStringLiteral("CREATETIME"), &RecordEntity::CREATETIME},
+    {QStringLiteral("ADDRESS"), &RecordEntity::ADDRESS},
+    {QStringLiteral("HEADSETMODEL"), &RecordEntity::HEADSETMODEL},
+    {QStringLiteral("CATEGORYID"), &RecordEntity::CATEGORYID},
+    {QStringLiteral("UPDATETIME"), &RecordEntity::UPDATETIME},
+    {QStringLiteral("REMOTEID"), &RecordEntity::REMOTEID},
+    {QStringLiteral("FILEURL"), &RecordEntity::FILEURL},
+    {QStringLiteral("USERID"), &RecordEntity::USERID},
+    {QStringLiteral("SUMMARY"), &RecordEntity::SUMMARY},
 };
 
 const IntColumn kSyncIntColumns[] = {
-    {"FILESIZEMP3", &RecordEntity::FILESIZEMP3},
-    {"DURATION", &RecordEntity::DURATION},
-    {"RECORDTYPE", &RecordEntity::RECORDTYPE},
-    {"CALLTYPE", &RecordEntity::CALLTYPE},
-    {"HASROLESEPARATION", &RecordEntity::HASROLESEPARATION},
-    {"ROLESIZE", &RecordEntity::ROLESIZE},
-    {"RECYCLE_FLAG", &RecordEntity::RECYCLE_FLAG},
+    {QStringLiteral("FILESIZEMP3"), &RecordEntity::FILESIZEMP3},
+    {QStringLiteral("DURATION"), &RecordEntity::DURATION},
+    {QStringLiteral("RECORDTYPE"), &RecordEntity::RECORDTYPE},
+    {QStringLiteral("CALLTYPE"), &RecordEntity::CALLTYPE},
+    {QStringLiteral("HASROLESEPARATION"), &RecordEntity::HASROLESEPARATION},
+    {QStringLiteral("ROLESIZE"), &RecordEntity::ROLESIZE},
+    {QStringLiteral("RECYCLE_FLAG"), &RecordEntity::RECYCLE_FLAG},
 };
 
 int readInt(const QString &text)
@@ -101,27 +101,27 @@ int readInt(const QString &text)
 void RecordEntity::fromRow(const RowMap &row)
 {
     for (const TextColumn &c : kTextColumns)
-        this->*c.field = row.value(QLatin1String(c.name));
+        this->*c.field = row.value(c.name);
     for (const IntColumn &c : kIntColumns)
-        this->*c.field = readInt(row.value(QLatin1String(c.name)));
+        this->*c.field = readInt(row.value(c.name));
 }
 
 void RecordEntity::toColumnMap(RowMap &map) const
 {
     for (const TextColumn &c : kTextColumns)
-        map.insert(QLatin1String(c.name), this->*c.field);
+        map.insert(c.name, this->*c.field);
     for (const IntColumn &c : kIntColumns) {
         if (c.field != &RecordEntity::HAS_SUMMARY)
-            map.insert(QLatin1String(c.name), QString::number(this->*c.field));
+            map.insert(c.name, QString::number(this->*c.field));
     }
 }
 
 void RecordEntity::toSyncColumnMap(RowMap &map) const
 {
     for (const TextColumn &c : kSyncTextColumns)
-        map.insert(QLatin1String(c.name), this->*c.field);
+        map.insert(c.name, this->*c.field);
     for (const IntColumn &c : kSyncIntColumns)
-        map.insert(QLatin1String(c.name), QString::number(this->*c.field));
+        map.insert(c.name, QString::number(this->*c.field));
     if (!DELETE_TIME.isEmpty())
         map.insert(QStringLiteral("DELETE_TIME"), DELETE_TIME);
     if (!REMAIN_TIME.isEmpty())

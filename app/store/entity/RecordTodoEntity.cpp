@@ -40,5 +40,45 @@ RecordTodoEntity RecordTodoEntity::fromVariant(const QVariant &variant)
 bool RecordTodoEntity::operator==(const RecordTodoEntity &other) const
 {
     return RECORDREMOTEID == other.RECORDREMOTEID && ID == other.ID && PID == other.PID && TEXT == other.TEXT
-           && CHECKED == other.CHECKED && SORT == other.SORT && children == other.children;
+           && CHECKED == other.CHECKED && expanded == other.expanded && SORT == other.SORT && children == other.children;
+}
+
+QDataStream &operator<<(QDataStream &stream, const RecordTodoEntity &entity)
+{
+    stream << entity.RECORDREMOTEID << entity.ID << entity.PID << entity.TEXT << entity.CHECKED << entity.expanded
+           << entity.SORT;
+    stream << quint32(entity.children.size());
+    for (const RecordTodoEntity &child : entity.children)
+        stream << child;
+    return stream;
+}
+
+QDataStream &operator>>(QDataStream &stream, RecordTodoEntity &entity)
+{
+    stream >> entity.RECORDREMOTEID >> entity.ID >> entity.PID >> entity.TEXT >> entity.CHECKED >> entity.expanded
+        >> entity.SORT;
+
+    // As Qt reads its containers: the list starts from a clean status, which is put back
+    // afterwards if it was a failure.
+    const QDataStream::Status before = stream.status();
+    stream.resetStatus();
+    entity.children.clear();
+    quint32 count = 0;
+    stream >> count;
+    // Reserve no more than a stream of this length can hold, whatever the count says.
+    entity.children.reserve(int(qMin<quint32>(count, 1024)));
+    for (quint32 i = 0; i < count && stream.status() == QDataStream::Ok; ++i) {
+        RecordTodoEntity child;
+        stream >> child;
+        if (stream.status() != QDataStream::Ok) {
+            entity.children.clear();
+            break;
+        }
+        entity.children.append(child);
+    }
+    if (before != QDataStream::Ok) {
+        stream.resetStatus();
+        stream.setStatus(before);
+    }
+    return stream;
 }

@@ -2,6 +2,7 @@
 
 #include "store/entity/RowMap.h"
 
+#include <QDataStream>
 #include <QList>
 #include <QMetaType>
 #include <QString>
@@ -26,8 +27,15 @@ public:
     QString PID; // empty for a top-level item
     QString TEXT;
     bool CHECKED = false;
+    bool expanded = false; // whether a list shows the sub-items; never stored
     qint16 SORT = 0;
     QList<RecordTodoEntity> children;
 };
+
+// The data-stream form: the four texts, CHECKED, expanded, SORT, then the sub-items as a
+// 32-bit count followed by each in this form. Reading stops with no sub-items when the
+// stream fails inside one.
+QDataStream &operator<<(QDataStream &stream, const RecordTodoEntity &entity);
+QDataStream &operator>>(QDataStream &stream, RecordTodoEntity &entity);
 
 Q_DECLARE_METATYPE(RecordTodoEntity)

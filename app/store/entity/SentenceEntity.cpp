@@ -8,26 +8,26 @@ namespace {
 
 struct TextColumn
 {
-    const char *name;
+    QString name; // shared by every row, so look-ups and inserts allocate no key
     QString SentenceEntity::*field;
 };
 
 // Columns read and written as they are (ID is read but written from RECORDID and SENTENCEID).
 const TextColumn kTextColumns[] = {
-    {"SENTENCEID", &SentenceEntity::SENTENCEID},
-    {"RECORDID", &SentenceEntity::RECORDID},
-    {"PARAGRAPHID", &SentenceEntity::PARAGRAPHID},
-    {"STARTTIME", &SentenceEntity::STARTTIME},
-    {"ENDTIME", &SentenceEntity::ENDTIME},
-    {"ROLEID", &SentenceEntity::ROLEID},
-    {"ROLENAME", &SentenceEntity::ROLENAME},
-    {"CONTENT", &SentenceEntity::CONTENT},
-    {"WP", &SentenceEntity::WP},
-    {"SOURCE", &SentenceEntity::SOURCE},
-    {"SESSIONID", &SentenceEntity::SESSIONID},
-    {"SRCLANGUAGE", &SentenceEntity::SRCLANGUAGE},
-    {"TARLANGUAGE", &SentenceEntity::TARLANGUAGE},
-    {"TRANSLATION", &SentenceEntity::TRANSLATION},
+    {QStringLiteral("SENTENCEID"), &SentenceEntity::SENTENCEID},
+    {QStringLiteral("RECORDID"), &SentenceEntity::RECORDID},
+    {QStringLiteral("PARAGRAPHID"), &SentenceEntity::PARAGRAPHID},
+    {QStringLiteral("STARTTIME"), &SentenceEntity::STARTTIME},
+    {QStringLiteral("ENDTIME"), &SentenceEntity::ENDTIME},
+    {QStringLiteral("ROLEID"), &SentenceEntity::ROLEID},
+    {QStringLiteral("ROLENAME"), &SentenceEntity::ROLENAME},
+    {QStringLiteral("CONTENT"), &SentenceEntity::CONTENT},
+    {QStringLiteral("WP"), &SentenceEntity::WP},
+    {QStringLiteral("SOURCE"), &SentenceEntity::SOURCE},
+    {QStringLiteral("SESSIONID"), &SentenceEntity::SESSIONID},
+    {QStringLiteral("SRCLANGUAGE"), &SentenceEntity::SRCLANGUAGE},
+    {QStringLiteral("TARLANGUAGE"), &SentenceEntity::TARLANGUAGE},
+    {QStringLiteral("TRANSLATION"), &SentenceEntity::TRANSLATION},
 };
 
 } // namespace
@@ -36,7 +36,7 @@ void SentenceEntity::fromRow(const RowMap &row)
 {
     ID = row.value(QStringLiteral("ID"));
     for (const TextColumn &c : kTextColumns)
-        this->*c.field = row.value(QLatin1String(c.name));
+        this->*c.field = row.value(c.name);
     bool ok = false;
     SUMMARY = row.value(QStringLiteral("SUMMARY")).toInt(&ok, 10) == 1 && ok;
     marks = parseMarkList(row.value(QStringLiteral("MARKLIST")));
@@ -46,7 +46,7 @@ void SentenceEntity::toColumnMap(RowMap &map) const
 {
     map.insert(QStringLiteral("ID"), RECORDID + QLatin1Char('_') + SENTENCEID);
     for (const TextColumn &c : kTextColumns)
-        map.insert(QLatin1String(c.name), this->*c.field);
+        map.insert(c.name, this->*c.field);
     map.insert(QStringLiteral("SUMMARY"), SUMMARY ? QStringLiteral("1") : QStringLiteral("0"));
     map.insert(QStringLiteral("MARKLIST"), markListText(marks));
 }

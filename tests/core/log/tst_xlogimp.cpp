@@ -1,5 +1,6 @@
 #include "core/log/LogLine.h"
 #include "core/log/LogPublicKey.h"
+#include "platform/log/LocalClock.h"
 #include "platform/log/LogAppender.h"
 #include "platform/log/LogCipher.h"
 #include "platform/log/LogTestKey.h"
@@ -117,6 +118,36 @@ private slots:
                  qPrintable(capture.messages().first()));
     }
 
+    void debugMessageAsTheDebugStreamWritesIt_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::newRow("plain") << QStringLiteral("INSERT INTO t_item (ID) VALUES (?)");
+        QTest::newRow("quotes and backslashes") << QStringLiteral("a \"b\" c:\\d 'e'");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("control characters") << QStringLiteral("tab\there\nnew line \x01");
+        QTest::newRow("chinese") << QStringLiteral("中文 \"设置\"");
+    }
+    void debugMessageAsTheDebugStreamWritesIt()
+    {
+        QFETCH(QString, message);
+        LogCapture capture;
+        debugLine("Core\\Fo\"o.cpp", 9, "run", message);
+        QCOMPARE(capture.messages().size(), 1);
+        const QString got = capture.messages().first();
+        QString head;
+        QDebug(&head) << QStringLiteral("Fo\"o.cpp") << 9 << "run";
+        QString tail;
+        QDebug(&tail) << message;
+        // A debug stream on a string keeps the blank after its last item.
+        head.chop(1);
+        tail.chop(1);
+        QVERIFY2(got.startsWith(head + QLatin1Char(' ')) && got.endsWith(QLatin1Char(' ') + tail), qPrintable(got));
+        const QString stamp = got.mid(head.size() + 1, got.size() - head.size() - tail.size() - 2);
+        QVERIFY2(QRegularExpression(QStringLiteral("^\"\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}\"$"))
+                     .match(stamp).hasMatch(),
+                 qPrintable(stamp));
+    }
+
     void macrosUseTheCallSite()
     {
         openWithTestKey();
@@ -187,6 +218,33 @@ private slots:
         QFETCH(QDateTime, time);
         QFETCH(QString, expected);
         QCOMPARE(logTimeString(time), expected);
+    }
+
+    void localTimeFromUtc_data()
+    {
+        QTest::addColumn<qint64>("utcMsecs");
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("epoch") << qint64(0) << 0 << QStringLiteral("1970-01-01 00:00:00.000");
+        QTest::newRow("before the epoch") << qint64(-1) << 0 << QStringLiteral("1969-12-31 23:59:59.999");
+        QTest::newRow("leap day") << qint64(1709208000123) << 0 << QStringLiteral("2024-02-29 12:00:00.123");
+        QTest::newRow("east into the next day") << qint64(1735660800000) << 8 * 3600
+                                                << QStringLiteral("2025-01-01 00:00:00.000");
+        QTest::newRow("west into the last year") << qint64(1735660800000) << -5 * 3600
+                                                 << QStringLiteral("2024-12-31 11:00:00.000");
+        QTest::newRow("quarter-hour zone") << qint64(1709208000000) << 5 * 3600 + 45 * 60
+                                           << QStringLiteral("2024-02-29 17:45:00.000");
+    }
+    void localTimeFromUtc()
+    {
+        QFETCH(qint64, utcMsecs);
+        QFETCH(int, offset);
+        QFETCH(QString, expected);
+        char stamp[xlog::kStampSize];
+        QCOMPARE(QString::fromLatin1(stamp, xlog::formatStamp(xlog::localTimeOf(utcMsecs, offset), stamp)), expected);
+        // The same as Qt's own conversion.
+        const QDateTime qt = QDateTime::fromMSecsSinceEpoch(utcMsecs, Qt::OffsetFromUTC, offset);
+        QCOMPARE(logTimeString(qt), expected);
     }
 
     void currentTimeIsLocalNow()

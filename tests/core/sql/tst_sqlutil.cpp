@@ -321,6 +321,51 @@ private slots:
                  QStringLiteral("4000"));
     }
 
+    void reusedStatementsHoldNothing()
+    {
+        SqlUtil sql;
+        SqlUtil other(QStringLiteral("other"));
+        QVERIFY(sql.remove(QStringLiteral("t_item")));
+        const QString count = QStringLiteral("SELECT COUNT(*) FROM t_item WHERE NAME = ?");
+        const SqlUtil::Columns a{{QStringLiteral("NAME"), QStringLiteral("a")}};
+        QCOMPARE(scalar(sql, count, {QStringLiteral("a")}), QStringLiteral("0"));
+        // The next run of the same statement sees what another connection wrote since.
+        QVERIFY(other.insert(QStringLiteral("t_item"), a));
+        QCOMPARE(scalar(sql, count, {QStringLiteral("a")}), QStringLiteral("1"));
+        // A statement run inside a transaction does not keep it from committing.
+        QVERIFY(sql.transaction());
+        QCOMPARE(scalar(sql, count, {QStringLiteral("a")}), QStringLiteral("1"));
+        QVERIFY(sql.insert(QStringLiteral("t_item"), a));
+        QVERIFY(sql.commit());
+        QCOMPARE(scalar(other, count, {QStringLiteral("a")}), QStringLiteral("2"));
+        // Nor a checkpoint.
+        QVERIFY(sql.insert(QStringLiteral("t_item"), {{QStringLiteral("NAME"), QString(4000, QLatin1Char('y'))}}));
+        QCOMPARE(scalar(other, count, {QStringLiteral("a")}), QStringLiteral("2"));
+        sql.checkpoint();
+        QCOMPARE(QFileInfo(databaseFile() + QStringLiteral("-wal")).size(), 0);
+
+        // A wrong number of values fails as before, whatever was bound last time.
+        SqlUtil::Rows rows;
+        QVERIFY(!sql.queryExec(count, rows, {}));
+        QVERIFY(!sql.queryExec(count, rows, {QStringLiteral("a"), QStringLiteral("b")}));
+
+        // A changed table: the same text returns the new column.
+        QVERIFY(sql.exec(QStringLiteral("CREATE TEMP TABLE scratch (X TEXT)")));
+        QVERIFY(sql.insert(QStringLiteral("scratch"), {{QStringLiteral("X"), QStringLiteral("1")}}));
+        QVERIFY(sql.select(QStringLiteral("scratch"), rows));
+        QVERIFY(sql.exec(QStringLiteral("ALTER TABLE scratch ADD COLUMN Y TEXT")));
+        QVERIFY(sql.select(QStringLiteral("scratch"), rows));
+        QCOMPARE(rows.value(0).keys().size(), 2);
+
+        // Closing drops the statements first, and the reopened connection prepares anew.
+        LogCapture log;
+        QVERIFY(sql.closeSql());
+        QVERIFY(!log.contains(QStringLiteral("still in use")));
+        QCOMPARE(scalar(sql, count, {QStringLiteral("a")}), QStringLiteral("2"));
+        QVERIFY(!sql.select(QStringLiteral("scratch"), rows));
+        QVERIFY(other.closeSql());
+    }
+
     void cleanupTestCase()
     {
         SqlUtil().closeSql();

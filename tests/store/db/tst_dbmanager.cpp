@@ -1,9 +1,14 @@
 #include "StoreFixture.h"
 #include "store/db/Dbmanager.h"
+#include "core/paths/SystemConfig.h"
 #include "support/LogCapture.h"
 #include "support/TestMain.h"
 
+#include <QProcess>
 #include <QSqlDatabase>
+#include <QSqlQuery>
+
+#include <cstring>
 
 using namespace StoreFixture;
 
@@ -175,6 +180,86 @@ private slots:
         QCOMPARE(storedVersion(), QStringLiteral("9"));
     }
 
+    void sentenceIdUpgradeEndsInVersion8Form_data()
+    {
+        QTest::addColumn<QStringList>("state");
+        QTest::addColumn<int>("runs");
+        const QString alter = QStringLiteral("ALTER TABLE t_sentence ADD COLUMN SENTENCEID CHAR(50) NOT NULL DEFAULT ''");
+        const QString copy = QStringLiteral("UPDATE t_sentence SET SENTENCEID = ID");
+        QTest::newRow("first run on a version 7 file") << QStringList{} << 1;
+        QTest::newRow("rerun after a lost version entry") << QStringList{} << 2;
+        QTest::newRow("step stopped after its ALTER") << QStringList{alter} << 1;
+        QTest::newRow("step stopped after its copy") << QStringList{alter, copy} << 1;
+    }
+    void sentenceIdUpgradeEndsInVersion8Form()
+    {
+        QFETCH(QStringList, state);
+        QFETCH(int, runs);
+        createFile();
+        // An older program made ids that already look like "<record>_<n>"; "5" comes
+        // first, so its new key "42_5" meets the old key of a row still to be rewritten.
+        QVERIFY(run(fixture(7)
+                    + QStringList{"INSERT INTO t_sentence (ID, RECORDID, CONTENT) VALUES ('5', '42', 'plain')",
+                                  "INSERT INTO t_sentence (ID, RECORDID, CONTENT) VALUES ('42_5', '42', 'old style')"}
+                    + state));
+        for (int i = 0; i < runs; ++i) {
+            setStoredVersion(i == 0 ? QStringLiteral("7") : QString());
+            Dbmanager manager;
+            QVERIFY(manager.init());
+            QCOMPARE(storedVersion(), QStringLiteral("9"));
+        }
+        const QList<RowMap> sentences =
+            rows(QStringLiteral("SELECT ID, SENTENCEID, RECORDID FROM t_sentence ORDER BY ID"));
+        const auto row = [](const char *id, const char *sentenceId) {
+            return RowMap{{QStringLiteral("ID"), QLatin1String(id)},
+                          {QStringLiteral("SENTENCEID"), QLatin1String(sentenceId)},
+                          {QStringLiteral("RECORDID"), QStringLiteral("42")}};
+        };
+        QCOMPARE(sentences, (QList<RowMap>{row("42_17", "17"), row("42_42_5", "42_5"), row("42_5", "5")}));
+
+        // The next save of an upgraded sentence finds its row instead of adding one.
+        SentenceEntity edited;
+        edited.ID = QStringLiteral("42_42_5");
+        edited.SENTENCEID = QStringLiteral("42_5");
+        edited.RECORDID = QStringLiteral("42");
+        edited.CONTENT = QStringLiteral("edited");
+        Dbmanager manager;
+        QVERIFY(manager.sentenceDAO(QStringLiteral("main"), false).save(edited));
+        QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) AS N FROM t_sentence")).value(0).value(QStringLiteral("N")),
+                 QStringLiteral("3"));
+    }
+
+    void lookupIndexesExist_data()
+    {
+        QTest::addColumn<int>("version");
+        QTest::newRow("new file") << 0;
+        QTest::newRow("version 7 file") << 7;
+        QTest::newRow("version 9 file without indexes") << 9;
+    }
+    void lookupIndexesExist()
+    {
+        QFETCH(int, version);
+        if (version > 0) {
+            createFile();
+            QStringList sql = fixture(qMin(version, 8));
+            if (version == 9)
+                sql << QStringLiteral("ALTER TABLE t_record ADD COLUMN TRANSOSSID TEXT");
+            QVERIFY(run(sql));
+            setStoredVersion(QString::number(version));
+        }
+        Dbmanager manager;
+        QVERIFY(manager.init());
+        const QString plan = QStringLiteral("EXPLAIN QUERY PLAN SELECT * FROM %1 WHERE %2 = '42'");
+        QVERIFY(rows(plan.arg(QStringLiteral("t_sentence"), QStringLiteral("RECORDID"))).value(0).value(QStringLiteral("detail"))
+                    .contains(QStringLiteral("USING INDEX idx_t_sentence_recordid")));
+        QVERIFY(rows(plan.arg(QStringLiteral("t_record"), QStringLiteral("REMOTEID"))).value(0).value(QStringLiteral("detail"))
+                    .contains(QStringLiteral("USING INDEX idx_t_record_remoteid")));
+        // Tables and columns stay as they are.
+        QCOMPARE(schema(), version == 0 ? schemaV9() : schemaV9Upgraded());
+        Dbmanager again;
+        QVERIFY(again.init());
+    }
+
     void currentOrNewerVersionRunsNothing_data()
     {
         QTest::addColumn<QString>("stored");
@@ -225,6 +310,39 @@ private slots:
         QVERIFY(rows(QStringLiteral("SELECT name FROM sqlite_master WHERE name = 't_op_code'")).isEmpty());
     }
 
+    void exitCheckpointsTheOpenConnection()
+    {
+        const QString root = TestEnvironment::freshFolder(QStringLiteral("exit"));
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--exit-child"), root});
+        QVERIFY(child.waitForFinished(30000));
+        const QString out = QString::fromUtf8(child.readAllStandardError());
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, qPrintable(out));
+
+        // Opened once at start-up, then checkpointed and closed as the same connection.
+        QCOMPARE(out.count(QStringLiteral("\"openSql main\"")), 1);
+        const int exitStart = out.indexOf(QStringLiteral("exit child returns"));
+        QVERIFY(exitStart > 0);
+        const QString exitLines = out.mid(exitStart);
+        const int reused = exitLines.indexOf(QStringLiteral("\"opened main\""));
+        const int closed = exitLines.indexOf(QStringLiteral("\"closeSql main\""));
+        const int done = exitLines.indexOf(QStringLiteral("\"db close succ\""));
+        QVERIFY2(reused > 0 && reused < closed && closed < done, qPrintable(exitLines));
+        QVERIFY(!exitLines.contains(QStringLiteral("removeDatabase")));
+
+        const QString file = root + QStringLiteral("/db/vorxdb.db");
+        QVERIFY(!QFile::exists(file + QStringLiteral("-wal")) || QFileInfo(file + QStringLiteral("-wal")).size() == 0);
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("exit-check"));
+            db.setDatabaseName(file);
+            QVERIFY(db.open());
+            QSqlQuery query(QStringLiteral("SELECT ID FROM t_record"), db);
+            QVERIFY(query.next());
+            QCOMPARE(query.value(0).toString(), QStringLiteral("kept"));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("exit-check"));
+    }
+
     void releaseConnLeavesMainOpen()
     {
         Dbmanager manager;
@@ -249,5 +367,32 @@ private slots:
     }
 };
 
-NERBO_TEST_MAIN(TestDbmanager)
+// The program's exit path: the shared manager in use when the application object goes.
+static int exitChild(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    SystemConfig::setDataRootForTests(QString::fromLocal8Bit(argv[2]));
+    if (!Dbmanager::instance()->init())
+        return 2;
+    RecordEntity record;
+    record.ID = QStringLiteral("kept");
+    if (!Dbmanager::instance()->recordDAO(QStringLiteral("main"), false).insert(record))
+        return 3;
+    qDebug("exit child returns");
+    return 0;
+}
+
+int main(int argc, char *argv[])
+{
+    if (argc > 2 && std::strcmp(argv[1], "--exit-child") == 0) {
+        TestEnvironment::prepareProcess();
+        return exitChild(argc, argv);
+    }
+    TestEnvironment::prepareProcess();
+    QApplication app(argc, argv);
+    TestEnvironment::prepareApplication();
+    TestDbmanager test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_dbmanager.moc"

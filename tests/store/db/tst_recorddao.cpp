@@ -44,6 +44,18 @@ class TestRecordDao : public QObject
 private:
     std::unique_ptr<Dbmanager> m_db;
     RecordDAO dao() const { return m_db->recordDAO(QStringLiteral("main"), false); }
+    // One to-do "t" under each cloud record id.
+    void addTodos(const QStringList &remoteIds) const
+    {
+        QList<RecordTodoEntity> todos;
+        for (const QString &remoteId : remoteIds) {
+            RecordTodoEntity todo;
+            todo.ID = QStringLiteral("t");
+            todo.RECORDREMOTEID = remoteId;
+            todos << todo;
+        }
+        m_db->recordTodoDAO(QStringLiteral("main"), false).insertList(todos);
+    }
 
 private slots:
     void init()
@@ -167,12 +179,7 @@ private slots:
             .insertList({sentence(QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("a")),
                          sentence(QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("b")),
                          sentence(QStringLiteral("3"), QStringLiteral("1"), QStringLiteral("c"))});
-        RecordTodoEntity todo;
-        todo.ID = QStringLiteral("t");
-        todo.RECORDREMOTEID = QStringLiteral("r1");
-        RecordTodoEntity kept = todo;
-        kept.RECORDREMOTEID = QStringLiteral("r2");
-        m_db->recordTodoDAO(QStringLiteral("main"), false).insertList({todo, kept});
+        addTodos({QStringLiteral("r1"), QStringLiteral("r2")});
 
         dao().clearRecycleBin();
         QCOMPARE(rows(QStringLiteral("SELECT ID FROM t_record ORDER BY ID")).size(), 2);
@@ -180,6 +187,34 @@ private slots:
         const QList<RowMap> todos = rows(QStringLiteral("SELECT RECORDREMOTEID FROM t_record_todo"));
         QCOMPARE(todos.size(), 1);
         QCOMPARE(todos[0].value(QStringLiteral("RECORDREMOTEID")), QStringLiteral("r2"));
+    }
+
+    void clearRecycleBinSignedOut()
+    {
+        signIn(QString());
+        RecordEntity binned = record(QStringLiteral("1"), QString());
+        binned.RECYCLE_FLAG = 1;
+        binned.REMOTEID = QStringLiteral("r1");
+        RecordEntity someoneElses = record(QStringLiteral("2"), QStringLiteral("u1"));
+        someoneElses.RECYCLE_FLAG = 1;
+        someoneElses.REMOTEID = QStringLiteral("r2");
+        dao().insertList({binned, someoneElses});
+        m_db->sentenceDAO(QStringLiteral("main"), false)
+            .insertList({sentence(QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("a")),
+                         sentence(QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("b"))});
+        addTodos({QStringLiteral("r1"), QStringLiteral("r2")});
+
+        dao().clearRecycleBin();
+        const auto column = [](const QString &statement, const QString &name) {
+            QStringList values;
+            for (const RowMap &row : rows(statement))
+                values << row.value(name);
+            return values;
+        };
+        QCOMPARE(column(QStringLiteral("SELECT ID FROM t_record"), QStringLiteral("ID")), QStringList{"2"});
+        QCOMPARE(column(QStringLiteral("SELECT RECORDID FROM t_sentence"), QStringLiteral("RECORDID")), QStringList{"2"});
+        QCOMPARE(column(QStringLiteral("SELECT RECORDREMOTEID FROM t_record_todo"), QStringLiteral("RECORDREMOTEID")),
+                 QStringList{"r2"});
     }
 
     void clearRecycleBinRollsBack()

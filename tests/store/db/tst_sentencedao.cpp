@@ -127,6 +127,23 @@ private slots:
         QCOMPARE(dao().load(QStringLiteral("r_s2")).ROLENAME, QStringLiteral("Them"));
         QVERIFY(dao().load(QStringLiteral("r_m1")).ROLENAME != QStringLiteral("Them"));
     }
+
+    void roleNameOfAnUnsetRole()
+    {
+        // Signed out, with a sentence whose role was never set: both are the empty text.
+        signIn(QString());
+        RecordEntity r;
+        r.ID = QStringLiteral("r");
+        r.RECORDTYPE = 1;
+        QVERIFY(m_db->recordDAO(QStringLiteral("main"), false).insert(r));
+        SentenceEntity unset = sentence("r", "1");
+        SentenceEntity other = sentence("r", "2");
+        other.ROLEID = QStringLiteral("2");
+        dao().insertList({unset, other});
+        dao().updateRoleName(QStringLiteral("r"), QString(), QStringLiteral("Me"));
+        QCOMPARE(dao().load(QStringLiteral("r_1")).ROLENAME, QStringLiteral("Me"));
+        QVERIFY(dao().load(QStringLiteral("r_2")).ROLENAME.isEmpty());
+    }
 };
 
 NERBO_TEST_MAIN(TestSentenceDao)

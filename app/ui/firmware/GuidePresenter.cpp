@@ -1,0 +1,3 @@
+#include "ui/firmware/GuidePresenter.h"
+
+GuidePresenter::GuidePresenter(IGuideView *view) : SimplePresenter(view), m_view(view) {}

@@ -1,0 +1,3 @@
+#include "ui/material/MaterialAIPresenter.h"
+
+MaterialAIPresenter::MaterialAIPresenter(IMaterialAIView *view) : SimplePresenter(view), m_view(view) {}

@@ -1,0 +1,3 @@
+#include "ui/setting/SettingPresenter.h"
+
+SettingPresenter::SettingPresenter(ISettingView *view) : SimplePresenter(view), m_view(view) {}

@@ -1,0 +1,56 @@
+#include "support/ui/UiTestEnvironment.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFont>
+#include <QFontDatabase>
+
+#include <cstdio>
+#include <cstdlib>
+
+static void initResources()
+{
+    Q_INIT_RESOURCE(nerbo_resources_ui);
+}
+
+namespace {
+
+[[noreturn]] void fail(const QString &what)
+{
+    std::fprintf(stderr, "widget test environment: %s\n", qPrintable(what));
+    std::exit(1);
+}
+
+QString &family()
+{
+    static QString name;
+    return name;
+}
+
+} // namespace
+
+void UiTestEnvironment::prepare()
+{
+    initResources();
+
+    const int id = QFontDatabase::addApplicationFont(QStringLiteral(NERBO_TEST_FONT));
+    if (id != 0)
+        fail(QStringLiteral("test font %1 is not application font 0 (id %2)").arg(QStringLiteral(NERBO_TEST_FONT)).arg(id));
+    const QStringList families = QFontDatabase::applicationFontFamilies(0);
+    if (families.isEmpty())
+        fail(QStringLiteral("test font has no family"));
+    family() = families.first();
+    QFont font(family());
+    font.setPixelSize(12);
+    QApplication::setFont(font);
+
+    QFile sheet(QStringLiteral(":/qss/Resources/qss/common.qss"));
+    if (!sheet.open(QIODevice::ReadOnly))
+        fail(QStringLiteral("style sheet: %1").arg(sheet.errorString()));
+    qApp->setStyleSheet(QString::fromUtf8(sheet.readAll()));
+}
+
+QString UiTestEnvironment::fontFamily()
+{
+    return family();
+}

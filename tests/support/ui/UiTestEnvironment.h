@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+// What every widget test runs with, as the program's start-up sets it: the resource
+// tree, a fixed font (DejaVu Sans, from fonts-dejavu-core) as application font 0 and
+// the application's default font, and common.qss as the application style sheet.
+class UiTestEnvironment
+{
+public:
+    // Called once after the application object exists; fails the process when the
+    // font or the style sheet cannot be loaded.
+    static void prepare();
+
+    // The family of the test font.
+    static QString fontFamily();
+};

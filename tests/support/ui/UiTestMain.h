@@ -1,0 +1,20 @@
+#pragma once
+
+#include "support/TestEnvironment.h"
+#include "support/ui/UiTestEnvironment.h"
+
+#include <QApplication>
+#include <QtTest>
+
+// Test entry of widget tests: the common environment, then the widget environment.
+#define NERBO_UI_TEST_MAIN(TestClass)                                                              \
+    int main(int argc, char *argv[])                                                               \
+    {                                                                                              \
+        TestEnvironment::prepareProcess();                                                         \
+        QApplication app(argc, argv);                                                              \
+        TestEnvironment::prepareApplication();                                                     \
+        UiTestEnvironment::prepare();                                                              \
+        TestClass test;                                                                            \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
+        return QTest::qExec(&test, argc, argv);                                                    \
+    }

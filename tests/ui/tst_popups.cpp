@@ -1,0 +1,457 @@
+#include "support/ui/UiTestMain.h"
+#include "support/ui/WidgetGrab.h"
+#include "core/options/ComboxBaseEntity.h"
+#include "ui/BasePopDialog.h"
+#include "ui/NormalComboxListMenu.h"
+#include "ui/Toast.h"
+#include "ui/ToastDlg.h"
+#include "ui/HClickLabel.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace {
+
+// A pop-up of the base with an empty panel of a given size, counting its closePop calls.
+class PlainPopup : public BasePopupDialog
+{
+public:
+    PlainPopup(bool closeOnOutsideClick, QWidget *parent) : BasePopupDialog(closeOnOutsideClick, parent) {}
+
+    void getView() override { root->setFixedSize(300, 200); }
+    void closePop() override
+    {
+        ++closes;
+        hide();
+    }
+
+    int closes = 0;
+};
+
+// An option of the list menu.
+class Option : public ComboxBaseEntity
+{
+public:
+    explicit Option(const QString &text) : ComboxBaseEntity(text) {}
+    QString labelText() const override { return name; }
+};
+
+// A stand-in for the main window: a white top-level window of the main window's size.
+class Host : public QWidget
+{
+public:
+    Host()
+    {
+        setObjectName(QStringLiteral("host"));
+        setStyleSheet(QStringLiteral("QWidget#host{background: white;}"));
+        setAttribute(Qt::WA_StyledBackground);
+        setGeometry(120, 90, 1065, 724);
+    }
+};
+
+QWidget *panelOf(QWidget *dialog)
+{
+    return dialog->findChild<QWidget *>(QStringLiteral("root"));
+}
+
+QWidget *overlayOf(QWidget *dialog)
+{
+    return dialog->findChild<QWidget *>(QStringLiteral("w"));
+}
+
+// The host's picture with the top-level pop-up painted over it where it stands.
+QImage composite(QWidget *host, QWidget *popup)
+{
+    QImage image = host->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    painter.drawPixmap(host->mapFromGlobal(popup->mapToGlobal(QPoint(0, 0))), popup->grab());
+    return image;
+}
+
+// The toast's box centre in screen coordinates.
+QPoint boxCentre(const ToastDlg *box)
+{
+    return box->geometry().center();
+}
+
+} // namespace
+
+// The pop-up dialog base and the confirmation, the toast and the list menu.
+class TestPopups : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_host.reset(new Host);
+        m_host->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_host.get()));
+    }
+
+    void cleanup() { m_host.reset(); }
+
+    void overlayCoversTheTopLevelWindowExactly()
+    {
+        auto *inner = new QWidget(m_host.get());
+        inner->setGeometry(300, 200, 50, 50);
+        QPointer<PlainPopup> popup = new PlainPopup(true, inner);
+        popup->showPop();
+        QVERIFY(QTest::qWaitForWindowExposed(popup));
+        QCOMPARE(overlayOf(popup)->size(), m_host->size());
+        QCOMPARE(popup->mapToGlobal(QPoint(0, 0)), m_host->mapToGlobal(QPoint(0, 0)));
+        QCOMPARE(popup->size(), m_host->size());
+        QVERIFY((panelOf(popup)->geometry().center() - overlayOf(popup)->rect().center()).manhattanLength() <= 1);
+        delete popup;
+    }
+
+    void pressesOutsideThePanelClose_data()
+    {
+        QTest::addColumn<bool>("closeOnOutsideClick");
+        QTest::addColumn<QPoint>("offsetFromPanel");
+        QTest::addColumn<int>("closes");
+        QTest::newRow("dimmed area") << true << QPoint(-40, -40) << 1;
+        QTest::newRow("inside the panel") << true << QPoint(150, 150) << 0;
+        QTest::newRow("panel corner") << true << QPoint(1, 1) << 0;
+        QTest::newRow("built not to close") << false << QPoint(-40, -40) << 0;
+    }
+
+    void pressesOutsideThePanelClose()
+    {
+        QFETCH(bool, closeOnOutsideClick);
+        QFETCH(QPoint, offsetFromPanel);
+        QFETCH(int, closes);
+        PlainPopup popup(closeOnOutsideClick, m_host.get());
+        popup.setAttribute(Qt::WA_DeleteOnClose, false);
+        popup.showPop();
+        QVERIFY(QTest::qWaitForWindowExposed(&popup));
+        const QPoint at = panelOf(&popup)->mapTo(&popup, offsetFromPanel);
+        QTest::mousePress(&popup, Qt::LeftButton, {}, at);
+        QCOMPARE(popup.closes, closes);
+    }
+
+    void escapeClosesReturnConfirms()
+    {
+        PlainPopup popup(false, m_host.get());
+        popup.setAttribute(Qt::WA_DeleteOnClose, false);
+        popup.showPop();
+        QVERIFY(QTest::qWaitForWindowActive(&popup));
+        QSignalSpy confirm(&popup, &BasePopupDialog::sg_confirmBase);
+        QTest::keyClick(&popup, Qt::Key_Return);
+        QTest::keyClick(&popup, Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(confirm.size(), 2);
+        QCOMPARE(popup.closes, 0);
+        QVERIFY(popup.isVisible());
+        QTest::keyClick(&popup, Qt::Key_Escape);
+        QCOMPARE(popup.closes, 1);
+    }
+
+    void baseCloseDeletesTheDialog()
+    {
+        class Deleting : public BasePopupDialog
+        {
+        public:
+            using BasePopupDialog::BasePopupDialog;
+            void getView() override { root->setFixedSize(200, 100); }
+        };
+        QPointer<Deleting> popup = new Deleting(m_host.get());
+        popup->showPop();
+        QVERIFY(QTest::qWaitForWindowExposed(popup));
+        popup->closePop();
+        QTRY_VERIFY(popup.isNull());
+    }
+
+    void oneCloseIconPlacedAtEachShow()
+    {
+        PlainPopup popup(true, m_host.get());
+        popup.setAttribute(Qt::WA_DeleteOnClose, false);
+        popup.showPop();
+        popup.hide();
+        popup.showPop();
+        const QList<HClickLabel *> icons = panelOf(&popup)->findChildren<HClickLabel *>();
+        QCOMPARE(icons.size(), 1);
+        QCOMPARE(icons.first()->geometry(), QRect(300 - 56, 24, 32, 32));
+        QCOMPARE(icons.first()->toolTip(), QStringLiteral("Close"));
+
+        panelOf(&popup)->setFixedSize(420, 200);
+        QCOMPARE(icons.first()->geometry().left(), 300 - 56);
+        popup.updateCloseButton();
+        QCOMPARE(icons.first()->geometry(), QRect(420 - 56, 24, 32, 32));
+
+        QTest::mousePress(icons.first(), Qt::LeftButton);
+        QCOMPARE(popup.closes, 1);
+    }
+
+    void withoutAParentTheDialogIsNotSized()
+    {
+        PlainPopup popup(true, nullptr);
+        popup.setAttribute(Qt::WA_DeleteOnClose, false);
+        popup.showPop();
+        QVERIFY(QTest::qWaitForWindowExposed(&popup));
+        QVERIFY(popup.isVisible());
+        QVERIFY(overlayOf(&popup)->minimumSize() != m_host->size());
+    }
+
+    void confirmationSignalsInOrder_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("closeOnOk");
+        QTest::addColumn<QStringList>("heardSignals");
+        QTest::newRow("OK") << QStringLiteral("submit") << true
+                            << QStringList{QStringLiteral("close"), QStringLiteral("confirm")};
+        QTest::newRow("OK without closing") << QStringLiteral("submit") << false << QStringList{QStringLiteral("confirm")};
+        QTest::newRow("Cancel") << QStringLiteral("cancel") << true << QStringList{QStringLiteral("close")};
+    }
+
+    void confirmationSignalsInOrder()
+    {
+        QFETCH(QString, button);
+        QFETCH(bool, closeOnOk);
+        QFETCH(QStringList, heardSignals);
+        QPointer<BasePopDialog> dialog = new BasePopDialog(m_host.get());
+        QVERIFY(dialog->closeOnOk);
+        dialog->closeOnOk = closeOnOk;
+        QStringList heard;
+        connect(dialog, &BasePopDialog::sg_onclosePop, this, [&heard] { heard << QStringLiteral("close"); });
+        connect(dialog, &BasePopDialog::sg_confirm, this, [&heard] { heard << QStringLiteral("confirm"); });
+        dialog->showPop();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QTest::mouseClick(dialog->findChild<QPushButton *>(button), Qt::LeftButton);
+        QCOMPARE(heard, heardSignals);
+        QVERIFY(!dialog->isVisible());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!dialog.isNull());
+        delete dialog;
+    }
+
+    void confirmationClosesOnEscapeAndOutside()
+    {
+        BasePopDialog dialog(m_host.get());
+        QSignalSpy closed(&dialog, &BasePopDialog::sg_onclosePop);
+        QSignalSpy confirmed(&dialog, &BasePopDialog::sg_confirm);
+        dialog.showPop();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        QCOMPARE(closed.size(), 1);
+        dialog.showPop();
+        QTest::mousePress(&dialog, Qt::LeftButton, {}, QPoint(5, 5));
+        QCOMPARE(closed.size(), 2);
+        QCOMPARE(confirmed.size(), 0);
+        QCOMPARE(dialog.findChildren<HClickLabel *>().size(), 1);
+    }
+
+    void confirmationShowsCallersTextsAsPlainText()
+    {
+        BasePopDialog dialog(m_host.get());
+        const QString title = QStringLiteral("<b>Buds</b>");
+        const QString message = QStringLiteral("<img src=\"file:///etc/hostname\">");
+        dialog.showPop();
+        dialog.setTexts(title, message, QStringLiteral("Yes"), QStringLiteral("No"));
+        auto *titleLabel = dialog.findChild<QLabel *>(QStringLiteral("title"));
+        auto *messageLabel = dialog.findChild<QLabel *>(QStringLiteral("message"));
+        QCOMPARE(titleLabel->textFormat(), Qt::PlainText);
+        QCOMPARE(messageLabel->textFormat(), Qt::PlainText);
+        QCOMPARE(messageLabel->text(), message);
+        QCOMPARE(dialog.findChild<QPushButton *>(QStringLiteral("submit"))->text(), QStringLiteral("Yes"));
+        QCOMPARE(dialog.findChild<QPushButton *>(QStringLiteral("cancel"))->text(), QStringLiteral("No"));
+    }
+
+    void confirmationOverTheMainWindow()
+    {
+        BasePopDialog dialog(m_host.get());
+        dialog.showPop();
+        dialog.setTexts(QStringLiteral("Delete the record?"), QStringLiteral("The record and its transcript are removed."),
+                        QStringLiteral("Delete"), QStringLiteral("Cancel"));
+        dialog.setPopSize(416, 190);
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const QImage image = composite(m_host.get(), &dialog);
+        WidgetGrab::save(image, QStringLiteral("basepopdialog-over-window"));
+        const QRect panel(panelOf(&dialog)->mapTo(&dialog, QPoint(0, 0)), panelOf(&dialog)->size());
+        QCOMPARE(panel.size(), QSize(416, 190));
+        QVERIFY((panel.center() - QRect(QPoint(0, 0), m_host->size()).center()).manhattanLength() <= 1);
+        // Dimmed white outside the panel, the panel's own colour inside it, the blue OK button.
+        QVERIFY(WidgetGrab::near(image, QPoint(10, 10), QColor(92, 92, 92)));
+        QVERIFY(WidgetGrab::near(image, panel.topLeft() + QPoint(200, 120), QColor(0xF9, 0xF9, 0xF9)));
+        auto *ok = dialog.findChild<QPushButton *>(QStringLiteral("submit"));
+        QVERIFY(WidgetGrab::near(image, ok->mapTo(&dialog, QPoint(4, ok->height() / 2)), QColor(0x08, 0x6D, 0xE6)));
+        QCOMPARE(panelOf(&dialog)->findChild<HClickLabel *>()->geometry(), QRect(416 - 56, 24, 32, 32));
+    }
+
+    // The toast: first asked for without a parent, then given the main window.
+    void toastWithoutParentCentresOnTheScreen()
+    {
+        Toast *toast = Toast::instance();
+        toast->show(0, QStringLiteral("Saved"));
+        ToastDlg *box = toast->dialog();
+        QVERIFY(box);
+        QVERIFY(!box->parentWidget());
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        QVERIFY((boxCentre(box) - (screen.center() - QPoint(0, 313))).manhattanLength() <= 2);
+        const QPointer<ToastDlg> guarded = box;
+        Toast::instance(m_host.get());
+        QVERIFY(guarded.isNull());
+        QCOMPARE(toast->dialog()->parentWidget(), m_host.get());
+    }
+
+    void toastTypesAndPlace_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QColor>("colour");
+        QTest::newRow("neutral") << 0 << QColor(0x11, 0x11, 0x11);
+        QTest::newRow("success") << 1 << QColor(0, 162, 67, 224);
+        QTest::newRow("error") << 2 << QColor(223, 59, 59, 224);
+        QTest::newRow("any other type is an error") << 7 << QColor(223, 59, 59, 224);
+        QTest::newRow("negative type is an error") << -1 << QColor(223, 59, 59, 224);
+    }
+
+    void toastTypesAndPlace()
+    {
+        QFETCH(int, type);
+        QFETCH(QColor, colour);
+        Toast *toast = Toast::instance(m_host.get());
+        toast->show(type, QStringLiteral("Network error, please check your connection"));
+        ToastDlg *box = toast->dialog();
+        QCOMPARE(box->parentWidget(), m_host.get());
+        QVERIFY(QTest::qWaitForWindowExposed(box));
+        QVERIFY((boxCentre(box) - (m_host->geometry().center() - QPoint(0, 313))).manhattanLength() <= 2);
+        const QImage image = WidgetGrab::grab(box, QStringLiteral("toast"));
+        auto *container = box->findChild<QWidget *>(QStringLiteral("container"));
+        QVERIFY(WidgetGrab::near(image, container->geometry().topLeft() + QPoint(10, container->height() / 2), colour));
+    }
+
+    void toastShowsPlainTextAndTakesNoFocus()
+    {
+        auto *edit = new QLineEdit(m_host.get());
+        edit->show();
+        m_host->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_host.get()));
+        edit->setFocus();
+        QVERIFY(edit->hasFocus());
+        Toast *toast = Toast::instance(m_host.get());
+        toast->show(2, QStringLiteral("<b>Buds</b> <img src=\"file:///etc/hostname\">"));
+        QVERIFY(QTest::qWaitForWindowExposed(toast->dialog()));
+        QTest::qWait(50);
+        QCOMPARE(QApplication::activeWindow(), m_host.get());
+        QVERIFY(edit->hasFocus());
+        auto *text = toast->dialog()->findChild<QLabel *>(QStringLiteral("toastText"));
+        QCOMPARE(text->textFormat(), Qt::PlainText);
+        QVERIFY(!toast->dialog()->testAttribute(Qt::WA_QuitOnClose));
+    }
+
+    void secondToastReplacesTheFirstFor2000Ms()
+    {
+        Toast *toast = Toast::instance(m_host.get());
+        toast->show(0, QStringLiteral("first"));
+        QTest::qWait(1200);
+        toast->show(1, QStringLiteral("second"));
+        QCOMPARE(toast->dialog()->text(), QStringLiteral("second"));
+        QTest::qWait(1200);
+        QVERIFY2(toast->dialog()->isVisible(), "the second toast keeps its own 2000 ms");
+        QTRY_VERIFY_WITH_TIMEOUT(!toast->dialog()->isVisible(), 2000);
+        QCOMPARE(toast->dialog()->parentWidget(), m_host.get());
+    }
+
+    void toastOutlivesItsParent()
+    {
+        Toast *toast = Toast::instance(m_host.get());
+        toast->show(0, QStringLiteral("before"));
+        m_host.reset();
+        QVERIFY(!toast->dialog());
+        toast->setDuration(100);
+        toast->show(2, QStringLiteral("after"));
+        QVERIFY(toast->dialog());
+        QVERIFY(!toast->dialog()->parentWidget());
+        QTRY_VERIFY(!toast->dialog());
+        toast->setDuration(2000);
+    }
+
+    void menuHeightAndCheckMark_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<QList<int>>("checked");
+        QTest::addColumn<int>("height");
+        const QStringList languages{QStringLiteral("English"), QStringLiteral("Mandarin"), QStringLiteral("Cantonese")};
+        QTest::newRow("Chinese checks Mandarin") << languages << QStringLiteral("Chinese") << QList<int>{1} << 104;
+        QTest::newRow("exact name") << languages << QStringLiteral("Cantonese") << QList<int>{2} << 104;
+        QTest::newRow("no current option") << languages << QString() << QList<int>{} << 104;
+        QTest::newRow("one option") << QStringList{QStringLiteral("Font-14")} << QStringLiteral("Font-14")
+                                    << QList<int>{0} << 40;
+    }
+
+    void menuHeightAndCheckMark()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(QString, current);
+        QFETCH(QList<int>, checked);
+        QFETCH(int, height);
+        std::vector<std::unique_ptr<Option>> owned;
+        QList<ComboxBaseEntity *> options;
+        for (const QString &name : names) {
+            owned.emplace_back(new Option(name));
+            options << owned.back().get();
+        }
+        const Option currentOption(current);
+        NormalComboxListMenu menu(m_host.get());
+        QCOMPARE(menu.initWidget(options, current.isNull() ? nullptr : &currentOption), height);
+        QListWidget *list = menu.listWidget();
+        QCOMPARE(list->count(), names.size());
+        for (int row = 0; row < list->count(); ++row) {
+            QCOMPARE(list->item(row)->text(), names.at(row));
+            QCOMPARE(!list->item(row)->icon().isNull(), checked.contains(row));
+        }
+        menu.setCheckedItem(options.first());
+        QVERIFY(!list->item(0)->icon().isNull());
+        for (int row = 1; row < list->count(); ++row)
+            QVERIFY(list->item(row)->icon().isNull());
+    }
+
+    void menuReportsOneClickAndHides()
+    {
+        Option a(QStringLiteral("Transparency-10%"));
+        Option b(QStringLiteral("Transparency-20%"));
+        Option c(QStringLiteral("Transparency-30%"));
+        NormalComboxListMenu menu(m_host.get());
+        menu.setFixedSize(200, menu.initWidget({&a, &b, &c}, &b));
+        menu.move(m_host->mapToGlobal(QPoint(100, 100)));
+        menu.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&menu));
+        WidgetGrab::grab(&menu, QStringLiteral("menu"));
+        QSignalSpy selected(&menu, &NormalComboxListMenu::normalComboxListItemSelected);
+        QListWidget *list = menu.listWidget();
+        const QRect row = list->visualItemRect(list->item(2));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
+        QCOMPARE(selected.size(), 1);
+        QCOMPARE(selected.at(0).at(0).toInt(), 2);
+        QVERIFY(!menu.isVisible());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
+        QCOMPARE(selected.size(), 1);
+    }
+
+    void menuCurrentTextAndActivation()
+    {
+        Option a(QStringLiteral("12"));
+        Option b(QStringLiteral("14"));
+        NormalComboxListMenu menu(m_host.get());
+        menu.initWidget({&a, &b, &a}, nullptr);
+        menu.setCurrentText(QStringLiteral("12"));
+        QCOMPARE(menu.listWidget()->currentRow(), 2);
+        menu.show();
+        QVERIFY(menu.isVisible());
+        QEvent change(QEvent::ActivationChange);
+        QApplication::sendEvent(&menu, &change);
+        QVERIFY(!menu.isVisible());
+    }
+
+private:
+    std::unique_ptr<Host> m_host;
+};
+
+NERBO_UI_TEST_MAIN(TestPopups)
+#include "tst_popups.moc"
