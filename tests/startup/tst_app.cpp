@@ -187,7 +187,8 @@ private slots:
         QVERIFY(QFileInfo::exists(SystemConfig::dbPath() + QStringLiteral("vorxdb.db")));
         QTest::qWait(300);
         QCOMPARE(m_cloud.requestCount(), 0);
-        QVERIFY(!VorxManager::hasInstance());
+        // The main window may watch the controller, but the device link is not started.
+        QVERIFY(!log.contains(QStringLiteral("open hid start")));
         QVERIFY(!QFileInfo::exists(LanguageCache::cacheFile("asr_curr_lang")));
     }
 
@@ -209,7 +210,7 @@ private slots:
         main->hide();
         emit App::instance()->sg_show();
         QTRY_VERIFY(main->isVisible());
-        QVERIFY(VorxManager::hasInstance());
+        QVERIFY(log.contains(QStringLiteral("open hid start")));
         QVERIFY(m_cloud.waitForRequests(8));
         QCOMPARE(sentPaths(log), signInRequests(true));
         QCOMPARE(requestPaths(), sorted(signInRequests(true)));
