@@ -7,10 +7,12 @@
 //   NERBO_PROBE_CRASH        a signal number raised once the event loop runs
 // Every Qt message and a few events ("started", "ready", "sg_show", "env ...", "exit code N")
 // go to the events file as "<pid> <text>" lines; a control file holding "exit N" ends the loop
-// with N, "login" posts a sign-in event to the application object.
+// with N, "login" posts a sign-in event to the application object, "record" sets a call
+// recording's status on the dongle model without announcing it.
 #include "core/paths/CloudUrlPolicy.h"
 #include "core/paths/SystemConfig.h"
 #include "core/session/LoginEvent.h"
+#include "device/controller/VorxManager.h"
 #include "startup/App.h"
 #include "startup/QSingleApplication.h"
 #include "startup/Startup.h"
@@ -68,6 +70,8 @@ void followControlFile()
         QCoreApplication::exit(command.mid(5).toInt());
     else if (command == QLatin1String("login"))
         QCoreApplication::postEvent(App::instance(), new LoginEvent());
+    else if (command == QLatin1String("record"))
+        VorxManager::instance()->vorxModel()->setRecordStatus(EquipmentNamespace::RS_CALL, false);
 }
 
 void beforeEventLoop(QSingleApplication &app)

@@ -119,6 +119,32 @@ private slots:
         QVERIFY(decoySurvived(run));
     }
 
+    void aShutDownWithARecordingAnnouncesIdleBeforeTheTeardown()
+    {
+        ProbeRun run(QStringLiteral("record"));
+        std::unique_ptr<QProcess> first = startFirst(run);
+        QVERIFY(first);
+        const qint64 pid = first->processId();
+        run.control(pid, QStringLiteral("record"));
+        QVERIFY(run.waitFor(pid, QStringLiteral("control record")));
+        QCOMPARE(stop(run, *first), 0);
+        const QStringList events = run.events(pid);
+        int idle = -1;
+        int closed = -1;
+        int last = -1;
+        for (int i = 0; i < events.size(); ++i) {
+            if (idle < 0 && events.at(i).contains(QLatin1String("RECORD_STATUS old=32 new=0")))
+                idle = i;
+            if (events.at(i).contains(QLatin1String("db close succ")))
+                closed = i;
+            if (events.at(i).contains(QLatin1String("~single application")))
+                last = i;
+        }
+        QVERIFY2(idle >= 0, qPrintable(events.join(QLatin1Char('\n'))));
+        QVERIFY(closed > idle);
+        QVERIFY(last > closed);
+    }
+
     void theEnvironmentValuesAreExact_data()
     {
         QTest::addColumn<QString>("stored");
