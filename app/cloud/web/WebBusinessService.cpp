@@ -121,6 +121,11 @@ void transferRecordOfflineComplete(const QJsonObject &body, BytesCallback callba
     biz("/transfer/record/offline/complete", body, std::move(callback));
 }
 
+void voicePromptList(BytesCallback callback)
+{
+    voicePromptList(std::move(callback), ErrorTextCallback());
+}
+
 void voicePromptList(BytesCallback callback, ErrorTextCallback error)
 {
     jsonPost(kBiz + QStringLiteral("/voice/prompt/list"), QJsonObject(), std::move(callback), false)

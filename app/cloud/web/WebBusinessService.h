@@ -36,8 +36,9 @@ void userAppleJumpLogin(const QJsonObject &body, BytesCallback callback, bool us
 void transLiteralTranslation(const QJsonObject &body, BytesCallback callback);
 void userLogin(const QJsonObject &body, BytesCallback callback, bool useUserHost);
 void transferRecordOfflineComplete(const QJsonObject &body, BytesCallback callback);
-// A failure runs the route error, then error (when given) with the same text.
-void voicePromptList(BytesCallback callback, ErrorTextCallback error = ErrorTextCallback());
+void voicePromptList(BytesCallback callback);
+// The same; a failure runs the route error, then error with the same text.
+void voicePromptList(BytesCallback callback, ErrorTextCallback error);
 void userLoginRenewal(const QJsonObject &body, BytesCallback callback);
 // Ends after 5000 ms without a reply; a failure runs the route error, then error (when given)
 // with the same text.
