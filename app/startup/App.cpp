@@ -14,6 +14,9 @@
 #include "startup/PromptToneFetcher.h"
 #include "startup/StartupHooks.h"
 #include "store/db/Dbmanager.h"
+#include "sync/download/DownloadService.h"
+#include "sync/offline/AsrOfflineService.h"
+#include "sync/upload/UploadService.h"
 #include "ui/main/MainView.h"
 
 #include <QApplication>
@@ -126,7 +129,10 @@ void App::onLoginIn()
 {
     showView(QStringLiteral("DEVICE"), QStringLiteral("MAIN"));
     VorxManager::instance()->init();
-    StartupHooks::startServices();
+    UploadService::instance()->start();
+    DownloadService::instance()->start();
+    AsrOfflineService::instance()->start();
+    StartupHooks::startAiServices();
 
     UserManager *user = UserManager::instance();
     user->httpBizAll();

@@ -16,6 +16,9 @@
 #include "startup/QSingleApplication.h"
 #include "startup/StartupHooks.h"
 #include "store/db/Dbmanager.h"
+#include "sync/download/DownloadService.h"
+#include "sync/offline/AsrOfflineService.h"
+#include "sync/upload/UploadService.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -79,7 +82,10 @@ void installLanguage(QSingleApplication &app, std::unique_ptr<QTranslator> &tran
 // exists, and the database is closed; plain data singletons stay until static destruction.
 void teardown()
 {
-    StartupHooks::teardownServices();
+    UploadService::instance()->shutdown();
+    DownloadService::instance()->shutdown();
+    AsrOfflineService::instance()->shutdown();
+    StartupHooks::teardownAiServices();
     PresenterManager::instance()->teardown();
     App::instance()->teardown();
     VorxManager::destroyInstance();

@@ -4,12 +4,12 @@
 
 namespace StartupHooks {
 
-void startServices()
+void startAiServices()
 {
-    LOG_LINE(QStringLiteral("background services: none yet"));
+    LOG_LINE(QStringLiteral("to-do and summary services: none yet"));
 }
 
-void teardownServices()
+void teardownAiServices()
 {
 }
 
