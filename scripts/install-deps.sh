@@ -15,6 +15,7 @@ packages=(
   libcpp-httplib-dev
   libsqlite3-dev
   python3
+  fonts-noto-core fonts-droid-fallback fonts-vlgothic
   fonts-dejavu-core
 )
 if [[ "${1:-}" == "--fuzz" ]]; then

@@ -17,7 +17,7 @@ struct EarbudIdentity
 // the dongle and earbud identities of the device link, the interface language of the
 // configuration model, and the machine description. The layers above install their source
 // through HttpService::setBaseParamSource; this default knows no device and no language
-// and describes the machine from /proc and /sys.
+// and describes the machine with SystemInfo's answers.
 class BaseParamSource
 {
 public:

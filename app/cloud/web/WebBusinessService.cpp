@@ -145,7 +145,18 @@ void transferRecordOfflineComplete(const QJsonObject &body, BytesCallback callba
 
 void voicePromptList(BytesCallback callback)
 {
-    biz("/voice/prompt/list", QJsonObject(), std::move(callback));
+    voicePromptList(std::move(callback), ErrorTextCallback());
+}
+
+void voicePromptList(BytesCallback callback, ErrorTextCallback error)
+{
+    jsonPost(kBiz + QStringLiteral("/voice/prompt/list"), QJsonObject(), std::move(callback), false)
+        .onError([error](QString text) {
+            routeError(text);
+            if (error)
+                error(text);
+        })
+        .exec();
 }
 
 void userLoginRenewal(const QJsonObject &body, BytesCallback callback)

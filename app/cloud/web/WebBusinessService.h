@@ -41,6 +41,8 @@ void transferRecordOfflineComplete(const QJsonObject &body, BytesCallback callba
 // The same; error is called after the shared handling of a network error.
 void transferRecordOfflineComplete(const QJsonObject &body, BytesCallback callback, ErrorTextCallback error);
 void voicePromptList(BytesCallback callback);
+// The same; a failure runs the route error, then error with the same text.
+void voicePromptList(BytesCallback callback, ErrorTextCallback error);
 void userLoginRenewal(const QJsonObject &body, BytesCallback callback);
 // Ends after 5000 ms without a reply; a failure runs the route error, then error (when given)
 // with the same text.

@@ -81,6 +81,11 @@ bool CloudUrlPolicy::isAcceptedWebSocketUrl(const QString &url)
     return accepted(url, QStringLiteral("wss"), QStringLiteral("ws"), false);
 }
 
+bool CloudUrlPolicy::isAcceptedDownloadUrl(const QString &url)
+{
+    return accepted(url, QStringLiteral("https"), QStringLiteral("http"), false);
+}
+
 QStringList CloudUrlPolicy::allowedHostSuffixes()
 {
     return currentPolicy().suffixes;

@@ -14,6 +14,9 @@ public:
     static bool isAcceptedApiBase(const QString &url);
     // A websocket URL: "wss://<allowed host>[:port]/...", without user information or fragment.
     static bool isAcceptedWebSocketUrl(const QString &url);
+    // A file the server names for download: "https://<allowed host>[:port]/...", without user
+    // information or fragment; a query (a download signature) is allowed.
+    static bool isAcceptedDownloadUrl(const QString &url);
 
     // Hosts or domain suffixes: "example.com" admits example.com and any of its sub-domains.
     static QStringList allowedHostSuffixes();

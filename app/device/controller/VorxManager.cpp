@@ -53,6 +53,16 @@ VorxManager *VorxManager::instance()
     return manager;
 }
 
+bool VorxManager::hasInstance()
+{
+    return g_instance.load(std::memory_order_acquire) != nullptr;
+}
+
+void VorxManager::destroyInstance()
+{
+    deleteInstance();
+}
+
 QString VorxManager::usbVendorId()
 {
     static const QString id = QStringLiteral("BE57");

@@ -36,6 +36,11 @@ public:
     using FreeSpaceSource = std::function<qint64()>;
 
     static VorxManager *instance();
+    // Whether instance() has made the controller (and it was not destroyed since).
+    static bool hasInstance();
+    // Deletes the controller now, while the application object still exists; a later
+    // instance() makes a new one.
+    static void destroyInstance();
 
     explicit VorxManager(QObject *parent = nullptr);
     ~VorxManager() override;
