@@ -192,6 +192,17 @@ void HttpDownload::httpFinished()
         return;
     }
 
+    // A connection closed before the announced length leaves a short file that Qt may
+    // still report as finished: only a whole body counts.
+    const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+    const bool encoded = !reply->rawHeader("Content-Encoding").isEmpty();
+    const qint64 received = QFileInfo(m_partPath).size();
+    if (announced.isValid() && !encoded && received < announced.toLongLong()) {
+        QFile::remove(m_partPath);
+        fail(QStringLiteral("Download failed: %1 of %2 bytes received").arg(received).arg(announced.toLongLong()));
+        return;
+    }
+
     // The complete file replaces the older one only now.
     if (QFileInfo::exists(m_targetPath) && !QFile::remove(m_targetPath)) {
         QFile::remove(m_partPath);
