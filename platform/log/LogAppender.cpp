@@ -31,8 +31,20 @@ constexpr qint64 kBatchBytes = 256 * 1024;
 // The decimal text of a number, formatted once where it is kept.
 struct NumberText
 {
-    explicit NumberText(qint64 value) : size(std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(value)))
+    explicit NumberText(qint64 value)
     {
+        char reversed[24];
+        int n = 0;
+        quint64 v = value < 0 ? 0 - quint64(value) : quint64(value);
+        do {
+            reversed[n++] = char('0' + v % 10);
+            v /= 10;
+        } while (v != 0);
+        size = 0;
+        if (value < 0)
+            digits[size++] = '-';
+        while (n > 0)
+            digits[size++] = reversed[--n];
     }
     char digits[24];
     int size;

@@ -7,13 +7,17 @@ namespace {
 // appended, for any other character.
 bool appendQuotedAscii(QString &out, const QChar *chars, int size)
 {
+    // One pass without early exits, which the compiler turns into vector code.
+    const ushort *units = reinterpret_cast<const ushort *>(chars);
+    unsigned other = 0;
     int escapes = 0;
     for (int i = 0; i < size; ++i) {
-        const ushort c = chars[i].unicode();
-        if (c < 0x20 || c > 0x7e)
-            return false;
-        escapes += (c == '"' || c == '\\') ? 1 : 0;
+        const ushort c = units[i];
+        other |= unsigned(ushort(c - 0x20) > 0x5e);
+        escapes += int(c == '"') + int(c == '\\');
     }
+    if (other)
+        return false;
     out += QLatin1Char('"');
     if (escapes == 0) {
         out.append(chars, size);
@@ -107,22 +111,26 @@ void reuse(QString &buffer, int size)
         buffer.reserve(qMax(size, 256));
 }
 
-// Appends the UTF-8 form of text; printable ASCII is copied byte by byte in place.
-void appendUtf8(QByteArray &out, const QString &text)
+// Appends the UTF-8 form of text; ASCII (known or found) is narrowed in place.
+void appendUtf8(QByteArray &out, const QString &text, bool ascii)
 {
     const int size = text.size();
     const ushort *chars = text.utf16();
+    if (!ascii) {
+        unsigned high = 0;
+        for (int i = 0; i < size; ++i)
+            high |= chars[i];
+        ascii = high < 0x80;
+    }
+    if (!ascii) {
+        out += text.toUtf8();
+        return;
+    }
     const int start = out.size();
     out.resize(start + size);
     char *p = out.data() + start;
-    for (int i = 0; i < size; ++i) {
-        if (chars[i] >= 0x80) {
-            out.resize(start + i);
-            out += QStringView(text).mid(i).toUtf8();
-            return;
-        }
+    for (int i = 0; i < size; ++i)
         p[i] = char(chars[i]);
-    }
 }
 
 // The debug message built in buffer for the common case of printable ASCII items; false
@@ -189,8 +197,10 @@ void writeLogLine(const char *file, int line, const char *function, const QStrin
     if (!buffers)
         buffers = &own;
     QString &debugBuffer = buffers->debug;
-    if (buildDebugMessage(debugBuffer, base, baseSize, lineText, lineSize, function, functionSize, stamp, stampSize,
-                          message)) {
+    // The fast debug message holds printable ASCII only, the message included.
+    const bool asciiMessage = buildDebugMessage(debugBuffer, base, baseSize, lineText, lineSize, function, functionSize, stamp, stampSize,
+                          message);
+    if (asciiMessage) {
         // What the debug stream hands on when it ends, without building one.
         qt_message_output(QtDebugMsg, QMessageLogContext(), debugBuffer);
     } else {
@@ -211,6 +221,6 @@ void writeLogLine(const char *file, int line, const char *function, const QStrin
     facadeBuffer += ' ';
     facadeBuffer.append(lineText, lineSize);
     facadeBuffer += ' ';
-    appendUtf8(facadeBuffer, message);
+    appendUtf8(facadeBuffer, message, asciiMessage);
     XLogImp::instance()->i(facadeBuffer.constData(), facadeBuffer.size());
 }

@@ -19,6 +19,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -111,6 +112,37 @@ public:
 
     QHash<QString, QSqlQuery> queries;
     QByteArray scratch; // the bound texts of the statement running, its room kept
+};
+
+// A statement text written into room allotted once; the parts are copied in place.
+class StatementText
+{
+public:
+    explicit StatementText(int room) : m_text(room, Qt::Uninitialized), m_at(m_text.data()) {}
+
+    StatementText &operator<<(QLatin1String part)
+    {
+        for (int i = 0; i < part.size(); ++i)
+            m_at[i] = QLatin1Char(part.data()[i]);
+        m_at += part.size();
+        return *this;
+    }
+    StatementText &operator<<(const QString &part)
+    {
+        std::copy(part.constData(), part.constData() + part.size(), m_at);
+        m_at += part.size();
+        return *this;
+    }
+
+    QString text()
+    {
+        m_text.resize(int(m_at - m_text.constData()));
+        return m_text;
+    }
+
+private:
+    QString m_text;
+    QChar *m_at;
 };
 
 QString withCondition(const QString &statement, const QString &condition)
@@ -405,36 +437,46 @@ bool SqlUtil::insert(const QString &table, const Columns &columns)
 {
     if (columns.isEmpty())
         return false;
-    // "INSERT INTO table (A, B) VALUES (?, ?)", built in one string.
-    QString sql;
-    sql.reserve(table.size() + columns.size() * 24 + 32);
-    sql += QLatin1String("INSERT INTO ") + table + QLatin1String(" (");
+    // "INSERT INTO table (A, B) VALUES (?, ?)"
+    const QLatin1String head("INSERT INTO ");
+    const QLatin1String open(" (");
+    const QLatin1String values(") VALUES (?");
+    int size = head.size() + table.size() + open.size() + values.size() + 1;
+    for (auto it = columns.cbegin(); it != columns.cend(); ++it)
+        size += it.key().size() + 5; // the name, ", " and ", ?"
+    StatementText sql(size);
+    sql << head << table << open;
     for (auto it = columns.cbegin(); it != columns.cend(); ++it) {
         if (it != columns.cbegin())
-            sql += QLatin1String(", ");
-        sql += it.key();
+            sql << QLatin1String(", ");
+        sql << it.key();
     }
-    sql += QLatin1String(") VALUES (?");
+    sql << values;
     for (int i = 1; i < columns.size(); ++i)
-        sql += QLatin1String(", ?");
-    sql += QLatin1Char(')');
-    return run(sql, QVariantList(), nullptr, &columns);
+        sql << QLatin1String(", ?");
+    sql << QLatin1String(")");
+    return run(sql.text(), QVariantList(), nullptr, &columns);
 }
 
 bool SqlUtil::update(const QString &table, const Columns &columns, const QString &condition,
                      const QVariantList &conditionValues)
 {
     // "UPDATE table SET A = ?, B = ?" and the condition.
-    QString sql;
-    sql.reserve(table.size() + columns.size() * 24 + condition.size() + 16);
-    sql += QLatin1String("UPDATE ") + table + QLatin1String(" SET ");
+    const QLatin1String head("UPDATE ");
+    const QLatin1String set(" SET ");
+    int size = head.size() + table.size() + set.size() + condition.size() + 1;
+    for (auto it = columns.cbegin(); it != columns.cend(); ++it)
+        size += it.key().size() + 6; // the name, " = ?" and ", "
+    StatementText sql(size);
+    sql << head << table << set;
     for (auto it = columns.cbegin(); it != columns.cend(); ++it) {
         if (it != columns.cbegin())
-            sql += QLatin1String(", ");
-        sql += it.key();
-        sql += QLatin1String(" = ?");
+            sql << QLatin1String(", ");
+        sql << it.key() << QLatin1String(" = ?");
     }
-    return run(withCondition(sql, condition), conditionValues, nullptr, &columns);
+    if (!condition.isEmpty())
+        sql << QLatin1String(" ") << condition;
+    return run(sql.text(), conditionValues, nullptr, &columns);
 }
 
 bool SqlUtil::remove(const QString &table, const QString &condition, const QVariantList &conditionValues)

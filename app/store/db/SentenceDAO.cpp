@@ -35,8 +35,10 @@ void SentenceDAO::insertList(const QList<SentenceEntity> &sentences) const
     DEBUG_LINE(QStringLiteral("insert %1").arg(sentences.size()));
     SqlUtil sql(connectionName);
     sql.transaction();
+    // Every sentence fills the same columns: the map keeps its entries and its order, and
+    // each sentence overwrites their values.
+    RowMap columns;
     for (const SentenceEntity &sentence : sentences) {
-        RowMap columns;
         sentence.toColumnMap(columns);
         if (!sql.insert(kTable, columns))
             DEBUG_LINE(QStringLiteral("insert") + sql.lastError());
