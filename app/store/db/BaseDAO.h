@@ -2,6 +2,7 @@
 
 #include "store/entity/RowMap.h"
 
+#include <QList>
 #include <QString>
 
 // What every data-access value is made of: the connection it works on ("main" when
@@ -17,4 +18,10 @@ public:
 
     QString connectionName;
     bool closeAfterUse = false;
+
+protected:
+    // In one transaction: deletes the table's rows whose keyColumn is key and inserts rows;
+    // false, with nothing changed, when any statement failed.
+    bool replaceRows(const QString &table, const QString &keyColumn, const QString &key,
+                     const QList<RowMap> &rows) const;
 };

@@ -110,3 +110,13 @@ void RecordTodoDAO::removeByRecord(const QString &recordRemoteId) const
     if (!sql.remove(kTable, QStringLiteral("where RECORDREMOTEID = ?"), {recordRemoteId}))
         DEBUG_LINE(sql.lastError());
 }
+
+bool RecordTodoDAO::replaceByRecord(const QString &recordRemoteId, const QList<RecordTodoEntity> &rows) const
+{
+    QList<RowMap> columns;
+    for (const RecordTodoEntity &item : rows) {
+        columns.append(RowMap());
+        item.toColumnMap(columns.last());
+    }
+    return replaceRows(kTable, QStringLiteral("RECORDREMOTEID"), recordRemoteId, columns);
+}

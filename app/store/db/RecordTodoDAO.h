@@ -21,4 +21,7 @@ public:
     void updateSort(const RecordTodoEntity &parent) const;
     void remove(const RecordTodoEntity &item) const;
     void removeByRecord(const QString &recordRemoteId) const;
+    // The record's to-dos become exactly these rows (items and sub-items as given, children
+    // not followed), in one transaction: all or nothing.
+    bool replaceByRecord(const QString &recordRemoteId, const QList<RecordTodoEntity> &rows) const;
 };

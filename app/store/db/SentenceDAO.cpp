@@ -73,6 +73,16 @@ void SentenceDAO::removeByRecord(const QString &recordId) const
         DEBUG_LINE(sql.lastError());
 }
 
+bool SentenceDAO::replaceByRecord(const QString &recordId, const QList<SentenceEntity> &sentences) const
+{
+    QList<RowMap> columns;
+    for (const SentenceEntity &item : sentences) {
+        columns.append(RowMap());
+        item.toColumnMap(columns.last());
+    }
+    return replaceRows(kTable, QStringLiteral("RECORDID"), recordId, columns);
+}
+
 bool SentenceDAO::removeBySentenceId(const QString &recordId, const QString &sentenceId) const
 {
     return SqlUtil(connectionName)

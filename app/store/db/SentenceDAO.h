@@ -16,6 +16,8 @@ public:
     bool save(const SentenceEntity &sentence) const;
     bool update(const QString &id, const RowMap &columns) const;
     void removeByRecord(const QString &recordId) const;
+    // The record's sentences become exactly these, in one transaction: all or nothing.
+    bool replaceByRecord(const QString &recordId, const QList<SentenceEntity> &sentences) const;
     // Sentence ids are unique only within their record.
     bool removeBySentenceId(const QString &recordId, const QString &sentenceId) const;
     SentenceEntity load(const QString &id) const;

@@ -86,6 +86,20 @@ private slots:
         QVERIFY(dao().loadByRecord(QStringLiteral("b")).isEmpty());
     }
 
+    void replaceByRecordIsAllOrNothing()
+    {
+        dao().insertList({sentence("r", "1", "1"), sentence("r", "2", "2"), sentence("other", "1", "1")});
+        QVERIFY(dao().replaceByRecord(QStringLiteral("r"), {sentence("r", "3", "3"), sentence("r", "4", "4")}));
+        QCOMPARE(sentenceIds(dao().loadByRecord(QStringLiteral("r"))), (QStringList{"3", "4"}));
+        QCOMPARE(dao().loadByRecord(QStringLiteral("other")).size(), 1);
+
+        // A failing insert (the same row twice) leaves the stored sentences as they were.
+        QVERIFY(!dao().replaceByRecord(QStringLiteral("r"), {sentence("r", "5", "5"), sentence("r", "5", "6")}));
+        QCOMPARE(sentenceIds(dao().loadByRecord(QStringLiteral("r"))), (QStringList{"3", "4"}));
+        QVERIFY(dao().replaceByRecord(QStringLiteral("r"), {}));
+        QVERIFY(dao().loadByRecord(QStringLiteral("r")).isEmpty());
+    }
+
     void roleNames_data()
     {
         QTest::addColumn<int>("recordType");

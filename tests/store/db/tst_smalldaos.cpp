@@ -104,6 +104,20 @@ private slots:
         QCOMPARE(items.value(0).children.value(1).TEXT, QStringLiteral("do c12"));
     }
 
+    void todoReplaceIsAllOrNothing()
+    {
+        todos().insertList({todo("p1", "", 1), todo("c11", "p1", 1)});
+        RecordTodoEntity elsewhere = todo("p9", "", 1);
+        elsewhere.RECORDREMOTEID = QStringLiteral("r2");
+        todos().insertList({elsewhere});
+        QVERIFY(todos().replaceByRecord(QStringLiteral("r1"), {todo("p2", "", 1), todo("c21", "p2", 1)}));
+        QCOMPARE(checkedState(todos().loadByRecord(QStringLiteral("r1"))), QStringLiteral("p2-c21-"));
+        QCOMPARE(todos().loadByRecord(QStringLiteral("r2")).size(), 1);
+
+        QVERIFY(!todos().replaceByRecord(QStringLiteral("r1"), {todo("p3", "", 1), todo("p3", "", 2)}));
+        QCOMPARE(checkedState(todos().loadByRecord(QStringLiteral("r1"))), QStringLiteral("p2-c21-"));
+    }
+
     void todoChecksCascade()
     {
         todos().insertList({todo("p1", "", 1), todo("c11", "p1", 1), todo("c12", "p1", 2)});

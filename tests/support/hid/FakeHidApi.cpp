@@ -89,12 +89,7 @@ int HID_API_EXPORT HID_API_CALL hid_send_feature_report(hid_device *dev, const u
 {
     if (!FakeHidBus::instance().usable(dev, "hid_send_feature_report"))
         return -1;
-    if (!data || length == 0 || !dev->device->isPlugged()) {
-        dev->error = L"ioctl (SFEATURE): Broken pipe";
-        return -1;
-    }
-    dev->featureReports[data[0]].assign(data, data + length);
-    return static_cast<int>(length);
+    return dev->device->sendFeatureReport(dev, data, length);
 }
 
 int HID_API_EXPORT HID_API_CALL hid_get_feature_report(hid_device *dev, unsigned char *data, size_t length)

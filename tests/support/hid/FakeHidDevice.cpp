@@ -60,6 +60,21 @@ void FakeHidDevice::pushReport(const QByteArray &report)
     m_changed.notify_all();
 }
 
+void FakeHidDevice::setFeatureHandler(FeatureHandler handler)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_featureHandler = std::move(handler);
+}
+
+void FakeHidDevice::pushReadTimeout()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Input input;
+    input.timeout = true;
+    m_input.push_back(input);
+    m_changed.notify_all();
+}
+
 void FakeHidDevice::pushReadError()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -220,7 +235,9 @@ int FakeHidDevice::read(hid_device *handle, unsigned char *data, size_t length, 
         if (!m_held && !m_input.empty()) {
             const Input input = m_input.front();
             m_input.pop_front();
-            if (input.error) {
+            if (input.timeout) {
+                result = 0;
+            } else if (input.error) {
                 handle->error = L"hid_read_timeout: Input/output error";
                 result = -1;
             } else {
@@ -264,6 +281,27 @@ int FakeHidDevice::write(hid_device *handle, const unsigned char *data, size_t l
     const int result = handler(report);
     std::lock_guard<std::mutex> lock(m_mutex);
     handle->error = result < 0 ? L"hid_write: Broken pipe" : L"Success";
+    return result;
+}
+
+int FakeHidDevice::sendFeatureReport(hid_device *handle, const unsigned char *data, size_t length)
+{
+    FeatureHandler handler;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!data || length == 0 || !m_plugged) {
+            handle->error = L"ioctl (SFEATURE): Broken pipe";
+            return -1;
+        }
+        handler = m_featureHandler;
+        if (!handler) {
+            handle->featureReports[data[0]].assign(data, data + length);
+            return static_cast<int>(length);
+        }
+    }
+    const int result = handler(QByteArray(reinterpret_cast<const char *>(data), static_cast<int>(length)));
+    std::lock_guard<std::mutex> lock(m_mutex);
+    handle->error = result < 0 ? L"ioctl (SFEATURE): Broken pipe" : L"Success";
     return result;
 }
 

@@ -31,11 +31,16 @@ public:
         unsigned short usage = 0x0001;
         int interfaceNumber = 0;
         hid_bus_type busType = HID_API_BUS_USB;
+        int outputReportLength = 64; // report id included, as the report descriptor gives it
     };
 
     // Decides what hid_write returns for one report (the byte count, or -1). Runs on the
     // writing thread, without any lock of the fake held.
     using WriteHandler = std::function<int(const QByteArray &report)>;
+    // Takes one feature report (report id first) sent with hid_send_feature_report and
+    // returns its result (the byte count, or -1). Runs on the sending thread, without any
+    // lock of the fake held.
+    using FeatureHandler = std::function<int(const QByteArray &report)>;
 
     explicit FakeHidDevice(const Identity &identity);
     FakeHidDevice(const FakeHidDevice &) = delete;
@@ -55,8 +60,13 @@ public:
     // While set, every write fails with -1 before the handler sees it.
     void setWritesFail(bool fail);
 
+    // Without a handler, a feature report is kept per handle for hid_get_feature_report.
+    void setFeatureHandler(FeatureHandler handler);
+
     // The next input report; a read returns at most the bytes it asks for.
     void pushReport(const QByteArray &report);
+    // The next read returns 0 at once, as if its time-out had passed.
+    void pushReadTimeout();
     // The next read fails with -1 at once.
     void pushReadError();
     // While set, every read fails with -1 at once.
@@ -90,6 +100,7 @@ public:
 
     // Called by the fake hidapi functions.
     int read(hid_device *handle, unsigned char *data, size_t length, int milliseconds);
+    int sendFeatureReport(hid_device *handle, const unsigned char *data, size_t length);
     int write(hid_device *handle, const unsigned char *data, size_t length);
     void opened();
     // True when a read was running on the handle.
@@ -100,6 +111,7 @@ private:
     {
         QByteArray report;
         bool error = false;
+        bool timeout = false;
     };
 
     template<typename Predicate>
@@ -114,6 +126,7 @@ private:
     bool m_readsFail = false;
     bool m_held = false;
     WriteHandler m_writeHandler;
+    FeatureHandler m_featureHandler;
     std::deque<Input> m_input;
     QList<QByteArray> m_writes;
     int m_openHandles = 0;
