@@ -198,8 +198,8 @@ void writeLogLine(const char *file, int line, const char *function, const QStrin
         buffers = &own;
     QString &debugBuffer = buffers->debug;
     // The fast debug message holds printable ASCII only, the message included.
-    const bool asciiMessage = buildDebugMessage(debugBuffer, base, baseSize, lineText, lineSize, function, functionSize, stamp, stampSize,
-                          message);
+    const bool asciiMessage = buildDebugMessage(debugBuffer, base, baseSize, lineText, lineSize, function,
+                                                functionSize, stamp, stampSize, message);
     if (asciiMessage) {
         // What the debug stream hands on when it ends, without building one.
         qt_message_output(QtDebugMsg, QMessageLogContext(), debugBuffer);
