@@ -14,7 +14,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
-#include <deque>
 #include <mutex>
 #include <thread>
 
@@ -29,35 +28,60 @@ const char kLevelLetters[] = "VDIWEF";
 constexpr size_t kBatchRecords = 64;
 constexpr qint64 kBatchBytes = 256 * 1024;
 
-// [I][2024-03-05 07:08:09.045][pid, tid][tag][file, function, line][message]
-QByteArray formatRecord(const Record &r)
+// The decimal text of a number, formatted once where it is kept.
+struct NumberText
 {
-    char stamp[kStampSize];
-    const int stampLength = formatStamp(localNow(), stamp);
-    QByteArray line;
-    line.reserve(96 + r.file.size() + r.function.size() + r.message.size());
-    line += '[';
-    line += kLevelLetters[static_cast<int>(r.level) % 6];
-    line += "][";
-    line.append(stamp, stampLength);
-    line += "][";
-    static const QByteArray pid = QByteArray::number(static_cast<qint64>(::getpid()));
-    thread_local const QByteArray tid = QByteArray::number(static_cast<qint64>(::syscall(SYS_gettid)));
-    line += pid;
-    line += ", ";
-    line += tid;
-    line += "][";
-    line += r.tag;
-    line += "][";
-    line += r.file;
-    line += ", ";
-    line += r.function;
-    line += ", ";
-    line += QByteArray::number(r.line);
-    line += "][";
-    line += r.message;
-    line += "]\n";
-    return line;
+    explicit NumberText(qint64 value)
+    {
+        char reversed[24];
+        int n = 0;
+        quint64 v = value < 0 ? 0 - quint64(value) : quint64(value);
+        do {
+            reversed[n++] = char('0' + v % 10);
+            v /= 10;
+        } while (v != 0);
+        size = 0;
+        if (value < 0)
+            digits[size++] = '-';
+        while (n > 0)
+            digits[size++] = reversed[--n];
+    }
+    char digits[24];
+    int size;
+};
+
+void appendNumber(QByteArray &out, qint64 value)
+{
+    const NumberText text(value);
+    out.append(text.digits, text.size);
+}
+
+// [I][2024-03-05 07:08:09.045][pid, tid][tag][file, function, line][message], appended to out.
+void appendRecord(QByteArray &out, Level level, const char *stamp, int stampLength, const QByteArray &tag,
+                  const QByteArray &file, const QByteArray &function, int line, const char *message, int size)
+{
+    static const NumberText pid(static_cast<qint64>(::getpid()));
+    thread_local const NumberText tid(static_cast<qint64>(::syscall(SYS_gettid)));
+    out.reserve(out.size() + 96 + tag.size() + file.size() + function.size() + size);
+    out += '[';
+    out += kLevelLetters[static_cast<int>(level) % 6];
+    out += "][";
+    out.append(stamp, stampLength);
+    out += "][";
+    out.append(pid.digits, pid.size);
+    out += ", ";
+    out.append(tid.digits, tid.size);
+    out += "][";
+    out += tag;
+    out += "][";
+    out += file;
+    out += ", ";
+    out += function;
+    out += ", ";
+    appendNumber(out, line);
+    out += "][";
+    out.append(message, size);
+    out += "]\n";
 }
 
 QByteArray compress(const QByteArray &plain)
@@ -80,8 +104,8 @@ struct Appender::Impl
     mutable std::mutex mutex;
     std::condition_variable wake;
     std::condition_variable drained;
-    std::deque<QByteArray> pending;
-    qint64 pendingBytes = 0;
+    QByteArray pending; // formatted records not yet taken by the writer
+    size_t pendingRecords = 0;
     std::thread writer;
     AppenderConfig config;
     QByteArray recipient;
@@ -104,15 +128,12 @@ struct Appender::Impl
 
     bool batchReady() const
     {
-        return stopping || flushRequested || pending.size() >= kBatchRecords || pendingBytes >= kBatchBytes;
+        return stopping || flushRequested || pendingRecords >= kBatchRecords || pending.size() >= kBatchBytes;
     }
 
     // Empty when the batch is in the file; otherwise why it was dropped.
-    static QString writeBatch(const std::deque<QByteArray> &batch, const QString &path, const QByteArray &key)
+    static QString writeBatch(const QByteArray &plain, const QString &path, const QByteArray &key)
     {
-        QByteArray plain;
-        for (const QByteArray &line : batch)
-            plain += line;
         const QByteArray packed = compress(plain);
         const QByteArray block = packed.isEmpty() ? QByteArray() : LogCipher::seal(key, packed);
         if (block.isEmpty())
@@ -143,17 +164,20 @@ struct Appender::Impl
 
     void run()
     {
+        // The two buffers take turns: the callers append to one while the writer writes the
+        // other, and each keeps its room.
+        QByteArray batch;
         std::unique_lock<std::mutex> lock(mutex);
         for (;;) {
-            if (pending.empty())
-                wake.wait(lock, [this] { return stopping || flushRequested || !pending.empty(); });
-            if (!pending.empty())
+            if (pending.isEmpty())
+                wake.wait(lock, [this] { return stopping || flushRequested || !pending.isEmpty(); });
+            if (!pending.isEmpty())
                 wake.wait_for(lock, std::chrono::milliseconds(config.maxDelayMs), [this] { return batchReady(); });
 
-            std::deque<QByteArray> batch;
             batch.swap(pending);
+            pending.resize(0);
             buffer.batchTaken();
-            pendingBytes = 0;
+            pendingRecords = 0;
             flushRequested = false;
             const quint64 target = appended;
             const bool last = stopping;
@@ -161,17 +185,17 @@ struct Appender::Impl
             const QByteArray key = recipient;
             lock.unlock();
 
-            const QString failure = batch.empty() ? QString() : writeBatch(batch, path, key);
+            const QString failure = batch.isEmpty() ? QString() : writeBatch(batch, path, key);
             if (!failure.isEmpty())
                 reportDrop(path, failure);
-            else if (!batch.empty())
+            else if (!batch.isEmpty())
                 reportDropCount(); // writing works again
 
             lock.lock();
             buffer.dropWritten();
             written = target;
             drained.notify_all();
-            if (last && pending.empty()) {
+            if (last && pending.isEmpty()) {
                 reportDropCount();
                 return;
             }
@@ -227,7 +251,7 @@ bool Appender::open(const AppenderConfig &config)
     d->config.maxDelayMs = qMax(1, config.maxDelayMs);
     d->recipient = recipient;
     d->pending.clear();
-    d->pendingBytes = 0;
+    d->pendingRecords = 0;
     d->flushRequested = false;
     d->droppedBatches = 0;
     if (!config.cacheDir.isEmpty() && QDir().mkpath(config.cacheDir)) {
@@ -235,8 +259,8 @@ bool Appender::open(const AppenderConfig &config)
         const QByteArray left =
             d->buffer.open(QDir(config.cacheDir).filePath(config.namePrefix + QStringLiteral(".buffer")));
         if (!left.isEmpty()) {
-            d->pendingBytes = left.size();
-            d->pending.push_back(left);
+            d->pending = left;
+            d->pendingRecords = 1;
             ++d->appended;
         }
     }
@@ -253,19 +277,32 @@ bool Appender::isOpen() const
 
 void Appender::write(const Record &record)
 {
-    if (!admits(record.level))
+    write(record.level, record.tag, record.file, record.function, record.line, record.message.constData(),
+          record.message.size());
+}
+
+void Appender::write(Level level, const QByteArray &tag, const QByteArray &file, const QByteArray &function, int line,
+                     const char *message, int size)
+{
+    if (!admits(level))
         return;
-    QByteArray line = formatRecord(record);
+    char stamp[kStampSize];
+    const int stampLength = formatStamp(localNow(), stamp);
     std::lock_guard<std::mutex> lock(d->mutex);
     if (!d->open)
         return;
+    const int start = d->pending.size();
+    if (d->pending.capacity() == 0)
+        d->pending.reserve(int(kBatchBytes) + 4096);
+    appendRecord(d->pending, level, stamp, stampLength, tag, file, function, line, message, size);
+    const char *appended = d->pending.constData() + start;
+    const int length = d->pending.size() - start;
     if (d->console)
-        std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
-    d->pendingBytes += line.size();
-    d->buffer.append(line);
-    d->pending.push_back(std::move(line));
+        std::fwrite(appended, 1, static_cast<size_t>(length), stderr);
+    d->buffer.append(appended, length);
+    ++d->pendingRecords;
     ++d->appended;
-    if (d->pending.size() == 1 || d->batchReady())
+    if (d->pendingRecords == 1 || d->batchReady())
         d->wake.notify_one();
 }
 

@@ -55,6 +55,10 @@ public:
     bool open(const AppenderConfig &config);
     bool isOpen() const;
     void write(const Record &record);
+    // The same record from its parts; the message is size bytes of UTF-8. The record is
+    // formatted straight into the buffer: nothing is allocated per record.
+    void write(Level level, const QByteArray &tag, const QByteArray &file, const QByteArray &function, int line,
+               const char *message, int size);
     // Asks the writer to write what it holds; returns at once.
     void flush();
     // Waits until everything appended so far is in the file.

@@ -69,16 +69,16 @@ void LogBufferFile::close()
     m_full = false;
 }
 
-void LogBufferFile::append(const QByteArray &line)
+void LogBufferFile::append(const char *line, int size)
 {
     if (!m_map || m_full)
         return;
-    if (m_used + size_t(line.size()) > kCapacity) {
+    if (m_used + size_t(size) > kCapacity) {
         m_full = true; // later records would leave a gap
         return;
     }
-    std::memcpy(m_map + kHeader + m_used, line.constData(), size_t(line.size()));
-    setUsed(quint32(m_used + size_t(line.size())));
+    std::memcpy(m_map + kHeader + m_used, line, size_t(size));
+    setUsed(quint32(m_used + size_t(size)));
 }
 
 void LogBufferFile::batchTaken()

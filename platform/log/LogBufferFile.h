@@ -26,7 +26,7 @@ public:
     QByteArray open(const QString &path);
     void close();
 
-    void append(const QByteArray &line);
+    void append(const char *line, int size);
     // The writer took everything appended so far.
     void batchTaken();
     // The batch taken last is in the log file (or dropped).

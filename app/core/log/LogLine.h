@@ -43,23 +43,22 @@ inline QString logFileBaseName(const char *path)
     return QString::fromUtf8(base);
 }
 
-// The debug message of a log line: "base" line function "time stamp" "message", as the
-// Qt debug stream writes those items.
-void writeDebugMessage(const QString &base, int line, const char *function, const QString &message);
+// One log site's output: the debug message ("base" line function "time stamp" "message",
+// as the Qt debug stream writes those items), and with toFacade the facade text through
+// XLogImp::i. Both are built in buffers of the calling thread, so a line of printable
+// ASCII allocates nothing of its own.
+void writeLogLine(const char *file, int line, const char *function, const QString &message, bool toFacade);
 
 // Writes the message to the debug stream only.
 inline void debugLine(const char *file, int line, const char *function, const QString &message)
 {
-    writeDebugMessage(logFileBaseName(file), line, function, message);
+    writeLogLine(file, line, function, message, false);
 }
 
 // Writes the message to the debug stream and through the log facade.
 inline void logLine(const char *file, int line, const char *function, const QString &message)
 {
-    const QString base = logFileBaseName(file);
-    writeDebugMessage(base, line, function, message);
-    XLogImp::instance()->i(QLatin1Char(' ') + base + QLatin1Char(' ') + QString::fromUtf8(function)
-                           + QLatin1Char(' ') + QString::number(line) + QLatin1Char(' ') + message);
+    writeLogLine(file, line, function, message, true);
 }
 
 #define LOG_LINE(message) ::logLine(__FILE__, __LINE__, __func__, (message))

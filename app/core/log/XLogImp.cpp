@@ -44,16 +44,17 @@ void XLogImp::init(const QString &cacheDir, const QString &logDir)
 
 void XLogImp::i(const QString &message)
 {
-    xlog::Appender &appender = xlog::Appender::global();
-    if (!appender.admits(xlog::Level::Info))
+    if (!xlog::Appender::global().admits(xlog::Level::Info))
         return;
-    xlog::Record record;
-    record.level = xlog::Level::Info;
-    record.file = QByteArrayLiteral("Core\\Log\\XLog\\xlogimp.cpp");
-    record.function = QByteArrayLiteral("XLogImp::i");
-    record.line = 49;
-    record.message = message.toUtf8();
-    appender.write(record);
+    const QByteArray utf8 = message.toUtf8();
+    i(utf8.constData(), utf8.size());
+}
+
+void XLogImp::i(const char *utf8, int size)
+{
+    // The literals carry static data: nothing is allocated per record.
+    xlog::Appender::global().write(xlog::Level::Info, QByteArray(), QByteArrayLiteral("Core\\Log\\XLog\\xlogimp.cpp"),
+                                   QByteArrayLiteral("XLogImp::i"), 49, utf8, size);
 }
 
 void XLogImp::flush()

@@ -17,6 +17,8 @@ public:
     void init(const QString &cacheDir, const QString &logDir);
     // Writes one Info record.
     void i(const QString &message);
+    // The same for a message already in UTF-8, as the log line hands it on.
+    void i(const char *utf8, int size);
     // Asks the appender to write its buffer; returns at once.
     void flush();
     // Flushes and closes the appender; later messages reach only the debug stream.

@@ -19,6 +19,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -52,15 +53,28 @@ QString toText(const QVariant &value)
 
 // Column-map values are always text: an unset (null) text is stored as the empty text,
 // never as SQL NULL, so conditions such as USERID = '' and length(REMOTEID) = 0 match it.
-QString withoutNul(const QString &value)
+// Appends the UTF-8 form of the text without its NUL characters; ASCII is copied in place.
+void appendBindText(QByteArray &out, const QString &text)
 {
-    if (value.isNull())
-        return QStringLiteral("");
-    if (!value.contains(QChar(0)))
-        return value;
-    QString text = value;
-    text.remove(QChar(0));
-    return text;
+    const int size = text.size();
+    const ushort *chars = text.utf16();
+    const int start = out.size();
+    out.resize(start + size);
+    char *p = out.data() + start;
+    int n = 0;
+    for (int i = 0; i < size; ++i) {
+        const ushort c = chars[i];
+        if (c >= 0x80) {
+            out.resize(start + n);
+            QString rest = text.mid(i);
+            rest.remove(QChar(0));
+            out += rest.toUtf8();
+            return;
+        }
+        if (c != 0)
+            p[n++] = char(c);
+    }
+    out.resize(start + n);
 }
 
 // Every bound value follows the same rule: an unset text compares as the empty text, so
@@ -97,6 +111,38 @@ public:
     }
 
     QHash<QString, QSqlQuery> queries;
+    QByteArray scratch; // the bound texts of the statement running, its room kept
+};
+
+// A statement text written into room allotted once; the parts are copied in place.
+class StatementText
+{
+public:
+    explicit StatementText(int room) : m_text(room, Qt::Uninitialized), m_at(m_text.data()) {}
+
+    StatementText &operator<<(QLatin1String part)
+    {
+        for (int i = 0; i < part.size(); ++i)
+            m_at[i] = QLatin1Char(part.data()[i]);
+        m_at += part.size();
+        return *this;
+    }
+    StatementText &operator<<(const QString &part)
+    {
+        std::copy(part.constData(), part.constData() + part.size(), m_at);
+        m_at += part.size();
+        return *this;
+    }
+
+    QString text()
+    {
+        m_text.resize(int(m_at - m_text.constData()));
+        return m_text;
+    }
+
+private:
+    QString m_text;
+    QChar *m_at;
 };
 
 QString withCondition(const QString &statement, const QString &condition)
@@ -200,29 +246,41 @@ private:
     QVector<bool> m_have;
 };
 
-// Binds the values, runs the statement to its end, collecting rows when given, and
-// resets it so it holds no snapshot or lock afterwards.
-bool step(sqlite3_stmt *stmt, const QStringList &texts, const QVariantList &values, SqlUtil::Rows *rows,
-          QString &error)
+// Binds the values, runs the statement to its end, handing rows to the reader when given,
+// and resets it so it holds no snapshot or lock afterwards.
+bool step(sqlite3_stmt *stmt, const SqlUtil::Columns *columns, const QVariantList &values,
+          const SqlUtil::RowReader *reader, QByteArray &scratch, QString &error)
 {
     // Every run ends with the statement reset and its values cleared.
-    const int count = texts.size() + values.size();
+    const int textCount = columns ? columns->size() : 0;
+    const int count = textCount + values.size();
     if (sqlite3_bind_parameter_count(stmt) != count) {
         error = QLatin1Char(' ') + QCoreApplication::translate("QSQLiteResult", "Parameter count mismatch");
         return false;
     }
-    QVarLengthArray<QByteArray, 32> keep(count);
-    for (int i = 0; i < texts.size(); ++i) {
-        keep[i] = texts.at(i).toUtf8();
-        if (sqlite3_bind_text(stmt, i + 1, keep[i].constData(), keep[i].size(), SQLITE_STATIC) != SQLITE_OK) {
+    // The column values go into one buffer, bound where each ends up once all are in.
+    scratch.resize(0);
+    QVarLengthArray<int, 32> ends(textCount);
+    if (columns) {
+        int i = 0;
+        for (auto it = columns->cbegin(); it != columns->cend(); ++it) {
+            appendBindText(scratch, it.value());
+            ends[i++] = scratch.size();
+        }
+    }
+    int begin = 0;
+    for (int i = 0; i < textCount; ++i) {
+        if (sqlite3_bind_text(stmt, i + 1, scratch.constData() + begin, ends[i] - begin, SQLITE_STATIC)
+            != SQLITE_OK) {
             error = sqliteError(stmt, "Unable to bind parameters");
             sqlite3_clear_bindings(stmt);
             return false;
         }
+        begin = ends[i];
     }
+    QVarLengthArray<QByteArray, 8> keep(values.size());
     for (int v = 0; v < values.size(); ++v) {
-        const int i = texts.size() + v;
-        if (bindValue(stmt, i + 1, bindable(values.at(v)), keep[i]) != SQLITE_OK) {
+        if (bindValue(stmt, textCount + v + 1, bindable(values.at(v)), keep[v]) != SQLITE_OK) {
             error = sqliteError(stmt, "Unable to bind parameters");
             sqlite3_clear_bindings(stmt);
             return false;
@@ -230,24 +288,23 @@ bool step(sqlite3_stmt *stmt, const QStringList &texts, const QVariantList &valu
     }
     // Column names after the first step: a changed schema re-prepares the statement there.
     QStringList names;
-    int columns = -1;
-    std::unique_ptr<ColumnReader> reader;
+    QVector<QString> row;
+    std::unique_ptr<ColumnReader> columnReader;
     int result;
     while ((result = sqlite3_step(stmt)) == SQLITE_ROW) {
-        if (!rows)
+        if (!reader)
             continue;
-        if (columns < 0) {
-            columns = sqlite3_column_count(stmt);
-            names.reserve(columns);
-            for (int i = 0; i < columns; ++i)
+        if (!columnReader) {
+            const int columnCount = sqlite3_column_count(stmt);
+            names.reserve(columnCount);
+            for (int i = 0; i < columnCount; ++i)
                 names.append(QString::fromUtf8(sqlite3_column_name(stmt, i)).remove(QLatin1Char('"')));
-            reader.reset(new ColumnReader(columns));
+            columnReader.reset(new ColumnReader(columnCount));
+            row.resize(columnCount);
         }
-        SqlUtil::Row row;
-        row.reserve(columns);
-        for (int i = 0; i < columns; ++i)
-            row.insert(names.at(i), reader->read(stmt, i));
-        rows->append(row);
+        for (int i = 0; i < row.size(); ++i)
+            row[i] = columnReader->read(stmt, i);
+        (*reader)(names, row.constData());
     }
     const bool ok = result == SQLITE_DONE;
     if (!ok)
@@ -305,10 +362,11 @@ QSqlDatabase SqlUtil::openSql(QSqlDatabase db)
     return db;
 }
 
-QSqlQuery SqlUtil::prepared(const QString &sql, bool &ok)
+QSqlQuery SqlUtil::prepared(const QString &sql, bool &ok, QByteArray *&scratch)
 {
     QSqlDatabase db = database();
     PreparedStatements *cache = PreparedStatements::of(db.driver(), db.isOpen());
+    scratch = cache ? &cache->scratch : nullptr;
     if (cache) {
         const auto it = cache->queries.constFind(sql);
         // A statement the driver finalised (its connection closed) is prepared anew.
@@ -328,10 +386,11 @@ QSqlQuery SqlUtil::prepared(const QString &sql, bool &ok)
     return query;
 }
 
-bool SqlUtil::run(const QString &sql, const QVariantList &values, Rows *rows, const QStringList &texts)
+bool SqlUtil::run(const QString &sql, const QVariantList &values, const RowReader *reader, const Columns *columns)
 {
     bool ok = false;
-    QSqlQuery query = prepared(sql, ok);
+    QByteArray *scratch = nullptr;
+    QSqlQuery query = prepared(sql, ok, scratch);
     LOG_LINE(sql);
     if (!ok) {
         errorSql(sql + QStringLiteral(" err=") + query.lastError().text());
@@ -339,12 +398,10 @@ bool SqlUtil::run(const QString &sql, const QVariantList &values, Rows *rows, co
     }
     // Qt prepared the statement and finalises it when the connection closes; binding and
     // stepping go straight to SQLite, without Qt's per-value bookkeeping.
-    sqlite3_stmt *stmt = statementOf(query);
+    QByteArray ownScratch;
     QString error;
-    if (!step(stmt, texts, values, rows, error)) {
+    if (!step(statementOf(query), columns, values, reader, scratch ? *scratch : ownScratch, error)) {
         errorSql(sql + QStringLiteral(" err=") + error);
-        if (rows)
-            rows->clear();
         return false;
     }
     return true;
@@ -358,48 +415,68 @@ bool SqlUtil::exec(const QString &sql, const QVariantList &values)
 bool SqlUtil::queryExec(const QString &sql, Rows &rows, const QVariantList &values)
 {
     rows.clear();
-    return run(sql, values, &rows);
+    const RowReader toRow = [&rows](const QStringList &names, const QString *texts) {
+        Row row;
+        row.reserve(names.size());
+        for (int i = 0; i < names.size(); ++i)
+            row.insert(names.at(i), texts[i]);
+        rows.append(row);
+    };
+    if (run(sql, values, &toRow))
+        return true;
+    rows.clear();
+    return false;
+}
+
+bool SqlUtil::queryExec(const QString &sql, const RowReader &reader, const QVariantList &values)
+{
+    return run(sql, values, &reader);
 }
 
 bool SqlUtil::insert(const QString &table, const Columns &columns)
 {
     if (columns.isEmpty())
         return false;
-    // "INSERT INTO table (A, B) VALUES (?, ?)", built in one string.
-    QString sql;
-    sql.reserve(table.size() + columns.size() * 24 + 32);
-    sql += QLatin1String("INSERT INTO ") + table + QLatin1String(" (");
-    QStringList texts;
-    texts.reserve(columns.size());
+    // "INSERT INTO table (A, B) VALUES (?, ?)"
+    const QLatin1String head("INSERT INTO ");
+    const QLatin1String open(" (");
+    const QLatin1String values(") VALUES (?");
+    int size = head.size() + table.size() + open.size() + values.size() + 1;
+    for (auto it = columns.cbegin(); it != columns.cend(); ++it)
+        size += it.key().size() + 5; // the name, ", " and ", ?"
+    StatementText sql(size);
+    sql << head << table << open;
     for (auto it = columns.cbegin(); it != columns.cend(); ++it) {
-        if (!texts.isEmpty())
-            sql += QLatin1String(", ");
-        sql += it.key();
-        texts.append(withoutNul(it.value()));
+        if (it != columns.cbegin())
+            sql << QLatin1String(", ");
+        sql << it.key();
     }
-    sql += QLatin1String(") VALUES (?");
-    for (int i = 1; i < texts.size(); ++i)
-        sql += QLatin1String(", ?");
-    sql += QLatin1Char(')');
-    return run(sql, QVariantList(), nullptr, texts);
+    sql << values;
+    for (int i = 1; i < columns.size(); ++i)
+        sql << QLatin1String(", ?");
+    sql << QLatin1String(")");
+    return run(sql.text(), QVariantList(), nullptr, &columns);
 }
 
 bool SqlUtil::update(const QString &table, const Columns &columns, const QString &condition,
                      const QVariantList &conditionValues)
 {
     // "UPDATE table SET A = ?, B = ?" and the condition.
-    QString sql;
-    sql.reserve(table.size() + columns.size() * 24 + condition.size() + 16);
-    sql += QLatin1String("UPDATE ") + table + QLatin1String(" SET ");
-    QStringList texts;
-    texts.reserve(columns.size());
+    const QLatin1String head("UPDATE ");
+    const QLatin1String set(" SET ");
+    int size = head.size() + table.size() + set.size() + condition.size() + 1;
+    for (auto it = columns.cbegin(); it != columns.cend(); ++it)
+        size += it.key().size() + 6; // the name, " = ?" and ", "
+    StatementText sql(size);
+    sql << head << table << set;
     for (auto it = columns.cbegin(); it != columns.cend(); ++it) {
-        if (!texts.isEmpty())
-            sql += QLatin1String(", ");
-        sql += it.key() + QLatin1String(" = ?");
-        texts.append(withoutNul(it.value()));
+        if (it != columns.cbegin())
+            sql << QLatin1String(", ");
+        sql << it.key() << QLatin1String(" = ?");
     }
-    return run(withCondition(sql, condition), conditionValues, nullptr, texts);
+    if (!condition.isEmpty())
+        sql << QLatin1String(" ") << condition;
+    return run(sql.text(), conditionValues, nullptr, &columns);
 }
 
 bool SqlUtil::remove(const QString &table, const QString &condition, const QVariantList &conditionValues)
@@ -410,6 +487,13 @@ bool SqlUtil::remove(const QString &table, const QString &condition, const QVari
 bool SqlUtil::select(const QString &table, Rows &rows, const QString &condition, const QVariantList &conditionValues)
 {
     return queryExec(withCondition(QStringLiteral("SELECT * FROM %1").arg(table), condition), rows, conditionValues);
+}
+
+bool SqlUtil::select(const QString &table, const RowReader &reader, const QString &condition,
+                     const QVariantList &conditionValues)
+{
+    return queryExec(withCondition(QStringLiteral("SELECT * FROM %1").arg(table), condition), reader,
+                     conditionValues);
 }
 
 bool SqlUtil::transaction()

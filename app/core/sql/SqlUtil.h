@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <functional>
+
 class QSqlQuery;
 
 // Access to the program's SQLite database "vorxdb.db" through one named connection per
@@ -22,6 +24,10 @@ public:
     using Row = QHash<QString, QString>;
     using Rows = QList<Row>;
     using Columns = QHash<QString, QString>;
+    // Called once per result row with the result's column names and that row's values in
+    // the same order, so a caller can read columns by position without a map per row. A
+    // reader runs no statement on the same connection.
+    using RowReader = std::function<void(const QStringList &names, const QString *values)>;
 
     explicit SqlUtil(const QString &connectionName = QString());
 
@@ -32,6 +38,9 @@ public:
     // One statement without rows / with rows; values bind to its placeholders in order.
     bool exec(const QString &sql, const QVariantList &values = QVariantList());
     bool queryExec(const QString &sql, Rows &rows, const QVariantList &values = QVariantList());
+    // As queryExec, handing each row to the reader; on failure the rows read so far have
+    // been handed on.
+    bool queryExec(const QString &sql, const RowReader &reader, const QVariantList &values = QVariantList());
 
     // Statements built from column maps; the condition (such as "where ID=?") follows the
     // statement, its values bound after the columns' values.
@@ -41,6 +50,8 @@ public:
     bool remove(const QString &table, const QString &condition = QString(),
                 const QVariantList &conditionValues = QVariantList());
     bool select(const QString &table, Rows &rows, const QString &condition = QString(),
+                const QVariantList &conditionValues = QVariantList());
+    bool select(const QString &table, const RowReader &reader, const QString &condition = QString(),
                 const QVariantList &conditionValues = QVariantList());
 
     bool transaction();
@@ -62,10 +73,13 @@ private:
     // openSql on the handle already taken from the registry.
     QSqlDatabase openSql(QSqlDatabase db);
     // The statement prepared on this connection, from the connection's cache when the same
-    // text ran before; ok tells whether it is prepared.
-    QSqlQuery prepared(const QString &sql, bool &ok);
-    // Binds texts, then values, and runs; fills rows when given.
-    bool run(const QString &sql, const QVariantList &values, Rows *rows, const QStringList &texts = QStringList());
+    // text ran before; ok tells whether it is prepared. scratch: the connection's buffer for
+    // bound texts, or null.
+    QSqlQuery prepared(const QString &sql, bool &ok, QByteArray *&scratch);
+    // Binds the column map's values (without their NULs), then values, and runs; hands
+    // every row to the reader when given.
+    bool run(const QString &sql, const QVariantList &values, const RowReader *reader,
+             const Columns *columns = nullptr);
 
     QString m_dbPath;
     QString m_fileName;

@@ -8,16 +8,24 @@ namespace {
 
 const QString kTable = QStringLiteral("t_sentence");
 
-QList<SentenceEntity> toEntities(const QList<RowMap> &rows)
+// Select with the rows read into entities by column position, in place: an entity is
+// large and would be copied into the list. On failure the list stays empty.
+bool selectInto(SqlUtil &sql, QList<SentenceEntity> &sentences, const QString &condition, const QString &value)
 {
-    QList<SentenceEntity> sentences;
-    sentences.reserve(rows.size());
-    // Filled in place: an entity is large and would be copied into the list.
-    for (const RowMap &row : rows) {
+    SentenceEntity::ColumnPositions positions{};
+    bool positioned = false;
+    const SqlUtil::RowReader reader = [&](const QStringList &names, const QString *values) {
+        if (!positioned) {
+            positions = SentenceEntity::positionsIn(names);
+            positioned = true;
+        }
         sentences.append(SentenceEntity());
-        sentences.last().fromRow(row);
-    }
-    return sentences;
+        sentences.last().fromValues(positions, values);
+    };
+    if (sql.select(kTable, reader, condition, {value}))
+        return true;
+    sentences.clear();
+    return false;
 }
 
 } // namespace
@@ -27,8 +35,10 @@ void SentenceDAO::insertList(const QList<SentenceEntity> &sentences) const
     DEBUG_LINE(QStringLiteral("insert %1").arg(sentences.size()));
     SqlUtil sql(connectionName);
     sql.transaction();
+    // Every sentence fills the same columns: the map keeps its entries and its order, and
+    // each sentence overwrites their values.
+    RowMap columns;
     for (const SentenceEntity &sentence : sentences) {
-        RowMap columns;
         sentence.toColumnMap(columns);
         if (!sql.insert(kTable, columns))
             DEBUG_LINE(QStringLiteral("insert") + sql.lastError());
@@ -82,20 +92,19 @@ bool SentenceDAO::removeBySentenceId(const QString &recordId, const QString &sen
 SentenceEntity SentenceDAO::load(const QString &id) const
 {
     SqlUtil sql(connectionName);
-    QList<RowMap> rows;
-    if (!sql.select(kTable, rows, QStringLiteral("where ID = ?"), {id}))
+    QList<SentenceEntity> sentences;
+    if (!selectInto(sql, sentences, QStringLiteral("where ID = ?"), id))
         DEBUG_LINE(QStringLiteral("SentenceDAO::load error ") + sql.lastError());
-    const QList<SentenceEntity> sentences = toEntities(rows);
     return sentences.isEmpty() ? SentenceEntity() : sentences.first();
 }
 
 QList<SentenceEntity> SentenceDAO::loadByRecord(const QString &recordId) const
 {
     SqlUtil sql(connectionName);
-    QList<RowMap> rows;
-    if (!sql.select(kTable, rows, QStringLiteral("where RECORDID = ? order by STARTTIME * 1 asc"), {recordId}))
+    QList<SentenceEntity> sentences;
+    if (!selectInto(sql, sentences, QStringLiteral("where RECORDID = ? order by STARTTIME * 1 asc"), recordId))
         DEBUG_LINE(sql.lastError());
-    return toEntities(rows);
+    return sentences;
 }
 
 void SentenceDAO::updateSpeakerRoleName(const QString &recordId, const QString &roleName) const

@@ -30,16 +30,57 @@ const TextColumn kTextColumns[] = {
     {QStringLiteral("TRANSLATION"), &SentenceEntity::TRANSLATION},
 };
 
+constexpr int kTextCount = int(sizeof(kTextColumns) / sizeof(kTextColumns[0]));
+// Stored columns in fill order: ID, the text columns, SUMMARY, MARKLIST.
+constexpr int kIdColumn = 0;
+constexpr int kSummaryColumn = kTextCount + 1;
+constexpr int kMarkListColumn = kTextCount + 2;
+static_assert(kMarkListColumn + 1 == int(sizeof(SentenceEntity::ColumnPositions::at) / sizeof(int)),
+              "one position per stored column");
+
+QString columnName(int column)
+{
+    if (column == kIdColumn)
+        return QStringLiteral("ID");
+    if (column == kSummaryColumn)
+        return QStringLiteral("SUMMARY");
+    if (column == kMarkListColumn)
+        return QStringLiteral("MARKLIST");
+    return kTextColumns[column - 1].name;
+}
+
 } // namespace
+
+template <typename Value>
+void SentenceEntity::fill(const Value &value)
+{
+    ID = value(kIdColumn);
+    for (int c = 0; c < kTextCount; ++c)
+        this->*kTextColumns[c].field = value(c + 1);
+    bool ok = false;
+    SUMMARY = value(kSummaryColumn).toInt(&ok, 10) == 1 && ok;
+    marks = parseMarkList(value(kMarkListColumn));
+}
 
 void SentenceEntity::fromRow(const RowMap &row)
 {
-    ID = row.value(QStringLiteral("ID"));
-    for (const TextColumn &c : kTextColumns)
-        this->*c.field = row.value(c.name);
-    bool ok = false;
-    SUMMARY = row.value(QStringLiteral("SUMMARY")).toInt(&ok, 10) == 1 && ok;
-    marks = parseMarkList(row.value(QStringLiteral("MARKLIST")));
+    fill([&row](int column) { return row.value(columnName(column)); });
+}
+
+SentenceEntity::ColumnPositions SentenceEntity::positionsIn(const QStringList &names)
+{
+    ColumnPositions positions;
+    for (int c = 0; c <= kMarkListColumn; ++c)
+        positions.at[c] = names.indexOf(columnName(c));
+    return positions;
+}
+
+void SentenceEntity::fromValues(const ColumnPositions &positions, const QString *values)
+{
+    fill([&](int column) {
+        const int at = positions.at[column];
+        return at < 0 ? QString() : values[at];
+    });
 }
 
 void SentenceEntity::toColumnMap(RowMap &map) const

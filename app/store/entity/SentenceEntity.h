@@ -5,12 +5,21 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // One row of t_sentence: a transcript sentence of a record with its marks.
 class SentenceEntity
 {
 public:
     void fromRow(const RowMap &row);
+    // Where each stored column stands among a result's columns (-1: not among them).
+    struct ColumnPositions
+    {
+        int at[17];
+    };
+    static ColumnPositions positionsIn(const QStringList &names);
+    // From one result row's values, ordered as the names positionsIn was given.
+    void fromValues(const ColumnPositions &positions, const QString *values);
     // All 17 columns; ID is always RECORDID + "_" + SENTENCEID.
     void toColumnMap(RowMap &map) const;
     // The columns an edit saves over the stored row; the role only when one is set.
@@ -41,4 +50,9 @@ public:
     int recognitionType = 0;
     int translationFinal = 0;
     QList<MarkIndex> marks;
+
+private:
+    // Fills the fields from value(column) for the columns in the order of positionsIn.
+    template <typename Value>
+    void fill(const Value &value);
 };

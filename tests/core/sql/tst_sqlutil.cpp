@@ -131,6 +131,7 @@ private slots:
         QTest::newRow("placeholder text") << QStringLiteral("? :name ?1") << QStringLiteral("? :name ?1");
         QTest::newRow("nul removed") << QString::fromUtf16(u"a\0b\0", 4) << QStringLiteral("ab");
         QTest::newRow("chinese") << QString::fromUtf8("会议记录") << QString::fromUtf8("会议记录");
+        QTest::newRow("nul after chinese removed") << QString::fromUtf16(u"a会\0议\0", 5) << QString::fromUtf8("a会议");
         QTest::newRow("unset text is the empty text") << QString() << QStringLiteral("");
     }
     void valuesAreStoredVerbatim()
@@ -175,6 +176,27 @@ private slots:
         QCOMPARE(rows.at(0), expected7);
         QCOMPARE(rows.at(1), expected8);
         QVERIFY(rows.at(0).value(QStringLiteral("NAME")).isEmpty());
+
+        // The same rows through a reader: the result's column names and each row's values
+        // in that order.
+        QList<QStringList> read;
+        QStringList names;
+        const SqlUtil::RowReader reader = [&](const QStringList &columns, const QString *values) {
+            names = columns;
+            QStringList row;
+            for (int i = 0; i < columns.size(); ++i)
+                row << values[i];
+            read << row;
+        };
+        QVERIFY(sql.select(QStringLiteral("t_item"), reader, QStringLiteral("ORDER BY ID")));
+        QCOMPARE(read.size(), 2);
+        for (int r = 0; r < 2; ++r) {
+            const SqlUtil::Row &expected = r == 0 ? expected7 : expected8;
+            QCOMPARE(read.at(r).size(), expected.size());
+            for (int i = 0; i < names.size(); ++i)
+                QCOMPARE(read.at(r).at(i), expected.value(names.at(i)));
+        }
+        QVERIFY(!sql.select(QStringLiteral("t_missing"), reader));
     }
 
     void unsetTextConditionMatchesEmptyText()
