@@ -12,7 +12,8 @@
 #include "startup/LoginLanguageFiles.h"
 #include "startup/PresenterManager.h"
 #include "startup/PromptToneFetcher.h"
-#include "startup/StartupHooks.h"
+#include "ai/service/SummaryService.h"
+#include "ai/service/TodoService.h"
 #include "store/db/Dbmanager.h"
 #include "sync/download/DownloadService.h"
 #include "sync/offline/AsrOfflineService.h"
@@ -132,7 +133,8 @@ void App::onLoginIn()
     UploadService::instance()->start();
     DownloadService::instance()->start();
     AsrOfflineService::instance()->start();
-    StartupHooks::startAiServices();
+    TodoService::instance()->start();
+    SummaryService::instance()->start();
 
     UserManager *user = UserManager::instance();
     user->httpBizAll();

@@ -14,7 +14,8 @@
 #include "startup/App.h"
 #include "startup/PresenterManager.h"
 #include "startup/QSingleApplication.h"
-#include "startup/StartupHooks.h"
+#include "ai/service/SummaryService.h"
+#include "ai/service/TodoService.h"
 #include "store/db/Dbmanager.h"
 #include "sync/download/DownloadService.h"
 #include "sync/offline/AsrOfflineService.h"
@@ -85,7 +86,8 @@ void teardown()
     UploadService::instance()->shutdown();
     DownloadService::instance()->shutdown();
     AsrOfflineService::instance()->shutdown();
-    StartupHooks::teardownAiServices();
+    TodoService::instance()->shutdown();
+    SummaryService::instance()->shutdown();
     PresenterManager::instance()->teardown();
     App::instance()->teardown();
     VorxManager::destroyInstance();

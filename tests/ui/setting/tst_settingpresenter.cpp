@@ -134,8 +134,8 @@ private slots:
                               << "clientbizservice/user/update" << QJsonObject{{"name", "Ann"}};
         QTest::newRow("countries") << Ask([](AccountView *v) { emit v->getCommonlyCountries(); })
                                    << "clientbizservice/base/config/country" << QJsonObject();
-        QTest::newRow("delete") << Ask([](AccountView *v) { emit v->deleteaccount("c-1", 2); })
-                                << "clientbizservice/user/delete" << QJsonObject{{"code", "c-1"}, {"type", 2}};
+        QTest::newRow("delete") << Ask([](AccountView *v) { emit v->deleteaccount("dq-7Zk", 2); })
+                                << "clientbizservice/user/delete" << QJsonObject{{"code", "dq-7Zk"}, {"type", 2}};
         QTest::newRow("user check") << Ask([](AccountView *v) { emit v->userCheck("a@b.c", 5); })
                                     << "clientbizservice/user/check/register"
                                     << QJsonObject{{"content", "a@b.c"}, {"type", 5}};
@@ -185,7 +185,7 @@ private slots:
         QCOMPARE(request.param(), body);
         QTRY_COMPARE(m_view->calls.size(), 1);
         // no password, digest, code or certificate of the table reaches the log
-        for (const char *secret : {"S3cret!", "4711", "cert-1", "c-1"})
+        for (const char *secret : {"S3cret!", "4711", "cert-1", "dq-7Zk"})
             QVERIFY2(!log.contains(QLatin1String(secret)), secret);
         if (body.contains(QLatin1String("password")) && !body.value(QLatin1String("password")).toString().isEmpty())
             QVERIFY(!log.contains(body.value(QLatin1String("password")).toString()));
