@@ -14,8 +14,8 @@ public:
     {
         for (const QStringList &paragraph : paragraphs) {
             TranscriptParagraph sentences;
-            for (const QString &spec : paragraph) {
-                const QStringList f = spec.split(QLatin1Char('|'));
+            for (const QString &row : paragraph) {
+                const QStringList f = row.split(QLatin1Char('|'));
                 auto sentence = std::make_unique<SentenceEntity>();
                 sentence->SOURCE = f.value(0);
                 sentence->ROLENAME = f.value(1);
