@@ -21,4 +21,11 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DNERBO_SANITIZE=ON -DNERBO_WERROR=ON -DNERBO_BUILD_TESTS=ON
 cmake --build "$build" -j "$jobs"
 cd "$build"
-ctest --output-on-failure -j "$jobs" "$@"
+status=0
+ctest --output-on-failure -j "$jobs" "$@" || status=$?
+if [ "$status" -ne 0 ]; then
+  # The failing checks again, last, where a shortened log still shows them.
+  echo "== failed checks =="
+  grep -E "^(FAIL!|   Loc:)" Testing/Temporary/LastTest.log | tail -n 40 || true
+fi
+exit "$status"

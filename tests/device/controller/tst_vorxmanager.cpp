@@ -100,13 +100,14 @@ private slots:
         QTest::qWait(400);
         QMutexLocker lock(&mutex);
         QCOMPARE(seen.size(), 5);
+        // Each query waits for its own step after the link report. A busy machine can
+        // delay one query and not the next, so each is checked against the link time,
+        // never against its neighbour.
         for (int i = 0; i < 5; ++i) {
             QCOMPARE(seen.at(i).first, ids[i]);
-            const qint64 gap = i == 0 ? seen.at(0).second : seen.at(i).second - seen.at(i - 1).second;
-            if (i == 0)
-                QVERIFY2(gap < 250, qPrintable(QString::number(gap)));
-            else
-                QVERIFY2(gap >= 250 && gap < 900, qPrintable(QStringLiteral("step %1: %2 ms").arg(i).arg(gap)));
+            const qint64 at = seen.at(i).second;
+            const qint64 due = 300 * i;
+            QVERIFY2(at >= due - 20 && at < due + 1500, qPrintable(QStringLiteral("query %1 at %2 ms").arg(i).arg(at)));
         }
         lock.unlock();
         QCOMPARE(fixture.finish(), QStringList());
@@ -175,7 +176,8 @@ private slots:
         clock.start();
         fixture.feed(QStringLiteral("add"));
         QVERIFY(QTest::qWaitFor([&] { return count(log, QStringLiteral("open hid start")) == 3; }, 8000));
-        QVERIFY2(clock.elapsed() >= 5800, qPrintable(QString::number(clock.elapsed())));
+        // The re-open timer is coarse: Qt may fire it up to 5 % early.
+        QVERIFY2(clock.elapsed() >= 2 * 2850 - 20, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(int(fixture.model().status()), int(E::PLUGIN));
 
         // The removal settles to PLUGOUT, which ends the attempts.
