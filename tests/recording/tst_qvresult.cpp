@@ -1,0 +1,179 @@
+#include "recording/qv/QVResultParser.h"
+
+#include "support/LogCapture.h"
+#include "support/TestMain.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+struct Word
+{
+    QString w;
+    QString wp;
+    QString rl;
+};
+
+// A recognition message of the transcription service with one candidate per word slot.
+QString recognition(int segId, const QString &bg, const QString &ed, bool final, const QList<Word> &words)
+{
+    QJsonArray wordSlots;
+    for (const Word &word : words) {
+        const QJsonObject candidate{{"w", word.w}, {"wp", word.wp}, {"rl", word.rl}};
+        const QJsonObject second{{"w", "IGNORED"}, {"wp", "n"}, {"rl", "9"}};
+        wordSlots.append(QJsonObject{{"cw", QJsonArray{candidate, second}}});
+    }
+    const QJsonObject st{{"bg", bg}, {"ed", ed}, {"type", final ? "0" : "1"},
+                         {"rt", QJsonArray{QJsonObject{{"ws", wordSlots}}}}};
+    const QJsonObject message{{"seg_id", segId}, {"cn", QJsonObject{{"st", st}}}};
+    return QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact));
+}
+
+QString finalText(int chars)
+{
+    return recognition(1, "0", "10", true, {{QString(chars, QLatin1Char('a')), "n", "0"}});
+}
+
+} // namespace
+
+class TestQvResult : public QObject
+{
+    Q_OBJECT
+private slots:
+    void messagesDecodeByShape_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("final");
+        QTest::addColumn<int>("begin");
+        QTest::addColumn<int>("end");
+        QTest::addColumn<int>("segId");
+        QTest::addColumn<QString>("wp");
+        QTest::addColumn<QString>("roleId");
+
+        QTest::newRow("final words") << recognition(7, "1200", "2500", true, {{"Hello", "n", "0"}, {" world", "n", "0"}})
+                                     << 0 << 0 << "Hello world" << true << 1200 << 2500 << 7 << "n" << "1";
+        QTest::newRow("partial") << recognition(8, "40", "90", false, {{"Hel", "n", "0"}})
+                                 << 0 << 0 << "Hel" << false << 40 << 90 << 8 << "n" << "1";
+        QTest::newRow("fillers skipped") << recognition(2, "0", "500", true, {{"uh", "s", "0"}, {"yes", "n", "0"}})
+                                         << 0 << 0 << "yes" << true << 0 << 500 << 2 << "n" << "1";
+        QTest::newRow("end 0 is begin plus a second")
+            << recognition(3, "3000", "0", false, {{"a", "n", "0"}}) << 0 << 0 << "a" << false << 3000 << 4000 << 3
+            << "n" << "1";
+        QTest::newRow("break mark ends the paragraph")
+            << recognition(4, "0", "9", true, {{"done", "n", "0"}, {"", "g", "0"}}) << 0 << 0 << "done" << true << 0
+            << 9 << 4 << "g" << "1";
+        QTest::newRow("role id named") << recognition(5, "0", "9", true, {{"hi", "n", "3"}})
+                                       << 0 << 0 << "hi" << true << 0 << 9 << 5 << "n" << "3";
+        QTest::newRow("only fillers") << recognition(6, "0", "9", true, {{"uh", "s", "0"}, {"um", "s", "0"}})
+                                      << -2 << 0 << "" << false << 0 << 0 << 0 << "n" << "1";
+        QTest::newRow("no word slots") << R"({"seg_id":1,"cn":{"st":{"bg":"0","ed":"1","type":"0","rt":[]}}})"
+                                       << -2 << 0 << "" << false << 0 << 0 << 0 << "n" << "1";
+        QTest::newRow("not JSON") << "{\"seg_id\":" << -1 << 0 << "" << false << 0 << 0 << 0 << "n" << "1";
+        QTest::newRow("JSON array") << "[1,2]" << -1 << 0 << "" << false << 0 << 0 << 0 << "n" << "1";
+        QTest::newRow("session start") << R"({"contextId":"ctx-1","sessionId":"sess-9"})"
+                                       << 0 << 1 << "" << false << 0 << 0 << 0 << "n" << "1";
+        QTest::newRow("final translation") << R"({"biz":"trans","segId":12,"type":0,"src":"hallo","dst":"hello"})"
+                                           << 0 << 256 << "hallo" << true << 0 << 0 << 12 << "n" << "1";
+        QTest::newRow("partial translation") << R"({"biz":"trans","segId":12,"type":1,"src":"hal","dst":"hel"})"
+                                             << 0 << 256 << "hal" << false << 0 << 0 << 12 << "n" << "1";
+    }
+    void messagesDecodeByShape()
+    {
+        QFETCH(QString, message);
+        QFETCH(int, result);
+        QFETCH(int, type);
+        QFETCH(QString, text);
+        QFETCH(bool, final);
+        QFETCH(int, begin);
+        QFETCH(int, end);
+        QFETCH(int, segId);
+        QFETCH(QString, wp);
+        QFETCH(QString, roleId);
+
+        LogCapture log;
+        QVResultParser parser;
+        QVParseRecord record;
+        QString role = QStringLiteral("1");
+        QCOMPARE(parser.QVParseResult(true, QStringLiteral("zh"), message, &record, &role), result);
+        QCOMPARE(log.contains(QStringLiteral("doc is null")), result == -1);
+        QCOMPARE(role, roleId);
+        if (result != 0)
+            return;
+        QCOMPARE(record.type, type);
+        QCOMPARE(record.text, text);
+        QCOMPARE(record.isFinal, final);
+        QCOMPARE(record.begin, begin);
+        QCOMPARE(record.end, end);
+        QCOMPARE(record.segId, segId);
+        QCOMPARE(record.wp, wp);
+        if (type == 1) {
+            QCOMPARE(record.contextId, QStringLiteral("ctx-1"));
+            QCOMPARE(record.sessionId, QStringLiteral("sess-9"));
+        }
+        if (type == 256)
+            QVERIFY(record.dst.startsWith(QLatin1String("hel")));
+    }
+
+    // Final texts of one side add up until the language's limit is passed; a break mark
+    // resets the count; partial results and the other side do not count.
+    void paragraphsBreakAfterTheLanguagesLength_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QList<int>>("finalLengths"); // negative: a partial result of that length
+        QTest::addColumn<QString>("wps");
+        QTest::addColumn<int>("countAfter");
+        QTest::newRow("en: 300 is not more") << "en" << QList<int>{150, 150} << "nn" << 300;
+        QTest::newRow("en: 301 breaks") << "en" << QList<int>{150, 151, 10} << "ngn" << 10;
+        QTest::newRow("zh: 200 is not more") << "zh" << QList<int>{100, 100} << "nn" << 200;
+        QTest::newRow("zh: 201 breaks") << "zh" << QList<int>{100, 101} << "ng" << 0;
+        QTest::newRow("two languages use 200") << "en,zh" << QList<int>{201} << "g" << 0;
+        QTest::newRow("partials do not count") << "zh" << QList<int>{190, -150, 10} << "nnn" << 200;
+    }
+    void paragraphsBreakAfterTheLanguagesLength()
+    {
+        QFETCH(QString, language);
+        QFETCH(QList<int>, finalLengths);
+        QFETCH(QString, wps);
+        QFETCH(int, countAfter);
+        QVResultParser parser;
+        QString seen;
+        for (int length : finalLengths) {
+            const QString message = length >= 0 ? finalText(length)
+                                                 : recognition(1, "0", "1", false, {{QString(-length, QLatin1Char('b')), "n", "0"}});
+            QVParseRecord record;
+            QString role;
+            QCOMPARE(parser.QVParseResult(false, language, message, &record, &role), 0);
+            seen += record.wp;
+        }
+        QCOMPARE(seen, wps);
+        QCOMPARE(parser.paragraphCount(false), countAfter);
+        QCOMPARE(parser.paragraphCount(true), 0);
+    }
+
+    void aBreakMarkResetsTheCountAndResetCountersStartsBothSidesAt0()
+    {
+        QVResultParser parser;
+        QVParseRecord record;
+        QString role;
+        parser.QVParseResult(true, "zh", finalText(150), &record, &role);
+        parser.QVParseResult(false, "zh", finalText(120), &record, &role);
+        QCOMPARE(parser.paragraphCount(true), 150);
+        parser.QVParseResult(true, "zh", recognition(2, "0", "1", false, {{"x", "n", "0"}, {"", "g", "0"}}), &record, &role);
+        QCOMPARE(record.wp, QStringLiteral("g"));
+        QCOMPARE(parser.paragraphCount(true), 0);
+        QCOMPARE(parser.paragraphCount(false), 120);
+        parser.resetCounters();
+        QCOMPARE(parser.paragraphCount(false), 0);
+        parser.QVParseResult(false, "zh", finalText(100), &record, &role);
+        QCOMPARE(record.wp, QStringLiteral("n"));
+        QCOMPARE(parser.paragraphCount(false), 100);
+    }
+};
+
+NERBO_TEST_MAIN(TestQvResult)
+#include "tst_qvresult.moc"
