@@ -155,6 +155,36 @@ private slots:
         QCOMPARE(parser.paragraphCount(true), 0);
     }
 
+    void leadingMarksBelongToTheSentenceBefore_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("taken");
+        QTest::addColumn<QString>("mark");
+        QTest::addColumn<QString>("rest");
+        QTest::newRow("lone full stop") << QStringLiteral("\u3002") << true << QStringLiteral("\u3002") << "";
+        QTest::newRow("full-width comma then text") << QStringLiteral("\uFF0C \u597D\u7684 ") << true
+                                                    << QStringLiteral("\uFF0C") << QStringLiteral("\u597D\u7684");
+        QTest::newRow("question mark") << "?Yes" << true << "?" << "Yes";
+        QTest::newRow("leading space") << " and then" << true << " " << "and then";
+        QTest::newRow("enumeration comma") << QStringLiteral("\u3001a") << true << QStringLiteral("\u3001") << "a";
+        QTest::newRow("semicolons") << QStringLiteral("\uFF1B;") << true << QStringLiteral("\uFF1B") << ";";
+        QTest::newRow("word first") << "Yes." << false << "" << "";
+        QTest::newRow("colon is no such mark") << ":x" << false << "" << "";
+        QTest::newRow("empty") << "" << false << "" << "";
+    }
+    void leadingMarksBelongToTheSentenceBefore()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, taken);
+        QFETCH(QString, mark);
+        QFETCH(QString, rest);
+        QString gotMark;
+        QString gotRest;
+        QCOMPARE(QVResultParser::takeLeadingMark(text, &gotMark, &gotRest), taken);
+        QCOMPARE(gotMark, mark);
+        QCOMPARE(gotRest, rest);
+    }
+
     void aBreakMarkResetsTheCountAndResetCountersStartsBothSidesAt0()
     {
         QVResultParser parser;

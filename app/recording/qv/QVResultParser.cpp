@@ -111,6 +111,16 @@ int QVResultParser::QVParseResult(bool isMic, const QString &language, const QSt
     return 0;
 }
 
+bool QVResultParser::takeLeadingMark(const QString &text, QString *mark, QString *rest)
+{
+    static const QString marks = QStringLiteral("\uFF0C\u3002\uFF1F\uFF01\u3001\uFF1B ,.?!;");
+    if (text.isEmpty() || !marks.contains(text.at(0)))
+        return false;
+    *mark = text.left(1);
+    *rest = text.mid(1).trimmed();
+    return true;
+}
+
 void QVResultParser::resetCounters()
 {
     m_micCount = 0;

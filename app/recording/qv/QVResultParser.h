@@ -36,6 +36,11 @@ public:
     int QVParseResult(bool isMic, const QString &language, const QString &message, QVParseRecord *out,
                       QString *roleId);
 
+    // True when text opens with one of the marks that belong to the sentence before
+    // ("，", "。", "？", "！", "、", "；", " ", ",", ".", "?", "!", ";"); *mark is that
+    // character and *rest the text after it, white space around it removed.
+    static bool takeLeadingMark(const QString &text, QString *mark, QString *rest);
+
     // Both sides' paragraphs start at 0 characters.
     void resetCounters();
     int paragraphCount(bool isMic) const { return isMic ? m_micCount : m_speakerCount; }
