@@ -47,7 +47,7 @@ public:
     QString TARLANGUAGE;
     QString TRANSLATION;
     // Live recognition only; neither stored nor sent.
-    int recognitionType = 0;
+    int paragraphLength = 0; // running length of the side's final texts
     int translationFinal = 0;
     QList<MarkIndex> marks;
 
