@@ -318,6 +318,8 @@ private:
     SentenceEntity m_lastSpeakerSentence;
     QString m_micSentenceId;
     QString m_speakerSentenceId;
+    qint64 m_micSentenceMs = 0; // creation time of the side's newest sentence
+    qint64 m_speakerSentenceMs = 0;
     qint64 m_micOffsetMs = 0;
     qint64 m_speakerOffsetMs = 0;
     QString m_micSessionId;

@@ -117,7 +117,10 @@ void RecordManager::removeParagraph(int index)
 SentenceEntity *RecordManager::newSentence(bool isMic)
 {
     SentenceEntity *sentence = m_transcript->newSentence();
-    sentence->SENTENCEID = QString::number(QDateTime::currentMSecsSinceEpoch()) + (isMic ? "1" : "2");
+    // Two sentences of a side made in one millisecond would share their row key.
+    qint64 &last = isMic ? m_micSentenceMs : m_speakerSentenceMs;
+    last = qMax(QDateTime::currentMSecsSinceEpoch(), last + 1);
+    sentence->SENTENCEID = QString::number(last) + (isMic ? "1" : "2");
     sentence->RECORDID = m_recordId;
     sentence->ID = m_recordId + QLatin1Char('_') + sentence->SENTENCEID;
     sentence->SUMMARY = false;

@@ -4,6 +4,7 @@
 #include "store/entity/RowMap.h"
 
 #include <QList>
+#include <QMetaType>
 #include <QString>
 #include <QStringList>
 
@@ -56,3 +57,5 @@ private:
     template <typename Value>
     void fill(const Value &value);
 };
+
+Q_DECLARE_METATYPE(SentenceEntity *)
