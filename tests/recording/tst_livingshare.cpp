@@ -140,6 +140,8 @@ private slots:
     {
         m_fixture.reset();
         m_server.reset();
+        // The engines hand their sockets to deleteLater.
+        QTest::qWait(50);
         StoreFixture::closeDatabase(m_db);
     }
 

@@ -1,7 +1,17 @@
 #include "recording/qv/QVResultParser.h"
 
+#include "RecordingFixture.h"
+
+#include "core/paths/CloudUrlPolicy.h"
+#include "core/paths/SystemConfig.h"
+#include "recording/DBTaskThread.h"
+#include "store/db/Dbmanager.h"
+#include "store/db/StoreFixture.h"
 #include "support/LogCapture.h"
 #include "support/TestMain.h"
+#include "support/cloud/TestCloud.h"
+
+#include <QSignalSpy>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -36,12 +46,96 @@ QString finalText(int chars)
     return recognition(1, "0", "10", true, {{QString(chars, QLatin1Char('a')), "n", "0"}});
 }
 
+QString said(const QString &text, bool final, int segId = 1)
+{
+    return recognition(segId, "100", "900", final, {{text, "n", "0"}});
+}
+
+const QString kFullStop = QStringLiteral("\u3002");
+
+// One message of a test row: the side ("m" or "s") and the text.
+struct Message
+{
+    QString side;
+    QString text;
+};
+using Messages = QList<Message>;
+
+// The transcript as text: paragraphs split by " / ", sentences by " | ".
+QString shape(const TranscriptParagraphs *paragraphs)
+{
+    QStringList out;
+    if (paragraphs)
+        for (const TranscriptParagraph &paragraph : *paragraphs) {
+            QStringList sentences;
+            for (const SentenceEntity *sentence : paragraph)
+                sentences << sentence->CONTENT;
+            out << sentences.join(QStringLiteral(" | "));
+        }
+    return out.join(QStringLiteral(" / "));
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(Messages)
 
 class TestQvResult : public QObject
 {
     Q_OBJECT
+private:
+    TestCloud m_cloud;
+    std::unique_ptr<Dbmanager> m_db;
+    std::unique_ptr<RecordingFixture> m_fixture;
+
+    RecordManager &manager() { return m_fixture->manager(); }
+    void open(const QStringList &languages = {QStringLiteral("zh")})
+    {
+        m_fixture->model().setRecordStatus(EquipmentNamespace::RS_SCENE, false);
+        manager().start(3);
+        QVERIFY(manager().isRecording());
+        TransferConfigEngine config = manager().engineConfig();
+        config.languages = languages;
+        config.lastLanguages = languages;
+        manager().setEngineConfig(config);
+    }
+    QString transcript()
+    {
+        const auto paragraphs = manager().paragraphs();
+        return shape(paragraphs.get());
+    }
+    QStringList storedContents(const QString &recordId)
+    {
+        QStringList contents;
+        const QList<RowMap> rows = StoreFixture::rows(
+            QStringLiteral("SELECT CONTENT FROM t_sentence WHERE RECORDID = '%1' ORDER BY ID").arg(recordId));
+        for (const RowMap &row : rows)
+            contents << row.value("CONTENT");
+        return contents;
+    }
+
 private slots:
+    void initTestCase()
+    {
+        qRegisterMetaType<RecordManager::RecordingErrorType>("RecordManager::RecordingErrorType");
+        QVERIFY(m_cloud.startAsBuiltIn());
+        CloudUrlPolicy::setAllowedForTesting({}, true);
+        SystemConfig::setRecordAutoStartAsr(false);
+        SystemConfig::setRecordRoleAuto(false);
+    }
+    void cleanupTestCase() { CloudUrlPolicy::resetForTesting(); }
+    void init()
+    {
+        m_cloud.reset();
+        m_db = StoreFixture::openFreshDatabase();
+        QVERIFY(m_db);
+        m_fixture.reset(new RecordingFixture);
+    }
+    void cleanup()
+    {
+        m_fixture.reset();
+        StoreFixture::closeDatabase(m_db);
+    }
+
     void messagesDecodeByShape_data()
     {
         QTest::addColumn<QString>("message");
@@ -202,6 +296,149 @@ private slots:
         parser.QVParseResult(false, "zh", finalText(100), &record, &role);
         QCOMPARE(record.wp, QStringLiteral("n"));
         QCOMPARE(parser.paragraphCount(false), 100);
+    }
+
+    void serviceResultsBuildTheTranscript_data()
+    {
+        QTest::addColumn<Messages>("messages");
+        QTest::addColumn<QString>("transcript");
+        QTest::addColumn<QStringList>("stored");
+        QTest::addColumn<QString>("subtitle");
+        QTest::newRow("partial, then final") << Messages{{"m", said("Hel", false)}, {"m", said("Hello", true)}}
+                                             << "Hello" << QStringList{"Hello"} << "Hello";
+        QTest::newRow("two sides alternate paragraphs")
+            << Messages{{"m", said("Hi", true)}, {"s", said("Yes", true)}, {"m", said("Ok", true)}}
+            << "Hi / Yes / Ok" << QStringList{"Hi", "Yes", "Ok"} << "Hi";
+        QTest::newRow("a lone full stop extends the sentence before")
+            << Messages{{"m", said("Hello", true)}, {"m", said(kFullStop, true)}} << "Hello" + kFullStop
+            << QStringList{"Hello" + kFullStop} << "Hello";
+        QTest::newRow("a partial full stop is text of its own")
+            << Messages{{"m", said("Hello", true)}, {"m", said(kFullStop, false)}} << "Hello | " + kFullStop
+            << QStringList{"Hello", kFullStop} << "Hello";
+        QTest::newRow("a leading comma goes back, the rest goes on")
+            << Messages{{"m", said("Hello", true)}, {"m", said(QStringLiteral("\uFF0C world"), true)}}
+            << QStringLiteral("Hello\uFF0C | world") << QStringList{QStringLiteral("Hello\uFF0C"), "world"} << "Hello";
+        QTest::newRow("a mark before any sentence is dropped") << Messages{{"m", said(kFullStop, true)}} << ""
+                                                               << QStringList{} << "";
+        QTest::newRow("the other side's sentence is not extended")
+            << Messages{{"m", said("Hello", true)}, {"s", said("?", true)}} << "Hello" << QStringList{"Hello"}
+            << "Hello";
+        QTest::newRow("a lone mark with a break mark ends the paragraph")
+            << Messages{{"m", said("One", true)},
+                        {"m", recognition(2, "0", "9", true, {{kFullStop, "n", "0"}, {"", "g", "0"}})},
+                        {"m", said("Two", true)}}
+            << "One" + kFullStop + " | Two" << QStringList{"One" + kFullStop, "Two"} << "One";
+        QTest::newRow("a break mark moves the sentence to a new paragraph")
+            << Messages{{"m", said("One", true)}, {"m", recognition(2, "0", "9", true, {{"Two", "n", "0"}, {"", "g", "0"}})},
+                        {"m", said("Three", true)}}
+            << "One / Two | Three" << QStringList{"One", "Two", "Three"} << "One";
+        QTest::newRow("not JSON changes nothing") << Messages{{"m", "{not json"}} << "" << QStringList{} << "";
+        QTest::newRow("fillers only change nothing")
+            << Messages{{"m", said("Hi", true)}, {"m", recognition(3, "0", "9", true, {{"uh", "s", "0"}})}} << "Hi"
+            << QStringList{"Hi"} << "Hi";
+    }
+    void serviceResultsBuildTheTranscript()
+    {
+        QFETCH(Messages, messages);
+        QFETCH(QString, transcript);
+        QFETCH(QStringList, stored);
+        QFETCH(QString, subtitle);
+        open();
+        for (const Message &message : messages) {
+            if (message.side == QLatin1String("m"))
+                manager().onQVResultMic(message.text);
+            else
+                manager().onQVResultSpeaker(message.text);
+        }
+        QCOMPARE(this->transcript(), transcript);
+        QCOMPARE(manager().subtitle(), subtitle);
+        QVERIFY(manager().dbThread()->flush(5000));
+        QStringList contents = storedContents(manager().recordId());
+        contents.sort();
+        stored.sort();
+        QCOMPARE(contents, stored);
+    }
+
+    void failuresAreLoggedWithTheirValue_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("no JSON") << "[[" << " Parsing failed: -1 [[";
+        QTest::newRow("fillers only") << recognition(3, "0", "9", true, {{"uh", "s", "0"}}) << " Parsing failed: -2";
+    }
+    void failuresAreLoggedWithTheirValue()
+    {
+        QFETCH(QString, message);
+        QFETCH(QString, line);
+        open();
+        QSignalSpy results(&manager(), &RecordManager::recordResult);
+        LogCapture log;
+        manager().onQVResultSpeaker(message);
+        QVERIFY2(log.contains(line), qPrintable(log.messages().join('\n').right(500)));
+        QCOMPARE(results.count(), 0);
+        QVERIFY(!manager().paragraphs());
+    }
+
+    void aSessionStartClosesTheSidesSentenceAndTimesWhatFollows()
+    {
+        open();
+        m_fixture->feed(true, ToneFrames::encode(10, 440, 8000)); // 6400 bytes: 200 ms
+        manager().onQVResultMic(said("open", false));
+        QSignalSpy state(&manager(), &RecordManager::sg_EngineState);
+        LogCapture log;
+        manager().onQVResultMic(QStringLiteral(R"({"contextId":"ctx-4","sessionId":"sess-4"})"));
+        QCOMPARE(state.count(), 1);
+        QCOMPARE(state.at(0).at(0).toInt(), int(RecordManager::REC_ERR_ENGINE));
+        QCOMPARE(state.at(0).at(1).toString(), QString());
+        QVERIFY(log.contains(QStringLiteral("start begin: ctx-4")));
+        QVERIFY(log.contains(QStringLiteral("start end")));
+
+        manager().onQVResultMic(recognition(2, "50", "70", true, {{"next", "n", "0"}}));
+        QCOMPARE(transcript(), QStringLiteral("open | next"));
+        const SentenceEntity *next = manager().paragraphs()->at(0).at(1);
+        QCOMPARE(next->SESSIONID, QStringLiteral("sess-4"));
+        QCOMPARE(next->STARTTIME, QStringLiteral("250"));
+        QCOMPARE(next->ENDTIME, QStringLiteral("270"));
+        QCOMPARE(manager().paragraphs()->at(0).at(0)->SESSIONID, QString());
+    }
+
+    void aTranslationResultCarriesItsTranslatedText()
+    {
+        open();
+        manager().onQVResultSpeaker(QStringLiteral(R"({"biz":"trans","segId":4,"type":1,"src":"Guten","dst":"Good"})"));
+        manager().onQVResultSpeaker(
+            QStringLiteral(R"({"biz":"trans","segId":4,"type":0,"src":"Guten Tag","dst":"Good day"})"));
+        QCOMPARE(transcript(), QStringLiteral("Guten Tag"));
+        const SentenceEntity *sentence = manager().paragraphs()->at(0).at(0);
+        QCOMPARE(sentence->TRANSLATION, QStringLiteral("Good day"));
+        QCOMPARE(sentence->SOURCE, QStringLiteral("speaker"));
+        QCOMPARE(sentence->SRCLANGUAGE, QStringLiteral("zh"));
+    }
+
+    void paragraphCountsStartAt0WithEachRecording()
+    {
+        open();
+        manager().onQVResultMic(finalText(150));
+        manager().Stop(false);
+        open();
+        manager().onQVResultMic(finalText(100));
+        QCOMPARE(manager().paragraphs()->at(0).at(0)->WP, QStringLiteral("n"));
+        manager().onQVResultMic(finalText(101));
+        QCOMPARE(transcript().count(QStringLiteral(" / ")), 1);
+    }
+
+    void aLanguageChangeKeepsTheServicesOpenSentence()
+    {
+        open({QStringLiteral("zh")});
+        manager().onQVResultMic(said("Hel", false));
+        TransferConfigEngine config = manager().engineConfig();
+        config.languages = QStringList{QStringLiteral("en")};
+        manager().setEngineConfig(config);
+        manager().onQVResultMic(said("Hello", true));
+        // One sentence, in one paragraph: the old paragraph went with it.
+        QCOMPARE(transcript(), QStringLiteral("Hello"));
+        QVERIFY(manager().dbThread()->flush(5000));
+        QCOMPARE(storedContents(manager().recordId()), QStringList{"Hello"});
     }
 };
 
