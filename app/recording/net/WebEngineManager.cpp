@@ -13,8 +13,13 @@
 
 QStringList WebEngineManager::defaultHosts()
 {
-    return {QStringLiteral("one.one.one.one"), QStringLiteral("dns.google"), QStringLiteral("www.bing.com"),
-            QStringLiteral("www.baidu.com")};
+    QStringList hosts;
+    const QStringList configured = QString::fromUtf8(NERBO_NET_CHECK_HOSTS).split(QLatin1Char(','));
+    for (const QString &host : configured) {
+        if (!host.trimmed().isEmpty())
+            hosts << host.trimmed();
+    }
+    return hosts;
 }
 
 WebEngineManager::WebEngineManager()

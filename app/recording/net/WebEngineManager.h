@@ -38,7 +38,7 @@ public:
     // Network states; Unknown before the first cycle and after the loop ended.
     enum State : int { Unknown = -1, Down = 0, Connected = 1, Fluctuating = 2 };
 
-    // Four public hosts that answer echo requests.
+    // The hosts of the build's configuration: four public hosts that answer echo requests.
     static QStringList defaultHosts();
 
     // Watches the system's connection with its own echo socket.
