@@ -361,6 +361,8 @@ private:
 public:
     // The monitor (owned); tests set its hosts and pace.
     WebEngineManager *webEngineManager() const { return m_webEngineManager.get(); }
+    // Tests: the live-share engine the recovery reopens (owned from now on).
+    void setLivingEngineForTesting(LivingEngine *engine);
 
 private:
     void initNetworkMonitor();

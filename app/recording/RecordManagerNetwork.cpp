@@ -17,6 +17,12 @@ void RecordManager::initNetworkMonitor()
             &RecordManager::onNetConnectState);
 }
 
+void RecordManager::setLivingEngineForTesting(LivingEngine *engine)
+{
+    DestroylivingEngine();
+    m_livingEngine = engine;
+}
+
 void RecordManager::onNetFluctuate(bool fluc)
 {
     LOG_LINE(QStringLiteral("webenginemanager fluc=%1").arg(fluc ? 1 : 0));

@@ -2,6 +2,7 @@
 #include "core/paths/CloudUrlPolicy.h"
 #include "core/paths/SystemConfig.h"
 #include "device/equipment/EquipmentNamespace.h"
+#include "recording/engine/LivingEngine.h"
 #include "recording/net/WebEngineManager.h"
 #include "store/db/Dbmanager.h"
 #include "store/db/StoreFixture.h"
@@ -10,6 +11,8 @@
 #include "support/cloud/TestCloud.h"
 
 #include <QJsonArray>
+#include <QWebSocket>
+#include <QWebSocketServer>
 #include <QtConcurrent>
 
 using E = EquipmentNamespace;
@@ -163,6 +166,53 @@ private slots:
         QCOMPARE(m_fixture->micEngine.closes, mic ? 1 : 0);
         QCOMPARE(m_fixture->speakerEngine.closes, speaker ? 1 : 0);
         QVERIFY(!log.contains(QStringLiteral("webenginemanager living")));
+    }
+
+    void theRecoveryReopensOnlyAnUnconnectedLiveShare_data()
+    {
+        QTest::addColumn<bool>("connectedBefore");
+        QTest::addColumn<int>("connections");
+        QTest::newRow("unconnected") << false << 1;
+        QTest::newRow("still connected") << true << 1;
+    }
+    void theRecoveryReopensOnlyAnUnconnectedLiveShare()
+    {
+        QFETCH(bool, connectedBefore);
+        QFETCH(int, connections);
+        QWebSocketServer server(QStringLiteral("live"), QWebSocketServer::NonSecureMode);
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        int accepted = 0;
+        connect(&server, &QWebSocketServer::newConnection, this, [&server, &accepted] {
+            while (QWebSocket *socket = server.nextPendingConnection()) {
+                socket->setParent(&server);
+                ++accepted;
+            }
+        });
+        struct Restore
+        {
+            SystemConfig::BuiltInUrls urls = SystemConfig::builtInUrls();
+            ~Restore() { SystemConfig::setBuiltInUrlsForTests(urls); }
+        } restore;
+        SystemConfig::BuiltInUrls urls = restore.urls;
+        urls.transWs = QStringLiteral("ws://127.0.0.1:%1/ws").arg(server.serverPort());
+        SystemConfig::setBuiltInUrlsForTests(urls);
+
+        openCall();
+        auto *living = new LivingEngine;
+        manager().setLivingEngineForTesting(living);
+        if (connectedBefore) {
+            living->connectUrl(urls.transWs);
+            QTRY_VERIFY(living->isConnected());
+            QTRY_COMPARE(accepted, 1);
+        }
+        LogCapture log;
+        emitFromPool(manager().webEngineManager(), true, true);
+        QTRY_COMPARE(m_states.size(), 1);
+        QTRY_COMPARE(accepted, connections);
+        QTRY_VERIFY(living->isConnected());
+        QTest::qWait(200);
+        QCOMPARE(accepted, connections);
+        QCOMPARE(log.contains(QStringLiteral("webenginemanager living")), !connectedBefore);
     }
 
     void theFirstEngineConnectionStartsTheMonitorAndStopEndsIt()
