@@ -179,6 +179,24 @@ private slots:
         QVERIFY(log.contains(QStringLiteral("conntype=LAN")));
     }
 
+    void aRealEchoToLoopbackIsAnAnswer()
+    {
+        auto status = std::make_unique<ScriptedStatus>();
+        m_status = status.get();
+        m_manager = std::make_unique<WebEngineManager>(std::move(status), std::make_unique<IcmpEcho>());
+        m_manager->setHosts({QStringLiteral("127.0.0.1")});
+        m_manager->setIntervals(kGoodMs, kBadMs);
+        LogCapture log;
+        m_manager->startNetCheck();
+        QVERIFY(waitForCycles(1));
+        QVERIFY2(!log.contains(QStringLiteral("IcmpCreateFile err=")), "no ICMP socket opens for this user");
+        QTRY_COMPARE(m_manager->netState(), int(WebEngineManager::Connected));
+        QVERIFY(log.contains(QStringLiteral("IPv4 addr=127.0.0.1")));
+        QVERIFY(log.contains(QStringLiteral("ping=127.0.0.1")));
+        QVERIFY(log.contains(QStringLiteral("datasize=1 ttl=")));
+        QCOMPARE(m_manager->interval(), kGoodMs);
+    }
+
     void downAtTheFirstCycleSignalsOnce()
     {
         WebEngineManager *manager = make();
