@@ -35,6 +35,7 @@ class QThread;
 class VorxManager;
 class VorxModel;
 class vorx_aec;
+class WebEngineManager;
 
 // One parse of an engine result: times in ms of the engine's session, the paragraph mark
 // and the side's running length of final texts.
@@ -401,4 +402,21 @@ private:
 
     int m_livingHeartbeatMs = LivingHeartbeatMs;
     QVResultParser m_qvParser;
+
+    // Network monitor: created with the manager, running while engines stream; its
+    // reactions close the engines on a loss and bring them and the live share back.
+public:
+    // The monitor (owned); tests set its hosts and pace.
+    WebEngineManager *webEngineManager() const { return m_webEngineManager.get(); }
+    // Tests: the live-share engine the recovery reopens (owned from now on).
+    void setLivingEngineForTesting(LivingEngine *engine);
+    // Tests: a monitor on scripted network interfaces in place of the system's.
+    void setWebEngineManagerForTesting(std::unique_ptr<WebEngineManager> monitor);
+
+private:
+    void initNetworkMonitor();
+    void connectNetworkMonitor();
+    void onNetFluctuate(bool fluc);
+    void onNetConnectState(bool conn);
+    std::unique_ptr<WebEngineManager> m_webEngineManager;
 };

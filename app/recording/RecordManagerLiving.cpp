@@ -9,6 +9,7 @@
 #include "recording/engine/LivingEngine.h"
 #include "recording/living/LivingConstants.h"
 #include "recording/living/LivingReply.h"
+#include "recording/net/WebEngineManager.h"
 
 #include <QTimer>
 
@@ -177,7 +178,7 @@ void RecordManager::onlivingDisconnect()
 
 bool RecordManager::isLivingNetworkUp() const
 {
-    return true;
+    return m_webEngineManager && m_webEngineManager->isNetConnect();
 }
 
 void RecordManager::startLivingHeartbeat()

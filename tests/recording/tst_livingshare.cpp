@@ -8,7 +8,10 @@
 #include "core/settings/SettingKeys.h"
 #include "core/settings/VorxSetting.h"
 #include "recording/DBTaskThread.h"
+#include "platform/net/IcmpEcho.h"
+#include "platform/net/NetworkStatus.h"
 #include "recording/engine/LivingEngine.h"
+#include "recording/net/WebEngineManager.h"
 #include "store/db/Dbmanager.h"
 #include "store/db/StoreFixture.h"
 #include "support/LogCapture.h"
@@ -20,6 +23,9 @@
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTimer>
+
+#include <atomic>
+#include <memory>
 
 using E = EquipmentNamespace;
 
@@ -40,6 +46,42 @@ QList<int> logicIds(const QStringList &frames)
         ids << QJsonDocument::fromJson(frame.toUtf8()).object().value(QStringLiteral("logic_id")).toInt(-1);
     return ids;
 }
+
+// The machine's connection as the test sets it.
+class SetStatus : public NetworkStatus
+{
+public:
+    explicit SetStatus(std::shared_ptr<std::atomic<bool>> connected) : m_connected(std::move(connected)) {}
+    bool connectedState(unsigned *flags) override
+    {
+        *flags = *m_connected ? unsigned(Lan) : 0u;
+        return *m_connected;
+    }
+
+private:
+    std::shared_ptr<std::atomic<bool>> m_connected;
+};
+
+// Every echo request answered.
+class AnsweringEcho : public IcmpEcho
+{
+public:
+    bool open(int *) override { return m_open = true; }
+    void close() override { m_open = false; }
+    bool isOpen() const override { return m_open; }
+    int sendEcho(quint32 ipv4, const QByteArray &payload, int, Reply *reply) override
+    {
+        *reply = Reply();
+        reply->status = Success;
+        reply->address = ipv4;
+        reply->roundTripMs = 1;
+        reply->dataSize = payload.size();
+        return 1;
+    }
+
+private:
+    std::atomic<bool> m_open{false};
+};
 
 // One translation reply of a test row: its record ("own" or another id), text, final flag.
 struct Translation
@@ -63,6 +105,7 @@ private:
     std::unique_ptr<TestLiveShareServer> m_server;
     std::unique_ptr<RecordingFixture> m_fixture;
     SystemConfig::BuiltInUrls m_urls;
+    std::shared_ptr<std::atomic<bool>> m_networkUp;
 
     RecordManager &manager() { return m_fixture->manager(); }
 
@@ -105,6 +148,12 @@ private:
             },
             kWaitMs);
     }
+    // Runs the network monitor until its state is the wanted one.
+    bool networkChecked(int state)
+    {
+        manager().webEngineManager()->startNetCheck();
+        return QTest::qWaitFor([&] { return manager().webEngineManager()->netState() == state; }, kWaitMs);
+    }
     QList<RowMap> storedSentence(const QString &id)
     {
         return StoreFixture::rows(QStringLiteral("SELECT * FROM t_sentence WHERE ID = '%1'").arg(id));
@@ -135,6 +184,12 @@ private slots:
         VorxSetting::instance()->setValue(QLatin1String(SettingKeys::GroupLogin),
                                           QLatin1String(SettingKeys::UserWsDomain), QString());
         m_fixture.reset(new RecordingFixture);
+        m_networkUp = std::make_shared<std::atomic<bool>>(true);
+        auto monitor = std::make_unique<WebEngineManager>(std::make_unique<SetStatus>(m_networkUp),
+                                                          std::make_unique<AnsweringEcho>());
+        monitor->setHosts({QStringLiteral("127.0.0.1")});
+        monitor->setIntervals(100, 50);
+        manager().setWebEngineManagerForTesting(std::move(monitor));
     }
     void cleanup()
     {
@@ -192,6 +247,7 @@ private slots:
     {
         manager().setLivingHeartbeatInterval(150);
         open();
+        QVERIFY(networkChecked(WebEngineManager::Connected));
         translateTo(QStringLiteral("de"));
         for (int connection = 0; connection < 3; ++connection) {
             QVERIFY(authenticated(connection));
@@ -483,22 +539,27 @@ private slots:
         QCOMPARE(m_server->messages(0, 3).size(), 0);
     }
 
-    void theSessionReconnectsOnlyWhileRecordingAndForwarding_data()
+    void theSessionReconnectsOnlyWhileRecordingForwardingAndOnline_data()
     {
         QTest::addColumn<bool>("recording");
         QTest::addColumn<bool>("translating");
         QTest::addColumn<bool>("sharing");
+        QTest::addColumn<int>("network");
         QTest::addColumn<int>("connections");
-        QTest::newRow("recording and translating") << true << true << false << 2;
-        QTest::newRow("recording and sharing") << true << false << true << 2;
-        QTest::newRow("recording, neither") << true << false << false << 1;
-        QTest::newRow("not recording") << false << true << false << 1;
+        const int up = WebEngineManager::Connected;
+        QTest::newRow("recording and translating") << true << true << false << up << 2;
+        QTest::newRow("recording and sharing") << true << false << true << up << 2;
+        QTest::newRow("recording, neither") << true << false << false << up << 1;
+        QTest::newRow("not recording") << false << true << false << up << 1;
+        QTest::newRow("network down") << true << true << false << int(WebEngineManager::Down) << 1;
+        QTest::newRow("network not checked yet") << true << true << false << int(WebEngineManager::Unknown) << 1;
     }
-    void theSessionReconnectsOnlyWhileRecordingAndForwarding()
+    void theSessionReconnectsOnlyWhileRecordingForwardingAndOnline()
     {
         QFETCH(bool, recording);
         QFETCH(bool, translating);
         QFETCH(bool, sharing);
+        QFETCH(int, network);
         QFETCH(int, connections);
         if (recording)
             open();
@@ -508,6 +569,9 @@ private slots:
         manager().beginLiving(sharing ? 9 : 8);
         QTRY_COMPARE_WITH_TIMEOUT(m_server->messages(0, 2).size(), 1, kWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(manager().livingEngine()->isConnected(), kWaitMs);
+        *m_networkUp = network != WebEngineManager::Down;
+        if (network != WebEngineManager::Unknown)
+            QVERIFY(networkChecked(network));
         m_server->closeNewest();
         QTRY_VERIFY_WITH_TIMEOUT(!manager().livingEngine()->isConnected(), kWaitMs);
         QTest::qWait(500);
