@@ -443,6 +443,27 @@ private slots:
         QVERIFY(manager().livingEngine()->isConnected());
     }
 
+    void aServiceMarkSendsTheSentenceBeforeAgainAsFinal()
+    {
+        const auto said = [](const QString &text) {
+            return QStringLiteral(R"({"seg_id":1,"cn":{"st":{"bg":"0","ed":"800","type":"0","rt":[{"ws":[{"cw":[{"w":"%1","wp":"n","rl":"0"}]}]}]}}})")
+                .arg(text);
+        };
+        open();
+        translateTo(QStringLiteral("de"));
+        QVERIFY(authenticated(0));
+        manager().onQVResultMic(said(QStringLiteral("Hello")));
+        manager().onQVResultMic(said(QStringLiteral("\u3002")));
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->messages(0, 3).size(), 2, kWaitMs);
+        const QJsonObject first = paramOf(m_server->messages(0, 3).at(0));
+        const QJsonObject again = paramOf(m_server->messages(0, 3).at(1));
+        QCOMPARE(first.value("message").toString(), QStringLiteral("Hello"));
+        QCOMPARE(again.value("message").toString(), QStringLiteral("Hello\u3002"));
+        QCOMPARE(again.value("final_flag").toInt(), 1);
+        QCOMPARE(again.value("sentence_id").toString(), first.value("sentence_id").toString());
+        QCOMPARE(sentences().size(), 1);
+    }
+
     void translationRepliesCountOnlyWhileTranslating()
     {
         open();
