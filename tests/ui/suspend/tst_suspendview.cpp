@@ -4,6 +4,7 @@
 #include "core/settings/VorxSetting.h"
 #include "device/controller/VorxManager.h"
 #include "device/model/VorxModel.h"
+#include "recording/RecordManager.h"
 #include "store/db/Dbmanager.h"
 #include "store/db/OpCodeDAO.h"
 #include "support/ui/UiTestMain.h"
@@ -312,7 +313,7 @@ private slots:
 
         // A later result rebuilds from the transcript, whatever the signal carries.
         m_transcript = std::make_unique<Transcript>(QList<QStringList>{{"mic||new|neu"}});
-        view().onRecordResult({});
+        emit RecordManager::instance()->recordResult({});
         QCOMPARE(shownText(view().captionLine()).simplified(), recordType == 0 ? QStringLiteral("Me :new") : QStringLiteral("new"));
         QCOMPARE(shownText(view().translationLine()),
                  translation ? (recordType == 0 ? QStringLiteral("Me :neu") : QStringLiteral("neu")) : QString());
@@ -365,7 +366,7 @@ private slots:
         } else if (control == QLatin1String("chip")) {
             QTest::mousePress(view().findChild<transClick *>(), Qt::LeftButton, Qt::NoModifier, QPoint(2, 5));
         } else if (control == QLatin1String("nodata")) {
-            view().onliveShareNoData();
+            emit RecordManager::instance()->sg_liveShareNoData();
         } else {
             press(child(qPrintable(control)));
         }
@@ -543,13 +544,13 @@ private slots:
     void noticesLastTwoSecondsButTheOtherDevicesStays()
     {
         open();
-        view().onInOtherTransfer(true);
+        emit RecordManager::instance()->sg_inOtherTransfer(true);
         QVERIFY(view().noticeOverlay()->isVisible());
         QCOMPARE(child<QLabel>("toast-text")->text(), QStringLiteral("Your other device is transcribing"));
         QCOMPARE(view().noticeOverlay()->geometry(), view().captionArea()->geometry());
         QTest::qWait(SuspendView::NoticeMs + 300);
         QVERIFY(view().noticeOverlay()->isVisible());
-        view().onInOtherTransfer(false);
+        emit RecordManager::instance()->sg_inOtherTransfer(false);
         QVERIFY(!view().noticeOverlay()->isVisible());
 
         // A notice of its own goes with its timer; a second one restarts it.
@@ -572,7 +573,7 @@ private slots:
     void timeInsufficientStaysAndDisablesLive()
     {
         open();
-        view().onTransInsufficient();
+        emit RecordManager::instance()->sg_transInsufficient();
         QCOMPARE(view().currentPage(), 2);
         QVERIFY(!child("live")->isEnabled());
         hover(m_view, true);
@@ -613,7 +614,7 @@ private slots:
         model()->setRecordStatus(E::RecordStatus(status), false);
         VorxManager::instance()->setPresentType(E::PresentType(presentType));
         Requests seen(m_view);
-        view().onRecordEnd(id, record);
+        emit RecordManager::instance()->recordEnd(id, record);
         QCOMPARE(seen.lines, requests);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         const bool kept = status == E::RS_INTERRUPT;
