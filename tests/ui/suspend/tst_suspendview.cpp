@@ -670,6 +670,28 @@ private slots:
         QCOMPARE(common(SettingKeys::SuspendWidth), expected);
     }
 
+    void aRecordingsTranscriptReachesTheCaptions()
+    {
+        // The window as the program makes it, on the process-wide recording manager.
+        RecordManager *manager = RecordManager::instance();
+        model()->setRecordStatus(E::RS_SCENE, false);
+        manager->start(3);
+        QVERIFY(manager->isRecording());
+        m_view = new SuspendView;
+        m_view->load();
+        QVERIFY(QTest::qWaitForWindowExposed(m_view.data()));
+        manager->onMicrosoftResultParse(true, QStringLiteral("Hello <there>"), 0, 10000000, true, QStringLiteral("en-US"),
+                                        QString());
+        QTRY_COMPARE(shownText(view().captionLine()).simplified(), QStringLiteral("Hello <there>"));
+
+        Requests requests(m_view);
+        model()->setRecordStatus(E::RS_IDLE, false);
+        manager->Stop(false);
+        QTRY_VERIFY(requests.lines.contains(QStringLiteral("close SUSPEND")));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(m_view.isNull());
+    }
+
     void picturesShowOpacityAndCorners_data()
     {
         QTest::addColumn<QString>("alpha");
