@@ -14,6 +14,8 @@
 #include <QPointer>
 #include <QStackedWidget>
 
+#include <algorithm>
+
 namespace {
 
 // The positions of the first log lines containing each text, in the order given; -1 for
@@ -185,7 +187,13 @@ private slots:
         QVERIFY(caption->isVisible());
         QVERIFY(!caption->parentWidget());
         QVERIFY(log.contains(QStringLiteral("ADD SUSPEND")));
-        QCOMPARE(positions(log, {"loadSubView", "initWidget"}), (QList<int>{-1, -1}));
+        // The caption window builds itself; the main window is neither asked nor built.
+        QVERIFY(log.contains(QStringLiteral("initWidget actualWidth")));
+        QCOMPARE(positions(log, {"loadSubView"}), QList<int>{-1});
+        const QStringList lines = log.messages();
+        QVERIFY(std::none_of(lines.begin(), lines.end(), [](const QString &line) {
+            return line.contains(QStringLiteral("MainView.cpp")) && line.contains(QStringLiteral("initWidget"));
+        }));
         QVERIFY(mainView()->isVisible());
     }
 
