@@ -143,6 +143,23 @@ private slots:
         QCOMPARE(line.label()->font().weight(), weight);
     }
 
+    void arialDrawsGreekAndRussian_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("Greek") << QStringLiteral("Καλημέρα");
+        QTest::newRow("Russian") << QStringLiteral("Доброе утро");
+    }
+    void arialDrawsGreekAndRussian()
+    {
+        QFETCH(QString, text);
+        // fonts-liberation2 stands in for Arial through fontconfig.
+        const QFont arial(QStringLiteral("Arial"));
+        QCOMPARE(QFontInfo(arial).family(), QStringLiteral("Liberation Sans"));
+        const QFontMetrics metrics(arial);
+        for (const QChar c : text)
+            QVERIFY2(c.isSpace() || metrics.inFont(c), qPrintable(QString(c)));
+    }
+
     void emptyTextClearsTheLine()
     {
         AnimationWidget line;

@@ -44,6 +44,21 @@ QHBoxLayout *row(QWidget *owner, const QMargins &margins, int spacing)
     return layout;
 }
 
+// Copies the row at index into current when it holds another value; whether it did. A row at
+// or past the end changes nothing.
+template <typename Entity>
+bool choose(const QList<Entity *> &list, int index, int Entity::*value, Entity *current)
+{
+    if (index < 0 || index >= list.size())
+        return false;
+    const Entity *chosen = list.at(index);
+    if (chosen->*value == current->*value)
+        return false;
+    LOG_LINE(QStringLiteral("list item selected, old %1").arg(current->labelText()));
+    *current = *chosen;
+    return true;
+}
+
 template <typename Entity>
 QList<ComboxBaseEntity *> options(const QList<Entity *> &list)
 {
@@ -275,30 +290,21 @@ void SuspendView::onRecordingModeClicked()
 void SuspendView::onFontListItemSelected(int index)
 {
     LOG_LINE(QStringLiteral("onFontListItemSelected %1").arg(index));
-    if (index < 0 || index >= m_fontList.size())
-        return;
-    const FontSizeComboxEntity *chosen = m_fontList.at(index);
-    if (chosen->size == m_currentFont.size)
-        return;
-    LOG_LINE(QStringLiteral("onFontListItemSelected old %1").arg(m_currentFont.labelText()));
-    m_currentFont = *chosen;
-    emit sg_fontSizeChanged();
-    OpcodeManager::instance()->addEvent(UsageEvent::K0055, {{UsageEventParam::Font, QString::number(chosen->size)}});
+    if (choose(m_fontList, index, &FontSizeComboxEntity::size, &m_currentFont)) {
+        emit sg_fontSizeChanged();
+        OpcodeManager::instance()->addEvent(UsageEvent::K0055,
+                                            {{UsageEventParam::Font, QString::number(m_currentFont.size)}});
+    }
 }
 
 void SuspendView::onAlphaListItemSelected(int index)
 {
     LOG_LINE(QStringLiteral("onAlphaListItemSelected %1").arg(index));
-    if (index < 0 || index >= m_alphaList.size())
-        return;
-    const AlphaComboxEntity *chosen = m_alphaList.at(index);
-    if (chosen->alpha == m_currentAlpha.alpha)
-        return;
-    LOG_LINE(QStringLiteral("onAlphaListItemSelected old %1").arg(m_currentAlpha.labelText()));
-    m_currentAlpha = *chosen;
-    emit sg_alphaChanged();
-    OpcodeManager::instance()->addEvent(UsageEvent::K0056,
-                                        {{UsageEventParam::Transparency, QString::number(chosen->alpha) + QLatin1Char('%')}});
+    if (choose(m_alphaList, index, &AlphaComboxEntity::alpha, &m_currentAlpha)) {
+        emit sg_alphaChanged();
+        OpcodeManager::instance()->addEvent(
+            UsageEvent::K0056, {{UsageEventParam::Transparency, QString::number(m_currentAlpha.alpha) + QLatin1Char('%')}});
+    }
 }
 
 void SuspendView::onFontSizeChanged()

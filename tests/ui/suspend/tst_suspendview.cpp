@@ -590,15 +590,20 @@ private slots:
         QTest::addColumn<QString>("id");
         QTest::addColumn<bool>("record");
         QTest::addColumn<QStringList>("requests");
+        QTest::addColumn<bool>("hidden");
         QTest::newRow("kept record") << int(E::RS_IDLE) << int(E::PT_CAPTIONS) << "1700000000000" << true
-                                     << QStringList{"switch MATERIAL MAIN", "switch MATERIALLIST MATERIAL", "close SUSPEND"};
+                                     << QStringList{"switch MATERIAL MAIN", "switch MATERIALLIST MATERIAL", "close SUSPEND"}
+                                     << false;
         QTest::newRow("dropped record") << int(E::RS_IDLE) << int(E::PT_CAPTIONS) << "" << false
-                                        << QStringList{"switch DEVICE MAIN", "close SUSPEND"};
+                                        << QStringList{"switch DEVICE MAIN", "close SUSPEND"} << false;
         QTest::newRow("record flag off") << int(E::RS_IDLE) << int(E::PT_CAPTIONS) << "17" << false
-                                         << QStringList{"switch DEVICE MAIN", "close SUSPEND"};
+                                         << QStringList{"switch DEVICE MAIN", "close SUSPEND"} << false;
         QTest::newRow("other present type") << int(E::RS_IDLE) << int(E::PT_NORMAL) << "17" << true
-                                            << QStringList{"close SUSPEND"};
-        QTest::newRow("interrupted") << int(E::RS_INTERRUPT) << int(E::PT_CAPTIONS) << "17" << true << QStringList{};
+                                            << QStringList{"close SUSPEND"} << false;
+        QTest::newRow("interrupted") << int(E::RS_INTERRUPT) << int(E::PT_CAPTIONS) << "17" << true << QStringList{}
+                                     << false;
+        QTest::newRow("hidden after a hand-over") << int(E::RS_IDLE) << int(E::PT_NORMAL) << "17" << true
+                                                  << QStringList{"close SUSPEND"} << true;
     }
     void recordEndClosesOrKeeps()
     {
@@ -607,18 +612,23 @@ private slots:
         QFETCH(QString, id);
         QFETCH(bool, record);
         QFETCH(QStringList, requests);
+        QFETCH(bool, hidden);
         m_transcript = std::make_unique<Transcript>(QList<QStringList>{{"mic||words|Wörter"}});
         setTranslation(QStringLiteral("Deutsch"));
         open();
         QVERIFY(!shownText(view().captionLine()).isEmpty());
         model()->setRecordStatus(E::RecordStatus(status), false);
         VorxManager::instance()->setPresentType(E::PresentType(presentType));
+        if (hidden)
+            view().hide();
+        setCommon(SettingKeys::SuspendWidth, QStringLiteral("untouched"));
         Requests seen(m_view);
         emit RecordManager::instance()->recordEnd(id, record);
         QCOMPARE(seen.lines, requests);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         const bool kept = status == E::RS_INTERRUPT;
         QCOMPARE(!m_view.isNull(), kept);
+        QCOMPARE(common(SettingKeys::SuspendWidth), kept ? QStringLiteral("untouched") : QStringLiteral("719"));
         if (kept) {
             QVERIFY(view().isVisible());
             QCOMPARE(view().currentPage(), 0);
