@@ -342,6 +342,7 @@ void SuspendView::onRecordLanguageChange(QList<MoreLanguageInfo> languages)
     }
     const int recordType = m_recording.recordType ? m_recording.recordType() : -1;
     m_muteButton->setVisible(recordType == 0 || recordType == 3);
+    updateViewSizeFirst(true);
 }
 
 void SuspendView::onRecordEnd(QString id, bool record)

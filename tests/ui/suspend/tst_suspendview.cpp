@@ -378,6 +378,24 @@ private slots:
         QCOMPARE(requests.lines.size(), 2);
     }
 
+    void chipCloseTurnsTranslationOff()
+    {
+        setTranslation(QStringLiteral("Deutsch"));
+        open();
+        hover(m_view, true);
+        auto *chip = view().findChild<transClick *>();
+        QCOMPARE(chip->text(), QStringLiteral("Deutsch"));
+        QCOMPARE(view().height(), 144 + 74);
+        Requests requests(m_view);
+        press(chip->findChild<QWidget *>(QStringLiteral("Closebtn")));
+        QVERIFY(requests.lines.isEmpty());
+        QVERIFY(ConfigModel::instance()->translateLanguage().name.isEmpty());
+        QCOMPARE(chip->text(), QStringLiteral("Real-time translation"));
+        QCOMPARE(view().displayMode(), 2);
+        QVERIFY(!view().translationLine()->isVisible());
+        QCOMPARE(view().height(), 84 + 74);
+    }
+
     void liveAndMuteFollowLanguagesAndType_data()
     {
         QTest::addColumn<QStringList>("languages");
