@@ -31,16 +31,14 @@
 #include <QStackedLayout>
 #include <QTimerEvent>
 
-#include <cmath>
-
 namespace {
 
 const QString kSuspend = QStringLiteral("SUSPEND");
 const QString kFrom = QStringLiteral("suspendview");
 
-QString common(const char *key, const char *fallback)
+QString common(const char *key, const QString &fallback)
 {
-    return VorxSetting::instance()->getCommonValue(QLatin1String(key), QLatin1String(fallback));
+    return VorxSetting::instance()->getCommonValue(QLatin1String(key), fallback);
 }
 
 } // namespace
@@ -109,7 +107,7 @@ void SuspendView::initWidget()
 {
     if (m_built)
         return;
-    m_width = common(SettingKeys::SuspendWidth, "719").toInt();
+    m_width = common(SettingKeys::SuspendWidth, QString::number(MinimumWidth)).toInt();
     LOG_LINE(QStringLiteral("initWidget actualWidth %1").arg(m_width));
     setMinimumWidth(MinimumWidth);
 
@@ -118,8 +116,8 @@ void SuspendView::initWidget()
     for (int alpha = 10; alpha <= 90; alpha += 10)
         m_alphaList << new AlphaComboxEntity(alpha);
 
-    const QString storedFont = common(SettingKeys::SuspendFontSize, SettingKeys::SuspendFontSizeDefault);
-    const QString storedAlpha = common(SettingKeys::SuspendAlpha, SettingKeys::SuspendAlphaDefault);
+    const QString storedFont = common(SettingKeys::SuspendFontSize, QLatin1String(SettingKeys::SuspendFontSizeDefault));
+    const QString storedAlpha = common(SettingKeys::SuspendAlpha, QLatin1String(SettingKeys::SuspendAlphaDefault));
     m_currentFont = FontSizeComboxEntity(SuspendLayout::fontSize(storedFont));
     m_currentAlpha = AlphaComboxEntity(SuspendLayout::opacity(storedAlpha));
     m_captionAlpha = quint16(m_currentAlpha.alpha * 255 / 100);
