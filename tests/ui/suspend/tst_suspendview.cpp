@@ -7,6 +7,7 @@
 #include "recording/RecordManager.h"
 #include "store/db/Dbmanager.h"
 #include "store/db/OpCodeDAO.h"
+#include "support/LogCapture.h"
 #include "support/ui/UiTestMain.h"
 #include "support/ui/WidgetGrab.h"
 #include "ui/AnimationWidget.h"
@@ -718,6 +719,33 @@ private slots:
         QTRY_VERIFY(requests.lines.contains(QStringLiteral("close SUSPEND")));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(m_view.isNull());
+    }
+
+    void onlyTheSideEdgesAskForAResize_data()
+    {
+        QTest::addColumn<int>("x");
+        QTest::addColumn<int>("y");
+        QTest::addColumn<bool>("resize");
+        QTest::newRow("left band") << 1 << 40 << true;
+        QTest::newRow("inner edge of the left band") << 3 << 40 << true;
+        QTest::newRow("just inside") << 4 << 40 << false;
+        QTest::newRow("middle") << 300 << 40 << false;
+        QTest::newRow("right band") << -2 << 40 << true;
+        QTest::newRow("top edge") << 300 << 0 << false;
+        QTest::newRow("bottom edge") << 300 << -1 << false;
+    }
+    void onlyTheSideEdgesAskForAResize()
+    {
+        QFETCH(int, x);
+        QFETCH(int, y);
+        QFETCH(bool, resize);
+        open();
+        const QPoint at(x < 0 ? view().width() + x : x, y < 0 ? view().height() + y : y);
+        LogCapture log;
+        QTest::mousePress(m_view, Qt::LeftButton, Qt::NoModifier, at);
+        // The offscreen window system refuses; the refusal shows that the window asked.
+        QCOMPARE(log.contains(QStringLiteral("window resize by an edge")), resize);
+        QTest::mouseRelease(m_view, Qt::LeftButton, Qt::NoModifier, at);
     }
 
     void picturesShowOpacityAndCorners_data()
