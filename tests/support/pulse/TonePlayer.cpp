@@ -28,11 +28,13 @@ bool TonePlayer::play(const QByteArray &samples, Format format, int rate, int ch
     }
     m_stream = stream;
     m_failed = false;
+    m_finished = false;
     m_thread = std::thread([this, stream, samples] {
         int e = 0;
         if (pa_simple_write(stream, samples.constData(), static_cast<size_t>(samples.size()), &e) < 0
             || pa_simple_drain(stream, &e) < 0)
             m_failed = true;
+        m_finished = true;
     });
     return true;
 }
@@ -70,13 +72,13 @@ QByteArray TonePlayer::constantInt16(qint16 value, int rate, int channels, int m
     return out;
 }
 
-QByteArray TonePlayer::alternatingInt16(qint16 value, int rate, int channels, int ms)
+QByteArray TonePlayer::squareInt16(qint16 value, double hz, int rate, int channels, int ms)
 {
     const int frames = rate / 1000 * ms;
     QByteArray out(frames * channels * 2, '\0');
     char *p = out.data();
     for (int i = 0; i < frames; ++i) {
-        const qint16 v = i % 2 ? qint16(-value) : value;
+        const qint16 v = std::fmod(i * hz / rate, 1.0) < 0.5 ? value : qint16(-value);
         for (int c = 0; c < channels; ++c, p += 2)
             qToLittleEndian<qint16>(v, p);
     }

@@ -24,18 +24,21 @@ public:
     bool play(const QByteArray &samples, Format format, int rate, int channels);
     // Waits until everything has played; false when the server failed on the way.
     bool wait();
+    // True once everything has played (or the stream failed).
+    bool finished() const { return m_finished; }
     QString error() const { return m_error; }
 
     // A sine of hz at amplitude (full scale 1.0) on every channel, as float samples.
     static QByteArray sineFloat(double hz, double amplitude, int rate, int channels, int ms);
     // One 16-bit value on every sample.
     static QByteArray constantInt16(qint16 value, int rate, int channels, int ms);
-    // 16-bit samples alternating between value and -value.
-    static QByteArray alternatingInt16(qint16 value, int rate, int channels, int ms);
+    // A 16-bit square wave of hz between value and -value.
+    static QByteArray squareInt16(qint16 value, double hz, int rate, int channels, int ms);
 
 private:
     std::thread m_thread;
     std::atomic<bool> m_failed{false};
+    std::atomic<bool> m_finished{true};
     QString m_error;
     void *m_stream = nullptr; // pa_simple
 };
