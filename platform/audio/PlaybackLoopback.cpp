@@ -96,13 +96,20 @@ struct PlaybackLoopback::Private
     std::vector<unsigned char> zeros; // what a hole reads as
 
     ~Private();
-    int contextError() const { return -(context ? pa_context_errno(context) : PA_ERR_INTERNAL); }
+    // The context's last error as a status; never 0, for it stands for a failure.
+    int contextError() const
+    {
+        const int error = context ? pa_context_errno(context) : PA_ERR_INTERNAL;
+        return -(error ? error : PA_ERR_UNKNOWN);
+    }
     // Waits for an operation with the lock held; false when it could not be made.
     bool wait(pa_operation *operation);
     int waitForStream();
 
     static void onContextState(pa_context *context, void *self);
     static void onStreamState(pa_stream *stream, void *self);
+    int cork(bool paused);
+
     static void onSuccess(pa_stream *, int success, void *self);
 };
 
@@ -148,9 +155,43 @@ void PlaybackLoopback::Private::onStreamState(pa_stream *stream, void *self)
     }
 }
 
-void PlaybackLoopback::Private::onSuccess(pa_stream *, int, void *self)
+namespace {
+
+// The answer to one stream operation, filled on the main loop's thread.
+struct Outcome
 {
-    pa_threaded_mainloop_signal(static_cast<Private *>(self)->loop, 0);
+    pa_threaded_mainloop *loop = nullptr;
+    bool done = false;
+    bool success = false;
+};
+
+} // namespace
+
+void PlaybackLoopback::Private::onSuccess(pa_stream *, int success, void *outcome)
+{
+    auto *o = static_cast<Outcome *>(outcome);
+    o->done = true;
+    o->success = success != 0;
+    pa_threaded_mainloop_signal(o->loop, 0);
+}
+
+int PlaybackLoopback::Private::cork(bool paused)
+{
+    if (!stream)
+        return -PA_ERR_BADSTATE;
+    pa_threaded_mainloop_lock(loop);
+    Outcome outcome;
+    outcome.loop = loop;
+    pa_operation *operation = pa_stream_cork(stream, paused ? 1 : 0, &Private::onSuccess, &outcome);
+    int status = contextError();
+    if (operation) {
+        while (!outcome.done && pa_operation_get_state(operation) == PA_OPERATION_RUNNING)
+            pa_threaded_mainloop_wait(loop);
+        pa_operation_unref(operation);
+        status = outcome.success ? 0 : contextError();
+    }
+    pa_threaded_mainloop_unlock(loop);
+    return status;
 }
 
 bool PlaybackLoopback::Private::wait(pa_operation *operation)
@@ -343,38 +384,14 @@ int PlaybackLoopback::bufferSize(uint32_t *frames) const
     return status;
 }
 
-namespace {
-
-int cork(pa_threaded_mainloop *loop, pa_stream *stream, bool paused, void *self,
-         void (*done)(pa_stream *, int, void *), int error)
-{
-    pa_threaded_mainloop_lock(loop);
-    pa_operation *operation = pa_stream_cork(stream, paused ? 1 : 0, done, self);
-    int status = error;
-    if (operation) {
-        while (pa_operation_get_state(operation) == PA_OPERATION_RUNNING)
-            pa_threaded_mainloop_wait(loop);
-        pa_operation_unref(operation);
-        status = pa_stream_get_state(stream) == PA_STREAM_READY ? 0 : error;
-    }
-    pa_threaded_mainloop_unlock(loop);
-    return status;
-}
-
-} // namespace
-
 int PlaybackLoopback::start()
 {
-    if (!d->stream)
-        return -PA_ERR_BADSTATE;
-    return cork(d->loop, d->stream, false, d.get(), &Private::onSuccess, -PA_ERR_BADSTATE);
+    return d->cork(false);
 }
 
 int PlaybackLoopback::stop()
 {
-    if (!d->stream)
-        return -PA_ERR_BADSTATE;
-    return cork(d->loop, d->stream, true, d.get(), &Private::onSuccess, -PA_ERR_BADSTATE);
+    return d->cork(true);
 }
 
 int PlaybackLoopback::nextPacketSize(uint32_t *frames)

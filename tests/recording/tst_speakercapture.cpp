@@ -231,8 +231,10 @@ private slots:
             if (!PcmMeasure::allZero(b.data))
                 sound << b;
         QVERIFY(sound.size() > 10);
+        // The blocks at the edges of the sound may be raw silence carrying the resampler's tail.
+        const QList<Block> inner = sound.mid(1, sound.size() - 3);
         int marked = 0;
-        for (const Block &b : sound)
+        for (const Block &b : silent ? sound : inner)
             marked += b.vacuum ? 1 : 0;
         if (silent)
             QCOMPARE(marked, sound.size());
