@@ -1,5 +1,7 @@
 #include "platform/audio/PlaybackLoopback.h"
 
+#include "platform/audio/PulseConnection.h"
+
 #include <pulse/pulseaudio.h>
 
 #include <cstring>
@@ -83,8 +85,7 @@ bool isFloatFormat(pa_sample_format_t format)
 // Everything below is touched on the main loop's thread, or elsewhere with its lock held.
 struct PlaybackLoopback::Private
 {
-    pa_threaded_mainloop *loop = nullptr;
-    pa_context *context = nullptr;
+    PulseConnection pulse;
     pa_stream *stream = nullptr;
     QString sink;
     QString monitor;
@@ -92,66 +93,49 @@ struct PlaybackLoopback::Private
     pa_channel_map sinkMap{};
     bool sinkFound = false;
     size_t frameBytes = 0;
-    size_t peeked = 0;             // bytes of the packet handed out and not yet dropped
+    size_t peeked = 0;                // bytes of the packet handed out and not yet dropped
     std::vector<unsigned char> zeros; // what a hole reads as
 
     ~Private();
-    // The context's last error as a status; never 0, for it stands for a failure.
-    int contextError() const
-    {
-        const int error = context ? pa_context_errno(context) : PA_ERR_INTERNAL;
-        return -(error ? error : PA_ERR_UNKNOWN);
-    }
-    // Waits for an operation with the lock held; false when it could not be made.
-    bool wait(pa_operation *operation);
+    pa_threaded_mainloop *loop() const { return pulse.loop(); }
     int waitForStream();
-
-    static void onContextState(pa_context *context, void *self);
-    static void onStreamState(pa_stream *stream, void *self);
     int cork(bool paused);
 
-    static void onSuccess(pa_stream *, int success, void *self);
+    static void onStreamState(pa_stream *stream, void *loop);
+    static void onSuccess(pa_stream *, int success, void *outcome);
 };
 
 PlaybackLoopback::Private::~Private()
 {
-    if (loop)
-        pa_threaded_mainloop_stop(loop);
+    pulse.stopLoop();
     if (stream) {
         pa_stream_disconnect(stream);
         pa_stream_unref(stream);
     }
-    if (context) {
-        pa_context_disconnect(context);
-        pa_context_unref(context);
-    }
-    if (loop)
-        pa_threaded_mainloop_free(loop);
 }
 
-void PlaybackLoopback::Private::onContextState(pa_context *context, void *self)
-{
-    switch (pa_context_get_state(context)) {
-    case PA_CONTEXT_READY:
-    case PA_CONTEXT_FAILED:
-    case PA_CONTEXT_TERMINATED:
-        pa_threaded_mainloop_signal(static_cast<Private *>(self)->loop, 0);
-        break;
-    default:
-        break;
-    }
-}
-
-void PlaybackLoopback::Private::onStreamState(pa_stream *stream, void *self)
+void PlaybackLoopback::Private::onStreamState(pa_stream *stream, void *loop)
 {
     switch (pa_stream_get_state(stream)) {
     case PA_STREAM_READY:
     case PA_STREAM_FAILED:
     case PA_STREAM_TERMINATED:
-        pa_threaded_mainloop_signal(static_cast<Private *>(self)->loop, 0);
+        pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop *>(loop), 0);
         break;
     default:
         break;
+    }
+}
+
+int PlaybackLoopback::Private::waitForStream()
+{
+    for (;;) {
+        const pa_stream_state_t state = pa_stream_get_state(stream);
+        if (state == PA_STREAM_READY)
+            return 0;
+        if (state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED)
+            return pulse.error();
+        pa_threaded_mainloop_wait(loop());
     }
 }
 
@@ -179,41 +163,19 @@ int PlaybackLoopback::Private::cork(bool paused)
 {
     if (!stream)
         return -PA_ERR_BADSTATE;
-    pa_threaded_mainloop_lock(loop);
+    pa_threaded_mainloop_lock(loop());
     Outcome outcome;
-    outcome.loop = loop;
+    outcome.loop = loop();
     pa_operation *operation = pa_stream_cork(stream, paused ? 1 : 0, &Private::onSuccess, &outcome);
-    int status = contextError();
+    int status = pulse.error();
     if (operation) {
         while (!outcome.done && pa_operation_get_state(operation) == PA_OPERATION_RUNNING)
-            pa_threaded_mainloop_wait(loop);
+            pa_threaded_mainloop_wait(loop());
         pa_operation_unref(operation);
-        status = outcome.success ? 0 : contextError();
+        status = outcome.success ? 0 : pulse.error();
     }
-    pa_threaded_mainloop_unlock(loop);
+    pa_threaded_mainloop_unlock(loop());
     return status;
-}
-
-bool PlaybackLoopback::Private::wait(pa_operation *operation)
-{
-    if (!operation)
-        return false;
-    while (pa_operation_get_state(operation) == PA_OPERATION_RUNNING)
-        pa_threaded_mainloop_wait(loop);
-    pa_operation_unref(operation);
-    return true;
-}
-
-int PlaybackLoopback::Private::waitForStream()
-{
-    for (;;) {
-        const pa_stream_state_t state = pa_stream_get_state(stream);
-        if (state == PA_STREAM_READY)
-            return 0;
-        if (state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED)
-            return contextError();
-        pa_threaded_mainloop_wait(loop);
-    }
 }
 
 PlaybackLoopback::PlaybackLoopback()
@@ -225,45 +187,25 @@ PlaybackLoopback::~PlaybackLoopback() = default;
 
 int PlaybackLoopback::open()
 {
-    if (d->context)
-        return -PA_ERR_EXIST;
-    d->loop = pa_threaded_mainloop_new();
-    if (!d->loop)
-        return -PA_ERR_INTERNAL;
-    pa_threaded_mainloop_set_name(d->loop, "pulse-loopback");
-    d->context = pa_context_new(pa_threaded_mainloop_get_api(d->loop), "nerbo playback capture");
-    if (!d->context)
-        return -PA_ERR_INTERNAL;
-    pa_context_set_state_callback(d->context, &Private::onContextState, d.get());
-    if (pa_context_connect(d->context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
-        return d->contextError();
-    if (pa_threaded_mainloop_start(d->loop) < 0)
-        return -PA_ERR_INTERNAL;
-
-    pa_threaded_mainloop_lock(d->loop);
-    pa_context_state_t state = pa_context_get_state(d->context);
-    while (state != PA_CONTEXT_READY && state != PA_CONTEXT_FAILED && state != PA_CONTEXT_TERMINATED) {
-        pa_threaded_mainloop_wait(d->loop);
-        state = pa_context_get_state(d->context);
-    }
-    int status = state == PA_CONTEXT_READY ? 0 : d->contextError();
-    if (status == 0) {
-        d->wait(pa_context_get_server_info(
-            d->context,
-            [](pa_context *, const pa_server_info *info, void *self) {
-                auto *p = static_cast<Private *>(self);
-                if (info && info->default_sink_name)
-                    p->sink = QString::fromUtf8(info->default_sink_name);
-                pa_threaded_mainloop_signal(p->loop, 0);
-            },
-            d.get()));
-        if (d->sink.isEmpty())
-            status = -PA_ERR_NOENTITY;
-    }
+    int status = d->pulse.connect("pulse-loopback", "nerbo playback capture");
+    if (status != 0)
+        return status;
+    pa_threaded_mainloop_lock(d->loop());
+    d->pulse.wait(pa_context_get_server_info(
+        d->pulse.context(),
+        [](pa_context *, const pa_server_info *info, void *self) {
+            auto *p = static_cast<Private *>(self);
+            if (info && info->default_sink_name)
+                p->sink = QString::fromUtf8(info->default_sink_name);
+            pa_threaded_mainloop_signal(p->loop(), 0);
+        },
+        d.get()));
+    if (d->sink.isEmpty())
+        status = -PA_ERR_NOENTITY;
     if (status == 0) {
         const QByteArray name = d->sink.toUtf8();
-        d->wait(pa_context_get_sink_info_by_name(
-            d->context, name.constData(),
+        d->pulse.wait(pa_context_get_sink_info_by_name(
+            d->pulse.context(), name.constData(),
             [](pa_context *, const pa_sink_info *info, int eol, void *self) {
                 auto *p = static_cast<Private *>(self);
                 if (eol == 0 && info) {
@@ -272,13 +214,13 @@ int PlaybackLoopback::open()
                     p->sinkSpec = info->sample_spec;
                     p->sinkMap = info->channel_map;
                 }
-                pa_threaded_mainloop_signal(p->loop, 0);
+                pa_threaded_mainloop_signal(p->loop(), 0);
             },
             d.get()));
         if (!d->sinkFound || d->monitor.isEmpty())
             status = -PA_ERR_NOENTITY;
     }
-    pa_threaded_mainloop_unlock(d->loop);
+    pa_threaded_mainloop_unlock(d->loop());
     return status;
 }
 
@@ -325,7 +267,7 @@ int PlaybackLoopback::isFormatSupported(const WaveFormat &format, WaveFormat *cl
 
 int PlaybackLoopback::initialize(const WaveFormat &format, int64_t bufferDuration)
 {
-    if (!d->context || d->monitor.isEmpty())
+    if (!d->pulse.context() || d->monitor.isEmpty())
         return -PA_ERR_BADSTATE;
     if (d->stream)
         return -PA_ERR_EXIST;
@@ -341,14 +283,14 @@ int PlaybackLoopback::initialize(const WaveFormat &format, int64_t bufferDuratio
     else if (!pa_channel_map_init_auto(&map, spec.channels, PA_CHANNEL_MAP_WAVEEX))
         return -PA_ERR_NOTSUPPORTED;
 
-    pa_threaded_mainloop_lock(d->loop);
-    d->stream = pa_stream_new(d->context, "playback capture", &spec, &map);
+    pa_threaded_mainloop_lock(d->loop());
+    d->stream = pa_stream_new(d->pulse.context(), "playback capture", &spec, &map);
     if (!d->stream) {
-        const int status = d->contextError();
-        pa_threaded_mainloop_unlock(d->loop);
+        const int status = d->pulse.error();
+        pa_threaded_mainloop_unlock(d->loop());
         return status;
     }
-    pa_stream_set_state_callback(d->stream, &Private::onStreamState, d.get());
+    pa_stream_set_state_callback(d->stream, &Private::onStreamState, d->loop());
     pa_buffer_attr attr;
     attr.maxlength = static_cast<uint32_t>(pa_usec_to_bytes(static_cast<pa_usec_t>(bufferDuration / 10), &spec));
     attr.tlength = static_cast<uint32_t>(-1);
@@ -357,7 +299,7 @@ int PlaybackLoopback::initialize(const WaveFormat &format, int64_t bufferDuratio
     attr.fragsize = static_cast<uint32_t>(pa_usec_to_bytes(kFragmentMs * PA_USEC_PER_MSEC, &spec));
     const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_START_CORKED);
     const QByteArray monitor = d->monitor.toUtf8();
-    int status = pa_stream_connect_record(d->stream, monitor.constData(), &attr, flags) < 0 ? d->contextError()
+    int status = pa_stream_connect_record(d->stream, monitor.constData(), &attr, flags) < 0 ? d->pulse.error()
                                                                                            : d->waitForStream();
     if (status == 0) {
         d->frameBytes = pa_frame_size(&spec);
@@ -367,7 +309,7 @@ int PlaybackLoopback::initialize(const WaveFormat &format, int64_t bufferDuratio
         pa_stream_unref(d->stream);
         d->stream = nullptr;
     }
-    pa_threaded_mainloop_unlock(d->loop);
+    pa_threaded_mainloop_unlock(d->loop());
     return status;
 }
 
@@ -375,12 +317,12 @@ int PlaybackLoopback::bufferSize(uint32_t *frames) const
 {
     if (!d->stream || d->frameBytes == 0)
         return -PA_ERR_BADSTATE;
-    pa_threaded_mainloop_lock(d->loop);
+    pa_threaded_mainloop_lock(d->loop());
     const pa_buffer_attr *attr = pa_stream_get_buffer_attr(d->stream);
-    const int status = attr ? 0 : d->contextError();
+    const int status = attr ? 0 : d->pulse.error();
     if (attr)
         *frames = static_cast<uint32_t>(attr->maxlength / d->frameBytes);
-    pa_threaded_mainloop_unlock(d->loop);
+    pa_threaded_mainloop_unlock(d->loop());
     return status;
 }
 
@@ -399,18 +341,18 @@ int PlaybackLoopback::nextPacketSize(uint32_t *frames)
     *frames = 0;
     if (!d->stream)
         return -PA_ERR_BADSTATE;
-    pa_threaded_mainloop_lock(d->loop);
+    pa_threaded_mainloop_lock(d->loop());
     int status = 0;
     if (pa_stream_get_state(d->stream) != PA_STREAM_READY) {
         status = -PA_ERR_BADSTATE;
     } else {
         const size_t readable = pa_stream_readable_size(d->stream);
         if (readable == static_cast<size_t>(-1))
-            status = d->contextError();
+            status = d->pulse.error();
         else
             *frames = static_cast<uint32_t>(readable / d->frameBytes);
     }
-    pa_threaded_mainloop_unlock(d->loop);
+    pa_threaded_mainloop_unlock(d->loop());
     return status;
 }
 
@@ -423,12 +365,12 @@ int PlaybackLoopback::getBuffer(const unsigned char **data, uint32_t *frames, ui
         return -PA_ERR_BADSTATE;
     if (d->peeked)
         return -PA_ERR_BADSTATE; // the last packet was not released
-    pa_threaded_mainloop_lock(d->loop);
+    pa_threaded_mainloop_lock(d->loop());
     const void *bytes = nullptr;
     size_t length = 0;
     int status = 0;
     if (pa_stream_peek(d->stream, &bytes, &length) < 0) {
-        status = d->contextError();
+        status = d->pulse.error();
     } else if (length > 0) {
         d->peeked = length;
         if (!bytes) {
@@ -440,7 +382,7 @@ int PlaybackLoopback::getBuffer(const unsigned char **data, uint32_t *frames, ui
         *data = static_cast<const unsigned char *>(bytes);
         *frames = static_cast<uint32_t>(length / d->frameBytes);
     }
-    pa_threaded_mainloop_unlock(d->loop);
+    pa_threaded_mainloop_unlock(d->loop());
     return status;
 }
 
@@ -451,10 +393,10 @@ int PlaybackLoopback::releaseBuffer(uint32_t frames)
         return -PA_ERR_BADSTATE;
     if (!d->peeked)
         return 0;
-    pa_threaded_mainloop_lock(d->loop);
-    const int status = pa_stream_drop(d->stream) < 0 ? d->contextError() : 0;
+    pa_threaded_mainloop_lock(d->loop());
+    const int status = pa_stream_drop(d->stream) < 0 ? d->pulse.error() : 0;
     d->peeked = 0;
-    pa_threaded_mainloop_unlock(d->loop);
+    pa_threaded_mainloop_unlock(d->loop());
     return status;
 }
 

@@ -91,6 +91,16 @@ private:
 
     bool useSink(const QString &name) { return m_daemon->setDefaultSink(name); }
 
+    void addSinks()
+    {
+        QVERIFY2(m_daemon->addNullSink(kFloatSink, QStringLiteral("Float Speakers"), QStringLiteral("float32le"), 48000, 2) >= 0,
+                 qPrintable(m_daemon->error()));
+        QVERIFY2(m_daemon->addNullSink(kMonoSink, QStringLiteral("Mono Speaker"), QStringLiteral("s16le"), 44100, 1) >= 0,
+                 qPrintable(m_daemon->error()));
+        QVERIFY2(m_daemon->addNullSink(kIntSink, QStringLiteral("Integer Speakers"), QStringLiteral("s16le"), 48000, 2) >= 0,
+                 qPrintable(m_daemon->error()));
+    }
+
     // Runs a service from start to stop around what happens in between; the status of start.
     template <typename During>
     int capture(WinSpeakerCaptureService &service, During during)
@@ -117,17 +127,12 @@ private slots:
     {
         m_daemon = std::make_unique<PulseDaemon>(TestEnvironment::freshFolder(QStringLiteral("pulse")));
         QVERIFY2(m_daemon->start(), qPrintable(m_daemon->error()));
-        QVERIFY2(m_daemon->addNullSink(kFloatSink, QStringLiteral("Float Speakers"), QStringLiteral("float32le"), 48000, 2) >= 0,
-                 qPrintable(m_daemon->error()));
-        QVERIFY2(m_daemon->addNullSink(kMonoSink, QStringLiteral("Mono Speaker"), QStringLiteral("s16le"), 44100, 1) >= 0,
-                 qPrintable(m_daemon->error()));
-        QVERIFY2(m_daemon->addNullSink(kIntSink, QStringLiteral("Integer Speakers"), QStringLiteral("s16le"), 48000, 2) >= 0,
-                 qPrintable(m_daemon->error()));
+        addSinks();
     }
 
     void cleanupTestCase() { m_daemon.reset(); }
 
-    void init() { QVERIFY(useSink(kFloatSink)); }
+    void init() { QVERIFY2(useSink(kFloatSink), qPrintable(m_daemon->error())); }
 
     void aToneArrivesAsSixteenKilohertzMonoBlocks_data()
     {
@@ -302,15 +307,36 @@ private slots:
         QVERIFY2(qAbs(hz - 1000) < 3, qPrintable(QString::number(hz)));
     }
 
-    void withoutAServerStartFailsAndNothingIsEmitted()
+    void withoutAPlaybackDeviceStartFailsAndNothingIsEmitted_data()
     {
-        const QByteArray server = qgetenv("PULSE_SERVER");
-        qputenv("PULSE_SERVER", QByteArray("unix:") + QFile::encodeName(TestEnvironment::root()) + "/no-server");
+        QTest::addColumn<bool>("server");
+        QTest::newRow("no sound server") << false;
+        QTest::newRow("a server without sinks") << true;
+    }
+    void withoutAPlaybackDeviceStartFailsAndNothingIsEmitted()
+    {
+        QFETCH(bool, server);
+        const QByteArray address = qgetenv("PULSE_SERVER");
+        QList<int> removed;
+        if (server) {
+            QString modules;
+            QVERIFY(m_daemon->pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("modules")}, &modules));
+            for (const QString &line : modules.split(QLatin1Char('\n')))
+                if (line.contains(QLatin1String("module-null-sink")))
+                    removed << line.section(QLatin1Char('\t'), 0, 0).toInt();
+            QVERIFY(!removed.isEmpty());
+            for (int module : removed)
+                QVERIFY(m_daemon->removeModule(module));
+        } else {
+            qputenv("PULSE_SERVER", QByteArray("unix:") + QFile::encodeName(TestEnvironment::root()) + "/no-server");
+        }
         LogCapture log;
         WinSpeakerCaptureService service;
         BlockLog got(&service);
         const int status = capture(service, [&] { QTest::qWait(200); });
-        qputenv("PULSE_SERVER", server);
+        qputenv("PULSE_SERVER", address);
+        if (server)
+            addSinks();
         QVERIFY(status < 0);
         QVERIFY2(log.contains(QStringLiteral("err hr = 0x") + hexStatus(status)), qPrintable(log.messages().join('\n')));
         QVERIFY(log.contains(QStringLiteral("stop completed")));

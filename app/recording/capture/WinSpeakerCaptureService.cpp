@@ -72,11 +72,10 @@ WinSpeakerCaptureService::~WinSpeakerCaptureService()
     stop();
 }
 
-int WinSpeakerCaptureService::fail(const char *operation, int status)
+int WinSpeakerCaptureService::fail(const char *operation, int status, const QString &reason)
 {
     LOG_LINE(QStringLiteral("err hr = 0x%1").arg(hex(status)));
-    LOG_LINE(QStringLiteral("playback capture %1 failed: %2")
-                 .arg(QLatin1String(operation), PlaybackLoopback::errorText(status)));
+    LOG_LINE(QStringLiteral("playback capture %1 failed: %2").arg(QLatin1String(operation), reason));
     stop();
     return status;
 }
@@ -93,13 +92,13 @@ int WinSpeakerCaptureService::start()
     m_loopback = std::make_unique<PlaybackLoopback>();
     m_status = m_loopback->open();
     if (m_status != 0)
-        return fail("open", m_status);
+        return fail("open", m_status, PlaybackLoopback::errorText(m_status));
     LOG_LINE(QStringLiteral("default sink %1 monitor %2").arg(m_loopback->sinkName(), m_loopback->monitorName()));
     if (!setWaveFormate())
         return m_status;
     m_status = m_loopback->start();
     if (m_status != 0)
-        return fail("start", m_status);
+        return fail("start", m_status, PlaybackLoopback::errorText(m_status));
 
     VorxResampleConfig out;
     out.sampleRate = OutputRate;
@@ -109,7 +108,7 @@ int WinSpeakerCaptureService::start()
     out.channelMask = 0;
     const int resampler = m_resampler.setResampleConfig(inputConfig(m_captureFormat), out);
     if (resampler < 0)
-        return fail("resampler set-up", resampler);
+        return fail("resampler set-up", resampler, fields(m_captureFormat));
 
     m_gapStamp = QDateTime::currentMSecsSinceEpoch();
     QThread::start(QThread::InheritPriority);

@@ -49,8 +49,8 @@ protected:
 private:
     bool setWaveFormate();
     void captureData();
-    // Logs "err hr = 0x%1" with the status, the reason, and stops.
-    int fail(const char *operation, int status);
+    // Logs "err hr = 0x%1" with the status and what failed, stops, and returns the status.
+    int fail(const char *operation, int status, const QString &reason);
 
     vorx_ffmpeg m_resampler;
     std::atomic<bool> m_stop{false};
