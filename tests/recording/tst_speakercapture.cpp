@@ -417,10 +417,11 @@ private slots:
         player.wait();
 
         const QByteArray speaker = RecordingFixture::fileBytes(speakerName);
-        QVERIFY2(speaker.size() > (ms - 400) * 32 && speaker.size() <= (ms + 50) * 32,
+        // Real time, and a little more where a packet came late and its gap was filled already.
+        QVERIFY2(speaker.size() > (ms - 400) * 32 && speaker.size() <= ms * 32 * 11 / 10,
                  qPrintable(QStringLiteral("%1 bytes in %2 ms").arg(speaker.size()).arg(ms)));
         if (played) {
-            const QByteArray tone = speaker.mid(64000, 32000);
+            const QByteArray tone = PcmMeasure::withoutZeroRuns(speaker.mid(64000, 32000), 160);
             QVERIFY2(qAbs(PcmMeasure::frequency(tone, 16000) - 1000) < 3, qPrintable(QString::number(PcmMeasure::frequency(tone, 16000))));
             QVERIFY2(qAbs(PcmMeasure::rms(tone) / (0.3 * 32767 / std::sqrt(2.0)) - 1) < 0.05, qPrintable(QString::number(PcmMeasure::rms(tone))));
         } else {

@@ -154,6 +154,37 @@ private slots:
         QCOMPARE(pieces.left(common), once.left(common));
     }
 
+    void eachTenMillisecondPacketGivesItsOutputAtOnce_data()
+    {
+        QTest::addColumn<int>("rate");
+        QTest::newRow("48 kHz") << 48000;
+        QTest::newRow("44.1 kHz") << 44100;
+    }
+    void eachTenMillisecondPacketGivesItsOutputAtOnce()
+    {
+        QFETCH(int, rate);
+        const VorxResampleConfig in = config(rate, 32, 2, true);
+        QByteArray input = sine(in, 1000, 0.5, 1000);
+        vorx_ffmpeg resampler;
+        QCOMPARE(resampler.setResampleConfig(in, kOutput), 0);
+        const int packet = rate / 100 * 8;
+        int total = 0;
+        int empty = 0; // packets in a row that gave nothing
+        for (int p = 0; p < 100; ++p) {
+            QByteArray out(4096, '\0');
+            int outLen = out.size();
+            QCOMPARE(resampler.startResample(reinterpret_cast<uchar *>(input.data()) + p * packet, packet, out.data(), &outLen), 0);
+            total += outLen;
+            // Past the filter's start the blocks keep pace with the packets: a packet's
+            // output waits for the next one at most.
+            empty = outLen > 0 ? 0 : empty + 1;
+            if (p >= 2)
+                QVERIFY2(empty < 2 && outLen <= 640, qPrintable(QStringLiteral("packet %1 gave %2").arg(p).arg(outLen)));
+        }
+        // At most 15 ms of output held back.
+        QVERIFY2(total >= 32000 - 15 * 32, qPrintable(QString::number(total)));
+    }
+
     void inputBeyondTheOutputAreaIsKeptForTheNextCall()
     {
         const VorxResampleConfig in = config(48000, 32, 2, true);

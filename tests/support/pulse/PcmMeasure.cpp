@@ -64,4 +64,23 @@ bool allZero(const QByteArray &pcm)
     return true;
 }
 
+QByteArray withoutZeroRuns(const QByteArray &pcm, int minSamples)
+{
+    QByteArray out;
+    out.reserve(pcm.size());
+    const int count = pcm.size() / 2;
+    int i = 0;
+    while (i < count) {
+        int end = i;
+        while (end < count && sampleAt(pcm, end) == 0)
+            ++end;
+        if (end - i < minSamples)
+            out.append(pcm.constData() + 2 * i, 2 * (end - i));
+        if (end < count)
+            out.append(pcm.constData() + 2 * end, 2);
+        i = end + 1;
+    }
+    return out;
+}
+
 } // namespace PcmMeasure

@@ -13,5 +13,7 @@ int peak(const QByteArray &pcm);
 double frequency(const QByteArray &pcm, int rate);
 // True when every byte is zero.
 bool allZero(const QByteArray &pcm);
+// The samples without the runs of at least minSamples zero samples (filled gaps).
+QByteArray withoutZeroRuns(const QByteArray &pcm, int minSamples);
 
 } // namespace PcmMeasure
