@@ -249,12 +249,17 @@ private slots:
         open();
         QVERIFY(networkChecked(WebEngineManager::Connected));
         translateTo(QStringLiteral("de"));
+        // The first session ends right after its authentication was answered, the second
+        // a while later.
+        m_server->closeAfterFrames(1);
         for (int connection = 0; connection < 3; ++connection) {
             QVERIFY(authenticated(connection));
-            if (connection < 2) {
+            if (connection == 1) {
+                QTest::qWait(200);
                 m_server->closeNewest();
-                QTRY_COMPARE_WITH_TIMEOUT(m_server->connectionCount(), connection + 2, kWaitMs);
             }
+            if (connection < 2)
+                QTRY_COMPARE_WITH_TIMEOUT(m_server->connectionCount(), connection + 2, kWaitMs);
         }
         QTRY_COMPARE_WITH_TIMEOUT(m_server->messages(2, 2).size(), 1, kWaitMs);
         QTest::qWait(100);
