@@ -199,6 +199,8 @@ void RecordManager::start(int recordType)
     m_isRecording = true;
     m_recordType = recordType;
     m_transferElapsedMs = 0;
+    m_qvParser.resetCounters();
+    m_resultMap.clear();
     m_startTime = QDateTime::currentDateTime().toMSecsSinceEpoch();
     m_recordId = QString::number(m_startTime);
     setProbeRecordId(m_recordId);
@@ -322,7 +324,7 @@ void RecordManager::Stop(bool destruct)
     m_webEngineManager->stoptNetCheck();
     finalTransferReport();
     stopLiving(-1);
-    QTimer::singleShot(LivingDestroyDelayMs, Qt::CoarseTimer, this, &RecordManager::DestroylivingEngine);
+    retireLivingEngine();
     m_engineConfig.living = false;
     ConfigModel::instance()->setTranslateLanguage(LanguageListEntiy());
     if (!m_isRecording) {

@@ -3,6 +3,8 @@
 #include "cloud/entity/engine/TransferConfigEngine.h"
 #include "core/probes/RecordingProbe.h"
 #include "core/util/LockedByteArray.h"
+#include "recording/living/LivingMessage.h"
+#include "recording/qv/QVResultParser.h"
 #include "store/entity/RecordEntity.h"
 #include "store/entity/SentenceEntity.h"
 #include "store/entity/TranscriptParagraphs.h"
@@ -27,6 +29,7 @@ class ISpeakerCaptureService;
 class LanguageListEntiy;
 class LiveTranscript;
 class LivingEngine;
+struct LivingTranslation;
 class MoreLanguageInfo;
 class QThread;
 class VorxManager;
@@ -332,7 +335,7 @@ private:
     qint16 m_roleCount = 0;
     QString m_subtitle;
     // State of the transcription-service result path.
-    QMap<QString, QVariant> m_resultMap;
+    QMap<QString, SentenceEntity *> m_resultMap; // segment key -> open sentence, not owned
 
     // Accounting: audio flow per tick and transcription time.
     int m_tickBytes = 0;
@@ -356,6 +359,50 @@ private:
     DBTaskThread *m_dbThread = nullptr; // child
     std::unique_ptr<DeviceAudioDecoder> m_decoder;
 
+    // Live sharing and service results: the live-share websocket session (messages,
+    // replies, heartbeat, reconnection) and the transcription service's own result format.
+public:
+    static constexpr int LivingHeartbeatMs = 30000;
+
+    void startLiving();
+    void livingAuthentication();
+    void livingSendHeartbeat();
+    void sendLiveShareBatch();
+    void liveShareBatch();
+    // The live-share engine of the open session, null when none (not for keeping).
+    LivingEngine *livingEngine() const { return m_livingEngine; }
+    // The heartbeat period of sessions authenticated from now on; tests shorten it.
+    void setLivingHeartbeatInterval(int ms) { m_livingHeartbeatMs = ms; }
+
+public slots:
+    void onlivingResult(QString result);
+    void onlivingDisconnect();
+    void onResultParse(bool isMic, QString result);
+    void onQVResultMic(QString result);
+    void onQVResultSpeaker(QString result);
+
+private:
+    LivingMessage::Recording livingRecording() const;
+    void applyLivingTranslation(const LivingTranslation &translation);
+    void startLivingHeartbeat();
+    // Takes the stopped recording's engine out of m_livingEngine and deletes it later.
+    void retireLivingEngine();
+    bool isLivingNetworkUp() const;
+    // One parsed result of either engine into the side's transcript; service is the
+    // transcription service's record on its path, else null. subtitle: the record's
+    // subtitle when this final result is the first.
+    void assembleResult(bool isMic, const MicrosoftParseResult &r, const QString &roleId, const QString &srcLanguage,
+                        const QString &subtitle, const QVParseRecord *service);
+    void enterServiceResult(bool isMic, const QVParseRecord &record, SentenceEntity *sentence);
+    // Takes the sentence out of its paragraph, and the paragraph out when it is left empty.
+    void detachSentence(SentenceEntity *sentence);
+    void startServiceSession(bool isMic, const QVParseRecord &record);
+    // Appends mark to the side's last closed sentence in memory, on the share and in the store.
+    void appendLeadingMark(bool isMic, const QString &mark);
+
+    int m_livingHeartbeatMs = LivingHeartbeatMs;
+    QVResultParser m_qvParser;
+
     // Network monitor: created with the manager, running while engines stream; its
     // reactions close the engines on a loss and bring them and the live share back.
 public:
@@ -363,9 +410,12 @@ public:
     WebEngineManager *webEngineManager() const { return m_webEngineManager.get(); }
     // Tests: the live-share engine the recovery reopens (owned from now on).
     void setLivingEngineForTesting(LivingEngine *engine);
+    // Tests: a monitor on scripted network interfaces in place of the system's.
+    void setWebEngineManagerForTesting(std::unique_ptr<WebEngineManager> monitor);
 
 private:
     void initNetworkMonitor();
+    void connectNetworkMonitor();
     void onNetFluctuate(bool fluc);
     void onNetConnectState(bool conn);
     std::unique_ptr<WebEngineManager> m_webEngineManager;

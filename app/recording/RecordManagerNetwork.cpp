@@ -11,6 +11,18 @@
 void RecordManager::initNetworkMonitor()
 {
     m_webEngineManager = std::make_unique<WebEngineManager>();
+    connectNetworkMonitor();
+}
+
+void RecordManager::setWebEngineManagerForTesting(std::unique_ptr<WebEngineManager> monitor)
+{
+    m_webEngineManager->release();
+    m_webEngineManager = std::move(monitor);
+    connectNetworkMonitor();
+}
+
+void RecordManager::connectNetworkMonitor()
+{
     // The monitor emits on a pool thread: the reactions run queued, here.
     connect(m_webEngineManager.get(), &WebEngineManager::sg_netFluctuate, this, &RecordManager::onNetFluctuate);
     connect(m_webEngineManager.get(), &WebEngineManager::sg_netConnectState, this,

@@ -130,11 +130,16 @@ SentenceEntity *RecordManager::newSentence(bool isMic)
 void RecordManager::onMicrosoftResultParse(bool isMic, QString result, qulonglong offset, qulonglong duration,
                                            bool islast, QString language, QString guest)
 {
-    Side s = side(isMic);
     QString roleId = m_lastRoleId;
     MicrosoftParseResult r;
-    microsoftParser(result, offset, duration, &r, s.last.paragraphLength, &roleId, islast, guest);
+    microsoftParser(result, offset, duration, &r, side(isMic).last.paragraphLength, &roleId, islast, guest);
+    assembleResult(isMic, r, roleId, m_engineConfig.mappedLanguage(language), r.text, nullptr);
+}
 
+void RecordManager::assembleResult(bool isMic, const MicrosoftParseResult &r, const QString &roleId,
+                                   const QString &srcLanguage, const QString &subtitle, const QVParseRecord *service)
+{
+    Side s = side(isMic);
     if (!m_transcript) {
         m_transcript = std::make_shared<LiveTranscript>();
         m_paragraphs = &m_transcript->paragraphs;
@@ -142,7 +147,10 @@ void RecordManager::onMicrosoftResultParse(bool isMic, QString result, qulonglon
     const bool changed = m_engineConfig.takeLanguageChange();
     if (s.paragraph < 0 || changed)
         s.paragraph = appendParagraph();
-    if (!s.sentence || changed) {
+    // The service's open sentence goes on through a language change, in the new paragraph.
+    if (service && changed && s.sentence)
+        detachSentence(s.sentence);
+    if (!s.sentence || (changed && !service)) {
         if (r.isLast && r.text.isEmpty()) {
             s.last.ID.clear();
             return;
@@ -151,6 +159,8 @@ void RecordManager::onMicrosoftResultParse(bool isMic, QString result, qulonglon
     }
 
     SentenceEntity *sentence = s.sentence;
+    if (service)
+        enterServiceResult(isMic, *service, sentence);
     sentence->SESSIONID = s.sessionId;
     s.sentenceId = sentence->SENTENCEID;
     sentence->STARTTIME = QString::number(r.begin + s.offsetMs);
@@ -160,7 +170,7 @@ void RecordManager::onMicrosoftResultParse(bool isMic, QString result, qulonglon
     sentence->CONTENT = r.text;
     sentence->WP = r.wp;
     sentence->paragraphLength = r.paragraphLength;
-    sentence->SRCLANGUAGE = m_engineConfig.mappedLanguage(language);
+    sentence->SRCLANGUAGE = srcLanguage;
     sentence->TARLANGUAGE = m_engineConfig.translateLanguage;
 
     if (m_roleAuto && (!isMic || m_recordType == 3))
@@ -173,7 +183,7 @@ void RecordManager::onMicrosoftResultParse(bool isMic, QString result, qulonglon
 
     if (r.isLast) {
         if (m_subtitle.isEmpty())
-            writeSubtitle(r.text);
+            writeSubtitle(subtitle);
         closeOpenSentence(isMic);
     }
     emit recordResult(m_results);

@@ -18,7 +18,7 @@ RecordingFixture::RecordingFixture()
 
 RecordingFixture::~RecordingFixture()
 {
-    if (m_manager->isRecording())
+    if (m_manager && m_manager->isRecording())
         m_manager->Stop(false);
     m_manager.reset();
 }

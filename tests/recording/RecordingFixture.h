@@ -23,6 +23,9 @@ public:
     VorxModel &model() { return m_controller.model(); }
     ControllerFixture &controller() { return m_controller; }
 
+    // Deletes the manager as the process exit does, a recording still open.
+    void destroyManager() { m_manager.reset(); }
+
     // One audio report per frame through VorxModel::paraResult.
     void feed(bool mic, const QList<QByteArray> &frames);
     static QByteArray fileBytes(const QString &name);

@@ -60,6 +60,15 @@ QString LogRedactor::redactJson(const QByteArray &data)
     return cap(QString::fromUtf8(text));
 }
 
+QString LogRedactor::redactText(const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    const QJsonDocument document = QJsonDocument::fromJson(bytes);
+    if (document.isObject() || document.isArray())
+        return redactJson(bytes);
+    return cap(text);
+}
+
 QString LogRedactor::cap(const QString &text)
 {
     if (text.size() <= kMaxLoggedChars)

@@ -13,6 +13,9 @@ public:
     // The compact JSON text of data with every credential value replaced by "***", capped.
     // Data that is no JSON object or array is not shown, only its length.
     static QString redactJson(const QByteArray &data);
+    // A message that may be JSON: as redactJson when it is a JSON object or array, else
+    // the text itself, capped.
+    static QString redactText(const QString &text);
     // The same replacement on a parsed value.
     static QJsonValue redact(const QJsonValue &value);
     // True for a key whose value is a credential (compared without regard to case).

@@ -3,7 +3,6 @@
 #include "cloud/http/LogRedactor.h"
 #include "core/log/LogLine.h"
 
-#include <QJsonDocument>
 #include <QSslConfiguration>
 #include <QWebSocket>
 
@@ -12,16 +11,6 @@ namespace {
 QString engineAddress(const void *engine)
 {
     return QString::number(reinterpret_cast<quintptr>(engine));
-}
-
-// A JSON message with its credential values (the session token) replaced.
-QString loggableMessage(const QString &message)
-{
-    const QByteArray bytes = message.toUtf8();
-    const QJsonDocument document = QJsonDocument::fromJson(bytes);
-    if (document.isObject() || document.isArray())
-        return LogRedactor::redactJson(bytes);
-    return LogRedactor::cap(message);
 }
 
 } // namespace
@@ -82,7 +71,8 @@ void LivingEngine::sendTextMsg(const QString &message)
         LOG_LINE(QStringLiteral("failed, no connect"));
         return;
     }
-    LOG_LINE(loggableMessage(message));
+    // A JSON message is logged with its credential values (the session token) replaced.
+    LOG_LINE(LogRedactor::redactText(message));
     m_socket->sendTextMessage(message);
 }
 

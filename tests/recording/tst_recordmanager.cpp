@@ -1,0 +1,729 @@
+#include "RecordingFixture.h"
+
+#include "cloud/entity/config/MoreLanguageInfo.h"
+#include "config/ConfigModel.h"
+#include "core/paths/CloudUrlPolicy.h"
+#include "core/paths/SystemConfig.h"
+#include "device/protocol/CommandIdNamespace.h"
+#include "recording/DBTaskThread.h"
+#include "recording/engine/IBaseEngine.h"
+#include "store/db/Dbmanager.h"
+#include "store/db/StoreFixture.h"
+#include "support/TestMain.h"
+#include "support/cloud/TestCloud.h"
+#include "support/speech/TestSpeechService.h"
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <atomic>
+
+using E = EquipmentNamespace;
+using namespace CommandIdNamespace;
+
+namespace {
+
+const QString kEngine = QStringLiteral("clientbizservice/base/config/pull/engine");
+const QString kTimeUpload = QStringLiteral("clientbizservice/transfer/time/upload");
+const QString kSpeechKey = QStringLiteral("scripted-speech-key-4711");
+
+// What the manager announced, as readable lines.
+class Recorder : public QObject
+{
+public:
+    explicit Recorder(RecordManager *manager)
+    {
+        connect(manager, &RecordManager::recordStart, this, [this](const QString &id) { starts << id; });
+        connect(manager, &RecordManager::recordEnd, this,
+                [this](const QString &id, bool record) { ends << QStringLiteral("%1 %2").arg(id).arg(record); });
+        connect(manager, &RecordManager::sg_EngineState, this,
+                [this](RecordManager::RecordingErrorType type, const QString &text) {
+                    states << QStringLiteral("%1 %2").arg(int(type)).arg(text).trimmed();
+                });
+        connect(manager, &RecordManager::sg_transInsufficient, this, [this] { ++usedUp; });
+        connect(manager, &RecordManager::gradeLow, this, [this] { ++lowGrade; });
+    }
+    QStringList starts;
+    QStringList ends;
+    QStringList states;
+    int usedUp = 0;
+    int lowGrade = 0;
+};
+
+// The dongle commands that open and close recordings, in order, as ids.
+QString recordCommands(const QList<int> &ids, int from)
+{
+    static const QList<int> kept{CID_CALL_START, CID_CALL_STOP, CID_MUSIC_REGISTER, CID_SCENE_START, CID_SCENE_STOP,
+                                 CID_PLAY_TIP};
+    QStringList out;
+    for (int i = from; i < ids.size(); ++i) {
+        if (kept.contains(ids.at(i)))
+            out << QString::number(ids.at(i));
+    }
+    return out.join(QLatin1Char(' '));
+}
+
+QJsonObject engineResult(const QString &region, qint64 transferTime = 600)
+{
+    return {{"transfer_engine", QJsonObject{{"config", QJsonObject{{"key", region}, {"secret", kSpeechKey}}}}},
+            {"transfer_time", transferTime},
+            {"target_languages", QJsonArray{"en-US"}}};
+}
+
+void writeLanguageCache(const QStringList &keys)
+{
+    QJsonArray array;
+    for (const QString &key : keys) {
+        MoreLanguageInfo info;
+        info.en = key;
+        info.lang = key;
+        array << info.toJson();
+    }
+    QFile file(SystemConfig::cachePath() + QStringLiteral("asr_curr_lang.tsn"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QJsonDocument(array).toJson());
+}
+
+QList<MoreLanguageInfo> languages(const QStringList &keys)
+{
+    QList<MoreLanguageInfo> list;
+    for (const QString &key : keys) {
+        MoreLanguageInfo info;
+        info.en = key;
+        list << info;
+    }
+    return list;
+}
+
+RowMap recordRow(const QString &id)
+{
+    return StoreFixture::rows("SELECT * FROM t_record WHERE ID = '" + id + "'").value(0);
+}
+
+int count(const QString &statement)
+{
+    return StoreFixture::rows(statement).value(0).value("n").toInt();
+}
+
+QString shape(const TranscriptParagraphs &paragraphs)
+{
+    QStringList out;
+    for (const TranscriptParagraph &paragraph : paragraphs) {
+        QStringList sentences;
+        for (const SentenceEntity *sentence : paragraph)
+            sentences << sentence->CONTENT + (sentence->ROLEID.isEmpty() ? QString() : "#" + sentence->ROLEID);
+        out << sentences.join(QStringLiteral(", "));
+    }
+    return out.join(QStringLiteral(" / "));
+}
+
+// A phrase over the next 6400 bytes of a side, "text" or "text@Guest-n".
+SpeechPhrase phrase(const QString &spec, int index)
+{
+    SpeechPhrase p;
+    const QStringList parts = spec.split(QLatin1Char('@'));
+    p.fromByte = index * 6400;
+    p.toByte = p.fromByte + 6400;
+    p.text = parts.at(0);
+    p.interims = QStringList{parts.at(0).left(2)};
+    p.language = QStringLiteral("en-US");
+    if (parts.size() > 1)
+        p.speaker = parts.at(1);
+    return p;
+}
+
+SpeechScript script(const QStringList &phrases)
+{
+    SpeechScript s;
+    for (int i = 0; i < phrases.size(); ++i)
+        s.phrases << phrase(phrases.at(i), i);
+    return s;
+}
+
+} // namespace
+
+class TestRecordManager : public QObject
+{
+    Q_OBJECT
+private:
+    TestCloud m_cloud;
+    std::unique_ptr<TestSpeechService> m_speech;
+    std::unique_ptr<Dbmanager> m_db;
+    std::unique_ptr<RecordingFixture> m_fixture;
+    int m_commandsBefore = 0;
+
+    RecordManager &manager() { return m_fixture->manager(); }
+    VorxModel &model() { return m_fixture->model(); }
+    QString commands() { return recordCommands(m_fixture->controller().commandIds(), m_commandsBefore); }
+    void answerEngineRequests(qint64 transferTime = 600)
+    {
+        m_cloud.reply(kEngine, CloudReply::envelope("000000", engineResult(m_speech->url(), transferTime)));
+    }
+    // The time reports of one record (a report of an earlier test may still arrive).
+    QList<QJsonObject> timeReports(const QString &recordId)
+    {
+        QList<QJsonObject> out;
+        for (const CloudRequest &request : m_cloud.requests(kTimeUpload)) {
+            if (request.param().value("app_record_id").toString() == recordId)
+                out << request.param();
+        }
+        return out;
+    }
+    // A call during a call, prompt tone off, with the languages of the cache.
+    void openCall()
+    {
+        model().setCalling(true);
+        model().setRecordStatus(E::RS_CALL, true);
+        QCOMPARE(manager().recordType(), 0);
+    }
+    // Feeds a side's audio and waits until the transcript holds the text.
+    bool feedUntil(bool mic, const QString &text)
+    {
+        m_fixture->feed(mic, ToneFrames::encode(10, mic ? 440 : 880, 8000));
+        return QTest::qWaitFor(
+            [this, text] {
+                const auto paragraphs = manager().paragraphs();
+                if (!paragraphs)
+                    return false;
+                for (const TranscriptParagraph &paragraph : *paragraphs) {
+                    for (const SentenceEntity *sentence : paragraph) {
+                        if (sentence->CONTENT == text)
+                            return true;
+                    }
+                }
+                return false;
+            },
+            10000);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_cloud.startAsBuiltIn());
+        CloudUrlPolicy::setAllowedForTesting({}, true);
+    }
+    void cleanupTestCase() { CloudUrlPolicy::resetForTesting(); }
+    void init()
+    {
+        m_cloud.reset();
+        ControllerFixture::scriptCloud(m_cloud);
+        m_cloud.reply(kTimeUpload, CloudReply::envelope("000000"));
+        m_speech.reset(new TestSpeechService);
+        QVERIFY(m_speech->start());
+        m_speech->setKey(kSpeechKey);
+        m_db = StoreFixture::openFreshDatabase();
+        QVERIFY(m_db);
+        SystemConfig::setRecordAutoStartAsr(true);
+        SystemConfig::setRecordRoleAuto(true);
+        SystemConfig::setPlaytipEnable(false);
+        SystemConfig::setMusicRecordAutoBuildRecord(true);
+        ConfigModel::instance()->setRecordLanguages({});
+        writeLanguageCache({QStringLiteral("en-US")});
+        m_fixture.reset(new RecordingFixture);
+        manager().setEnginesForTesting(nullptr, nullptr);
+        QVERIFY(m_fixture->controller().plugInAndReadOut());
+        model().setStatus(E::SPP_CONNECTED);
+        model().setSn(QStringLiteral("W35A0201")); // not an Asia-Pacific dongle
+        model().setCanRecordEnable(true);
+        m_commandsBefore = m_fixture->controller().commandIds().size();
+    }
+    void cleanup()
+    {
+        m_fixture.reset();
+        m_cloud.releaseHeld();
+        QTest::qWait(200); // requests still on their way land before the next test
+        m_speech.reset();
+        StoreFixture::closeDatabase(m_db);
+    }
+
+    void statusReactionsDriveTheRecording_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("records");
+        QTest::addColumn<QString>("dongleCommands");
+
+        const QString start = QString::number(CID_CALL_START);
+        const QString stop = QString::number(CID_CALL_STOP);
+        const QString tip = QString::number(CID_PLAY_TIP);
+        QTest::newRow("no call in progress: a delayed call, silently")
+            << QStringList{"status 32"} << int(E::RS_DELAY_CALL) << -1 << 0 << "";
+        QTest::newRow("Asia-Pacific dongle: a call recording without a call")
+            << QStringList{"apac", "status 32"} << int(E::RS_CALL) << 0 << 1 << start;
+        QTest::newRow("prompt tone: the tone only")
+            << QStringList{"calling", "tone", "status 32"} << int(E::RS_CALL) << -1 << 0 << tip;
+        QTest::newRow("prompt tone, then call recording enabled: the recording 1500 ms later")
+            << QStringList{"calling", "tone", "status 32", "callEnable", "wait 1000", "check none", "wait 1500"}
+            << int(E::RS_CALL) << 0 << 1 << tip + " " + start;
+        QTest::newRow("a call opens a call recording") << QStringList{"calling", "status 32"} << int(E::RS_CALL) << 0
+                                                       << 1 << start;
+        QTest::newRow("recording disabled pauses with the kind kept")
+            << QStringList{"calling", "status 32", "enable 0"} << int(E::RS_PAUSE_CALL) << 0 << 1 << start;
+        QTest::newRow("disabled while idle changes nothing")
+            << QStringList{"enable 0"} << int(E::RS_IDLE) << -1 << 0 << "";
+        QTest::newRow("resumed: the call restarts without a new record")
+            << QStringList{"calling", "status 32", "enable 0", "enable 1", "status 32"} << int(E::RS_CALL) << 0 << 1
+            << start + " " + stop + " " + start;
+        QTest::newRow("call recording enabled during an open call recording changes nothing")
+            << QStringList{"calling", "status 32", "callEnable", "wait 1700"} << int(E::RS_CALL) << 0 << 1 << start;
+        QTest::newRow("idle closes the recording")
+            << QStringList{"calling", "status 32", "audio", "status 0"} << int(E::RS_IDLE) << -1 << 1
+            << start + " " + stop;
+        QTest::newRow("interrupted closes the recording")
+            << QStringList{"calling", "status 32", "audio", "status 4"} << int(E::RS_INTERRUPT) << -1 << 1
+            << start + " " + stop;
+        QTest::newRow("a live scene") << QStringList{"status 64"} << int(E::RS_SCENE) << 3 << 1
+                                      << QString::number(CID_SCENE_START);
+        QTest::newRow("mute changes nothing") << QStringList{"mute"} << int(E::RS_IDLE) << -1 << 0 << "";
+    }
+    void statusReactionsDriveTheRecording()
+    {
+        QFETCH(QStringList, steps);
+        Recorder recorder(&manager());
+        answerEngineRequests();
+        for (const QString &step : steps) {
+            const QStringList word = step.split(QLatin1Char(' '));
+            if (word[0] == "calling")
+                model().setCalling(true);
+            else if (word[0] == "apac")
+                model().setSn(QStringLiteral("W12A0001"));
+            else if (word[0] == "tone")
+                SystemConfig::setPlaytipEnable(true);
+            else if (word[0] == "status")
+                model().setRecordStatus(E::RecordStatus(word[1].toInt()), true);
+            else if (word[0] == "enable")
+                model().setCanRecordEnable(word[1] == "1");
+            else if (word[0] == "callEnable")
+                model().setCallRecordEnable(true);
+            else if (word[0] == "wait")
+                QTest::qWait(word[1].toInt());
+            else if (word[0] == "check")
+                QCOMPARE(manager().recordType(), -1);
+            else if (word[0] == "audio")
+                m_fixture->feed(true, ToneFrames::encode(5, 440, 8000));
+            else if (word[0] == "mute")
+                model().setMute(true);
+        }
+        QTEST(int(model().recordStatus()), "status");
+        QTEST(manager().recordType(), "type");
+        QTEST(count("SELECT COUNT(*) AS n FROM t_record"), "records");
+        QTEST(recorder.starts.size(), "records");
+        QFETCH(QString, dongleCommands);
+        QTRY_COMPARE_WITH_TIMEOUT(commands(), dongleCommands, 3000);
+    }
+
+    void aRecordingIsClosedAsItsAudioSays_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<bool>("autoBuild");
+        QTest::addColumn<int>("micFrames");
+        QTest::addColumn<int>("speakerFrames");
+        QTest::addColumn<bool>("kept");
+        QTest::addColumn<bool>("record");
+
+        QTest::newRow("a call with audio is kept") << 0 << true << 20 << 10 << true << true;
+        QTest::newRow("a call without audio is dropped") << 0 << true << 0 << 0 << false << true;
+        QTest::newRow("playback captions are kept") << 1 << true << 0 << 10 << true << true;
+        QTest::newRow("playback captions not to become a record") << 1 << false << 0 << 10 << true << false;
+        QTest::newRow("a live scene is kept") << 3 << true << 10 << 0 << true << true;
+    }
+    void aRecordingIsClosedAsItsAudioSays()
+    {
+        QFETCH(int, type);
+        QFETCH(bool, autoBuild);
+        QFETCH(int, micFrames);
+        QFETCH(int, speakerFrames);
+        QFETCH(bool, kept);
+        QFETCH(bool, record);
+        SystemConfig::setRecordAutoStartAsr(false);
+        SystemConfig::setMusicRecordAutoBuildRecord(autoBuild);
+        Recorder recorder(&manager());
+        const E::RecordStatus status = type == 0 ? E::RS_CALL : type == 1 ? E::RS_CAPTION : E::RS_SCENE;
+        model().setCalling(true);
+        model().setMusicStatus(true);
+        model().setRecordStatus(status, true);
+        QCOMPARE(recorder.starts.size(), 1);
+        const QString id = recorder.starts.at(0);
+        QCOMPARE(manager().recordId(), id);
+
+        RowMap row = recordRow(id);
+        const QString mic = m_fixture->manager().micFileName();
+        const QString speaker = m_fixture->manager().speakerFileName();
+        QCOMPARE(row.value("CREATETIME"), id);
+        QCOMPARE(row.value("TITLE"), QDateTime::fromMSecsSinceEpoch(id.toLongLong()).toString("MM dd HH:mm"));
+        QCOMPARE(row.value("USERID"), QStringLiteral("u1"));
+        QCOMPARE(row.value("DELETE_FLAG"), autoBuild ? QStringLiteral("0") : QStringLiteral("1"));
+        QCOMPARE(row.value("RECORDTYPE"), QString::number(type));
+        QCOMPARE(row.value("CALLTYPE"), type == 0 ? QStringLiteral("1") : QStringLiteral("0"));
+        QCOMPARE(row.value("ONLYRECORD"), QStringLiteral("1"));
+        QCOMPARE(row.value("LANGUAGE"), QString());
+        QCOMPARE(row.value("HEADSETMODEL"), model().equipmentTypeDesc());
+        QCOMPARE(row.value("FILEPATHMIC"), type == 1 ? QString() : mic);
+        QCOMPARE(row.value("FILEPATHSPEAKER"), type == 3 ? QString() : speaker);
+        QCOMPARE(row.value("FILEPATH"), type == 0 ? QString() : type == 1 ? speaker : mic);
+        QCOMPARE(mic.isEmpty(), type == 1);
+        QCOMPARE(speaker.isEmpty(), type == 3);
+        QVERIFY(mic.isEmpty() || mic.endsWith(id + "_mic.pcm"));
+        QVERIFY(speaker.isEmpty() || speaker.endsWith(id + "_spk.pcm"));
+        const QList<RowMap> events = StoreFixture::rows("SELECT EVENTVALUE FROM t_op_code WHERE EVENTID = 'K0099'");
+        QCOMPARE(events.size(), 1);
+        const QString mode = type == 0 ? "call" : type == 1 ? "audio" : "live";
+        QCOMPARE(events.at(0).value("EVENTVALUE"), "{\"mode\":\"" + mode + "\"}");
+
+        m_fixture->feed(true, ToneFrames::encode(micFrames, 440, 8000));
+        m_fixture->feed(false, ToneFrames::encode(speakerFrames, 880, 8000));
+        manager().onMicrosoftResultParse(type == 3, QStringLiteral("first words"), 0, 10000, true, "en-US", QString());
+        model().setRecordStatus(E::RS_IDLE, true);
+
+        QCOMPARE(recorder.ends, QStringList{QStringLiteral("%1 %2").arg(kept ? id : QString()).arg(record)});
+        QVERIFY(!manager().isRecording());
+        QCOMPARE(manager().recordType(), -1);
+        row = recordRow(id);
+        if (!kept) {
+            QVERIFY(row.isEmpty());
+            QCOMPARE(count("SELECT COUNT(*) AS n FROM t_sentence"), 0);
+            return;
+        }
+        const int micBytes = type == 1 ? 0 : micFrames * 640;
+        const int speakerBytes = type == 3 ? 0 : speakerFrames * 640;
+        QCOMPARE(row.value("FILESIZEMIC"), QString::number(micBytes));
+        QCOMPARE(row.value("FILESIZESPEAKER"), QString::number(speakerBytes));
+        QCOMPARE(row.value("FILESIZE"), type == 1 ? QString::number(speakerBytes) : QStringLiteral("0"));
+        QCOMPARE(row.value("DURATION"), QString::number(qMax(micBytes, speakerBytes) / 32));
+        QVERIFY(row.value("ENDTIME").toLongLong() >= id.toLongLong());
+        QCOMPARE(row.value("SUBTITLE"), QStringLiteral("first words"));
+        QCOMPARE(count("SELECT COUNT(*) AS n FROM t_sentence WHERE RECORDID = '" + id + "'"), 1);
+    }
+
+    void stopWithoutARecordingStillReportsAndEnds()
+    {
+        Recorder recorder(&manager());
+        manager().Stop(false);
+        QCOMPARE(recorder.ends, QStringList{" 0"});
+        QTRY_COMPARE_WITH_TIMEOUT(timeReports(QString()).size(), 1, 5000);
+        QCOMPARE(timeReports(QString()).at(0), (QJsonObject{{"app_record_id", ""}, {"duration", 0}, {"status", 2}}));
+    }
+
+    void startIsRefusedForUnknownTypesAndOnTopOfAnOpenRecording()
+    {
+        Recorder recorder(&manager());
+        manager().start(2);
+        QVERIFY(!manager().isRecording());
+        QCOMPARE(manager().recordType(), -1);
+        QCOMPARE(m_cloud.requests(kEngine).size(), 0);
+        model().setRecordStatus(E::RS_SCENE, true);
+        const QString id = manager().recordId();
+        const QString file = manager().micFileName();
+        manager().start(0);
+        QCOMPARE(manager().recordType(), 3);
+        QCOMPARE(manager().recordId(), id);
+        QCOMPARE(manager().micFileName(), file);
+        QCOMPARE(recorder.starts.size(), 1);
+        QCOMPARE(count("SELECT COUNT(*) AS n FROM t_record"), 1);
+    }
+
+    // The whole recording: engines from the cloud's configuration on the scripted speech
+    // service, its results into the transcript, the row completed at the end.
+    void aCallRecordingRunsEndToEnd_data()
+    {
+        QTest::addColumn<QStringList>("micPhrases");
+        QTest::addColumn<QStringList>("speakerPhrases");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("paragraphs");
+
+        QTest::newRow("the sides take turns")
+            << QStringList{"hello there", "fine thanks"} << QStringList{"how are you@Guest-1", "good@Guest-1"}
+            << QStringList{"mic", "spk", "spk", "mic"} << "hello there / how are you#1, good#1 / fine thanks";
+        QTest::newRow("the far end has three speakers")
+            << QStringList{} << QStringList{"alpha@Guest-1", "beta@Guest-2", "gamma@Guest-1"}
+            << QStringList{"spk", "spk", "spk"} << "alpha#1 / beta#2 / gamma#1";
+    }
+    void aCallRecordingRunsEndToEnd()
+    {
+        QFETCH(QStringList, micPhrases);
+        QFETCH(QStringList, speakerPhrases);
+        QFETCH(QStringList, steps);
+        const SpeechScript micScript = script(micPhrases);
+        const SpeechScript speakerScript = script(speakerPhrases);
+        m_speech->setScriptChooser([micScript, speakerScript](const SpeechSession &session) {
+            return session.mode == "transcription" ? speakerScript : micScript;
+        });
+        answerEngineRequests();
+        manager().setTransferReportInterval(300);
+        Recorder recorder(&manager());
+        QElapsedTimer clock;
+        clock.start();
+        openCall();
+        const QString id = manager().recordId();
+        QCOMPARE(recordRow(id).value("LANGUAGE"), QStringLiteral("en-US"));
+        QCOMPARE(recordRow(id).value("ONLYRECORD"), QStringLiteral("0"));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_cloud.requests(kEngine).isEmpty(), 5000);
+        const QJsonObject asked = m_cloud.requests(kEngine).last().param();
+        QCOMPARE(asked.value("languages").toArray(), QJsonArray{"en-US"});
+        QCOMPARE(asked.value("record_type").toInt(), 0);
+
+        // A separating speaker engine and a plain microphone engine.
+        QVERIFY(m_speech->waitForSessions(2, 10000));
+        QStringList modes;
+        for (const SpeechSession &session : m_speech->sessions()) {
+            modes << session.mode;
+            QCOMPARE(session.key, kSpeechKey);
+        }
+        modes.sort();
+        QCOMPARE(modes, (QStringList{"recognition", "transcription"}));
+
+        int micIndex = 0;
+        int speakerIndex = 0;
+        QStringList finals;
+        for (const QString &step : steps) {
+            const bool mic = step == "mic";
+            const QString text = (mic ? micPhrases.at(micIndex++) : speakerPhrases.at(speakerIndex++)).section('@', 0, 0);
+            QVERIFY2(feedUntil(mic, text), qPrintable(text));
+            finals << text;
+        }
+        QTEST(shape(*manager().paragraphs()), "paragraphs");
+        QTRY_VERIFY_WITH_TIMEOUT(timeReports(id).size() >= 2, 5000);
+
+        model().setRecordStatus(E::RS_IDLE, true);
+        QCOMPARE(recorder.ends, QStringList{id + " 1"});
+        const RowMap row = recordRow(id);
+        const int micBytes = micIndex * 6400;
+        const int speakerBytes = speakerIndex * 6400;
+        QCOMPARE(row.value("FILESIZEMIC"), QString::number(micBytes));
+        QCOMPARE(row.value("FILESIZESPEAKER"), QString::number(speakerBytes));
+        QCOMPARE(row.value("DURATION"), QString::number(qMax(micBytes, speakerBytes) / 32));
+        QVERIFY(!row.value("ENDTIME").isEmpty());
+        QCOMPARE(row.value("SUBTITLE"), finals.first());
+        QStringList stored;
+        for (const RowMap &sentence : StoreFixture::rows("SELECT CONTENT FROM t_sentence WHERE RECORDID = '" + id + "'"))
+            stored << sentence.value("CONTENT");
+        stored.sort();
+        finals.sort();
+        QCOMPARE(stored, finals);
+
+        QTRY_COMPARE_WITH_TIMEOUT(timeReports(id).last().value("status").toInt(), 2, 5000);
+        const QList<QJsonObject> reports = timeReports(id);
+        QCOMPARE(reports.first(), (QJsonObject{{"app_record_id", id}, {"duration", 0}, {"status", 1}}));
+        const int seconds = int(clock.elapsed() / 1000) + 1;
+        for (const QJsonObject &report : reports) {
+            QCOMPARE(report.keys(), (QStringList{"app_record_id", "duration", "status"}));
+            QCOMPARE(report.value("app_record_id").toString(), id);
+            QVERIFY(report.value("duration").toInt() >= 0 && report.value("duration").toInt() <= seconds);
+        }
+        QCOMPARE(reports.last().value("status").toInt(), 2);
+        for (int i = 0; i < reports.size() - 1; ++i)
+            QCOMPARE(reports.at(i).value("status").toInt(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(m_speech->waitFor([](const QList<SpeechSession> &sessions) {
+            for (const SpeechSession &session : sessions) {
+                if (!session.closed && session.stopMessages == 0)
+                    return false;
+            }
+            return true;
+        }), 10000);
+    }
+
+    void aLanguageChangeMidCallRebuildsBothEngines()
+    {
+        answerEngineRequests();
+        openCall();
+        QVERIFY(m_speech->waitForSessions(2, 10000));
+        const int asked = m_cloud.requests(kEngine).size();
+        ConfigModel::instance()->setRecordLanguages(languages({QStringLiteral("de-DE")}));
+        QCOMPARE(recordRow(manager().recordId()).value("ONLYRECORD"), QStringLiteral("0"));
+        QCOMPARE(recordRow(manager().recordId()).value("LANGUAGE"), QStringLiteral("de-DE"));
+        QVERIFY(m_speech->waitFor([](const QList<SpeechSession> &sessions) {
+            return sessions.size() >= 2 && (sessions.at(0).closed || sessions.at(0).stopMessages > 0)
+                && (sessions.at(1).closed || sessions.at(1).stopMessages > 0);
+        }, 10000));
+        QTRY_COMPARE_WITH_TIMEOUT(m_cloud.requests(kEngine).size(), asked + 1, 5000);
+        QCOMPARE(m_cloud.requests(kEngine).last().param().value("languages").toArray(), QJsonArray{"de-DE"});
+        QVERIFY(m_speech->waitForSessions(4, 10000));
+    }
+
+    void lateAndStaleConfigurationsBuildNothing_data()
+    {
+        QTest::addColumn<bool>("stale");
+        QTest::newRow("a reply after the stop") << false;
+        QTest::newRow("a reply to an older request") << true;
+    }
+    void lateAndStaleConfigurationsBuildNothing()
+    {
+        QFETCH(bool, stale);
+        // The start asks twice (the cached languages, then the start itself); those two
+        // replies wait, a later one is answered at once.
+        auto asked = std::make_shared<std::atomic<int>>(0);
+        const QJsonObject result = engineResult(m_speech->url());
+        m_cloud.on(kEngine, [asked, result](const CloudRequest &) {
+            const CloudReply reply = CloudReply::envelope("000000", result);
+            return asked->fetch_add(1) < 2 ? CloudReply::heldBackUntilReleased(reply) : reply;
+        });
+        openCall();
+        const QString id = manager().recordId();
+        QTRY_COMPARE_WITH_TIMEOUT(m_cloud.heldCount(), 2, 5000);
+        if (stale) {
+            ConfigModel::instance()->setRecordLanguages(languages({QStringLiteral("fr-FR")}));
+            QVERIFY(m_speech->waitForSessions(2, 10000));
+            QTRY_COMPARE_WITH_TIMEOUT(timeReports(id).size(), 1, 5000);
+        } else {
+            model().setRecordStatus(E::RS_IDLE, true);
+            QTRY_COMPARE_WITH_TIMEOUT(timeReports(id).size(), 1, 5000);
+            QCOMPARE(timeReports(id).at(0).value("status").toInt(), 2);
+        }
+        m_cloud.releaseHeld();
+        QTest::qWait(1000);
+        QCOMPARE(m_speech->sessions().size(), stale ? 2 : 0);
+        QCOMPARE(timeReports(id).size(), 1);
+        QCOMPARE(timeReports(QString()).size(), 0);
+        QCOMPARE(manager().micEngine() != nullptr, stale);
+        QVERIFY(!manager().micEngineWanted());
+        QVERIFY(!manager().speakerEngineWanted());
+    }
+
+    void usedUpTimeClosesTheEnginesAndRecordingGoesOn()
+    {
+        answerEngineRequests();
+        Recorder recorder(&manager());
+        openCall();
+        QVERIFY(m_speech->waitForSessions(2, 10000));
+        QVERIFY(manager().micEngine() && manager().speakerEngine());
+        answerEngineRequests(0);
+        model().setRecordStatus(E::RS_PAUSE_CALL, true);
+        model().setRecordStatus(E::RS_CONTINUE_CALL, true);
+        model().setRecordStatus(E::RS_CALL, true);
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.usedUp, 1, 5000);
+        QVERIFY(!manager().micEngine());
+        QVERIFY(!manager().speakerEngine());
+        QVERIFY(manager().isRecording());
+        QVERIFY(manager().transInsufficient());
+        manager().queryTransInsufficient();
+        QCOMPARE(recorder.usedUp, 2);
+        QCOMPARE(m_speech->sessions().size(), 2);
+    }
+
+    void aGradeTooLowOnlySignals()
+    {
+        m_cloud.reply(kEngine, CloudReply::envelope("010618"));
+        Recorder recorder(&manager());
+        openCall();
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.lowGrade, 1, 5000);
+        QTest::qWait(300);
+        QVERIFY(!manager().micEngine());
+        QCOMPARE(m_speech->sessions().size(), 0);
+        QVERIFY(timeReports(manager().recordId()).isEmpty());
+    }
+
+    void anEngineDropIsReportedUnlessPaused_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QStringList>("states");
+        const QString poor = QStringLiteral("2 Poor network. Transcription will be affected");
+        QTest::newRow("while recording") << int(E::RS_CALL) << QStringList{poor};
+        QTest::newRow("during a pause") << int(E::RS_PAUSE_CALL) << QStringList{};
+    }
+    void anEngineDropIsReportedUnlessPaused()
+    {
+        QFETCH(int, status);
+        SystemConfig::setRecordAutoStartAsr(false);
+        openCall();
+        manager().onEngineConnect();
+        QVERIFY(manager().transferTimerActive());
+        model().setRecordStatus(E::RecordStatus(status), false);
+        Recorder recorder(&manager());
+        manager().onSpeakerEngineDisconnect();
+        QVERIFY(!manager().transferTimerActive());
+        QTEST(recorder.states, "states");
+    }
+
+    void aDroppedSessionOfTheServiceReachesTheScreens()
+    {
+        SpeechScript drop;
+        drop.dropAtBytes = 1280;
+        m_speech->setScript(drop);
+        answerEngineRequests();
+        Recorder recorder(&manager());
+        openCall();
+        QVERIFY(m_speech->waitForSessions(2, 10000));
+        m_fixture->feed(true, ToneFrames::encode(4, 440, 8000));
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.states.contains("2 Poor network. Transcription will be affected"), 10000);
+    }
+
+    void theTimeLimitEndsTheRecordingAfterThe481stAnsweredReport_data()
+    {
+        QTest::addColumn<int>("answered");
+        QTest::addColumn<bool>("ended");
+        QTest::newRow("480 answered reports") << 480 << false;
+        QTest::newRow("481 answered reports") << 481 << true;
+    }
+    void theTimeLimitEndsTheRecordingAfterThe481stAnsweredReport()
+    {
+        QFETCH(int, answered);
+        QFETCH(bool, ended);
+        auto replies = std::make_shared<std::atomic<int>>(0);
+        m_cloud.on(kTimeUpload, [replies, answered](const CloudRequest &) {
+            // Past the answered ones the server fails: no reply reaches the manager.
+            return replies->fetch_add(1) < answered ? CloudReply::envelope("000000") : CloudReply::httpStatus(503);
+        });
+        SystemConfig::setRecordAutoStartAsr(false);
+        manager().setTransferReportInterval(5);
+        openCall();
+        manager().onEngineConnect();
+        if (ended) {
+            QTRY_VERIFY_WITH_TIMEOUT(!manager().isRecording(), 90000);
+            QVERIFY(replies->load() >= answered);
+            QCOMPARE(model().recordStatus(), E::RS_IDLE);
+            return;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(manager().transferElapsedMs(), qint64(answered) * 30000, 90000);
+        QTest::qWait(500); // a hundred ticks more
+        QVERIFY(manager().isRecording());
+        QCOMPARE(manager().transferElapsedMs(), qint64(answered) * 30000);
+        QCOMPARE(model().recordStatus(), E::RS_CALL);
+    }
+
+    void audioFlowTicksWarnAfterSixPoorOnes_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<bool>("playing");
+        QTest::addColumn<QString>("warning");
+        QTest::newRow("a quiet call") << 0 << false << "4 Signal interference. Recording will be affected";
+        QTest::newRow("playback captions while nothing plays") << 1 << false << "4";
+    }
+    void audioFlowTicksWarnAfterSixPoorOnes()
+    {
+        QFETCH(int, type);
+        QFETCH(bool, playing);
+        QFETCH(QString, warning);
+        SystemConfig::setRecordAutoStartAsr(false);
+        model().setMusicStatus(playing);
+        Recorder recorder(&manager());
+        manager().start(type);
+        for (int tick = 0; tick < 6; ++tick)
+            manager().statisticsDataLength();
+        QCOMPARE(recorder.states, QStringList{warning});
+        // A tick that saw enough audio clears the state at once.
+        emit manager().recordAudio(true, QByteArray(type == 0 ? 64001 : 32001, '\0'));
+        manager().statisticsDataLength();
+        QCOMPARE(recorder.states, (QStringList{warning, "4"}));
+    }
+
+    void destructionWithARecordingOpenLeavesTheRowAsWritten()
+    {
+        answerEngineRequests();
+        openCall();
+        QVERIFY(m_speech->waitForSessions(2, 10000));
+        m_fixture->feed(true, ToneFrames::encode(10, 440, 8000));
+        manager().onMicrosoftResultParse(true, QStringLiteral("last words"), 0, 10000, false, "en-US", QString());
+        const QString id = manager().recordId();
+        m_fixture->destroyManager();
+        const RowMap row = recordRow(id);
+        QCOMPARE(row.value("ID"), id);
+        QCOMPARE(row.value("DURATION"), QStringLiteral("0"));
+        QCOMPARE(row.value("ENDTIME"), QString());
+        QCOMPARE(count("SELECT COUNT(*) AS n FROM t_sentence WHERE RECORDID = '" + id + "'"), 1);
+    }
+};
+
+NERBO_TEST_MAIN(TestRecordManager)
+#include "tst_recordmanager.moc"
