@@ -16,7 +16,6 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
-#include <atomic>
 #include <csignal>
 #include <memory>
 
@@ -77,7 +76,6 @@ private:
     std::unique_ptr<PulseDaemon> m_pulse;
     std::unique_ptr<ProbeRun> m_run;
     std::unique_ptr<QProcess> m_program;
-    std::shared_ptr<std::atomic<int>> m_sessionsOpened = std::make_shared<std::atomic<int>>(0);
     QString m_firstRecord;
     QElapsedTimer m_clock;
     bool m_failed = false;
@@ -156,17 +154,20 @@ private:
         return ids;
     }
 
-    // Starts a call recording on the plugged dongle and streams frames of both sides; the new
-    // record's id, or empty.
+    // Starts a call recording on the plugged dongle and, once both speech engines are connected,
+    // streams frames of both sides; the new record's id, or empty.
     QString startCall(int frames)
     {
         const int before = recordIds().size();
+        const int sessions = m_speech.sessions().size();
         control(QStringLiteral("call"));
         if (!waitForEvent(QStringLiteral("call refusal=")))
             return QString();
         if (!m_run->events(m_program->processId()).contains(QStringLiteral("call refusal=")))
             return QString();
         if (!QTest::qWaitFor([&] { return recordIds().size() > before; }, 10000))
+            return QString();
+        if (!m_speech.waitForSessions(sessions + 2, 20000))
             return QString();
         control(QStringLiteral("audio %1").arg(frames));
         return recordIds().last();
@@ -232,8 +233,8 @@ private slots:
         QVERIFY(m_cloud.start());
         QVERIFY(m_speech.start());
         m_speech.setKey(kSpeechKey);
-        const std::shared_ptr<std::atomic<int>> opened = m_sessionsOpened;
-        m_speech.setScriptChooser([opened](const SpeechSession &) { return scriptOfSession((*opened)++); });
+        // Sessions are numbered "session-1", ... in the order they open.
+        m_speech.setScriptChooser([](const SpeechSession &session) { return scriptOfSession(session.id.mid(8).toInt() - 1); });
         scriptCloud();
 
         m_run = std::make_unique<ProbeRun>(QStringLiteral("e2e"));
@@ -361,7 +362,8 @@ private slots:
     void aKillDuringTheNextCallKeepsEveryStoredSentence()
     {
         QVERIFY(m_program && m_program->state() == QProcess::Running);
-        const QString second = startCall(kCallFrames);
+        // A longer call, so that the kill comes well before its end.
+        const QString second = startCall(kCallFrames + kCallFrames / 2);
         QVERIFY2(!second.isEmpty() && second != m_firstRecord, qPrintable(eventsText()));
         // About six seconds in: three phrases of each side have ended and are stored.
         QVERIFY2(QTest::qWaitFor(
@@ -377,7 +379,7 @@ private slots:
         ::kill(pid_t(m_program->processId()), SIGKILL);
         QVERIFY(m_program->waitForFinished(10000));
         QCOMPARE(m_program->exitStatus(), QProcess::CrashExit);
-        QVERIFY2(m_run->count(m_program->processId(), QStringLiteral("audio done")) == 1, "the kill came after the call");
+        QVERIFY2(m_run->count(m_program->processId(), QStringLiteral("audio done")) == 0, "the call was over before the kill");
 
         // The next start opens the database cleanly and signs in from the stored session.
         QVERIFY(startProgram());
