@@ -363,7 +363,8 @@ private slots:
     {
         QVERIFY(m_program && m_program->state() == QProcess::Running);
         // A longer call, so that the kill comes well before its end.
-        const QString second = startCall(kCallFrames + kCallFrames / 2);
+        const int frames = kCallFrames + kCallFrames / 2;
+        const QString second = startCall(frames);
         QVERIFY2(!second.isEmpty() && second != m_firstRecord, qPrintable(eventsText()));
         // About six seconds in: three phrases of each side have ended and are stored.
         QVERIFY2(QTest::qWaitFor(
@@ -376,16 +377,24 @@ private slots:
                      30000),
                  qPrintable(eventsText()));
         const QList<Row> before = sentencesOf(second);
-        ::kill(pid_t(m_program->processId()), SIGKILL);
+        const qint64 killed = m_program->processId();
+        ::kill(pid_t(killed), SIGKILL);
         QVERIFY(m_program->waitForFinished(10000));
         QCOMPARE(m_program->exitStatus(), QProcess::CrashExit);
-        QVERIFY2(m_run->count(m_program->processId(), QStringLiteral("audio done")) == 0, "the call was over before the kill");
+        QVERIFY2(m_run->count(killed, QStringLiteral("audio done %1").arg(frames)) == 0, "the call was over before the kill");
 
-        // The next start opens the database cleanly and signs in from the stored session.
+        // The next start opens the database cleanly and signs in from the stored session; it
+        // ends while its version query is still unanswered.
+        m_cloud.reply(QStringLiteral("clientbizservice/demo/config"), CloudReply::noReply());
+        const int versionQueries = m_cloud.requests(QStringLiteral("clientbizservice/demo/config")).size();
         QVERIFY(startProgram());
         QVERIFY2(waitForEvent(QStringLiteral("db open succ=0")), qPrintable(eventsText()));
         QVERIFY2(waitForEvent(QStringLiteral("onLoginIn")), qPrintable(eventsText()));
+        QTRY_COMPARE_WITH_TIMEOUT(m_cloud.requests(QStringLiteral("clientbizservice/demo/config")).size(),
+                                  versionQueries + 1, 10000);
+        const qint64 restarted = m_program->processId();
         QCOMPARE(stopProgram(), 0);
+        QCOMPARE(m_run->count(restarted, QStringLiteral("shut-down drops 1 open cloud requests")), 1);
 
         QString error;
         const QList<Row> check = rows(QStringLiteral("PRAGMA integrity_check"), {}, &error);
