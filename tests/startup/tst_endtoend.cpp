@@ -24,6 +24,8 @@ namespace {
 const QString kOk = QStringLiteral("000000");
 const QString kUserId = QStringLiteral("e2e-user");
 const QString kSpeechKey = QStringLiteral("e2e-speech-subscription-7731");
+// The password digest the sign-in page sends (tests/startup/ProbeDevice.cpp).
+const QString kPassword = QStringLiteral("6e2b3f1c0d9a8e7f6a5b4c3d2e1f0a9b");
 const QString kSpace = QStringLiteral("clientbizservice/cloudspace/permission/apply");
 const QString kPermission = QStringLiteral("clientbizservice/file/permission/apply");
 const QString kSync = QStringLiteral("clientbizservice/transfer/upload/sync");
@@ -355,6 +357,12 @@ private slots:
             for (const QString &text : texts)
                 QVERIFY2(synced.contains(text), qPrintable(text));
         }
+        // No credential of the sign-in, the speech service or the object store reached a log line.
+        QStringList secrets{kSpeechKey, QStringLiteral("tok-e2e"), QStringLiteral("ref-e2e"), kPassword};
+        secrets << m_store.secretsGranted();
+        const QString logged = eventsText();
+        for (const QString &secret : secrets)
+            QVERIFY2(!logged.contains(secret), qPrintable(secret));
         qInfo("first call: %d record row, %d sentences, %lld PCM bytes, %d MP3 bytes stored", records.size(),
               int(sentences.size()), static_cast<long long>(audioBytes), int(mp3.size()));
     }
