@@ -24,7 +24,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaEnum>
+#include <QNetworkReply>
 #include <QProcess>
+#include <QThread>
 #include <QTranslator>
 
 #include <memory>
@@ -37,6 +39,8 @@ constexpr char kChromiumFlags[] =
     "--disable-gpu --disable-gpu-compositing --disable-features=CanvasOopRasterization,Accelerated2dCanvas "
     "--disable-background-timer-throttling --disable-backgrounding-occluded-windows "
     "--disable-renderer-backgrounding --disable-ipc-flooding-protection";
+
+constexpr unsigned long kHttpAbortGraceMs = 100;
 
 QList<std::function<void()>> &signInReleases()
 {
@@ -79,6 +83,20 @@ void installLanguage(QSingleApplication &app, std::unique_ptr<QTranslator> &tran
     }
 }
 
+// A cloud request still open when the network manager goes in static destruction leaves
+// Qt's HTTP thread objects behind: its abort reaches that thread only after the thread was
+// told to quit. Dropped here (no callback runs), with a moment for the thread to take the aborts.
+void dropOpenRequests()
+{
+    const QList<QNetworkReply *> open =
+        HttpService::instance()->findChildren<QNetworkReply *>(QString(), Qt::FindDirectChildrenOnly);
+    if (open.isEmpty())
+        return;
+    LOG_LINE(QStringLiteral("shut-down drops %1 open cloud requests").arg(open.size()));
+    qDeleteAll(open);
+    QThread::msleep(kHttpAbortGraceMs);
+}
+
 // Everything that owns widgets or runs threads goes while the application object still
 // exists, and the database is closed; plain data singletons stay until static destruction.
 void teardown()
@@ -91,6 +109,7 @@ void teardown()
     PresenterManager::instance()->teardown();
     App::instance()->teardown();
     VorxManager::destroyInstance();
+    dropOpenRequests();
     Dbmanager::instance()->uninit();
 }
 

@@ -8,7 +8,8 @@
 // Every Qt message and a few events ("started", "ready", "sg_show", "env ...", "exit code N")
 // go to the events file as "<pid> <text>" lines; a control file holding "exit N" ends the loop
 // with N, "login" posts a sign-in event to the application object, "record" sets a call
-// recording's status on the dongle model without announcing it.
+// recording's status on the dongle model without announcing it. Built with NERBO_PROBE_DEVICE,
+// it also drives a simulated dongle and the sign-in page (ProbeDevice).
 #include "core/paths/CloudUrlPolicy.h"
 #include "core/paths/SystemConfig.h"
 #include "core/session/LoginEvent.h"
@@ -16,6 +17,9 @@
 #include "startup/App.h"
 #include "startup/QSingleApplication.h"
 #include "startup/Startup.h"
+#ifdef NERBO_PROBE_DEVICE
+#include "startup/ProbeDevice.h"
+#endif
 
 #include <QCoreApplication>
 #include <QDir>
@@ -47,6 +51,9 @@ void onMessage(QtMsgType, const QMessageLogContext &, const QString &message)
 void aimAtTestFolders()
 {
     SystemConfig::setDataRootForTests(g_root + QStringLiteral("/data"));
+#ifdef NERBO_PROBE_DEVICE
+    ProbeDevice::beforeSettings();
+#endif
     const QString base = qEnvironmentVariable("NERBO_PROBE_CLOUD_BASE");
     if (base.isEmpty())
         return;
@@ -72,6 +79,10 @@ void followControlFile()
         QCoreApplication::postEvent(App::instance(), new LoginEvent());
     else if (command == QLatin1String("record"))
         VorxManager::instance()->vorxModel()->setRecordStatus(EquipmentNamespace::RS_CALL, false);
+#ifdef NERBO_PROBE_DEVICE
+    else if (!ProbeDevice::follow(command))
+        writeEvent(QStringLiteral("unknown command ") + command);
+#endif
 }
 
 void beforeEventLoop(QSingleApplication &app)
@@ -80,6 +91,9 @@ void beforeEventLoop(QSingleApplication &app)
                              "QT_MULTIMEDIA_PREFERRED_PLUGINS", "QT_SCALE_FACTOR", "QTWEBENGINE_DISABLE_SANDBOX"})
         writeEvent(QStringLiteral("env %1=%2").arg(QLatin1String(name), qEnvironmentVariable(name, QStringLiteral("<unset>"))));
     QObject::connect(App::instance(), &App::sg_show, [] { writeEvent(QStringLiteral("sg_show")); });
+#ifdef NERBO_PROBE_DEVICE
+    ProbeDevice::install(&writeEvent);
+#endif
     auto *poll = new QTimer(&app);
     QObject::connect(poll, &QTimer::timeout, &followControlFile);
     poll->start(20);

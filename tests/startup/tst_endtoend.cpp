@@ -1,0 +1,434 @@
+#include "device/controller/ControllerFixture.h"
+#include "startup/ProbeRun.h"
+#include "support/TestMain.h"
+#include "support/cloud/FakeObjectStore.h"
+#include "support/cloud/TestCloud.h"
+#include "support/pulse/PulseDaemon.h"
+#include "support/speech/TestSpeechService.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <csignal>
+#include <memory>
+
+namespace {
+
+const QString kOk = QStringLiteral("000000");
+const QString kUserId = QStringLiteral("e2e-user");
+const QString kSpeechKey = QStringLiteral("e2e-speech-subscription-7731");
+// The password digest the sign-in page sends (tests/startup/ProbeDevice.cpp).
+const QString kPassword = QStringLiteral("6e2b3f1c0d9a8e7f6a5b4c3d2e1f0a9b");
+const QString kSpace = QStringLiteral("clientbizservice/cloudspace/permission/apply");
+const QString kPermission = QStringLiteral("clientbizservice/file/permission/apply");
+const QString kSync = QStringLiteral("clientbizservice/transfer/upload/sync");
+const QString kEngine = QStringLiteral("clientbizservice/base/config/pull/engine");
+
+// Ten seconds of 20 ms frames per side, 640 PCM bytes each once decoded.
+constexpr int kCallFrames = 500;
+constexpr qint64 kPcmBytesPerFrame = 640;
+// One phrase per two seconds of audio, each ending a little before its two seconds are over.
+constexpr qint64 kPhraseBytes = 64000;
+constexpr qint64 kPhraseGapBytes = 6400;
+constexpr int kPhrasesPerCall = 5;
+
+// The final text of phrase n (from 0) in speech session s (from 0, in the order they opened).
+QString finalText(int session, int phrase)
+{
+    return QStringLiteral("Voice %1 speaks line %2.").arg(session).arg(phrase);
+}
+
+SpeechScript scriptOfSession(int session)
+{
+    SpeechScript script;
+    for (int n = 0; n < kPhrasesPerCall; ++n) {
+        SpeechPhrase phrase;
+        phrase.fromByte = n * kPhraseBytes;
+        phrase.toByte = (n + 1) * kPhraseBytes - kPhraseGapBytes;
+        phrase.interims << QStringLiteral("Voice %1 speaks").arg(session);
+        phrase.text = finalText(session, n);
+        phrase.language = QStringLiteral("en-US");
+        script.phrases << phrase;
+    }
+    return script;
+}
+
+using Row = QMap<QString, QVariant>;
+
+} // namespace
+
+// The program from sign-in to a synced call recording, as real processes of the start-up test
+// program on the simulated dongle, the test cloud, the scripted speech service and a private
+// sound server whose default devices are the dongle's; then a kill in the middle of a call.
+class EndToEndTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    TestCloud m_cloud;
+    FakeObjectStore m_store{m_cloud};
+    TestSpeechService m_speech;
+    std::unique_ptr<PulseDaemon> m_pulse;
+    std::unique_ptr<ProbeRun> m_run;
+    std::unique_ptr<QProcess> m_program;
+    QString m_firstRecord;
+    QElapsedTimer m_clock;
+    bool m_failed = false;
+
+    QString dbFile() const { return m_run->dataRoot() + QStringLiteral("/db/vorxdb.db"); }
+
+    // The rows of a statement on a read-only connection of our own; empty when it fails.
+    QList<Row> rows(const QString &statement, const QVariantList &values = {}, QString *error = nullptr) const
+    {
+        const QString name = QStringLiteral("e2e-reader");
+        QList<Row> result;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(dbFile());
+            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
+            if (db.open()) {
+                QSqlQuery query(db);
+                query.prepare(statement);
+                for (const QVariant &value : values)
+                    query.addBindValue(value);
+                if (query.exec()) {
+                    while (query.next()) {
+                        Row row;
+                        const QSqlRecord record = query.record();
+                        for (int i = 0; i < record.count(); ++i)
+                            row.insert(record.fieldName(i), record.value(i));
+                        result << row;
+                    }
+                } else if (error) {
+                    *error = query.lastError().text();
+                }
+            } else if (error) {
+                *error = db.lastError().text();
+            }
+        }
+        QSqlDatabase::removeDatabase(name);
+        return result;
+    }
+
+    QList<Row> sentencesOf(const QString &recordId) const
+    {
+        return rows(QStringLiteral("SELECT ID, CONTENT, SOURCE FROM t_sentence WHERE RECORDID = ? ORDER BY ID"), {recordId});
+    }
+
+    // The final texts the speech service sent in the sessions opened so far, by session.
+    QList<QStringList> finalsSent() const
+    {
+        QList<QStringList> finals;
+        for (int s = 0; s < m_speech.sessions().size(); ++s) {
+            QStringList texts;
+            const qint64 bytes = m_speech.sessions().at(s).bytes;
+            for (int n = 0; n < kPhrasesPerCall; ++n) {
+                if ((n + 1) * kPhraseBytes - kPhraseGapBytes <= bytes)
+                    texts << finalText(s, n);
+            }
+            finals << texts;
+        }
+        return finals;
+    }
+
+    bool waitForEvent(const QString &text, int timeoutMs = 20000) const
+    {
+        return m_run->waitFor(m_program->processId(), text, timeoutMs);
+    }
+
+    QString eventsText() const { return m_run->events(m_program->processId()).join(QLatin1Char('\n')); }
+
+    void control(const QString &command) const { m_run->control(m_program->processId(), command); }
+
+    // The ids of the records in t_record, oldest first.
+    QStringList recordIds() const
+    {
+        QStringList ids;
+        for (const Row &row : rows(QStringLiteral("SELECT ID FROM t_record ORDER BY CREATETIME")))
+            ids << row.value(QStringLiteral("ID")).toString();
+        return ids;
+    }
+
+    // Starts a call recording on the plugged dongle and, once both speech engines are connected,
+    // streams frames of both sides; the new record's id, or empty.
+    QString startCall(int frames)
+    {
+        const int before = recordIds().size();
+        const int sessions = m_speech.sessions().size();
+        control(QStringLiteral("call"));
+        if (!waitForEvent(QStringLiteral("call refusal=")))
+            return QString();
+        if (!m_run->events(m_program->processId()).contains(QStringLiteral("call refusal=")))
+            return QString();
+        if (!QTest::qWaitFor([&] { return recordIds().size() > before; }, 10000))
+            return QString();
+        if (!m_speech.waitForSessions(sessions + 2, 20000))
+            return QString();
+        control(QStringLiteral("audio %1").arg(frames));
+        return recordIds().last();
+    }
+
+    void scriptCloud()
+    {
+        const QJsonObject session{{QStringLiteral("userid"), kUserId},
+                                  {QStringLiteral("token"), QStringLiteral("tok-e2e")},
+                                  {QStringLiteral("refreshtoken"), QStringLiteral("ref-e2e")},
+                                  {QStringLiteral("token_expire"), 30 * 86400},
+                                  {QStringLiteral("refreshtoken_expire"), 60 * 86400}};
+        m_cloud.reply(QStringLiteral("center/user/login"), CloudReply::envelope(kOk, session));
+        ControllerFixture::scriptCloud(m_cloud);
+        // The speech engine's configuration names the scripted service and its key.
+        const QJsonObject engine{
+            {QStringLiteral("record_time"), 14400},
+            {QStringLiteral("transfer_time"), 36000},
+            {QStringLiteral("transfer_engine"),
+             QJsonObject{{QStringLiteral("config"),
+                          QJsonObject{{QStringLiteral("key"), m_speech.url()}, {QStringLiteral("secret"), kSpeechKey}}}}}};
+        m_cloud.reply(kEngine, CloudReply::envelope(kOk, engine));
+        m_cloud.reply(QStringLiteral("clientbizservice/transfer/time/upload"), CloudReply::envelope(kOk));
+        m_cloud.on(kSpace, [](const CloudRequest &request) {
+            const QString id = request.param().value(QLatin1String("file_name")).toString().chopped(4);
+            return CloudReply::envelope(kOk, {{QStringLiteral("file_path"), QStringLiteral("rec/%1/%2.mp3").arg(kUserId, id)},
+                                              {QStringLiteral("oss_id"), QStringLiteral("oss-") + id}});
+        });
+        m_cloud.on(kPermission, [this](const CloudRequest &request) {
+            return CloudReply::envelope(kOk, m_store.grant(request.param().value(QLatin1String("file_path")).toString()));
+        });
+        m_cloud.on(kSync, [](const CloudRequest &request) {
+            const QString id = request.param().value(QLatin1String("app_record_id")).toString();
+            return CloudReply::envelope(kOk, {{QStringLiteral("record_id"), QStringLiteral("cloud-") + id},
+                                              {QStringLiteral("update_time"), QDateTime::currentMSecsSinceEpoch()}});
+        });
+    }
+
+    // Starts a copy of the program and waits until it listens.
+    bool startProgram()
+    {
+        QProcessEnvironment extra;
+        extra.insert(QStringLiteral("NERBO_PROBE_CLOUD_BASE"), m_cloud.baseUrl());
+        extra.insert(QStringLiteral("NERBO_PROBE_CLOUD_USER_BASE"), m_cloud.userBaseUrl());
+        extra.insert(QStringLiteral("NERBO_PROBE_CLOUD_ROOT"), m_cloud.rootUrl());
+        extra.insert(QStringLiteral("PULSE_SERVER"), m_pulse->server());
+        m_program = m_run->start(extra);
+        return m_program && waitForEvent(QStringLiteral("ready listening=1"));
+    }
+
+    int stopProgram()
+    {
+        control(QStringLiteral("exit 0"));
+        if (!m_program->waitForFinished(60000))
+            return -1;
+        return m_program->exitStatus() == QProcess::NormalExit ? m_program->exitCode() : -2;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_clock.start();
+        QVERIFY(m_cloud.start());
+        QVERIFY(m_speech.start());
+        m_speech.setKey(kSpeechKey);
+        // Sessions are numbered "session-1", ... in the order they open.
+        m_speech.setScriptChooser([](const SpeechSession &session) { return scriptOfSession(session.id.mid(8).toInt() - 1); });
+        scriptCloud();
+
+        m_run = std::make_unique<ProbeRun>(QStringLiteral("e2e"));
+        m_pulse = std::make_unique<PulseDaemon>(m_run->root() + QStringLiteral("/pulse"));
+        QVERIFY2(m_pulse->start(), qPrintable(m_pulse->error()));
+        // The dongle is the default playback and recording device.
+        QVERIFY(m_pulse->addNullSink(QStringLiteral("quillor_out"), QStringLiteral("Quillor USB Audio Device")) >= 0);
+        QVERIFY(m_pulse->addNullSource(QStringLiteral("quillor_in"), QStringLiteral("Quillor USB Audio Device")) >= 0);
+        QVERIFY(m_pulse->setDefaultSink(QStringLiteral("quillor_out")));
+        QVERIFY(m_pulse->setDefaultSource(QStringLiteral("quillor_in")));
+    }
+
+    void cleanup() { m_failed = m_failed || QTest::currentTestFailed(); }
+
+    void cleanupTestCase()
+    {
+        // What the copies wrote stays for a look after a failure.
+        if (m_failed && m_run) {
+            const QString kept = QStringLiteral(QT_TESTCASE_BUILDDIR "/test-logs/tst_endtoend-events.log");
+            QDir().mkpath(QFileInfo(kept).path());
+            QFile::remove(kept);
+            QFile::copy(m_run->root() + QStringLiteral("/events.log"), kept);
+        }
+        if (m_program && m_program->state() != QProcess::NotRunning) {
+            m_program->kill();
+            m_program->waitForFinished(10000);
+        }
+        m_program.reset();
+        m_run.reset();
+        m_pulse.reset();
+        qInfo("end-to-end wall time %lld ms", static_cast<long long>(m_clock.elapsed()));
+    }
+
+    void aSignedInCallIsRecordedTranscribedStoredAndSynced()
+    {
+        QVERIFY(startProgram());
+        QVERIFY2(waitForEvent(QStringLiteral("switchView LOGIN")), qPrintable(eventsText()));
+        control(QStringLiteral("signin"));
+        QVERIFY2(waitForEvent(QStringLiteral("signed in ") + kUserId), qPrintable(eventsText()));
+        QVERIFY2(waitForEvent(QStringLiteral("onLoginIn")), qPrintable(eventsText()));
+
+        control(QStringLiteral("plug"));
+        QVERIFY2(waitForEvent(QStringLiteral("earbuds linked")), qPrintable(eventsText()));
+        // Earbuds linked (SPP_CONNECTED): both sides come from the dongle.
+        QVERIFY2(waitForEvent(QStringLiteral("dongle status 3")), qPrintable(eventsText()));
+
+        m_firstRecord = startCall(kCallFrames);
+        QVERIFY2(!m_firstRecord.isEmpty(), qPrintable(eventsText()));
+        QVERIFY2(waitForEvent(QStringLiteral("audio done %1").arg(kCallFrames), 40000), qPrintable(eventsText()));
+        // Both sides reach their engines whole before the stop.
+        QVERIFY2(m_speech.waitFor(
+                     [](const QList<SpeechSession> &sessions) {
+                         return sessions.size() == 2 && sessions.at(0).bytes >= kCallFrames * kPcmBytesPerFrame
+                                && sessions.at(1).bytes >= kCallFrames * kPcmBytesPerFrame;
+                     },
+                     20000),
+                 qPrintable(eventsText()));
+        QCOMPARE(m_speech.sessions().at(0).key, kSpeechKey);
+        QTest::qWait(500);
+        control(QStringLiteral("stop"));
+        QVERIFY2(waitForEvent(QStringLiteral("end recordtype=0 recordid=") + m_firstRecord), qPrintable(eventsText()));
+
+        // One record with the call's length and both audio files.
+        const QList<Row> records = rows(QStringLiteral("SELECT * FROM t_record"));
+        QCOMPARE(records.size(), 1);
+        const Row record = records.first();
+        QCOMPARE(record.value(QStringLiteral("ID")).toString(), m_firstRecord);
+        QCOMPARE(record.value(QStringLiteral("RECORDTYPE")).toInt(), 0);
+        QCOMPARE(record.value(QStringLiteral("USERID")).toString(), kUserId);
+        // 16 kHz 16-bit mono: 32 bytes a millisecond.
+        QCOMPARE(record.value(QStringLiteral("DURATION")).toLongLong(), kCallFrames * kPcmBytesPerFrame / 32);
+        QCOMPARE(record.value(QStringLiteral("FILESIZEMIC")).toLongLong(), kCallFrames * kPcmBytesPerFrame);
+        QCOMPARE(record.value(QStringLiteral("FILESIZESPEAKER")).toLongLong(), kCallFrames * kPcmBytesPerFrame);
+        const QString audio = m_run->dataRoot() + QStringLiteral("/audios/");
+        qint64 audioBytes = 0;
+        for (const QString &column : {QStringLiteral("FILEPATHMIC"), QStringLiteral("FILEPATHSPEAKER")}) {
+            const QFileInfo file(record.value(column).toString());
+            QVERIFY2(file.absoluteFilePath().startsWith(audio), qPrintable(file.absoluteFilePath()));
+            QVERIFY2(file.exists(), qPrintable(file.absoluteFilePath()));
+            QCOMPARE(file.size(), kCallFrames * kPcmBytesPerFrame);
+            audioBytes += file.size();
+        }
+
+        // Both sides' sentences, each side from its own speech session, every final stored.
+        const QList<QStringList> finals = finalsSent();
+        QCOMPARE(finals.size(), 2);
+        QCOMPARE(finals.at(0).size(), kPhrasesPerCall);
+        QCOMPARE(finals.at(1).size(), kPhrasesPerCall);
+        QMap<QString, QStringList> bySide;
+        const QList<Row> sentences = sentencesOf(m_firstRecord);
+        for (const Row &sentence : sentences)
+            bySide[sentence.value(QStringLiteral("SOURCE")).toString()] << sentence.value(QStringLiteral("CONTENT")).toString();
+        QCOMPARE(bySide.keys(), (QStringList{QStringLiteral("mic"), QStringLiteral("speaker")}));
+        for (const QString &side : bySide.keys()) {
+            const QStringList stored = bySide.value(side);
+            const int session = stored.join(QLatin1Char(' ')).contains(QLatin1String("Voice 0")) ? 0 : 1;
+            for (const QString &text : finals.at(session))
+                QVERIFY2(stored.filter(text).size() == 1, qPrintable(side + QLatin1String(": ") + stored.join(QLatin1Char('|'))));
+            QVERIFY2(stored.filter(QStringLiteral("Voice %1").arg(1 - session)).isEmpty(), qPrintable(stored.join('|')));
+        }
+
+        // The upload: the mixed MP3 in the object store, then the record and its sentences synced.
+        control(QStringLiteral("upload"));
+        QVERIFY2(QTest::qWaitFor([this] { return m_store.storedCount() == 1; }, 30000),
+                 qPrintable(m_store.rejections().join(' ') + '\n' + eventsText()));
+        QTRY_VERIFY_WITH_TIMEOUT(!rows(QStringLiteral("SELECT ID FROM t_record WHERE REMOTEID = ?"),
+                                       {QStringLiteral("cloud-") + m_firstRecord})
+                                      .isEmpty(),
+                                 20000);
+        const QByteArray mp3 = m_store.object(QStringLiteral("rec/%1/%2.mp3").arg(kUserId, m_firstRecord));
+        QVERIFY(mp3.size() > 1000);
+        QVERIFY(mp3.startsWith("ID3") || (uchar(mp3.at(0)) == 0xFF && (uchar(mp3.at(1)) & 0xE0) == 0xE0));
+        const QList<CloudRequest> syncs = m_cloud.requests(kSync);
+        QCOMPARE(syncs.size(), 1);
+        const QString synced = QString::fromUtf8(QJsonDocument(syncs.first().param()).toJson(QJsonDocument::Compact));
+        QVERIFY(synced.contains(m_firstRecord));
+        for (const QStringList &texts : finals) {
+            for (const QString &text : texts)
+                QVERIFY2(synced.contains(text), qPrintable(text));
+        }
+        // No credential of the sign-in, the speech service or the object store reached a log line.
+        QStringList secrets{kSpeechKey, QStringLiteral("tok-e2e"), QStringLiteral("ref-e2e"), kPassword};
+        secrets << m_store.secretsGranted();
+        const QString logged = eventsText();
+        for (const QString &secret : secrets)
+            QVERIFY2(!logged.contains(secret), qPrintable(secret));
+        qInfo("first call: %d record row, %d sentences, %lld PCM bytes, %d MP3 bytes stored", records.size(),
+              int(sentences.size()), static_cast<long long>(audioBytes), int(mp3.size()));
+    }
+
+    void aKillDuringTheNextCallKeepsEveryStoredSentence()
+    {
+        QVERIFY(m_program && m_program->state() == QProcess::Running);
+        // A longer call, so that the kill comes well before its end.
+        const int frames = kCallFrames + kCallFrames / 2;
+        const QString second = startCall(frames);
+        QVERIFY2(!second.isEmpty() && second != m_firstRecord, qPrintable(eventsText()));
+        // About six seconds in: three phrases of each side have ended and are stored.
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         int finalsStored = 0;
+                         for (const Row &sentence : sentencesOf(second))
+                             finalsStored += sentence.value(QStringLiteral("CONTENT")).toString().contains(QLatin1String("line")) ? 1 : 0;
+                         return finalsStored >= 6;
+                     },
+                     30000),
+                 qPrintable(eventsText()));
+        const QList<Row> before = sentencesOf(second);
+        const qint64 killed = m_program->processId();
+        ::kill(pid_t(killed), SIGKILL);
+        QVERIFY(m_program->waitForFinished(10000));
+        QCOMPARE(m_program->exitStatus(), QProcess::CrashExit);
+        QVERIFY2(m_run->count(killed, QStringLiteral("audio done %1").arg(frames)) == 0, "the call was over before the kill");
+
+        // The next start opens the database cleanly and signs in from the stored session; it
+        // ends while its version query is still unanswered.
+        m_cloud.reply(QStringLiteral("clientbizservice/demo/config"), CloudReply::noReply());
+        const int versionQueries = m_cloud.requests(QStringLiteral("clientbizservice/demo/config")).size();
+        QVERIFY(startProgram());
+        QVERIFY2(waitForEvent(QStringLiteral("db open succ=0")), qPrintable(eventsText()));
+        QVERIFY2(waitForEvent(QStringLiteral("onLoginIn")), qPrintable(eventsText()));
+        QTRY_COMPARE_WITH_TIMEOUT(m_cloud.requests(QStringLiteral("clientbizservice/demo/config")).size(),
+                                  versionQueries + 1, 10000);
+        const qint64 restarted = m_program->processId();
+        QCOMPARE(stopProgram(), 0);
+        QCOMPARE(m_run->count(restarted, QStringLiteral("shut-down drops 1 open cloud requests")), 1);
+
+        QString error;
+        const QList<Row> check = rows(QStringLiteral("PRAGMA integrity_check"), {}, &error);
+        QVERIFY2(check.size() == 1 && check.first().first().toString() == QLatin1String("ok"), qPrintable(error));
+        QVERIFY(recordIds().contains(m_firstRecord));
+        QVERIFY(recordIds().contains(second));
+        QMap<QString, QString> after;
+        for (const Row &sentence : sentencesOf(second))
+            after.insert(sentence.value(QStringLiteral("ID")).toString(), sentence.value(QStringLiteral("CONTENT")).toString());
+        int finals = 0;
+        for (const Row &sentence : before) {
+            const QString id = sentence.value(QStringLiteral("ID")).toString();
+            const QString content = sentence.value(QStringLiteral("CONTENT")).toString();
+            QVERIFY2(after.contains(id), qPrintable(id + QLatin1Char(' ') + content));
+            // A final text stays as stored; an interim one may have become final before the kill.
+            if (content.contains(QLatin1String("line"))) {
+                QCOMPARE(after.value(id), content);
+                ++finals;
+            }
+        }
+        QVERIFY(finals >= 6);
+        QVERIFY(!sentencesOf(m_firstRecord).isEmpty());
+        qInfo("second call: %d sentences stored before the kill, %d after the restart, %d records",
+              int(before.size()), int(after.size()), int(recordIds().size()));
+    }
+};
+
+NERBO_TEST_MAIN(EndToEndTest)
+#include "tst_endtoend.moc"
