@@ -48,12 +48,13 @@ bool LogMessageHandler::writeAsQtDefault(QtMsgType type, const QMessageLogContex
     }
     // ASCII without NUL reads the same in every locale's encoding, and the default
     // handler's printf writes it whole.
-    const ushort *chars = message.utf16();
+    const ushort *__restrict chars = message.utf16();
+    char *__restrict out = text;
     unsigned other = 0;
     for (int i = 0; i < size; ++i) {
         const ushort c = chars[i];
         other |= unsigned(ushort(c - 1) >= 0x7f);
-        text[i] = char(c);
+        out[i] = char(c);
     }
     if (other)
         return false;

@@ -297,6 +297,11 @@ private slots:
                                        << QStringLiteral("2024-03-05 07:08:09.045");
         QTest::newRow("widest fields") << QDateTime(QDate(2024, 12, 31), QTime(23, 59, 59, 999))
                                        << QStringLiteral("2024-12-31 23:59:59.999");
+        // Each stamp after one that differs only in its last field.
+        QTest::newRow("one millisecond before") << QDateTime(QDate(2024, 12, 31), QTime(23, 59, 59, 998))
+                                                << QStringLiteral("2024-12-31 23:59:59.998");
+        QTest::newRow("same again") << QDateTime(QDate(2024, 12, 31), QTime(23, 59, 59, 998))
+                                    << QStringLiteral("2024-12-31 23:59:59.998");
         QTest::newRow("midnight") << QDateTime(QDate(2025, 1, 1), QTime(0, 0, 0, 0))
                                   << QStringLiteral("2025-01-01 00:00:00.000");
         QTest::newRow("year unpadded") << QDateTime(QDate(987, 6, 7), QTime(1, 2, 3, 4))
