@@ -6,14 +6,14 @@
 
 namespace {
 
-struct TextColumn
+struct SentenceTextColumn
 {
     QString name; // shared by every row, so look-ups and inserts allocate no key
     QString SentenceEntity::*field;
 };
 
 // Columns read and written as they are (ID is read but written from RECORDID and SENTENCEID).
-const TextColumn kTextColumns[] = {
+const SentenceTextColumn kSentenceTextColumns[] = {
     {QStringLiteral("SENTENCEID"), &SentenceEntity::SENTENCEID},
     {QStringLiteral("RECORDID"), &SentenceEntity::RECORDID},
     {QStringLiteral("PARAGRAPHID"), &SentenceEntity::PARAGRAPHID},
@@ -30,7 +30,7 @@ const TextColumn kTextColumns[] = {
     {QStringLiteral("TRANSLATION"), &SentenceEntity::TRANSLATION},
 };
 
-constexpr int kTextCount = int(sizeof(kTextColumns) / sizeof(kTextColumns[0]));
+constexpr int kTextCount = int(sizeof(kSentenceTextColumns) / sizeof(kSentenceTextColumns[0]));
 // Stored columns in fill order: ID, the text columns, SUMMARY, MARKLIST.
 constexpr int kIdColumn = 0;
 constexpr int kSummaryColumn = kTextCount + 1;
@@ -52,7 +52,7 @@ const QString &columnName(int column)
         return kSummaryName;
     if (column == kMarkListColumn)
         return kMarkListName;
-    return kTextColumns[column - 1].name;
+    return kSentenceTextColumns[column - 1].name;
 }
 
 // The column of a key this file inserts, found by the address of its shared text; -1 for
@@ -96,7 +96,7 @@ void SentenceEntity::fill(const Value &value)
 {
     ID = value(kIdColumn);
     for (int c = 0; c < kTextCount; ++c)
-        this->*kTextColumns[c].field = value(c + 1);
+        this->*kSentenceTextColumns[c].field = value(c + 1);
     bool ok = false;
     SUMMARY = value(kSummaryColumn).toInt(&ok, 10) == 1 && ok;
     marks = parseMarkList(value(kMarkListColumn));
@@ -131,7 +131,7 @@ void SentenceEntity::toColumnMap(RowMap &map) const
     QString *values[kColumnCount] = {};
     if (!valuesInPlace(map, values)) {
         map.insert(kIdName, RECORDID + QLatin1Char('_') + SENTENCEID);
-        for (const TextColumn &c : kTextColumns)
+        for (const SentenceTextColumn &c : kSentenceTextColumns)
             map.insert(c.name, this->*c.field);
         map.insert(kSummaryName, summary);
         map.insert(kMarkListName, markListText(marks));
@@ -142,7 +142,7 @@ void SentenceEntity::toColumnMap(RowMap &map) const
     id.resize(0);
     id.append(RECORDID).append(QLatin1Char('_')).append(SENTENCEID);
     for (int c = 0; c < kTextCount; ++c)
-        *values[c + 1] = this->*kTextColumns[c].field;
+        *values[c + 1] = this->*kSentenceTextColumns[c].field;
     *values[kSummaryColumn] = summary;
     *values[kMarkListColumn] = markListText(marks);
 }
