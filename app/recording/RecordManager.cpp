@@ -1,22 +1,54 @@
+// The recording manager's life: construction, opening and closing a record, destruction.
 #include "recording/RecordManager.h"
 
+#include "cloud/entity/config/LanguageListEntiy.h"
+#include "cloud/entity/config/MoreLanguageInfo.h"
+#include "config/ConfigModel.h"
+#include "core/config/ConfigNamespace.h"
 #include "core/log/LogLine.h"
 #include "core/paths/SystemConfig.h"
+#include "core/session/UserManager.h"
 #include "core/util/Singleton.h"
 #include "device/controller/VorxManager.h"
 #include "device/equipment/EquipmentNamespace.h"
 #include "platform/aec/vorx_aec.h"
 #include "recording/DBTaskThread.h"
 #include "recording/DeviceAudioDecoder.h"
+#include "recording/LiveTranscript.h"
+#include "recording/TranslateManager.h"
 #include "recording/capture/ISpeakerCaptureService.h"
 #include "recording/capture/SpeakerCaptureFactory.h"
 #include "recording/engine/IBaseEngine.h"
+#include "store/db/Dbmanager.h"
+#include "usage/OpcodeManager.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMutexLocker>
 #include <QThread>
 
 using E = EquipmentNamespace;
+
+namespace {
+
+const QString kMainConnection = QStringLiteral("main");
+
+QString usageMode(int recordType)
+{
+    switch (recordType) {
+    case 0:
+        return QStringLiteral("call");
+    case 1:
+        return QStringLiteral("audio");
+    default:
+        return QStringLiteral("live");
+    }
+}
+
+} // namespace
 
 RecordManager *RecordManager::instance()
 {
@@ -51,25 +83,66 @@ RecordManager::RecordManager(VorxManager *device)
         Q_ASSERT(ok);
     }
 
+    m_decoder = std::make_unique<DeviceAudioDecoder>(this);
+    if (VorxModel *device = model())
+        device->setAudioSink(m_decoder.get());
+    connectNeighbours();
+    RecordingProbe::install(this);
+}
+
+void RecordManager::connectNeighbours()
+{
+    if (VorxModel *device = model()) {
+        connect(device, &EquipmentModel::notifyPropertyIDChanged, this, &RecordManager::onPropertyIDChanged);
+        connect(device->connectDevice(), &EquipmentModel::notifyPropertyIDChanged, this,
+                &RecordManager::onConnectDevicePropertyIDChanged);
+    }
+    connect(TranslateManager::instance(), &TranslateManager::sg_gettransferConfigEngine, this,
+            &RecordManager::onConfigEngine);
+
+    ConfigModel *config = ConfigModel::instance();
+    config->registerPropertyID(ConfigNamespace::NEW_TRANSFER_LIST, this,
+                               QVariant::fromValue(ConfigModel::RecordLanguagesCallback(
+                                   [this](QList<MoreLanguageInfo> languages) { onTransferLanguages(languages); })));
+    connect(this, &RecordManager::sg_transInsufficient, this, &RecordManager::onQuotaUsedUp);
+    config->registerPropertyID(ConfigNamespace::TRANSLATE, this,
+                               QVariant::fromValue(ConfigModel::LanguageCallback(
+                                   [this](LanguageListEntiy &language) { onTranslateLanguage(language); })));
+
+    m_transferTimer.setInterval(TransferReportMs);
+    m_transferTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_transferTimer, &QTimer::timeout, this, &RecordManager::onTransferTimeout);
+
+    // The echo job emits from its own thread: the count then runs queued, here.
+    connect(this, &RecordManager::recordAudio, this, [this](bool, const QByteArray &data) { countAudio(data.size()); });
     connect(this, &RecordManager::sg_dealMicData, this, &RecordManager::dealMicData);
 
-    m_decoder = std::make_unique<DeviceAudioDecoder>(this);
-    if (VorxModel *device = model()) {
-        device->setAudioSink(m_decoder.get());
-        connect(device, &EquipmentModel::notifyPropertyIDChanged, this, &RecordManager::onDevicePropertyChanged);
-    }
+    config->registerPropertyID(ConfigNamespace::GROUP, this,
+                               QVariant::fromValue(ConfigModel::NotifyCallback([this] { onGroupChanged(); })));
 }
 
 RecordManager::~RecordManager()
 {
     LOG_LINE(QStringLiteral("~RecordManager start"));
+    RecordingProbe::install(nullptr);
+    ConfigModel::instance()->unRegisterPropertyID(this, -1);
     m_dbThread->addTask(DBTaskThread::releaseConnectionTask());
-    if (m_isRecording)
+    if (m_isRecording) {
+        // The echo job reads the members: it must have ended before they go.
+        m_isRecording = false;
+        stopCapture();
+        stopEchoJob();
         Stop(true);
+        stopAudio();
+    }
     DestroyMicFile();
     DestroySpeakerFile();
-    DestroyMicEngine();
-    DestroySpeakerEngine();
+    closeEngine(false);
+    closeEngine(true);
+    DestroylivingEngine();
+    for (const QPointer<QObject> &engine : qAsConst(m_ownedEngines))
+        delete engine.data();
+    m_ownedEngines.clear();
     if (VorxModel *device = model())
         device->setAudioSink(nullptr);
     m_speakerCapture.reset();
@@ -79,6 +152,23 @@ RecordManager::~RecordManager()
 VorxModel *RecordManager::model() const
 {
     return m_vorxManager ? m_vorxManager->vorxModel() : nullptr;
+}
+
+QString RecordManager::currentRecordId() const
+{
+    QMutexLocker lock(&m_probeLock);
+    return m_probeRecordId;
+}
+
+void RecordManager::setProbeRecordId(const QString &id)
+{
+    QMutexLocker lock(&m_probeLock);
+    m_probeRecordId = id;
+}
+
+void RecordManager::timerEvent(QTimerEvent *event)
+{
+    Q_UNUSED(event)
 }
 
 void RecordManager::setEnginesForTesting(IBaseEngine *mic, IBaseEngine *speaker)
@@ -93,24 +183,47 @@ void RecordManager::start(int recordType)
         LOG_LINE(QStringLiteral("not support record"));
         return;
     }
+    if (m_isRecording) {
+        LOG_LINE(QStringLiteral("start type=%1 refused: record %2 of type %3 is open")
+                     .arg(recordType)
+                     .arg(m_recordId)
+                     .arg(m_recordType));
+        return;
+    }
     if (!m_dbThread->isRunning())
         m_dbThread->start();
 
+    m_isRecording = true;
     m_recordType = recordType;
+    m_transferElapsedMs = 0;
     m_startTime = QDateTime::currentDateTime().toMSecsSinceEpoch();
     m_recordId = QString::number(m_startTime);
+    setProbeRecordId(m_recordId);
     m_buildRecord = recordType == 1 ? SystemConfig::musicRecordAutoBuildRecord() : true;
-    m_sppConnected = m_vorxManager && m_vorxManager->isSppConnected();
     VorxModel *device = model();
     m_echoPaused = device && (device->recordStatus() & E::RS_PAUSE);
-    m_isRecording = true;
-    LOG_LINE(QStringLiteral("recordtype=%1 recordid=%2 spp=%3 ----------- start")
+
+    const bool autoAsr = SystemConfig::recordAutoStartAsr();
+    LOG_LINE(QStringLiteral("recordtype=%1 language=%2 isars=%3 ----------- start")
                  .arg(recordType)
-                 .arg(m_recordId)
-                 .arg(m_sppConnected ? 1 : 0));
+                 .arg(m_engineConfig.languagesJoined())
+                 .arg(autoAsr ? 1 : 0));
+    if (autoAsr) {
+        loadCachedLanguages();
+        if (!m_engineConfig.languages.isEmpty()) {
+            markWantedEngines(recordType);
+            requestEngineConfig();
+        }
+    } else {
+        ConfigModel::instance()->setRecordLanguages({});
+    }
+
+    m_roleAuto = SystemConfig::recordRoleAuto();
+    m_sppConnected = m_vorxManager && m_vorxManager->isSppConnected();
 
     switch (recordType) {
     case 1:
+        m_bytesPerSecond = 32000;
         initSpeakerFile();
         if (m_sppConnected)
             m_vorxManager->musicRegister(true);
@@ -118,11 +231,13 @@ void RecordManager::start(int recordType)
             startCapture();
         break;
     case 3:
+        m_bytesPerSecond = 32000;
         initMicFile();
         if (m_vorxManager)
             m_vorxManager->startSceneRecord();
         break;
     default:
+        m_bytesPerSecond = 64000;
         initMicFile();
         initSpeakerFile();
         // The canceller is set up before any block can reach the echo buffers.
@@ -134,6 +249,59 @@ void RecordManager::start(int recordType)
             m_vorxManager->startCallRecord();
         break;
     }
+
+    const RecordEntity row = buildRecordRow();
+    OpcodeManager::instance()->addEvent(QStringLiteral("K0099"), {{QStringLiteral("mode"), usageMode(recordType)}});
+    Dbmanager::instance()->recordDAO(kMainConnection, false).insert(row);
+    emit recordStart(m_recordId);
+
+    m_tickBytes = 0;
+    m_badTicks = 0;
+    m_tickBusy = false;
+    QTimer::singleShot(FirstTickMs, Qt::PreciseTimer, this, &RecordManager::statisticsDataLength);
+}
+
+void RecordManager::loadCachedLanguages()
+{
+    QFile file(SystemConfig::cachePath() + QStringLiteral("%1.tsn").arg(QStringLiteral("asr_curr_lang")));
+    if (!file.open(QIODevice::ReadOnly)) {
+        LOG_LINE(QStringLiteral("language cache %1 not read: %2").arg(file.fileName(), file.errorString()));
+        return;
+    }
+    QList<MoreLanguageInfo> languages;
+    const QJsonArray array = QJsonDocument::fromJson(file.readAll()).array();
+    for (const QJsonValue &value : array) {
+        if (value.isObject())
+            languages << MoreLanguageInfo::fromJson(value.toObject());
+    }
+    // May already run changeLanguage through the transcription-language reaction.
+    ConfigModel::instance()->setRecordLanguages(languages);
+}
+
+RecordEntity RecordManager::buildRecordRow() const
+{
+    RecordEntity row;
+    row.ID = m_recordId;
+    row.TITLE = QDateTime::fromMSecsSinceEpoch(m_startTime).toString(tr("MM dd HH:mm"));
+    row.SUBTITLE = QStringLiteral("");
+    row.CREATETIME = m_recordId;
+    row.USERID = UserManager::instance()->userId();
+    row.DELETE_FLAG = m_buildRecord ? 0 : 1;
+    if (VorxModel *device = model())
+        row.HEADSETMODEL = device->equipmentTypeDesc();
+    row.LANGUAGE = m_engineConfig.languagesJoined();
+    row.ONLYRECORD = m_engineConfig.languages.isEmpty() ? 1 : 0;
+    row.RECORDTYPE = m_recordType;
+    row.CALLTYPE = m_recordType == 0 ? 1 : 0;
+    if (m_recordType == 0 || m_recordType == 3)
+        row.FILEPATHMIC = m_micFile.fileName();
+    if (m_recordType == 0 || m_recordType == 1)
+        row.FILEPATHSPEAKER = m_speakerFile.fileName();
+    if (m_recordType == 1)
+        row.FILEPATH = m_speakerFile.fileName();
+    else if (m_recordType == 3)
+        row.FILEPATH = m_micFile.fileName();
+    return row;
 }
 
 void RecordManager::Stop(bool destruct)
@@ -143,10 +311,25 @@ void RecordManager::Stop(bool destruct)
                  .arg(m_recordId)
                  .arg(destruct ? 1 : 0)
                  .arg(m_durationMs));
+    m_transferElapsedMs = 0;
+    // A configuration answered from now on builds nothing for this recording.
+    m_micEngineWanted = false;
+    m_speakerEngineWanted = false;
     m_dbThread->requestFlush();
-    if (m_recordType < 0)
+    finalTransferReport();
+    stopLiving(-1);
+    QTimer::singleShot(LivingDestroyDelayMs, Qt::CoarseTimer, this, &RecordManager::DestroylivingEngine);
+    m_engineConfig.living = false;
+    ConfigModel::instance()->setTranslateLanguage(LanguageListEntiy());
+    if (!m_isRecording) {
+        emit recordEnd(QString(), false);
         return;
+    }
+    completeStop(destruct);
+}
 
+void RecordManager::completeStop(bool destruct)
+{
     m_isRecording = false;
     const int type = m_recordType;
     LOG_LINE(QStringLiteral("Stop recordtype=%1 recordid=%2").arg(type).arg(m_recordId));
@@ -160,24 +343,21 @@ void RecordManager::Stop(bool destruct)
     m_micBuffer.clear();
     m_aec->uninit();
 
-    if (m_speakerEngine) {
-        m_speakerEngine->close();
-        DestroySpeakerEngine();
-    }
-    if (m_micEngine) {
-        m_micEngine->close();
-        DestroyMicEngine();
-    }
+    closeEngine(false);
+    closeEngine(true);
 
-    const QString id = m_recordId;
-    m_recordId.clear();
-    m_recordType = -1;
-    m_micBytes = 0;
-    m_speakerBytes = 0;
-    m_durationMs = 0;
-    m_buildRecord = true;
+    // Every sentence written so far must be in before the record is checked.
+    if (!m_dbThread->flush(WriterFlushMs))
+        LOG_LINE(QStringLiteral("sentence writer not done after %1 ms").arg(WriterFlushMs));
+    const RecordEntity row = Dbmanager::instance()->recordDAO(kMainConnection, false).load(m_recordId);
+    const qint64 duration = recordCheck(row);
+    LOG_LINE(QStringLiteral("recordtype=%1 duration=%2 onlyRecord=%3").arg(type).arg(duration).arg(row.ONLYRECORD));
+    const QString id = duration != 0 ? m_recordId : QString();
 
-    if (m_vorxManager && !destruct) {
+    DestroySentence();
+    recordReset(id);
+
+    if (m_vorxManager) {
         if (type == 0)
             m_vorxManager->stopCallRecord();
         else if (type == 1 && !captured)
@@ -185,13 +365,68 @@ void RecordManager::Stop(bool destruct)
         else if (type == 3)
             m_vorxManager->stopSceneRecord();
     }
+    if (!destruct && SystemConfig::manualChooseRecordType() && m_vorxManager)
+        QTimer::singleShot(UnlockDelayMs, Qt::PreciseTimer, m_vorxManager.data(), &VorxManager::unlock);
     LOG_LINE(QStringLiteral("end recordtype=%1 recordid=%2").arg(type).arg(id));
+}
+
+void RecordManager::recordReset(QString id)
+{
+    LOG_LINE(QStringLiteral("%1: %2").arg(id).arg(m_buildRecord ? 1 : 0));
+    m_recordId.clear();
+    setProbeRecordId(QString());
+    m_subtitle.clear();
+    m_micContextText.clear();
+    m_speakerContextText.clear();
+    m_lastRoleId = QStringLiteral("1");
+    m_roleNumbers.clear();
+    m_roleCount = 0;
+    m_recordType = -1;
+    const bool kept = m_buildRecord;
+    m_buildRecord = true;
+    m_micBytes = 0;
+    m_speakerBytes = 0;
+    m_durationMs = 0;
+    for (SentenceEntity *last : {&m_lastMicSentence, &m_lastSpeakerSentence}) {
+        last->ID.clear();
+        last->SENTENCEID.clear();
+        last->ROLEID.clear();
+        last->CONTENT.clear();
+        last->paragraphLength = 0;
+    }
+    emit recordEnd(id, kept);
+}
+
+void RecordManager::stopAudio()
+{
+    LOG_LINE(QStringLiteral("stopAudio recordtype=%1 recordid=%2").arg(m_recordType).arg(m_recordId));
+    if (!m_vorxManager)
+        return;
+    if (m_recordType == 0)
+        m_vorxManager->stopCallRecord();
+    else if (m_recordType == 1)
+        m_vorxManager->stopCaptionsRecord();
+    else if (m_recordType == 3)
+        m_vorxManager->stopSceneRecord();
 }
 
 void RecordManager::insertOrUpdate(SentenceEntity sentence, bool isdelete)
 {
     m_dbThread->addTask(isdelete ? DBTaskThread::deleteSentenceTask(sentence)
                                  : DBTaskThread::saveSentenceTask(sentence));
+}
+
+void RecordManager::DestroySentence()
+{
+    LOG_LINE(QStringLiteral("DestroySentence start"));
+    // A screen that still shows the transcript keeps it alive through its own pointer.
+    m_transcript.reset();
+    m_paragraphs = nullptr;
+    m_micParagraph = -1;
+    m_speakerParagraph = -1;
+    m_micSentence = nullptr;
+    m_speakerSentence = nullptr;
+    LOG_LINE(QStringLiteral("DestroySentence end"));
 }
 
 void RecordManager::DestroyMicEngine()
@@ -229,13 +464,6 @@ void RecordManager::DestroyMicFile()
 void RecordManager::DestroySpeakerFile()
 {
     closeAndForget(m_speakerFile, "DestroySpeakerFile");
-}
-
-void RecordManager::onDevicePropertyChanged(int propertyID, QVariant oldValue, QVariant newValue)
-{
-    Q_UNUSED(oldValue)
-    if (propertyID == E::RECORD_STATUS)
-        m_echoPaused = (newValue.toInt() & E::RS_PAUSE) != 0;
 }
 
 void RecordManager::startCapture()

@@ -1,14 +1,21 @@
 #pragma once
 
 #include "cloud/entity/engine/TransferConfigEngine.h"
+#include "core/probes/RecordingProbe.h"
 #include "core/util/LockedByteArray.h"
+#include "store/entity/RecordEntity.h"
 #include "store/entity/SentenceEntity.h"
+#include "store/entity/TranscriptParagraphs.h"
 
 #include <QByteArray>
 #include <QFile>
+#include <QList>
+#include <QMap>
+#include <QMutex>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QVariant>
 
 #include <atomic>
@@ -17,31 +24,64 @@
 class DeviceAudioDecoder;
 class IBaseEngine;
 class ISpeakerCaptureService;
+class LanguageListEntiy;
+class LiveTranscript;
+class LivingEngine;
+class MoreLanguageInfo;
 class QThread;
 class VorxManager;
 class VorxModel;
 class vorx_aec;
 
-// The manager of the one recording that can run at a time: it opens a record's PCM
-// files, takes the dongle's decoded microphone and far-end audio and the PC's playback,
-// echo-cancels the microphone of a call against the playback, and writes each side to
-// its file and its speech engine; the record's sentences go through its database writer.
+// One parse of an engine result: times in ms of the engine's session, the paragraph mark
+// and the side's running length of final texts.
+struct MicrosoftParseResult
+{
+    int begin = 0;
+    int end = 0;
+    QString text;
+    bool isLast = false;
+    QString wp;
+    int paragraphLength = 0;
+};
+
+// The manager of the one recording that can run at a time. It opens a record (row, PCM
+// files, device command), follows the dongle's record status (start, pause, resume, stop),
+// builds a speech engine per side from the cloud's configuration, takes the dongle's
+// decoded microphone and far-end audio and the PC's playback, echo-cancels the microphone
+// of a call against the playback, writes each side to its file and its engine, assembles
+// the engines' results into the live transcript, stores its sentences through its
+// database writer, accounts transcription time with the cloud and closes the record.
 // A GUI-thread object reached through instance(); the echo job runs on a thread of its
 // own and the database writer on another.
 // The echo job shares only m_micBuffer and m_referenceBuffer (locked inside), the
 // atomic flags m_isRecording, m_sppConnected and m_echoPaused, and m_aec, which the GUI
-// thread touches only before the job starts and after it ended.
-class RecordManager : public QObject
+// thread touches only before the job starts and after it ended. m_probeLock guards
+// m_probeRecordId, which other threads read through RecordingProbe.
+class RecordManager : public QObject, private RecordingProbe
 {
     Q_OBJECT
 public:
     class DBTaskThread;
+
+    enum RecordingErrorType { REC_ERR_NETWORK = 1, REC_ERR_ENGINE = 2, REC_ERR_DATA = 4 };
+    Q_ENUM(RecordingErrorType)
 
     static constexpr int EchoBlockBytes = 320;
     // Microphone bytes that pass untreated while no playback is captured at all.
     static constexpr int BypassBytes = 3190;
     // A reference stuck below one block this long is padded with silence.
     static constexpr int ReferenceStallMs = 200;
+    static constexpr int FirstTickMs = 2000;
+    static constexpr int TickMs = 2000;
+    static constexpr int TransferReportMs = 30000;
+    static constexpr int CallRecordDelayMs = 1500;
+    static constexpr int UnlockDelayMs = 1000;
+    static constexpr int LivingDestroyDelayMs = 2000;
+    // How long Stop waits for the writer before it checks the record.
+    static constexpr int WriterFlushMs = 5000;
+    // A final text this long (UTF-16 units, with the side's earlier ones) breaks the paragraph.
+    static constexpr int ParagraphBreakLength = 180;
 
     static RecordManager *instance();
 
@@ -50,36 +90,115 @@ public:
     RecordManager();
     ~RecordManager() override;
 
-    // Opens a recording of type 0 (call), 1 (playback captions) or 3 (live scene).
+    // Opening and closing a recording.
+    // Opens a recording of type 0 (call), 1 (playback captions) or 3 (live scene); any
+    // other type, or a recording already open, is refused and changes nothing.
     void start(int recordType);
     // Closes the open recording; destruct is set while the manager itself goes.
     void Stop(bool destruct);
+    // Back to idle after a recording; emits recordEnd(id, the build flag).
+    void recordReset(QString id);
+    void DestroylivingEngine();
 
+    // Record status reactions.
+    void pauseRecording();
+    void restoreRecording();
+    void changeLanguage();
+
+    // Record check: completes (or, without audio, deletes) the row; the duration in ms.
+    qint64 recordCheck(RecordEntity entity);
+
+    // Live sharing; without a living engine these do nothing.
+    void beginLiving(int type);
+    void stopLiving(int type);
+    void liveShareNowSentence(SentenceEntity sentence, bool final);
+
+    // Transcript parsing: fills out (nothing when null) from one engine result.
+    static void microsoftParser(QString text, quint64 offset, quint64 duration, MicrosoftParseResult *out,
+                                int paragraphLengthBefore, QString *roleId, bool isLast, QString speaker);
+
+    // State for screens and tests.
     int recordType() const { return m_recordType; }
     QString recordId() const { return m_recordId; }
     bool isRecording() const { return m_isRecording; }
     int durationMs() const { return m_durationMs; }
+    bool roleAuto() const { return m_roleAuto; }
     QString micFileName() const { return m_micFile.fileName(); }
     QString speakerFileName() const { return m_speakerFile.fileName(); }
     DBTaskThread *dbThread() const { return m_dbThread; }
     const TransferConfigEngine &engineConfig() const { return m_engineConfig; }
     void setEngineConfig(const TransferConfigEngine &config) { m_engineConfig = config; }
+    // The live transcript of the open recording; null before its first result. A screen
+    // may keep it while it shows it: the sentences live as long as the list.
+    std::shared_ptr<const TranscriptParagraphs> paragraphs() const;
+    QString subtitle() const { return m_subtitle; }
+    IBaseEngine *micEngine() const { return m_micEngine; }
+    IBaseEngine *speakerEngine() const { return m_speakerEngine; }
+    bool micEngineWanted() const { return m_micEngineWanted; }
+    bool speakerEngineWanted() const { return m_speakerEngineWanted; }
+    qint64 transferElapsedMs() const { return m_transferElapsedMs; }
+    bool transferTimerActive() const { return m_transferTimer.isActive(); }
     // Keeps the echo job idle while the record status has the pause bit.
     void setEchoPaused(bool paused) { m_echoPaused = paused; }
-    // The engines the audio goes to; the engine wiring sets them (not owned here).
+    // The engines the audio goes to, not owned; the engine wiring replaces them.
     void setEnginesForTesting(IBaseEngine *mic, IBaseEngine *speaker);
+    // The report period of the transcription time; tests shorten it.
+    void setTransferReportInterval(int ms) { m_transferTimer.setInterval(ms); }
 
 signals:
+    void recordStart(QString id);
+    void recordResult(QList<SentenceEntity *> sentences);
     void recordAudio(bool mic, QByteArray data);
+    void recordEnd(QString id, bool record);
+    void sg_liveShareNoData();
+    void sg_EngineState(RecordManager::RecordingErrorType type, QString errorInfo);
+    void sg_transInsufficient();
+    void sg_inOtherTransfer(bool isOtherTrans);
+    void sg_showLiveShareDialog(QString result);
     void sg_dealMicData(QByteArray data);
+    void gradeLow();
 
 public slots:
+    // Audio intake.
     void onMicAudio(QByteArray data);
     void onSpeakAudio(QByteArray data);
     void onWinspeakerDataComing(QByteArray data, quint64 datalenth, bool isVacuum);
     void onQueueDataReady();
     void dealMicData(QByteArray data);
     void insertOrUpdate(SentenceEntity sentence, bool isdelete);
+
+    // Engine wiring. request: the number of the configuration request answered.
+    void onConfigEngine(TransferConfigEngine bean, int request);
+    void onEngineConnect();
+    void onMicEngineDisconnect();
+    void onSpeakerEngineDisconnect();
+    void onConnectDevicePropertyIDChanged(int propertyID, QVariant oldValue, QVariant newValue);
+
+    // Transcript assembly.
+    void onMicrosoftResultParse(bool isMic, QString result, qulonglong offset, qulonglong duration, bool islast,
+                                QString language, QString guest);
+    void onMicrosoftResultMic(QString result, qulonglong offset, qulonglong duration, bool islast, QString language,
+                              QString guest);
+    void onMicrosoftResultSpeaker(QString result, qulonglong offset, qulonglong duration, bool islast,
+                                  QString language, QString guest);
+    void setSessionId(QString id);
+    void updateTranslation(QString id, QString translation, QString tarlanguage);
+    void updateContent(QString id, QString content);
+    void httpTrans(SentenceEntity *entity, QString content, QString srcLan, QString tarLan);
+
+    // Record status reactions.
+    void onPropertyIDChanged(int propertyID, QVariant oldValue, QVariant newValue);
+
+    // Record check and transcription-time accounting.
+    void queryTransInsufficient();
+    bool transInsufficient();
+    void onTransferTimeout();
+    void uploadTransferTime(int duration, int status);
+    void statisticsDataLength();
+
+    // Teardown of a recording's parts.
+    void stopAudio();
+    void DestroySentence();
     void DestroyMicEngine();
     void DestroySpeakerEngine();
     void DestroyMicFile();
@@ -88,14 +207,69 @@ public slots:
 private slots:
     void initMicFile();
     void initSpeakerFile();
-    void onDevicePropertyChanged(int propertyID, QVariant oldValue, QVariant newValue);
+
+protected:
+    void timerEvent(QTimerEvent *event) override;
 
 private:
+    // RecordingProbe: the open record's id, for the background services.
+    QString currentRecordId() const override;
+    void setProbeRecordId(const QString &id);
+
     VorxModel *model() const;
+    void connectNeighbours();
+
+    // Opening and closing.
+    RecordEntity buildRecordRow() const;
+    void loadCachedLanguages();
+    void completeStop(bool destruct);
+
+    // Status reactions: phase changes keep the kind bits.
+    void setPhase(int phaseBit, bool notify);
+    void onRecordStatusChanged(int oldStatus, int newStatus);
+    void onRecordEnableChanged(bool oldValue, bool newValue);
+    void onMusicStatusChanged(bool oldValue, bool newValue);
+    void onGroupChanged();
+    void onTransferLanguages(const QList<MoreLanguageInfo> &languages);
+    void onTranslateLanguage(const LanguageListEntiy &language);
+    void reportTranslateEvent(const QString &language, bool on);
+    void startCallRecordingAfterTone();
+
+    // Engine wiring.
+    void requestEngineConfig();
+    void markWantedEngines(int recordType);
+    void initMicEngine();
+    void initSpeakerEngine();
+    IBaseEngine *createEngine(bool mic);
+    // Closes the side's engine, when there is one, and lets it go.
+    void closeEngine(bool mic);
+    void onEngineDisconnect(bool mic);
+    void onQuotaUsedUp();
+
+    // Transcript assembly.
+    struct Side;
+    Side side(bool isMic);
+    // Index of a new empty paragraph appended to the transcript.
+    int appendParagraph();
+    void removeParagraph(int index);
+    SentenceEntity *newSentence(bool isMic);
+    void placeSentence(bool isMic, SentenceEntity *sentence, bool changed);
+    void applyRole(bool isMic, SentenceEntity *sentence, const QString &roleId);
+    void forwardSentences(bool isMic, bool isLast);
+    void closeOpenSentence(bool isMic);
+    void writeSubtitle(const QString &text);
+
+    // Accounting.
+    void countAudio(int bytes);
+    void finalTransferReport();
+
+    // Audio path.
     bool isCallWithoutLink() const { return m_recordType == 0 && !m_sppConnected; }
     // Grows a side's count and the duration; true when the block crossed the time limit
     // (the record status then goes to idle).
     bool countAndCheckLimit(int *sideBytes, int size);
+    void count(int *sideBytes, int size);
+    bool checkLimit();
     void recordSpeaker(const QByteArray &data);
     void setUpEchoCanceller();
     void startEchoJob();
@@ -105,8 +279,7 @@ private:
     // The microphone audio still waiting for the echo job, recorded untreated.
     void recordMicBacklog();
 
-    IBaseEngine *m_micEngine = nullptr;     // not owned
-    IBaseEngine *m_speakerEngine = nullptr; // not owned
+    // The recording and its files.
     int m_recordType = -1;
     qint64 m_startTime = 0;
     QString m_recordId;
@@ -117,7 +290,59 @@ private:
     int m_speakerBytes = 0;
     int m_durationMs = 0;
     bool m_buildRecord = true;
+    bool m_captionsPending = false;
     std::atomic<bool> m_isRecording{false};
+    mutable QMutex m_probeLock;
+    QString m_probeRecordId;
+
+    // Engines: the current one per side, which sides the next configuration builds, and
+    // the engines this manager made (closed ones are deleted later).
+    IBaseEngine *m_micEngine = nullptr;
+    IBaseEngine *m_speakerEngine = nullptr;
+    bool m_micEngineWanted = false;
+    bool m_speakerEngineWanted = false;
+    bool m_roleAuto = false;
+    int m_configRequest = 0; // number of the latest configuration request
+    QList<QPointer<QObject>> m_ownedEngines;
+    LivingEngine *m_livingEngine = nullptr; // owned
+
+    // Transcript: m_paragraphs points into m_transcript, which owns the sentences.
+    std::shared_ptr<LiveTranscript> m_transcript;
+    TranscriptParagraphs *m_paragraphs = nullptr; // null: no result yet
+    QList<SentenceEntity *> m_results; // always empty
+    int m_micParagraph = -1; // index of the side's current paragraph, -1: none
+    int m_speakerParagraph = -1;
+    SentenceEntity *m_micSentence = nullptr; // the side's open sentence, null: none
+    SentenceEntity *m_speakerSentence = nullptr;
+    SentenceEntity m_lastMicSentence;
+    SentenceEntity m_lastSpeakerSentence;
+    QString m_micSentenceId;
+    QString m_speakerSentenceId;
+    qint64 m_micSentenceMs = 0; // creation time of the side's newest sentence
+    qint64 m_speakerSentenceMs = 0;
+    qint64 m_micOffsetMs = 0;
+    qint64 m_speakerOffsetMs = 0;
+    QString m_micSessionId;
+    QString m_speakerSessionId;
+    QString m_micContextText;
+    QString m_speakerContextText;
+    QString m_lastRoleId = QStringLiteral("1");
+    QMap<QString, qint16> m_roleNumbers;
+    qint16 m_roleCount = 0;
+    QString m_subtitle;
+    // State of the transcription-service result path.
+    QMap<QString, QVariant> m_resultMap;
+
+    // Accounting: audio flow per tick and transcription time.
+    int m_tickBytes = 0;
+    int m_bytesPerSecond = 0;
+    int m_badTicks = 0;
+    bool m_tickBusy = false;
+    QTimer m_transferTimer;
+    qint64 m_transferElapsedMs = 0;
+    TransferConfigEngine m_engineConfig;
+
+    // Devices and audio.
     QPointer<VorxManager> m_vorxManager;
     std::unique_ptr<ISpeakerCaptureService> m_speakerCapture;
     bool m_captureRunning = false;
@@ -127,7 +352,6 @@ private:
     std::atomic<bool> m_sppConnected{false};
     std::atomic<bool> m_echoPaused{false};
     QThread *m_echoThread = nullptr; // owned; only while a call recording runs
-    TransferConfigEngine m_engineConfig;
     DBTaskThread *m_dbThread = nullptr; // child
     std::unique_ptr<DeviceAudioDecoder> m_decoder;
 };

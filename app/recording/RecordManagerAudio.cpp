@@ -32,8 +32,18 @@ QString threadIdText()
 
 bool RecordManager::countAndCheckLimit(int *sideBytes, int size)
 {
+    count(sideBytes, size);
+    return checkLimit();
+}
+
+void RecordManager::count(int *sideBytes, int size)
+{
     *sideBytes += size;
     m_durationMs = qMax(m_micBytes, m_speakerBytes) / kBytesPerMs;
+}
+
+bool RecordManager::checkLimit()
+{
     if (!m_engineConfig.isRecordTimeOver(m_durationMs))
         return false;
     LOG_LINE(QStringLiteral("too long, return"));
@@ -94,12 +104,13 @@ void RecordManager::recordSpeaker(const QByteArray &data)
 {
     if (m_speakerEngine)
         m_speakerEngine->sendBinaryMsg(data);
-    const bool over = countAndCheckLimit(&m_speakerBytes, data.size());
+    count(&m_speakerBytes, data.size());
     if (m_speakerFile.isOpen()) {
         m_speakerFile.write(data);
         m_speakerFile.flush();
     }
-    if (!over)
+    // The limit stops the recording at once: the block is in the file before.
+    if (!checkLimit())
         emit recordAudio(false, data);
 }
 

@@ -24,17 +24,17 @@ TranslateManager *TranslateManager::instance()
 
 TranslateManager::TranslateManager() = default;
 
-void TranslateManager::gettransferConfigEngine(QStringList languages, int recordType)
+void TranslateManager::gettransferConfigEngine(QStringList languages, int recordType, int request)
 {
     if (languages.isEmpty()) {
-        emit sg_gettransferConfigEngine(TransferConfigEngine());
+        emit sg_gettransferConfigEngine(TransferConfigEngine(), request);
         return;
     }
     QJsonObject body;
     body.insert(QStringLiteral("languages"), QJsonArray::fromStringList(languages));
     body.insert(QStringLiteral("record_type"), recordType);
     const QPointer<TranslateManager> self(this);
-    WebBusinessService::baseConfigPullEngine(body, [self](QByteArray data) {
+    WebBusinessService::baseConfigPullEngine(body, [self, request](QByteArray data) {
         if (!self)
             return;
         TransferConfigEngine config;
@@ -43,7 +43,7 @@ void TranslateManager::gettransferConfigEngine(QStringList languages, int record
         const bool ok = parseResponse(data, result);
         config.gradeLow = result.error_code == kLowGradeCode;
         LOG_LINE(QStringLiteral("pull engine ret=%1 code=%2 %3").arg(ok).arg(result.error_code, config.toString()));
-        emit self->sg_gettransferConfigEngine(config);
+        emit self->sg_gettransferConfigEngine(config, request);
     });
 }
 

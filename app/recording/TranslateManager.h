@@ -20,8 +20,8 @@ public:
     TranslateManager();
 
     // The configuration for the language keys and record type arrives as
-    // sg_gettransferConfigEngine: at once, empty, for no languages.
-    void gettransferConfigEngine(QStringList languages, int recordType);
+    // sg_gettransferConfigEngine with request handed back: at once, empty, for no languages.
+    void gettransferConfigEngine(QStringList languages, int recordType, int request = 0);
     // Starts translating a record; false while another translation runs.
     bool start(QString recordid, QString remoteid, QString tgtLanguage);
     bool isBusy() const { return m_busy; }
@@ -31,7 +31,7 @@ public slots:
     void pollTranslateStatus();
 
 signals:
-    void sg_gettransferConfigEngine(TransferConfigEngine bean);
+    void sg_gettransferConfigEngine(TransferConfigEngine bean, int request);
     void sg_translateStatus(QString recordid, QString remoteid, int status);
 
 private:

@@ -21,6 +21,7 @@ public:
 
     RecordManager &manager() { return *m_manager; }
     VorxModel &model() { return m_controller.model(); }
+    ControllerFixture &controller() { return m_controller; }
 
     // One audio report per frame through VorxModel::paraResult.
     void feed(bool mic, const QList<QByteArray> &frames);

@@ -251,6 +251,8 @@ private slots:
         std::unique_ptr<Dbmanager> db = StoreFixture::openFreshDatabase();
         QVERIFY(db);
         startRecording(3, false);
+        // A record without audio is dropped with its sentences at stop.
+        m_fixture->feed(true, ToneFrames::encode(3, 440, 8000));
         for (const char *id : {"11", "21"}) {
             SentenceEntity sentence;
             sentence.RECORDID = manager().recordId();

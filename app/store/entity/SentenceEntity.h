@@ -4,6 +4,7 @@
 #include "store/entity/RowMap.h"
 
 #include <QList>
+#include <QMetaType>
 #include <QString>
 #include <QStringList>
 
@@ -47,7 +48,7 @@ public:
     QString TARLANGUAGE;
     QString TRANSLATION;
     // Live recognition only; neither stored nor sent.
-    int recognitionType = 0;
+    int paragraphLength = 0; // running length of the side's final texts
     int translationFinal = 0;
     QList<MarkIndex> marks;
 
@@ -56,3 +57,5 @@ private:
     template <typename Value>
     void fill(const Value &value);
 };
+
+Q_DECLARE_METATYPE(SentenceEntity *)

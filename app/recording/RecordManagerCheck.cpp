@@ -1,0 +1,153 @@
+// The record check at stop, the audio-flow check and the transcription-time accounting.
+#include "recording/RecordManager.h"
+
+#include "cloud/http/ResponseResult.h"
+#include "cloud/web/WebBusinessService.h"
+#include "core/log/LogLine.h"
+#include "core/session/UserManager.h"
+#include "device/equipment/EquipmentNamespace.h"
+#include "device/model/VorxModel.h"
+#include "recording/LiveTranscript.h"
+#include "store/db/Dbmanager.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QJsonObject>
+
+using E = EquipmentNamespace;
+
+namespace {
+
+const QString kMainConnection = QStringLiteral("main");
+constexpr int kBytesPerMs = 32;
+
+qint64 fileSize(const QString &name)
+{
+    return name.isEmpty() ? 0 : QFileInfo(name).size();
+}
+
+} // namespace
+
+qint64 RecordManager::recordCheck(RecordEntity entity)
+{
+    if (entity.ID.isEmpty())
+        return 0;
+    const qint64 micSize = fileSize(entity.FILEPATHMIC);
+    const qint64 speakerSize = fileSize(entity.FILEPATHSPEAKER);
+    const qint64 duration = qMax(micSize, speakerSize) / kBytesPerMs;
+    LOG_LINE(QStringLiteral("duration: %1").arg(duration));
+    const RecordDAO records = Dbmanager::instance()->recordDAO(kMainConnection, false);
+    if (duration == 0) {
+        records.remove(entity.ID);
+        Dbmanager::instance()->sentenceDAO(kMainConnection, false).removeByRecord(entity.ID);
+        return 0;
+    }
+    RowMap columns;
+    if (m_recordType == 1)
+        columns.insert(QStringLiteral("FILESIZE"), QString::number(speakerSize));
+    columns.insert(QStringLiteral("FILESIZEMIC"), QString::number(micSize));
+    columns.insert(QStringLiteral("FILESIZESPEAKER"), QString::number(speakerSize));
+    columns.insert(QStringLiteral("DURATION"), QString::number(duration));
+    columns.insert(QStringLiteral("ENDTIME"), QString::number(QDateTime::currentMSecsSinceEpoch()));
+    if (!m_subtitle.isEmpty())
+        columns.insert(QStringLiteral("SUBTITLE"), m_subtitle);
+    else if (m_paragraphs && !m_paragraphs->isEmpty() && !m_paragraphs->first().isEmpty())
+        columns.insert(QStringLiteral("SUBTITLE"), m_paragraphs->first().first()->CONTENT);
+    records.update(entity.ID, columns);
+    return duration;
+}
+
+void RecordManager::countAudio(int bytes)
+{
+    if (!m_tickBusy)
+        m_tickBytes += bytes;
+}
+
+void RecordManager::statisticsDataLength()
+{
+    if (!m_isRecording)
+        return;
+    m_tickBusy = true;
+    if (static_cast<unsigned>(m_tickBytes) > static_cast<unsigned>(m_bytesPerSecond)) {
+        m_badTicks = 0;
+        emit sg_EngineState(REC_ERR_DATA, QString());
+    } else {
+        ++m_badTicks;
+    }
+    LOG_LINE(QStringLiteral("data length=%1 bad=%2").arg(m_tickBytes).arg(m_badTicks));
+    m_tickBytes = 0;
+    if (m_badTicks > 5) {
+        m_badTicks = 0;
+        VorxModel *device = model();
+        const bool quietPlayback = m_recordType == 1 && !(device && device->playing());
+        emit sg_EngineState(REC_ERR_DATA, quietPlayback ? QString() : tr("Signal interference. Recording will be affected"));
+    }
+    if (m_isRecording)
+        QTimer::singleShot(TickMs, Qt::PreciseTimer, this, &RecordManager::statisticsDataLength);
+    m_tickBusy = false;
+}
+
+void RecordManager::onTransferTimeout()
+{
+    if (!m_engineConfig.timing)
+        return;
+    if (m_engineConfig.isRecordTimeOver(static_cast<int>(m_transferElapsedMs))) {
+        LOG_LINE(QStringLiteral("transfer too long, return"));
+        if (VorxModel *device = model())
+            device->setRecordStatus(E::RS_IDLE, true);
+        return;
+    }
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const int seconds = static_cast<int>(now - m_engineConfig.timingStart);
+    m_engineConfig.timedSeconds = seconds;
+    m_engineConfig.timingStart = now;
+    uploadTransferTime(seconds, 1);
+}
+
+void RecordManager::uploadTransferTime(int duration, int status)
+{
+    LOG_LINE(QStringLiteral("recordtype=%1 duration=%2 status=%3").arg(m_recordType).arg(duration).arg(status));
+    QJsonObject body;
+    body.insert(QStringLiteral("app_record_id"), m_recordId);
+    body.insert(QStringLiteral("duration"), duration);
+    body.insert(QStringLiteral("status"), status);
+    const QPointer<RecordManager> self(this);
+    const QString recordId = m_recordId;
+    WebBusinessService::transferTimeUpload(body, [self, recordId, status](QByteArray data) {
+        ResponseResult result;
+        parseResponse(data, result);
+        LOG_LINE(QStringLiteral("onTransferTimeout code=%1").arg(result.error_code));
+        if (status == 2) {
+            UserManager::instance()->transferPackages();
+        } else if (status == 1 && self && self->m_recordId == recordId && !recordId.isEmpty()) {
+            // A confirmed period of this recording; a late reply does not count for the next one.
+            self->m_transferElapsedMs += TransferReportMs;
+        }
+    });
+}
+
+void RecordManager::finalTransferReport()
+{
+    if (!m_transferTimer.isActive()) {
+        uploadTransferTime(0, 2);
+        return;
+    }
+    m_transferTimer.stop();
+    if (!m_engineConfig.timing)
+        return;
+    uploadTransferTime(static_cast<int>(QDateTime::currentSecsSinceEpoch() - m_engineConfig.timingStart), 2);
+    m_engineConfig.timing = false;
+    m_engineConfig.timedSeconds = 0;
+    m_engineConfig.timingStart = 0;
+}
+
+bool RecordManager::transInsufficient()
+{
+    return m_engineConfig.isTransferTimeUsedUp();
+}
+
+void RecordManager::queryTransInsufficient()
+{
+    if (transInsufficient())
+        emit sg_transInsufficient();
+}
