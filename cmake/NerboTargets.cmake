@@ -35,11 +35,22 @@ else()
   set(NERBO_LAYER_LIBRARY_TYPE STATIC)
 endif()
 
+# Compiles the target's sources in batches, each batch as one translation unit (see
+# NERBO_UNITY_BUILD). A source that cannot share a translation unit sets the source
+# property SKIP_UNITY_BUILD_INCLUSION.
+function(nerbo_unity_build target)
+  if(NERBO_UNITY_BUILD)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH
+                                               UNITY_BUILD_BATCH_SIZE ${NERBO_UNITY_BATCH_SIZE})
+  endif()
+endfunction()
+
 # A library of the program (one per layer folder): static in the program's own build,
 # shared in a build with tests.
 function(nerbo_app_library name)
   add_library(${name} ${NERBO_LAYER_LIBRARY_TYPE})
   set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  nerbo_unity_build(${name})
   target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/app")
   nerbo_warnings(${name})
   nerbo_use_pch(${name} qt)

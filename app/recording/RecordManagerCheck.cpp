@@ -18,8 +18,8 @@ using E = EquipmentNamespace;
 
 namespace {
 
-const QString kMainConnection = QStringLiteral("main");
-constexpr int kBytesPerMs = 32;
+const QString kCheckConnection = QStringLiteral("main");
+constexpr int kCheckBytesPerMs = 32;
 
 qint64 fileSize(const QString &name)
 {
@@ -34,12 +34,12 @@ qint64 RecordManager::recordCheck(RecordEntity entity)
         return 0;
     const qint64 micSize = fileSize(entity.FILEPATHMIC);
     const qint64 speakerSize = fileSize(entity.FILEPATHSPEAKER);
-    const qint64 duration = qMax(micSize, speakerSize) / kBytesPerMs;
+    const qint64 duration = qMax(micSize, speakerSize) / kCheckBytesPerMs;
     LOG_LINE(QStringLiteral("duration: %1").arg(duration));
-    const RecordDAO records = Dbmanager::instance()->recordDAO(kMainConnection, false);
+    const RecordDAO records = Dbmanager::instance()->recordDAO(kCheckConnection, false);
     if (duration == 0) {
         records.remove(entity.ID);
-        Dbmanager::instance()->sentenceDAO(kMainConnection, false).removeByRecord(entity.ID);
+        Dbmanager::instance()->sentenceDAO(kCheckConnection, false).removeByRecord(entity.ID);
         return 0;
     }
     RowMap columns;

@@ -21,7 +21,7 @@ const QString kOrdinary = QStringLiteral("n");
 const QString kBreak = QStringLiteral("g");
 const QString kMicSource = QStringLiteral("mic");
 const QString kSpeakerSource = QStringLiteral("speaker");
-constexpr int kBytesPerMs = 32;
+constexpr int kTranscriptBytesPerMs = 32;
 
 } // namespace
 
@@ -266,8 +266,8 @@ void RecordManager::setSessionId(QString id)
 {
     Q_UNUSED(id)
     emit sg_EngineState(REC_ERR_ENGINE, QString());
-    m_micOffsetMs = m_micFile.size() / kBytesPerMs;
-    m_speakerOffsetMs = m_speakerFile.size() / kBytesPerMs;
+    m_micOffsetMs = m_micFile.size() / kTranscriptBytesPerMs;
+    m_speakerOffsetMs = m_speakerFile.size() / kTranscriptBytesPerMs;
     LOG_LINE(QStringLiteral("%1-------%2").arg(m_micOffsetMs).arg(m_speakerOffsetMs));
     closeOpenSentence(true);
     closeOpenSentence(false);

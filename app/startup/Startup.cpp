@@ -6,6 +6,7 @@
 #include "config/ConfigParamSource.h"
 #include "core/config/ConfigNamespace.h"
 #include "core/log/LogLine.h"
+#include "core/log/LogMessageHandler.h"
 #include "core/paths/SystemConfig.h"
 #include "core/settings/SettingKeys.h"
 #include "core/settings/VorxSetting.h"
@@ -162,6 +163,7 @@ void addSignInRelease(std::function<void()> release)
 
 int run(int argc, char *argv[], const Options &options)
 {
+    LogMessageHandler::install();
     prepareEnvironment();
     // The locale's codec stays UTF-8: the settings store encodes its values itself.
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);

@@ -3,8 +3,10 @@
 // sentences (one transaction per record), loading one record's sentences and the keyword
 // search. The Qt side logs as the program does, its log files encrypted on the appender's
 // writer thread (--no-log-files: the debug stream only); the debug stream goes to
-// /dev/null unless --stderr is given.
+// /dev/null unless --stderr is given, through the program's message handler
+// (--qt-message-handler: Qt's default one).
 #include "core/log/LogLine.h"
+#include "core/log/LogMessageHandler.h"
 #include "core/log/XLogImp.h"
 #include "core/paths/SystemConfig.h"
 #include "core/settings/VorxSetting.h"
@@ -203,12 +205,15 @@ int main(int argc, char **argv)
 {
     bool showStderr = false;
     bool logFiles = true;
+    bool qtHandler = false;
     std::vector<int> numbers;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--stderr") == 0)
             showStderr = true;
         else if (std::strcmp(argv[i], "--no-log-files") == 0)
             logFiles = false;
+        else if (std::strcmp(argv[i], "--qt-message-handler") == 0)
+            qtHandler = true;
         else
             numbers.push_back(std::atoi(argv[i]));
     }
@@ -220,6 +225,8 @@ int main(int argc, char **argv)
         ::close(null);
     }
 
+    if (!qtHandler)
+        LogMessageHandler::install();
     QCoreApplication app(argc, argv);
     QTemporaryDir root;
     SystemConfig::setDataRootForTests(root.path());

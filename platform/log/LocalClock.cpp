@@ -1,6 +1,7 @@
 #include "platform/log/LocalClock.h"
 
 #include <climits>
+#include <cstring>
 #include <ctime>
 
 namespace xlog {
@@ -39,6 +40,26 @@ char *writeNumber(char *out, int value, int width)
     while (n > 0)
         *out++ = digits[--n];
     return out;
+}
+
+// "yyyy-MM-dd hh:mm:ss.zzz" with the year unpadded; returns the length.
+int writeStamp(const LocalTime &time, char *out)
+{
+    char *p = out;
+    p = writeNumber(p, time.year, 1);
+    *p++ = '-';
+    p = writeNumber(p, time.month, 2);
+    *p++ = '-';
+    p = writeNumber(p, time.day, 2);
+    *p++ = ' ';
+    p = writeNumber(p, time.hour, 2);
+    *p++ = ':';
+    p = writeNumber(p, time.minute, 2);
+    *p++ = ':';
+    p = writeNumber(p, time.second, 2);
+    *p++ = '.';
+    p = writeNumber(p, time.msec, 3);
+    return static_cast<int>(p - out);
 }
 
 } // namespace
@@ -87,21 +108,23 @@ LocalTime localNow()
 
 int formatStamp(const LocalTime &time, char *out)
 {
-    char *p = out;
-    p = writeNumber(p, time.year, 1);
-    *p++ = '-';
-    p = writeNumber(p, time.month, 2);
-    *p++ = '-';
-    p = writeNumber(p, time.day, 2);
-    *p++ = ' ';
-    p = writeNumber(p, time.hour, 2);
-    *p++ = ':';
-    p = writeNumber(p, time.minute, 2);
-    *p++ = ':';
-    p = writeNumber(p, time.second, 2);
-    *p++ = '.';
-    p = writeNumber(p, time.msec, 3);
-    return static_cast<int>(p - out);
+    // Lines logged within one millisecond share their stamp: the last one is kept.
+    struct LastStamp
+    {
+        LocalTime time;
+        char text[kStampSize];
+        int size = 0;
+    };
+    thread_local LastStamp t_last;
+    if (t_last.size > 0 && std::memcmp(&t_last.time, &time, sizeof time) == 0) {
+        std::memcpy(out, t_last.text, size_t(t_last.size));
+        return t_last.size;
+    }
+    const int size = writeStamp(time, out);
+    t_last.time = time;
+    std::memcpy(t_last.text, out, size_t(size));
+    t_last.size = size;
+    return size;
 }
 
 } // namespace xlog

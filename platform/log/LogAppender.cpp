@@ -14,6 +14,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -50,10 +51,16 @@ struct NumberText
     int size;
 };
 
-void appendNumber(QByteArray &out, qint64 value)
+// Copies size bytes to at; returns the end.
+char *put(char *at, const char *bytes, int size)
 {
-    const NumberText text(value);
-    out.append(text.digits, text.size);
+    std::memcpy(at, bytes, size_t(size));
+    return at + size;
+}
+
+char *put(char *at, const QByteArray &bytes)
+{
+    return put(at, bytes.constData(), bytes.size());
 }
 
 // [I][2024-03-05 07:08:09.045][pid, tid][tag][file, function, line][message], appended to out.
@@ -62,26 +69,32 @@ void appendRecord(QByteArray &out, Level level, const char *stamp, int stampLeng
 {
     static const NumberText pid(static_cast<qint64>(::getpid()));
     thread_local const NumberText tid(static_cast<qint64>(::syscall(SYS_gettid)));
-    out.reserve(out.size() + 96 + tag.size() + file.size() + function.size() + size);
-    out += '[';
-    out += kLevelLetters[static_cast<int>(level) % 6];
-    out += "][";
-    out.append(stamp, stampLength);
-    out += "][";
-    out.append(pid.digits, pid.size);
-    out += ", ";
-    out.append(tid.digits, tid.size);
-    out += "][";
-    out += tag;
-    out += "][";
-    out += file;
-    out += ", ";
-    out += function;
-    out += ", ";
-    appendNumber(out, line);
-    out += "][";
-    out.append(message, size);
-    out += "]\n";
+    const NumberText lineText(line);
+    const int start = out.size();
+    // Written in place: the level letter and the brackets, commas and blanks take 20 bytes.
+    out.resize(start + 20 + stampLength + pid.size + tid.size + tag.size() + file.size() + function.size()
+               + lineText.size + size);
+    char *at = out.data() + start;
+    *at++ = '[';
+    *at++ = kLevelLetters[static_cast<int>(level) % 6];
+    at = put(at, "][", 2);
+    at = put(at, stamp, stampLength);
+    at = put(at, "][", 2);
+    at = put(at, pid.digits, pid.size);
+    at = put(at, ", ", 2);
+    at = put(at, tid.digits, tid.size);
+    at = put(at, "][", 2);
+    at = put(at, tag);
+    at = put(at, "][", 2);
+    at = put(at, file);
+    at = put(at, ", ", 2);
+    at = put(at, function);
+    at = put(at, ", ", 2);
+    at = put(at, lineText.digits, lineText.size);
+    at = put(at, "][", 2);
+    at = put(at, message, size);
+    at = put(at, "]\n", 2);
+    Q_ASSERT(at == out.constData() + out.size());
 }
 
 QByteArray compress(const QByteArray &plain)
@@ -114,6 +127,7 @@ struct Appender::Impl
     bool open = false;     // accepting records
     bool stopping = false; // writer drains and ends
     bool flushRequested = false;
+    bool readyNotified = false; // the writer was woken for the full batch pending
     quint64 appended = 0;
     quint64 written = 0;
     LogBufferFile buffer;
@@ -179,6 +193,7 @@ struct Appender::Impl
             buffer.batchTaken();
             pendingRecords = 0;
             flushRequested = false;
+            readyNotified = false;
             const quint64 target = appended;
             const bool last = stopping;
             const QString path = filePath();
@@ -302,8 +317,13 @@ void Appender::write(Level level, const QByteArray &tag, const QByteArray &file,
     d->buffer.append(appended, length);
     ++d->pendingRecords;
     ++d->appended;
-    if (d->pendingRecords == 1 || d->batchReady())
+    // The writer wakes for the first record of a batch and once more when the batch is full.
+    if (d->pendingRecords == 1) {
         d->wake.notify_one();
+    } else if (!d->readyNotified && d->batchReady()) {
+        d->readyNotified = true;
+        d->wake.notify_one();
+    }
 }
 
 void Appender::flush()

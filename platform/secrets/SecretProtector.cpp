@@ -43,7 +43,7 @@ bool writeAll(int fd, const QByteArray &bytes)
     return true;
 }
 
-const unsigned char *bytes(const QByteArray &data)
+const unsigned char *ucharData(const QByteArray &data)
 {
     return reinterpret_cast<const unsigned char *>(data.constData());
 }
@@ -95,9 +95,9 @@ std::optional<QString> SecretProtector::protect(const QString &plain, const QStr
     auto *out = reinterpret_cast<unsigned char *>(cipher.data());
     const bool ok = ctx && EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1
                     && EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kNonceBytes, nullptr) == 1
-                    && EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, bytes(m_key), bytes(nonce)) == 1
-                    && EVP_EncryptUpdate(ctx.get(), nullptr, &n, bytes(aad), aad.size()) == 1
-                    && EVP_EncryptUpdate(ctx.get(), out, &n, bytes(text), text.size()) == 1
+                    && EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, ucharData(m_key), ucharData(nonce)) == 1
+                    && EVP_EncryptUpdate(ctx.get(), nullptr, &n, ucharData(aad), aad.size()) == 1
+                    && EVP_EncryptUpdate(ctx.get(), out, &n, ucharData(text), text.size()) == 1
                     && EVP_EncryptFinal_ex(ctx.get(), out + n, &tail) == 1
                     && EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagBytes, tag.data()) == 1;
     if (!ok) {
@@ -133,9 +133,9 @@ std::optional<QString> SecretProtector::reveal(const QString &stored, const QStr
     auto *out = reinterpret_cast<unsigned char *>(plain.data());
     const bool ok = ctx && EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1
                     && EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kNonceBytes, nullptr) == 1
-                    && EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, bytes(m_key), bytes(nonce)) == 1
-                    && EVP_DecryptUpdate(ctx.get(), nullptr, &n, bytes(aad), aad.size()) == 1
-                    && EVP_DecryptUpdate(ctx.get(), out, &n, bytes(cipher), cipher.size()) == 1
+                    && EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, ucharData(m_key), ucharData(nonce)) == 1
+                    && EVP_DecryptUpdate(ctx.get(), nullptr, &n, ucharData(aad), aad.size()) == 1
+                    && EVP_DecryptUpdate(ctx.get(), out, &n, ucharData(cipher), cipher.size()) == 1
                     && EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagBytes, tag.data()) == 1
                     && EVP_DecryptFinal_ex(ctx.get(), out + n, &tail) == 1;
     if (!ok) {

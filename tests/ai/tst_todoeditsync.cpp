@@ -249,8 +249,12 @@ private slots:
     {
         m_cloud.reply(kDone, accepted());
         const TodoEditSync sync;
+        // Each reply is handled before the next edit and before the test ends: a reply
+        // handled later would change the store the next test starts from.
         sync.todoCheck("T1", QString(), kRemote, true, false, false);
+        QTRY_COMPARE_WITH_TIMEOUT(storeRows().value(1), QStringLiteral("S1 T1 Draft 1 1"), 5000);
         sync.todoCheck("T1", "S1", kRemote, false, true, false);
+        QTRY_COMPARE_WITH_TIMEOUT(storeRows().value(1), QStringLiteral("S1 T1 Draft 0 1"), 5000);
         QStringList events;
         for (const OpCodeEntity &event : Dbmanager::instance()->opCodeDAO(QStringLiteral("main"), false).loadAll())
             events << event.EVENTID + QLatin1Char(' ') + event.EVENTVALUE;

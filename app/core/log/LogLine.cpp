@@ -128,9 +128,10 @@ void appendUtf8(QByteArray &out, const QString &text, bool ascii)
     }
     const int start = out.size();
     out.resize(start + size);
-    char *p = out.data() + start;
+    char *__restrict p = out.data() + start;
+    const ushort *__restrict from = chars;
     for (int i = 0; i < size; ++i)
-        p[i] = char(chars[i]);
+        p[i] = char(from[i]);
 }
 
 // The debug message built in buffer for the common case of printable ASCII items; false

@@ -7,7 +7,7 @@
 
 namespace {
 
-struct Names
+struct LanguageNames
 {
     Q_DECLARE_TR_FUNCTIONS(LanguageOptionLists)
 };
@@ -31,24 +31,24 @@ LanguageEntity *firstWithKey(QList<LanguageEntity *> list, const QString &key)
 
 LanguageEntity *chineseLanguageEntity()
 {
-    return row(AsrLanguage::Chinese, Names::tr("Chinese"));
+    return row(AsrLanguage::Chinese, LanguageNames::tr("Chinese"));
 }
 
 QList<LanguageEntity *> dialectList()
 {
     namespace A = AsrLanguage;
-    return {row(A::Cantonese, Names::tr("Cantonese")),
-            row(A::Henan, Names::tr("Henan dialect")),
-            row(A::Hebei, Names::tr("Hebei dialect")),
-            row(A::Sichuan, Names::tr("Sichuan dialect")),
-            row(A::Yunnan, Names::tr("Yunnan dialect")),
-            row(A::Guizhou, Names::tr("Guizhou dialect")),
-            row(A::Chongqing, Names::tr("Chongqing dialect")),
-            row(A::Tianjin, Names::tr("Tianjin dialect")),
-            row(A::Northeastern, Names::tr("Northeastern dialect")),
-            row(A::Gansu, Names::tr("Gansu dialect")),
-            row(A::Shandong, Names::tr("Shandong dialect")),
-            row(A::Taiyuan, Names::tr("Taiyuan dialect"))};
+    return {row(A::Cantonese, LanguageNames::tr("Cantonese")),
+            row(A::Henan, LanguageNames::tr("Henan dialect")),
+            row(A::Hebei, LanguageNames::tr("Hebei dialect")),
+            row(A::Sichuan, LanguageNames::tr("Sichuan dialect")),
+            row(A::Yunnan, LanguageNames::tr("Yunnan dialect")),
+            row(A::Guizhou, LanguageNames::tr("Guizhou dialect")),
+            row(A::Chongqing, LanguageNames::tr("Chongqing dialect")),
+            row(A::Tianjin, LanguageNames::tr("Tianjin dialect")),
+            row(A::Northeastern, LanguageNames::tr("Northeastern dialect")),
+            row(A::Gansu, LanguageNames::tr("Gansu dialect")),
+            row(A::Shandong, LanguageNames::tr("Shandong dialect")),
+            row(A::Taiyuan, LanguageNames::tr("Taiyuan dialect"))};
 }
 
 QList<LanguageEntity *> asrLanguageList()
@@ -56,70 +56,70 @@ QList<LanguageEntity *> asrLanguageList()
     namespace A = AsrLanguage;
     namespace T = TranslateLanguage;
     QList<LanguageEntity *> list{chineseLanguageEntity(),
-                                 row(A::ChineseAndEnglish, Names::tr("Chinese and English")),
-                                 row(A::English, Names::tr("English")),
-                                 row(T::Japanese, Names::tr("Japanese")),
-                                 row(T::Korean, Names::tr("Korean")),
-                                 row(T::Spanish, Names::tr("Spanish")),
-                                 row(T::Russian, Names::tr("Russian")),
-                                 row(T::French, Names::tr("French")),
-                                 row(T::German, Names::tr("German")),
-                                 row(T::Italian, Names::tr("Italian"))};
+                                 row(A::ChineseAndEnglish, LanguageNames::tr("Chinese and English")),
+                                 row(A::English, LanguageNames::tr("English")),
+                                 row(T::Japanese, LanguageNames::tr("Japanese")),
+                                 row(T::Korean, LanguageNames::tr("Korean")),
+                                 row(T::Spanish, LanguageNames::tr("Spanish")),
+                                 row(T::Russian, LanguageNames::tr("Russian")),
+                                 row(T::French, LanguageNames::tr("French")),
+                                 row(T::German, LanguageNames::tr("German")),
+                                 row(T::Italian, LanguageNames::tr("Italian"))};
     list += dialectList();
     return list;
 }
 
 QList<LanguageEntity *> industryList()
 {
-    return {row(Industry::General, Names::tr("General")),
-            row(Industry::Finance, Names::tr("Finance")),
-            row(Industry::Technology, Names::tr("Technology")),
-            row(Industry::Law, Names::tr("Law")),
-            row(Industry::Healthcare, Names::tr("Healthcare")),
-            row(Industry::Education, Names::tr("Education")),
-            row(Industry::Lifestyle, Names::tr("Lifestyle")),
-            row(Industry::ECommerce, Names::tr("E-commerce")),
-            row(Industry::PublicService, Names::tr("Public service")),
-            row(Industry::Enterprise, Names::tr("Enterprise"))};
+    return {row(Industry::General, LanguageNames::tr("General")),
+            row(Industry::Finance, LanguageNames::tr("Finance")),
+            row(Industry::Technology, LanguageNames::tr("Technology")),
+            row(Industry::Law, LanguageNames::tr("Law")),
+            row(Industry::Healthcare, LanguageNames::tr("Healthcare")),
+            row(Industry::Education, LanguageNames::tr("Education")),
+            row(Industry::Lifestyle, LanguageNames::tr("Lifestyle")),
+            row(Industry::ECommerce, LanguageNames::tr("E-commerce")),
+            row(Industry::PublicService, LanguageNames::tr("Public service")),
+            row(Industry::Enterprise, LanguageNames::tr("Enterprise"))};
 }
 
 QList<LanguageEntity *> translateLanguageList()
 {
     namespace T = TranslateLanguage;
-    return {row(T::Arabic, Names::tr("Arabic")),
-            row(T::Bulgarian, Names::tr("Bulgarian")),
-            row(T::Polish, Names::tr("Polish")),
-            row(T::Persian, Names::tr("Persian")),
-            row(T::German, Names::tr("German")),
-            row(T::Russian, Names::tr("Russian")),
-            row(T::French, Names::tr("French")),
-            row(T::Filipino, Names::tr("Filipino")),
-            row(T::Korean, Names::tr("Korean")),
-            row(T::Dutch, Names::tr("Dutch")),
-            row(T::Czech, Names::tr("Czech")),
-            row(T::Romanian, Names::tr("Romanian")),
-            row(T::Malay, Names::tr("Malay")),
-            row(T::Bengali, Names::tr("Bengali")),
-            row(T::Portuguese, Names::tr("Portuguese")),
-            row(T::Japanese, Names::tr("Japanese")),
-            row(T::Swedish, Names::tr("Swedish")),
-            row(T::Swahili, Names::tr("Swahili")),
-            row(T::Tamil, Names::tr("Tamil")),
-            row(T::Thai, Names::tr("Thai")),
-            row(T::Turkish, Names::tr("Turkish")),
-            row(T::Uyghur, Names::tr("Uyghur")),
-            row(T::Urdu, Names::tr("Urdu")),
-            row(T::Ukrainian, Names::tr("Ukrainian")),
-            row(T::Uzbek, Names::tr("Uzbek")),
-            row(T::Spanish, Names::tr("Spanish")),
-            row(T::Greek, Names::tr("Greek")),
-            row(T::Italian, Names::tr("Italian")),
-            row(T::Hindi, Names::tr("Hindi")),
-            row(T::English, Names::tr("English")),
-            row(T::Indonesian, Names::tr("Indonesian")),
-            row(T::Vietnamese, Names::tr("Vietnamese")),
-            row(T::Cantonese, Names::tr("Cantonese")),
-            row(T::Tibetan, Names::tr("Tibetan")),
+    return {row(T::Arabic, LanguageNames::tr("Arabic")),
+            row(T::Bulgarian, LanguageNames::tr("Bulgarian")),
+            row(T::Polish, LanguageNames::tr("Polish")),
+            row(T::Persian, LanguageNames::tr("Persian")),
+            row(T::German, LanguageNames::tr("German")),
+            row(T::Russian, LanguageNames::tr("Russian")),
+            row(T::French, LanguageNames::tr("French")),
+            row(T::Filipino, LanguageNames::tr("Filipino")),
+            row(T::Korean, LanguageNames::tr("Korean")),
+            row(T::Dutch, LanguageNames::tr("Dutch")),
+            row(T::Czech, LanguageNames::tr("Czech")),
+            row(T::Romanian, LanguageNames::tr("Romanian")),
+            row(T::Malay, LanguageNames::tr("Malay")),
+            row(T::Bengali, LanguageNames::tr("Bengali")),
+            row(T::Portuguese, LanguageNames::tr("Portuguese")),
+            row(T::Japanese, LanguageNames::tr("Japanese")),
+            row(T::Swedish, LanguageNames::tr("Swedish")),
+            row(T::Swahili, LanguageNames::tr("Swahili")),
+            row(T::Tamil, LanguageNames::tr("Tamil")),
+            row(T::Thai, LanguageNames::tr("Thai")),
+            row(T::Turkish, LanguageNames::tr("Turkish")),
+            row(T::Uyghur, LanguageNames::tr("Uyghur")),
+            row(T::Urdu, LanguageNames::tr("Urdu")),
+            row(T::Ukrainian, LanguageNames::tr("Ukrainian")),
+            row(T::Uzbek, LanguageNames::tr("Uzbek")),
+            row(T::Spanish, LanguageNames::tr("Spanish")),
+            row(T::Greek, LanguageNames::tr("Greek")),
+            row(T::Italian, LanguageNames::tr("Italian")),
+            row(T::Hindi, LanguageNames::tr("Hindi")),
+            row(T::English, LanguageNames::tr("English")),
+            row(T::Indonesian, LanguageNames::tr("Indonesian")),
+            row(T::Vietnamese, LanguageNames::tr("Vietnamese")),
+            row(T::Cantonese, LanguageNames::tr("Cantonese")),
+            row(T::Tibetan, LanguageNames::tr("Tibetan")),
             chineseLanguageEntity()};
 }
 
@@ -136,5 +136,5 @@ LanguageEntity *findIndustryEntity(const QString &code)
 {
     if (LanguageEntity *found = firstWithKey(industryList(), code))
         return found;
-    return row(Industry::General, Names::tr("General"));
+    return row(Industry::General, LanguageNames::tr("General"));
 }

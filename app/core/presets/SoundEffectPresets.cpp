@@ -8,7 +8,7 @@
 
 namespace {
 
-struct Names
+struct PresetNames
 {
     Q_DECLARE_TR_FUNCTIONS(SoundEffectPresets)
 };
@@ -20,29 +20,29 @@ constexpr int CustomPreset = 255;
 QString presetName(int code)
 {
     switch (code) {
-    case 1: return Names::tr("Default (balanced)");
-    case 2: return Names::tr("Bass boost");
-    case 3: return Names::tr("Treble boost");
-    case 4: return Names::tr("Bright female voice");
-    case 5: return Names::tr("Vigorous male voice");
-    case 6: return Names::tr("Bass reduction");
-    case 7: return Names::tr("Treble reduction");
-    case 8: return Names::tr("Podcast mode");
-    case 9: return Names::tr("PUBG mode");
-    case 10: return Names::tr("Pop");
-    case 11: return Names::tr("Rock and roll");
-    case 12: return Names::tr("Electronic");
-    case 13: return Names::tr("Dance");
-    case 14: return Names::tr("Classic");
-    case 15: return Names::tr("Rhythm and blues");
-    case 16: return Names::tr("Jazz");
-    case 17: return Names::tr("Latin");
-    case 18: return Names::tr("Hip Hop");
-    case 19: return Names::tr("Developer's style");
-    case 20: return Names::tr("Operator's style");
-    case 21: return Names::tr("PM's style");
-    case 22: return Names::tr("Designer's style");
-    case 255: return Names::tr("Custom");
+    case 1: return PresetNames::tr("Default (balanced)");
+    case 2: return PresetNames::tr("Bass boost");
+    case 3: return PresetNames::tr("Treble boost");
+    case 4: return PresetNames::tr("Bright female voice");
+    case 5: return PresetNames::tr("Vigorous male voice");
+    case 6: return PresetNames::tr("Bass reduction");
+    case 7: return PresetNames::tr("Treble reduction");
+    case 8: return PresetNames::tr("Podcast mode");
+    case 9: return PresetNames::tr("PUBG mode");
+    case 10: return PresetNames::tr("Pop");
+    case 11: return PresetNames::tr("Rock and roll");
+    case 12: return PresetNames::tr("Electronic");
+    case 13: return PresetNames::tr("Dance");
+    case 14: return PresetNames::tr("Classic");
+    case 15: return PresetNames::tr("Rhythm and blues");
+    case 16: return PresetNames::tr("Jazz");
+    case 17: return PresetNames::tr("Latin");
+    case 18: return PresetNames::tr("Hip Hop");
+    case 19: return PresetNames::tr("Developer's style");
+    case 20: return PresetNames::tr("Operator's style");
+    case 21: return PresetNames::tr("PM's style");
+    case 22: return PresetNames::tr("Designer's style");
+    case 255: return PresetNames::tr("Custom");
     default: return QString();
     }
 }
@@ -50,16 +50,16 @@ QString presetName(int code)
 QString presetDescription(int code)
 {
     switch (code) {
-    case 1: return Names::tr("Suitable for various sounds with balanced low/middle/high frequencies");
-    case 2: return Names::tr("Make bass deeper, more vigorous, and elastic");
-    case 3: return Names::tr("High resolution brings a sweet voice and transparent treble");
-    case 4: return Names::tr("Make voice brighter and gentler");
-    case 5: return Names::tr("Make voice deeper and warmer");
-    case 6: return Names::tr("Dislike strong rhythms? Use it");
-    case 7: return Names::tr("Suitable for music with falsetto or mezzo voice");
-    case 8: return Names::tr("Enhance voice in conversations");
-    case 9: return Names::tr("Enhance gun shooting and footstep sound in FPS games");
-    case 255: return Names::tr("Adjust the frequency response values to create a custom sound effect");
+    case 1: return PresetNames::tr("Suitable for various sounds with balanced low/middle/high frequencies");
+    case 2: return PresetNames::tr("Make bass deeper, more vigorous, and elastic");
+    case 3: return PresetNames::tr("High resolution brings a sweet voice and transparent treble");
+    case 4: return PresetNames::tr("Make voice brighter and gentler");
+    case 5: return PresetNames::tr("Make voice deeper and warmer");
+    case 6: return PresetNames::tr("Dislike strong rhythms? Use it");
+    case 7: return PresetNames::tr("Suitable for music with falsetto or mezzo voice");
+    case 8: return PresetNames::tr("Enhance voice in conversations");
+    case 9: return PresetNames::tr("Enhance gun shooting and footstep sound in FPS games");
+    case 255: return PresetNames::tr("Adjust the frequency response values to create a custom sound effect");
     default: return QString();
     }
 }
@@ -73,7 +73,7 @@ QList<SoundEffectEntity *> buildList(const QVector<int> &codes, Descriptions des
     for (int code : codes) {
         const bool described = descriptions == Descriptions::All
                                || (descriptions == Descriptions::DefaultOnly && code == DefaultPreset);
-        const QString name = vocalMode && code == VoicePreset ? Names::tr("Vocal mode") : presetName(code);
+        const QString name = vocalMode && code == VoicePreset ? PresetNames::tr("Vocal mode") : presetName(code);
         list.append(new SoundEffectEntity(code, name, described ? presetDescription(code) : QString()));
     }
     return list;

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -53,28 +54,31 @@ QString toText(const QVariant &value)
 
 // Column-map values are always text: an unset (null) text is stored as the empty text,
 // never as SQL NULL, so conditions such as USERID = '' and length(REMOTEID) = 0 match it.
-// Appends the UTF-8 form of the text without its NUL characters; ASCII is copied in place.
-void appendBindText(QByteArray &out, const QString &text)
+// Writes the UTF-8 form of the text without its NUL characters into out from at, growing
+// out when it must; returns where it ends. ASCII is copied in place.
+int writeBindText(QByteArray &out, int at, const QString &text)
 {
     const int size = text.size();
-    const ushort *chars = text.utf16();
-    const int start = out.size();
-    out.resize(start + size);
-    char *p = out.data() + start;
-    int n = 0;
-    for (int i = 0; i < size; ++i) {
-        const ushort c = chars[i];
-        if (c >= 0x80) {
-            out.resize(start + n);
-            QString rest = text.mid(i);
-            rest.remove(QChar(0));
-            out += rest.toUtf8();
-            return;
-        }
-        if (c != 0)
-            p[n++] = char(c);
+    const ushort *__restrict chars = text.utf16();
+    // One pass without early exits, which the compiler turns into vector code.
+    unsigned other = 0;
+    for (int i = 0; i < size; ++i)
+        other |= unsigned(ushort(chars[i] - 1) >= 0x7f);
+    if (other) {
+        QString kept = text;
+        kept.remove(QChar(0));
+        const QByteArray utf8 = kept.toUtf8();
+        if (out.size() < at + utf8.size())
+            out.resize(at + utf8.size());
+        std::memcpy(out.data() + at, utf8.constData(), size_t(utf8.size()));
+        return at + utf8.size();
     }
-    out.resize(start + n);
+    if (out.size() < at + size)
+        out.resize(at + size);
+    char *__restrict p = out.data() + at;
+    for (int i = 0; i < size; ++i)
+        p[i] = char(chars[i]);
+    return at + size;
 }
 
 // Every bound value follows the same rule: an unset text compares as the empty text, so
@@ -110,8 +114,41 @@ public:
         return static_cast<PreparedStatements *>(found);
     }
 
+    // The insert statement built last for this table and these columns in this order;
+    // a null text when it was built for others.
+    QString insertFor(const QString &table, const SqlUtil::Columns &columns) const
+    {
+        if (!sameText(m_insertTable, table) || m_insertColumns.size() != columns.size())
+            return QString();
+        int i = 0;
+        for (auto it = columns.cbegin(); it != columns.cend(); ++it, ++i) {
+            if (!sameText(m_insertColumns.at(i), it.key()))
+                return QString();
+        }
+        return m_insertSql;
+    }
+    void keepInsert(const QString &table, const SqlUtil::Columns &columns, const QString &sql)
+    {
+        m_insertTable = table;
+        m_insertColumns.resize(0);
+        for (auto it = columns.cbegin(); it != columns.cend(); ++it)
+            m_insertColumns.append(it.key());
+        m_insertSql = sql;
+    }
+
     QHash<QString, QSqlQuery> queries;
     QByteArray scratch; // the bound texts of the statement running, its room kept
+
+private:
+    // Names a caller fills from one place share their text: compared by address first.
+    static bool sameText(const QString &a, const QString &b)
+    {
+        return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+    }
+
+    QString m_insertTable;
+    QVector<QString> m_insertColumns;
+    QString m_insertSql;
 };
 
 // A statement text written into room allotted once; the parts are copied in place.
@@ -259,13 +296,18 @@ bool step(sqlite3_stmt *stmt, const SqlUtil::Columns *columns, const QVariantLis
         return false;
     }
     // The column values go into one buffer, bound where each ends up once all are in.
-    scratch.resize(0);
     QVarLengthArray<int, 32> ends(textCount);
     if (columns) {
+        // Room for ASCII texts, grown for others.
+        int room = 0;
+        for (auto it = columns->cbegin(); it != columns->cend(); ++it)
+            room += it.value().size();
+        scratch.resize(room);
+        int at = 0;
         int i = 0;
         for (auto it = columns->cbegin(); it != columns->cend(); ++it) {
-            appendBindText(scratch, it.value());
-            ends[i++] = scratch.size();
+            at = writeBindText(scratch, at, it.value());
+            ends[i++] = at;
         }
     }
     int begin = 0;
@@ -342,8 +384,11 @@ QSqlDatabase SqlUtil::openSql()
 
 QSqlDatabase SqlUtil::openSql(QSqlDatabase db)
 {
+    if (m_openedText.isEmpty())
+        m_openedText = QStringLiteral("opened ") + m_connectionName;
     if (db.isOpen()) {
-        DEBUG_LINE(QStringLiteral("opened ") + m_connectionName);
+        DEBUG_LINE(m_openedText);
+        m_statements = PreparedStatements::of(db.driver(), true);
         return db;
     }
 
@@ -358,27 +403,46 @@ QSqlDatabase SqlUtil::openSql(QSqlDatabase db)
     if (!db.isOpen()) {
         const QSqlError error = db.lastError();
         LOG_LINE(QStringLiteral("db open errtype=%1 desc=%2").arg(int(error.type())).arg(error.driverText()));
+    } else {
+        m_statements = PreparedStatements::of(db.driver(), true);
     }
     return db;
 }
 
-QSqlQuery SqlUtil::prepared(const QString &sql, bool &ok, QByteArray *&scratch)
+QObject *SqlUtil::openSql(bool logOpened)
 {
-    QSqlDatabase db = database();
-    PreparedStatements *cache = PreparedStatements::of(db.driver(), db.isOpen());
+    QObject *statements = m_statements.data();
+    if (!statements || statements->thread() != QThread::currentThread()
+        || !static_cast<QSqlDriver *>(statements->parent())->isOpen())
+        return nullptr;
+    if (logOpened)
+        DEBUG_LINE(m_openedText);
+    return statements;
+}
+
+QSqlQuery SqlUtil::prepared(const QString &sql, sqlite3_stmt *&stmt, QByteArray *&scratch)
+{
+    // The connection used last needs no registry look-up while it stays open.
+    auto *cache = static_cast<PreparedStatements *>(openSql(true));
+    QSqlDatabase db;
+    if (!cache) {
+        db = database();
+        cache = PreparedStatements::of(db.driver(), db.isOpen());
+    }
     scratch = cache ? &cache->scratch : nullptr;
     if (cache) {
         const auto it = cache->queries.constFind(sql);
         // A statement the driver finalised (its connection closed) is prepared anew.
-        if (it != cache->queries.constEnd() && statementOf(it.value())) {
-            ok = true;
+        stmt = it != cache->queries.constEnd() ? statementOf(it.value()) : nullptr;
+        if (stmt)
             return it.value();
-        }
+        if (!db.isValid())
+            db = QSqlDatabase::database(m_connectionName, false);
     }
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    ok = query.prepare(sql) && statementOf(query);
-    if (ok && cache) {
+    stmt = query.prepare(sql) ? statementOf(query) : nullptr;
+    if (stmt && cache) {
         if (cache->queries.size() >= PreparedStatements::kLimit)
             cache->queries.clear();
         cache->queries.insert(sql, query);
@@ -388,11 +452,11 @@ QSqlQuery SqlUtil::prepared(const QString &sql, bool &ok, QByteArray *&scratch)
 
 bool SqlUtil::run(const QString &sql, const QVariantList &values, const RowReader *reader, const Columns *columns)
 {
-    bool ok = false;
+    sqlite3_stmt *stmt = nullptr;
     QByteArray *scratch = nullptr;
-    QSqlQuery query = prepared(sql, ok, scratch);
+    QSqlQuery query = prepared(sql, stmt, scratch);
     LOG_LINE(sql);
-    if (!ok) {
+    if (!stmt) {
         errorSql(sql + QStringLiteral(" err=") + query.lastError().text());
         return false;
     }
@@ -400,7 +464,7 @@ bool SqlUtil::run(const QString &sql, const QVariantList &values, const RowReade
     // stepping go straight to SQLite, without Qt's per-value bookkeeping.
     QByteArray ownScratch;
     QString error;
-    if (!step(statementOf(query), columns, values, reader, scratch ? *scratch : ownScratch, error)) {
+    if (!step(stmt, columns, values, reader, scratch ? *scratch : ownScratch, error)) {
         errorSql(sql + QStringLiteral(" err=") + error);
         return false;
     }
@@ -437,6 +501,13 @@ bool SqlUtil::insert(const QString &table, const Columns &columns)
 {
     if (columns.isEmpty())
         return false;
+    // Rows of one table inserted one after another fill the same columns.
+    auto *cache = static_cast<PreparedStatements *>(openSql(false));
+    if (cache) {
+        const QString known = cache->insertFor(table, columns);
+        if (!known.isNull())
+            return run(known, QVariantList(), nullptr, &columns);
+    }
     // "INSERT INTO table (A, B) VALUES (?, ?)"
     const QLatin1String head("INSERT INTO ");
     const QLatin1String open(" (");
@@ -455,7 +526,10 @@ bool SqlUtil::insert(const QString &table, const Columns &columns)
     for (int i = 1; i < columns.size(); ++i)
         sql << QLatin1String(", ?");
     sql << QLatin1String(")");
-    return run(sql.text(), QVariantList(), nullptr, &columns);
+    const QString text = sql.text();
+    if (cache)
+        cache->keepInsert(table, columns, text);
+    return run(text, QVariantList(), nullptr, &columns);
 }
 
 bool SqlUtil::update(const QString &table, const Columns &columns, const QString &condition,

@@ -2,6 +2,8 @@
 
 #include <QHash>
 #include <QList>
+#include <QObject>
+#include <QPointer>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -10,6 +12,7 @@
 #include <functional>
 
 class QSqlQuery;
+struct sqlite3_stmt;
 
 // Access to the program's SQLite database "vorxdb.db" through one named connection per
 // thread ("main" for the GUI thread). A SqlUtil is cheap: it owns no connection; the
@@ -72,10 +75,15 @@ public:
 private:
     // openSql on the handle already taken from the registry.
     QSqlDatabase openSql(QSqlDatabase db);
+    // The statement cache of the connection this SqlUtil used last, while that connection
+    // is open and belongs to the calling thread (a connection closed or removed since
+    // drops its cache); null otherwise. With logOpened, logs as openSql does on an open
+    // connection when it answers.
+    QObject *openSql(bool logOpened);
     // The statement prepared on this connection, from the connection's cache when the same
-    // text ran before; ok tells whether it is prepared. scratch: the connection's buffer for
-    // bound texts, or null.
-    QSqlQuery prepared(const QString &sql, bool &ok, QByteArray *&scratch);
+    // text ran before; stmt: its SQLite statement, null when it could not be prepared.
+    // scratch: the connection's buffer for bound texts, or null.
+    QSqlQuery prepared(const QString &sql, sqlite3_stmt *&stmt, QByteArray *&scratch);
     // Binds the column map's values (without their NULs), then values, and runs; hands
     // every row to the reader when given.
     bool run(const QString &sql, const QVariantList &values, const RowReader *reader,
@@ -85,4 +93,6 @@ private:
     QString m_fileName;
     QString m_lastError;
     QString m_connectionName;
+    QString m_openedText; // "opened " + the connection's name, once built
+    QPointer<QObject> m_statements; // the cache of the connection used last; not owned
 };

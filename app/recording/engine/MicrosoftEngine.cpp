@@ -42,7 +42,7 @@ Plugin &plugin()
     return *shared;
 }
 
-QString engineAddress(const void *engine)
+QString addressText(const void *engine)
 {
     return QString::number(reinterpret_cast<quintptr>(engine));
 }
@@ -128,7 +128,7 @@ void MicrosoftEngine::close()
     m_connected = false;
     m_closedByHand = true;
     m_reconnectTimer.stop();
-    LOG_LINE(QStringLiteral("close=%1").arg(engineAddress(this)));
+    LOG_LINE(QStringLiteral("close=%1").arg(addressText(this)));
     abort();
 }
 
@@ -201,7 +201,7 @@ void MicrosoftEngine::sessionStartedId(QString startedId)
 
 void MicrosoftEngine::slotengineDisconnect()
 {
-    LOG_LINE(QStringLiteral("slotengineDisconnect=%1 manual=%2").arg(engineAddress(this)).arg(m_closedByHand ? 1 : 0));
+    LOG_LINE(QStringLiteral("slotengineDisconnect=%1 manual=%2").arg(addressText(this)).arg(m_closedByHand ? 1 : 0));
     m_connected = false;
     if (m_closedByHand) {
         QObject::disconnect(this, nullptr, nullptr, nullptr);
@@ -212,10 +212,10 @@ void MicrosoftEngine::slotengineDisconnect()
     }
     if (!m_instance && m_reconnectTimer.isActive()) {
         // The ended instance reported twice (a cancellation, then the end): one reconnection.
-        LOG_LINE(QStringLiteral("reconnect=%1 already pending").arg(engineAddress(this)));
+        LOG_LINE(QStringLiteral("reconnect=%1 already pending").arg(addressText(this)));
         return;
     }
-    LOG_LINE(QStringLiteral("reconnect=%1 in %2 ms").arg(engineAddress(this)).arg(m_reconnectDelayMs));
+    LOG_LINE(QStringLiteral("reconnect=%1 in %2 ms").arg(addressText(this)).arg(m_reconnectDelayMs));
     emit sg_engineDisconnect();
     if (m_instance && plugin().destroyInst)
         plugin().destroyInst(m_instance);

@@ -8,7 +8,7 @@
 #include <QVariantList>
 
 namespace {
-const QString kTable = QStringLiteral("t_op_code");
+const QString kOpCodeTable = QStringLiteral("t_op_code");
 // Below SQLite's limit on bound values per statement.
 constexpr int kIdsPerStatement = 500;
 } // namespace
@@ -19,7 +19,7 @@ void OpCodeDAO::insert(const OpCodeEntity &event) const
     RowMap columns;
     event.toColumnMap(columns);
     sql.transaction();
-    if (!sql.insert(kTable, columns))
+    if (!sql.insert(kOpCodeTable, columns))
         DEBUG_LINE(QStringLiteral("insert") + sql.lastError());
     sql.commit();
 }
@@ -28,7 +28,7 @@ QList<OpCodeEntity> OpCodeDAO::loadAll() const
 {
     SqlUtil sql(connectionName);
     QList<RowMap> rows;
-    if (!sql.select(kTable, rows, QStringLiteral("where USERID = ?"), {UserManager::instance()->userId()}))
+    if (!sql.select(kOpCodeTable, rows, QStringLiteral("where USERID = ?"), {UserManager::instance()->userId()}))
         DEBUG_LINE(sql.lastError());
     QList<OpCodeEntity> events;
     for (const RowMap &row : rows) {
@@ -42,7 +42,7 @@ QList<OpCodeEntity> OpCodeDAO::loadAll() const
 void OpCodeDAO::removeAll() const
 {
     SqlUtil sql(connectionName);
-    if (!sql.remove(kTable, QStringLiteral("where USERID = ?"), {UserManager::instance()->userId()}))
+    if (!sql.remove(kOpCodeTable, QStringLiteral("where USERID = ?"), {UserManager::instance()->userId()}))
         DEBUG_LINE(sql.lastError());
 }
 
@@ -60,7 +60,7 @@ void OpCodeDAO::remove(const QList<qint64> &ids) const
         QStringList marks;
         for (int i = 0; i < chunk.size(); ++i)
             marks.append(QStringLiteral("?"));
-        if (!sql.remove(kTable, QStringLiteral("where ID in (%1)").arg(marks.join(QLatin1Char(','))), values)) {
+        if (!sql.remove(kOpCodeTable, QStringLiteral("where ID in (%1)").arg(marks.join(QLatin1Char(','))), values)) {
             DEBUG_LINE(sql.lastError());
             sql.rollback();
             return;

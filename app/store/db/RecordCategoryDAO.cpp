@@ -7,14 +7,14 @@
 #include <algorithm>
 
 namespace {
-const QString kTable = QStringLiteral("t_record_category");
+const QString kCategoryTable = QStringLiteral("t_record_category");
 }
 
 QList<RecordCategoryEntity> RecordCategoryDAO::loadAll() const
 {
     SqlUtil sql(connectionName);
     QList<RowMap> rows;
-    if (!sql.select(kTable, rows, QStringLiteral("where USERID = ? order by SORT desc"),
+    if (!sql.select(kCategoryTable, rows, QStringLiteral("where USERID = ? order by SORT desc"),
                     {UserManager::instance()->userId()}))
         DEBUG_LINE(sql.lastError());
     QList<RecordCategoryEntity> categories;
@@ -45,7 +45,7 @@ void RecordCategoryDAO::insertList(const QList<RecordCategoryEntity> &categories
                              {QStringLiteral("COUNT"), QString::number(c.COUNT)},
                              {QStringLiteral("USERID"), c.USERID},
                              {QStringLiteral("SORT"), QString::number(c.SORT)}};
-        if (!sql.insert(kTable, columns))
+        if (!sql.insert(kCategoryTable, columns))
             DEBUG_LINE(QStringLiteral("insert") + sql.lastError());
     }
     sql.commit();
@@ -56,7 +56,7 @@ void RecordCategoryDAO::update(const RecordCategoryEntity &category) const
     SqlUtil sql(connectionName);
     const RowMap columns{{QStringLiteral("CATEGORY_NAME"), category.CATEGORY_NAME},
                          {QStringLiteral("COUNT"), QString::number(category.COUNT)}};
-    if (!sql.update(kTable, columns, QStringLiteral("where CATEGORY_ID = ? and USERID = ?"),
+    if (!sql.update(kCategoryTable, columns, QStringLiteral("where CATEGORY_ID = ? and USERID = ?"),
                     {category.CATEGORY_ID, UserManager::instance()->userId()}))
         DEBUG_LINE(QStringLiteral("update err: ") + sql.lastError());
 }
@@ -64,7 +64,7 @@ void RecordCategoryDAO::update(const RecordCategoryEntity &category) const
 void RecordCategoryDAO::remove(const QString &categoryId) const
 {
     SqlUtil sql(connectionName);
-    if (!sql.remove(kTable, QStringLiteral("where CATEGORY_ID = ? and USERID = ?"),
+    if (!sql.remove(kCategoryTable, QStringLiteral("where CATEGORY_ID = ? and USERID = ?"),
                     {categoryId, UserManager::instance()->userId()}))
         DEBUG_LINE(QStringLiteral("del err: ") + sql.lastError());
 }
@@ -72,6 +72,6 @@ void RecordCategoryDAO::remove(const QString &categoryId) const
 void RecordCategoryDAO::removeAll() const
 {
     SqlUtil sql(connectionName);
-    if (!sql.remove(kTable, QString(), {}))
+    if (!sql.remove(kCategoryTable, QString(), {}))
         DEBUG_LINE(sql.lastError());
 }

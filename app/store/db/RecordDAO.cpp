@@ -6,7 +6,7 @@
 
 namespace {
 
-const QString kTable = QStringLiteral("t_record");
+const QString kRecordTable = QStringLiteral("t_record");
 
 QString currentUser()
 {
@@ -38,7 +38,7 @@ bool RecordDAO::insert(RecordEntity record) const
     SqlUtil sql(connectionName);
     RowMap columns;
     record.toColumnMap(columns);
-    const bool ok = sql.insert(kTable, columns);
+    const bool ok = sql.insert(kRecordTable, columns);
     finish(sql);
     return ok;
 }
@@ -50,7 +50,7 @@ void RecordDAO::insertList(const QList<RecordEntity> &records) const
     for (const RecordEntity &record : records) {
         RowMap columns;
         record.toColumnMap(columns);
-        if (!sql.insert(kTable, columns))
+        if (!sql.insert(kRecordTable, columns))
             DEBUG_LINE(QStringLiteral("insert err: ") + sql.lastError());
     }
     sql.commit();
@@ -61,7 +61,7 @@ void RecordDAO::update(const QString &recordId, const RowMap &columns) const
 {
     const QString user = currentUser();
     SqlUtil sql(connectionName);
-    if (!sql.update(kTable, columns, QStringLiteral("where ID = ? and USERID = ?"), {recordId, user}))
+    if (!sql.update(kRecordTable, columns, QStringLiteral("where ID = ? and USERID = ?"), {recordId, user}))
         DEBUG_LINE(QStringLiteral("update err: ") + sql.lastError());
     finish(sql);
 }
@@ -74,7 +74,7 @@ void RecordDAO::updateList(const QList<RecordEntity> &records) const
     for (const RecordEntity &record : records) {
         RowMap columns;
         record.toSyncColumnMap(columns);
-        sql.update(kTable, columns, QStringLiteral("where ID = ? and USERID = ?"), {record.ID, user});
+        sql.update(kRecordTable, columns, QStringLiteral("where ID = ? and USERID = ?"), {record.ID, user});
     }
     sql.commit();
     finish(sql);
@@ -89,7 +89,7 @@ void RecordDAO::replaceCategory(const QString &oldCategoryId, const QString &new
 {
     const QString user = currentUser();
     SqlUtil sql(connectionName);
-    if (!sql.update(kTable, {{QStringLiteral("CATEGORYID"), newCategoryId}},
+    if (!sql.update(kRecordTable, {{QStringLiteral("CATEGORYID"), newCategoryId}},
                     QStringLiteral("where CATEGORYID = ? and USERID = ?"), {oldCategoryId, user}))
         DEBUG_LINE(QStringLiteral("update err: ") + sql.lastError());
     finish(sql);
@@ -99,7 +99,7 @@ void RecordDAO::remove(const QString &recordId) const
 {
     const QString user = currentUser();
     SqlUtil sql(connectionName);
-    if (!sql.remove(kTable, QStringLiteral("where ID = ? and USERID = ?"), {recordId, user}))
+    if (!sql.remove(kRecordTable, QStringLiteral("where ID = ? and USERID = ?"), {recordId, user}))
         DEBUG_LINE(QStringLiteral("del err: ") + sql.lastError());
     finish(sql);
 }
@@ -127,7 +127,7 @@ void RecordDAO::clearRecycleBin() const
         finish(sql);
         return;
     }
-    if (!sql.remove(kTable, QStringLiteral("where RECYCLE_FLAG = 1 and USERID = ?"), {user})) {
+    if (!sql.remove(kRecordTable, QStringLiteral("where RECYCLE_FLAG = 1 and USERID = ?"), {user})) {
         DEBUG_LINE(QStringLiteral("clear records err: ") + sql.lastError());
         sql.rollback();
     } else {
@@ -194,7 +194,7 @@ QList<RecordEntity> RecordDAO::select(const QString &condition, const QVariantLi
 {
     SqlUtil sql(connectionName);
     QList<RowMap> rows;
-    if (!sql.select(kTable, rows, condition, values))
+    if (!sql.select(kRecordTable, rows, condition, values))
         DEBUG_LINE(sql.lastError());
     finish(sql);
     return toEntities(rows);

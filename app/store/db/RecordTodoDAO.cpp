@@ -7,7 +7,7 @@
 
 namespace {
 
-const QString kTable = QStringLiteral("t_record_todo");
+const QString kTodoTable = QStringLiteral("t_record_todo");
 
 QString flag(bool on)
 {
@@ -20,7 +20,7 @@ QList<RecordTodoEntity> RecordTodoDAO::loadByRecord(const QString &recordRemoteI
 {
     SqlUtil sql(connectionName);
     QList<RowMap> rows;
-    if (!sql.select(kTable, rows, QStringLiteral("where RECORDREMOTEID = ? order by SORT asc"), {recordRemoteId}))
+    if (!sql.select(kTodoTable, rows, QStringLiteral("where RECORDREMOTEID = ? order by SORT asc"), {recordRemoteId}))
         DEBUG_LINE(sql.lastError());
     QList<RecordTodoEntity> items;
     QHash<QString, QList<RecordTodoEntity>> childrenByParent;
@@ -45,7 +45,7 @@ void RecordTodoDAO::insertList(const QList<RecordTodoEntity> &items) const
     for (const RecordTodoEntity &item : items) {
         RowMap columns;
         item.toColumnMap(columns);
-        if (!sql.insert(kTable, columns))
+        if (!sql.insert(kTodoTable, columns))
             DEBUG_LINE(QStringLiteral("insert") + sql.lastError());
     }
     sql.commit();
@@ -61,15 +61,15 @@ void RecordTodoDAO::updateChecked(const RecordTodoEntity &item, bool updateParen
         condition += QStringLiteral(" and PID = ?");
         values << item.PID;
     }
-    if (!sql.update(kTable, checked, condition, values))
+    if (!sql.update(kTodoTable, checked, condition, values))
         DEBUG_LINE(QStringLiteral("check err: ") + sql.lastError());
 
     if (item.PID.isEmpty()) {
-        if (!sql.update(kTable, checked, QStringLiteral("where RECORDREMOTEID = ? and PID = ?"),
+        if (!sql.update(kTodoTable, checked, QStringLiteral("where RECORDREMOTEID = ? and PID = ?"),
                         {item.RECORDREMOTEID, item.ID}))
             DEBUG_LINE(QStringLiteral("check err: ") + sql.lastError());
     } else if (updateParent) {
-        if (!sql.update(kTable, {{QStringLiteral("CHECKED"), flag(parentChecked)}},
+        if (!sql.update(kTodoTable, {{QStringLiteral("CHECKED"), flag(parentChecked)}},
                         QStringLiteral("where RECORDREMOTEID = ? and ID = ?"), {item.RECORDREMOTEID, item.PID}))
             DEBUG_LINE(QStringLiteral("check err: ") + sql.lastError());
     }
@@ -78,7 +78,7 @@ void RecordTodoDAO::updateChecked(const RecordTodoEntity &item, bool updateParen
 void RecordTodoDAO::updateText(const RecordTodoEntity &item) const
 {
     SqlUtil sql(connectionName);
-    if (!sql.update(kTable, {{QStringLiteral("TEXT"), item.TEXT}},
+    if (!sql.update(kTodoTable, {{QStringLiteral("TEXT"), item.TEXT}},
                     QStringLiteral("where RECORDREMOTEID = ? and ID = ?"), {item.RECORDREMOTEID, item.ID}))
         DEBUG_LINE(QStringLiteral("check err: ") + sql.lastError());
 }
@@ -89,7 +89,7 @@ void RecordTodoDAO::updateSort(const RecordTodoEntity &parent) const
     SqlUtil sql(connectionName);
     sql.transaction();
     for (const RecordTodoEntity &child : parent.children) {
-        if (!sql.update(kTable, {{QStringLiteral("SORT"), QString::number(child.SORT)}},
+        if (!sql.update(kTodoTable, {{QStringLiteral("SORT"), QString::number(child.SORT)}},
                         QStringLiteral("where RECORDREMOTEID = ? and ID = ? and PID = ?"),
                         {child.RECORDREMOTEID, child.ID, child.PID}))
             DEBUG_LINE(QStringLiteral("check err: ") + sql.lastError());
@@ -100,7 +100,7 @@ void RecordTodoDAO::updateSort(const RecordTodoEntity &parent) const
 void RecordTodoDAO::remove(const RecordTodoEntity &item) const
 {
     SqlUtil sql(connectionName);
-    if (!sql.remove(kTable, QStringLiteral("where RECORDREMOTEID = ? and ID = ?"), {item.RECORDREMOTEID, item.ID}))
+    if (!sql.remove(kTodoTable, QStringLiteral("where RECORDREMOTEID = ? and ID = ?"), {item.RECORDREMOTEID, item.ID}))
         DEBUG_LINE(sql.lastError());
 }
 
@@ -112,8 +112,8 @@ bool RecordTodoDAO::removeWithSubItems(const RecordTodoEntity &item) const
         return false;
     }
     const bool removed =
-        sql.remove(kTable, QStringLiteral("where RECORDREMOTEID = ? and PID = ?"), {item.RECORDREMOTEID, item.ID})
-        && sql.remove(kTable, QStringLiteral("where RECORDREMOTEID = ? and ID = ?"), {item.RECORDREMOTEID, item.ID});
+        sql.remove(kTodoTable, QStringLiteral("where RECORDREMOTEID = ? and PID = ?"), {item.RECORDREMOTEID, item.ID})
+        && sql.remove(kTodoTable, QStringLiteral("where RECORDREMOTEID = ? and ID = ?"), {item.RECORDREMOTEID, item.ID});
     if (!removed || !sql.commit()) {
         DEBUG_LINE(QStringLiteral("remove err: ") + sql.lastError());
         sql.rollback();
@@ -125,7 +125,7 @@ bool RecordTodoDAO::removeWithSubItems(const RecordTodoEntity &item) const
 void RecordTodoDAO::removeByRecord(const QString &recordRemoteId) const
 {
     SqlUtil sql(connectionName);
-    if (!sql.remove(kTable, QStringLiteral("where RECORDREMOTEID = ?"), {recordRemoteId}))
+    if (!sql.remove(kTodoTable, QStringLiteral("where RECORDREMOTEID = ?"), {recordRemoteId}))
         DEBUG_LINE(sql.lastError());
 }
 
@@ -136,5 +136,5 @@ bool RecordTodoDAO::replaceByRecord(const QString &recordRemoteId, const QList<R
         columns.append(RowMap());
         item.toColumnMap(columns.last());
     }
-    return replaceRows(kTable, QStringLiteral("RECORDREMOTEID"), recordRemoteId, columns);
+    return replaceRows(kTodoTable, QStringLiteral("RECORDREMOTEID"), recordRemoteId, columns);
 }

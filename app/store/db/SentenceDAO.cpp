@@ -6,7 +6,7 @@
 
 namespace {
 
-const QString kTable = QStringLiteral("t_sentence");
+const QString kSentenceTable = QStringLiteral("t_sentence");
 
 // Select with the rows read into entities by column position, in place: an entity is
 // large and would be copied into the list. On failure the list stays empty.
@@ -22,7 +22,7 @@ bool selectInto(SqlUtil &sql, QList<SentenceEntity> &sentences, const QString &c
         sentences.append(SentenceEntity());
         sentences.last().fromValues(positions, values);
     };
-    if (sql.select(kTable, reader, condition, {value}))
+    if (sql.select(kSentenceTable, reader, condition, {value}))
         return true;
     sentences.clear();
     return false;
@@ -40,7 +40,7 @@ void SentenceDAO::insertList(const QList<SentenceEntity> &sentences) const
     RowMap columns;
     for (const SentenceEntity &sentence : sentences) {
         sentence.toColumnMap(columns);
-        if (!sql.insert(kTable, columns))
+        if (!sql.insert(kSentenceTable, columns))
             DEBUG_LINE(QStringLiteral("insert") + sql.lastError());
     }
     sql.commit();
@@ -56,20 +56,20 @@ bool SentenceDAO::save(const SentenceEntity &sentence) const
     }
     RowMap columns;
     sentence.toColumnMap(columns);
-    return SqlUtil(connectionName).insert(kTable, columns);
+    return SqlUtil(connectionName).insert(kSentenceTable, columns);
 }
 
 bool SentenceDAO::update(const QString &id, const RowMap &columns) const
 {
     if (columns.isEmpty())
         return false;
-    return SqlUtil(connectionName).update(kTable, columns, QStringLiteral("where ID = ?"), {id});
+    return SqlUtil(connectionName).update(kSentenceTable, columns, QStringLiteral("where ID = ?"), {id});
 }
 
 void SentenceDAO::removeByRecord(const QString &recordId) const
 {
     SqlUtil sql(connectionName);
-    if (!sql.remove(kTable, QStringLiteral("where RECORDID = ?"), {recordId}))
+    if (!sql.remove(kSentenceTable, QStringLiteral("where RECORDID = ?"), {recordId}))
         DEBUG_LINE(sql.lastError());
 }
 
@@ -80,13 +80,13 @@ bool SentenceDAO::replaceByRecord(const QString &recordId, const QList<SentenceE
         columns.append(RowMap());
         item.toColumnMap(columns.last());
     }
-    return replaceRows(kTable, QStringLiteral("RECORDID"), recordId, columns);
+    return replaceRows(kSentenceTable, QStringLiteral("RECORDID"), recordId, columns);
 }
 
 bool SentenceDAO::removeBySentenceId(const QString &recordId, const QString &sentenceId) const
 {
     return SqlUtil(connectionName)
-        .remove(kTable, QStringLiteral("where RECORDID = ? and SENTENCEID = ?"), {recordId, sentenceId});
+        .remove(kSentenceTable, QStringLiteral("where RECORDID = ? and SENTENCEID = ?"), {recordId, sentenceId});
 }
 
 SentenceEntity SentenceDAO::load(const QString &id) const

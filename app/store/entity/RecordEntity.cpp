@@ -2,7 +2,7 @@
 
 namespace {
 
-struct TextColumn
+struct RecordTextColumn
 {
     QString name; // shared by every row, so look-ups and inserts allocate no key
     QString RecordEntity::*field;
@@ -14,7 +14,7 @@ struct IntColumn
     int RecordEntity::*field;
 };
 
-const TextColumn kTextColumns[] = {
+const RecordTextColumn kRecordTextColumns[] = {
     {QStringLiteral("ID"), &RecordEntity::ID},
     {QStringLiteral("TITLE"), &RecordEntity::TITLE},
     {QStringLiteral("SUBTITLE"), &RecordEntity::SUBTITLE},
@@ -64,7 +64,7 @@ const IntColumn kIntColumns[] = {
 };
 
 // The columns the cloud record list keeps up to date (DELETE_TIME and REMAIN_TIME only when set).
-const TextColumn kSyncTextColumns[] = {
+const RecordTextColumn kSyncTextColumns[] = {
     {QStringLiteral("ID"), &RecordEntity::ID},
     {QStringLiteral("TITLE"), &RecordEntity::TITLE},
     {QStringLiteral("SUBTITLE"), &RecordEntity::SUBTITLE},
@@ -100,7 +100,7 @@ int readInt(const QString &text)
 
 void RecordEntity::fromRow(const RowMap &row)
 {
-    for (const TextColumn &c : kTextColumns)
+    for (const RecordTextColumn &c : kRecordTextColumns)
         this->*c.field = row.value(c.name);
     for (const IntColumn &c : kIntColumns)
         this->*c.field = readInt(row.value(c.name));
@@ -108,7 +108,7 @@ void RecordEntity::fromRow(const RowMap &row)
 
 void RecordEntity::toColumnMap(RowMap &map) const
 {
-    for (const TextColumn &c : kTextColumns)
+    for (const RecordTextColumn &c : kRecordTextColumns)
         map.insert(c.name, this->*c.field);
     for (const IntColumn &c : kIntColumns) {
         if (c.field != &RecordEntity::HAS_SUMMARY)
@@ -118,7 +118,7 @@ void RecordEntity::toColumnMap(RowMap &map) const
 
 void RecordEntity::toSyncColumnMap(RowMap &map) const
 {
-    for (const TextColumn &c : kSyncTextColumns)
+    for (const RecordTextColumn &c : kSyncTextColumns)
         map.insert(c.name, this->*c.field);
     for (const IntColumn &c : kSyncIntColumns)
         map.insert(c.name, QString::number(this->*c.field));

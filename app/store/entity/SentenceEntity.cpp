@@ -6,14 +6,14 @@
 
 namespace {
 
-struct TextColumn
+struct SentenceTextColumn
 {
     QString name; // shared by every row, so look-ups and inserts allocate no key
     QString SentenceEntity::*field;
 };
 
 // Columns read and written as they are (ID is read but written from RECORDID and SENTENCEID).
-const TextColumn kTextColumns[] = {
+const SentenceTextColumn kSentenceTextColumns[] = {
     {QStringLiteral("SENTENCEID"), &SentenceEntity::SENTENCEID},
     {QStringLiteral("RECORDID"), &SentenceEntity::RECORDID},
     {QStringLiteral("PARAGRAPHID"), &SentenceEntity::PARAGRAPHID},
@@ -30,7 +30,7 @@ const TextColumn kTextColumns[] = {
     {QStringLiteral("TRANSLATION"), &SentenceEntity::TRANSLATION},
 };
 
-constexpr int kTextCount = int(sizeof(kTextColumns) / sizeof(kTextColumns[0]));
+constexpr int kTextCount = int(sizeof(kSentenceTextColumns) / sizeof(kSentenceTextColumns[0]));
 // Stored columns in fill order: ID, the text columns, SUMMARY, MARKLIST.
 constexpr int kIdColumn = 0;
 constexpr int kSummaryColumn = kTextCount + 1;
@@ -38,15 +38,55 @@ constexpr int kMarkListColumn = kTextCount + 2;
 static_assert(kMarkListColumn + 1 == int(sizeof(SentenceEntity::ColumnPositions::at) / sizeof(int)),
               "one position per stored column");
 
-QString columnName(int column)
+constexpr int kColumnCount = kMarkListColumn + 1;
+
+const QString kIdName = QStringLiteral("ID");
+const QString kSummaryName = QStringLiteral("SUMMARY");
+const QString kMarkListName = QStringLiteral("MARKLIST");
+
+const QString &columnName(int column)
 {
     if (column == kIdColumn)
-        return QStringLiteral("ID");
+        return kIdName;
     if (column == kSummaryColumn)
-        return QStringLiteral("SUMMARY");
+        return kSummaryName;
     if (column == kMarkListColumn)
-        return QStringLiteral("MARKLIST");
-    return kTextColumns[column - 1].name;
+        return kMarkListName;
+    return kSentenceTextColumns[column - 1].name;
+}
+
+// The column of a key this file inserts, found by the address of its shared text; -1 for
+// any other key. guess: where to look first.
+int columnOfKey(const QString &key, int guess)
+{
+    const QChar *text = key.constData();
+    if (guess >= 0 && guess < kColumnCount && columnName(guess).constData() == text)
+        return guess;
+    for (int column = 0; column < kColumnCount; ++column) {
+        if (columnName(column).constData() == text)
+            return column;
+    }
+    return -1;
+}
+
+// The value of each stored column in the map, in fill order, when the map holds exactly
+// the stored columns under the keys this file inserts; false for any other map.
+bool valuesInPlace(RowMap &map, QString *(&values)[kColumnCount])
+{
+    if (map.size() != kColumnCount)
+        return false;
+    // A map of these keys walks them in one order for as long as the process runs: the
+    // order of the last walk on this thread is tried first.
+    thread_local int t_order[kColumnCount] = {};
+    int at = 0;
+    for (auto it = map.begin(); it != map.end(); ++it, ++at) {
+        const int column = columnOfKey(it.key(), t_order[at]);
+        if (column < 0 || values[column])
+            return false;
+        t_order[at] = column;
+        values[column] = &it.value();
+    }
+    return true;
 }
 
 } // namespace
@@ -56,7 +96,7 @@ void SentenceEntity::fill(const Value &value)
 {
     ID = value(kIdColumn);
     for (int c = 0; c < kTextCount; ++c)
-        this->*kTextColumns[c].field = value(c + 1);
+        this->*kSentenceTextColumns[c].field = value(c + 1);
     bool ok = false;
     SUMMARY = value(kSummaryColumn).toInt(&ok, 10) == 1 && ok;
     marks = parseMarkList(value(kMarkListColumn));
@@ -85,11 +125,26 @@ void SentenceEntity::fromValues(const ColumnPositions &positions, const QString 
 
 void SentenceEntity::toColumnMap(RowMap &map) const
 {
-    map.insert(QStringLiteral("ID"), RECORDID + QLatin1Char('_') + SENTENCEID);
-    for (const TextColumn &c : kTextColumns)
-        map.insert(c.name, this->*c.field);
-    map.insert(QStringLiteral("SUMMARY"), SUMMARY ? QStringLiteral("1") : QStringLiteral("0"));
-    map.insert(QStringLiteral("MARKLIST"), markListText(marks));
+    const QString summary = SUMMARY ? QStringLiteral("1") : QStringLiteral("0");
+    // A map filled here before (an insert of many sentences reuses one) keeps its entries
+    // and has their values overwritten, without a look-up per column.
+    QString *values[kColumnCount] = {};
+    if (!valuesInPlace(map, values)) {
+        map.insert(kIdName, RECORDID + QLatin1Char('_') + SENTENCEID);
+        for (const SentenceTextColumn &c : kSentenceTextColumns)
+            map.insert(c.name, this->*c.field);
+        map.insert(kSummaryName, summary);
+        map.insert(kMarkListName, markListText(marks));
+        return;
+    }
+    // The ID's text is rewritten in the room it has.
+    QString &id = *values[kIdColumn];
+    id.resize(0);
+    id.append(RECORDID).append(QLatin1Char('_')).append(SENTENCEID);
+    for (int c = 0; c < kTextCount; ++c)
+        *values[c + 1] = this->*kSentenceTextColumns[c].field;
+    *values[kSummaryColumn] = summary;
+    *values[kMarkListColumn] = markListText(marks);
 }
 
 void SentenceEntity::toEditColumnMap(RowMap &map) const

@@ -14,7 +14,7 @@
 
 namespace {
 
-const QString kMain = QStringLiteral("main");
+const QString kOfflineConnection = QStringLiteral("main");
 const QString kOfflinePath = QStringLiteral("clientbizservice/transfer/content/offline");
 const QString kCompletePath = QStringLiteral("clientbizservice/transfer/record/offline/complete");
 const QString kDetailPath = QStringLiteral("clientbizservice/transfer/detail");
@@ -88,7 +88,7 @@ void AsrOfflineService::doWork()
 
 void AsrOfflineService::asrRecord(AsrTaskEntity task)
 {
-    Dbmanager::instance()->recordDAO(kMain, false).update(task.recordId, {{QStringLiteral("LANGUAGE"), task.languages}});
+    Dbmanager::instance()->recordDAO(kOfflineConnection, false).update(task.recordId, {{QStringLiteral("LANGUAGE"), task.languages}});
     m_inFlight.emplace_back(new InnerTaskEntity(task));
     asrRequest(m_inFlight.back().get());
 }
@@ -96,7 +96,7 @@ void AsrOfflineService::asrRecord(AsrTaskEntity task)
 void AsrOfflineService::asrRequest(InnerTaskEntity *taskentity)
 {
     const QString recordId = taskentity->recordId;
-    const RecordEntity record = Dbmanager::instance()->recordDAO(kMain, false).load(recordId);
+    const RecordEntity record = Dbmanager::instance()->recordDAO(kOfflineConnection, false).load(recordId);
     if (record.REMOTEID.isEmpty()) {
         emit sg_taskComplete(recordId, false);
         return;

@@ -15,7 +15,7 @@
 
 namespace {
 
-const QString kMain = QStringLiteral("main");
+const QString kWriterConnection = QStringLiteral("main");
 const QString kContentUpdatePath = QStringLiteral("clientbizservice/transfer/content/update");
 constexpr int kSubtitleSentences = 5;
 
@@ -95,16 +95,16 @@ void AsrOfflineService::onDetailResponse(const QByteArray &reply, const QString 
         {QStringLiteral("SUMMARY"), detail.summary},
     };
     Dbmanager *db = Dbmanager::instance();
-    db->recordDAO(kMain, false).update(recordId, columns);
+    db->recordDAO(kWriterConnection, false).update(recordId, columns);
     replaceSentences(recordId, sentences);
-    if (!db->recordTodoDAO(kMain, false).replaceByRecord(cloudId, todos))
+    if (!db->recordTodoDAO(kWriterConnection, false).replaceByRecord(cloudId, todos))
         LOG_LINE(QStringLiteral("to-dos of %1 not replaced").arg(recordId));
     emit sg_taskComplete(recordId, true);
 }
 
 void AsrOfflineService::replaceSentences(const QString &recordId, const QList<SentenceEntity> &sentences)
 {
-    if (!Dbmanager::instance()->sentenceDAO(kMain, false).replaceByRecord(recordId, sentences))
+    if (!Dbmanager::instance()->sentenceDAO(kWriterConnection, false).replaceByRecord(recordId, sentences))
         LOG_LINE(QStringLiteral("sentences of %1 not replaced").arg(recordId));
 }
 
@@ -154,7 +154,7 @@ void AsrOfflineService::updateContent(const RecordEntity &record, const QList<QL
 void AsrOfflineService::finishUpdate(const RecordEntity &record, const QList<SentenceEntity> &sentences,
                                      const RowMap &columns, const QString &listUpdateTime)
 {
-    Dbmanager::instance()->recordDAO(kMain, false).update(record.ID, columns);
+    Dbmanager::instance()->recordDAO(kWriterConnection, false).update(record.ID, columns);
     replaceSentences(record.ID, sentences);
     if (!listUpdateTime.isEmpty())
         VorxSetting::instance()->setCommonValue(QStringLiteral("cloud_record_list_update_time"), listUpdateTime);

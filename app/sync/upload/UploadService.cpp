@@ -19,14 +19,14 @@
 
 namespace {
 
-const QString kMain = QStringLiteral("main");
+const QString kUploadConnection = QStringLiteral("main");
 const QString kCloudPermissionPath = QStringLiteral("clientbizservice/cloudspace/permission/apply");
 const QString kFilePermissionPath = QStringLiteral("clientbizservice/file/permission/apply");
 const QString kSyncPath = QStringLiteral("clientbizservice/transfer/upload/sync");
 
 RecordDAO mainRecords()
 {
-    return Dbmanager::instance()->recordDAO(kMain, false);
+    return Dbmanager::instance()->recordDAO(kUploadConnection, false);
 }
 
 } // namespace
@@ -296,7 +296,7 @@ void UploadService::tranferUploadSync(const QString &id, bool uploadFailed)
         endRecord(id);
         return;
     }
-    const QList<SentenceEntity> sentences = Dbmanager::instance()->sentenceDAO(kMain, false).loadByRecord(id);
+    const QList<SentenceEntity> sentences = Dbmanager::instance()->sentenceDAO(kUploadConnection, false).loadByRecord(id);
     RecordSyncEntity sync(record, sentences);
     sync.uploadState = uploadFailed ? 1 : 0;
     ServiceRequest::post(

@@ -13,7 +13,7 @@
 namespace {
 
 const QString kBiz = QStringLiteral("clientbizservice");
-constexpr bool kUserHost = false;
+constexpr bool kSettingUserHost = false;
 const QString kWrongPassword = QStringLiteral("010605");
 
 } // namespace
@@ -66,7 +66,7 @@ void SettingPresenter::updateUserName(QString newName)
 void SettingPresenter::getCommonlyCountries()
 {
     const QPointer<SettingPresenter> self(this);
-    AccountRequests::countries(kUserHost, [self](QJsonValue countries) {
+    AccountRequests::countries(kSettingUserHost, [self](QJsonValue countries) {
         if (self)
             self->m_view->onGetCommonlyCountries(countries);
     });
@@ -82,7 +82,7 @@ void SettingPresenter::deleteaccount(QString code, int type)
 void SettingPresenter::userCheck(QString userName, int type)
 {
     const QPointer<SettingPresenter> self(this);
-    AccountRequests::userCheck(userName, type, kUserHost, [self](bool succ, bool exist, QString desc) {
+    AccountRequests::userCheck(userName, type, kSettingUserHost, [self](bool succ, bool exist, QString desc) {
         if (self)
             self->m_view->onUserCheckCode(succ, exist, desc);
     });
@@ -91,7 +91,7 @@ void SettingPresenter::userCheck(QString userName, int type)
 void SettingPresenter::sendVerifyCode(QString userName, int phoneType, int sentType)
 {
     const QPointer<SettingPresenter> self(this);
-    AccountRequests::sendVerifyCode(kBiz, kUserHost, userName, phoneType, sentType, [self](bool succ, QString desc) {
+    AccountRequests::sendVerifyCode(kBiz, kSettingUserHost, userName, phoneType, sentType, [self](bool succ, QString desc) {
         if (self)
             self->m_view->onSendVerifyCode(succ, desc);
     });
@@ -100,7 +100,7 @@ void SettingPresenter::sendVerifyCode(QString userName, int phoneType, int sentT
 void SettingPresenter::verifyCodeChecked(QString userName, int type, QString code, int sendType)
 {
     const QPointer<SettingPresenter> self(this);
-    AccountRequests::verifyCodeChecked(kBiz, kUserHost, userName, type, code, sendType,
+    AccountRequests::verifyCodeChecked(kBiz, kSettingUserHost, userName, type, code, sendType,
                                        [self](bool succ, QString text) {
                                            if (self)
                                                self->m_view->onVerifyCodeChecked(succ, text);

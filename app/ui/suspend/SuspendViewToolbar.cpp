@@ -19,7 +19,7 @@
 
 namespace {
 
-QPixmap image(const char *path)
+QPixmap toolbarImage(const char *path)
 {
     return QPixmap(QLatin1String(path));
 }
@@ -32,7 +32,7 @@ HLabel *icon(QWidget *parent, const char *name, const char *file)
     label->setFixedSize(16, 16);
     label->setMargin(0);
     if (file)
-        label->setPixmap(image(file));
+        label->setPixmap(toolbarImage(file));
     return label;
 }
 
@@ -224,7 +224,7 @@ void SuspendView::setMenuLook(const MenuButton &menu, bool font, bool open)
         menu.text->setStyleSheet(
             open ? QStringLiteral("QLabel#lblfontsize{background: rgba(0, 0, 0, 0);color: #F4F4F4;}")
                  : QStringLiteral("QLabel#lblfontsize{color: #999999;}QLabel#lblfontsize:hover{color: #EEEEEE;}"));
-        menu.icon->setPixmap(image(open ? ":/img/Resources/image/ic_suspend_fontsize_white_select.png" : ":/img/Resources/image/ic_suspend_fontsize_white_nor.png"));
+        menu.icon->setPixmap(toolbarImage(open ? ":/img/Resources/image/ic_suspend_fontsize_white_select.png" : ":/img/Resources/image/ic_suspend_fontsize_white_nor.png"));
     } else {
         menu.button->setStyleSheet(
             open ? QStringLiteral("ClickWidget#cw_alpha{background: #1B7AEC;border-radius: 6px;}")
@@ -234,9 +234,9 @@ void SuspendView::setMenuLook(const MenuButton &menu, bool font, bool open)
         menu.text->setStyleSheet(
             open ? QStringLiteral("background: rgba(0, 0, 0, 0);color: #F4F4F4;")
                  : QStringLiteral("QLabel#lblalpha{color: #999999;}QLabel#lblalpha:hover{color: #EEEEEE;}"));
-        menu.icon->setPixmap(image(open ? ":/img/Resources/image/ic_suspend_alpha_white_select.png" : ":/img/Resources/image/ic_suspend_alpha_white_nor.png"));
+        menu.icon->setPixmap(toolbarImage(open ? ":/img/Resources/image/ic_suspend_alpha_white_select.png" : ":/img/Resources/image/ic_suspend_alpha_white_nor.png"));
     }
-    menu.arrow->setPixmap(image(open ? ":/img/Resources/image/ic_arrow_down_sel_8.png" : ":/img/Resources/image/ic_arrow_down_nor_8.png"));
+    menu.arrow->setPixmap(toolbarImage(open ? ":/img/Resources/image/ic_arrow_down_sel_8.png" : ":/img/Resources/image/ic_arrow_down_nor_8.png"));
 }
 
 void SuspendView::openMenu(const MenuButton &menu, bool font)
@@ -345,13 +345,13 @@ void SuspendView::refreshMute()
             "ClickWidget#mute{background: #221414;border: 0.5px solid rgba(255, 255, 255, 0.12);border-radius: "
             "4px;}ClickWidget#mute:hover{background: #792020;border: 0.5px solid rgba(255, 255, 255, "
             "0.12);border-radius: 4px;}"));
-        m_muteIcon->setPixmap(image(":/img/Resources/image/ic_recording_mute_d.png"));
+        m_muteIcon->setPixmap(toolbarImage(":/img/Resources/image/ic_recording_mute_d.png"));
     } else {
         m_muteButton->setToolTip(tr("Unmuted - Click to switch"));
         m_muteButton->setStyleSheet(QStringLiteral(
             "ClickWidget#mute{background: rgba(0, 0, 0, 0);border: 0.5px solid rgba(255, 255, 255, "
             "0.12);border-radius: 4px;}ClickWidget#mute:hover{background: #444444;border: 0.5px solid rgba(255, 255, "
             "255, 0.12);border-radius: 4px;}"));
-        m_muteIcon->setPixmap(image(":/img/Resources/image/ic_recording_mute_white_n.png"));
+        m_muteIcon->setPixmap(toolbarImage(":/img/Resources/image/ic_recording_mute_white_n.png"));
     }
 }

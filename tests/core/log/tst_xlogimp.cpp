@@ -1,4 +1,5 @@
 #include "core/log/LogLine.h"
+#include "core/log/LogMessageHandler.h"
 #include "core/log/LogPublicKey.h"
 #include "platform/log/LocalClock.h"
 #include "platform/log/LogAppender.h"
@@ -9,7 +10,13 @@
 #include "support/TestMain.h"
 
 #include <QDir>
+#include <QLoggingCategory>
 #include <QRegularExpression>
+#include <QTemporaryFile>
+
+#include <cstdio>
+
+#include <unistd.h>
 
 namespace {
 
@@ -26,6 +33,34 @@ QByteArray decoded(const QString &dir)
     const QString file = onlyFile(dir);
     return file.isEmpty() ? QByteArray() : xlog::LogDecoder(logtestkey::privateHex()).decodeFile(file).text;
 }
+
+// What a call writes to standard error, read back from a file standing in for it.
+template <typename Call>
+QByteArray stderrOf(Call call)
+{
+    QTemporaryFile file;
+    if (!file.open())
+        return QByteArrayLiteral("<no temporary file>");
+    std::fflush(stderr);
+    const int saved = ::dup(STDERR_FILENO);
+    ::dup2(file.handle(), STDERR_FILENO);
+    call();
+    std::fflush(stderr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    file.seek(0);
+    return file.readAll();
+}
+
+// The handler in place now; Qt's default one when none is installed.
+QtMessageHandler currentHandler()
+{
+    const QtMessageHandler current = qInstallMessageHandler(nullptr);
+    qInstallMessageHandler(current);
+    return current;
+}
+
+Q_LOGGING_CATEGORY(lcStoreTest, "store")
 
 } // namespace
 
@@ -199,6 +234,61 @@ private slots:
         QVERIFY(!text.contains("after close"));
     }
 
+    void messageHandlerWritesWhatQtsDefaultHandlerWrites_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<bool>("storeCategory");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("writtenByItself");
+        const QString statement = QStringLiteral("\"SqlUtil.cpp\" 412 run \"2026-01-02 03:04:05.006\" "
+                                                 "\"INSERT INTO t_sentence (ID, CONTENT) VALUES (?, ?)\"");
+        QTest::newRow("log line") << int(QtDebugMsg) << false << statement << true;
+        QTest::newRow("warning") << int(QtWarningMsg) << false << QStringLiteral("db open failed") << true;
+        QTest::newRow("control characters") << int(QtDebugMsg) << false << QStringLiteral("a\tb\nc \x01") << true;
+        QTest::newRow("long line") << int(QtDebugMsg) << false << statement.repeated(20) << true;
+        QTest::newRow("empty") << int(QtDebugMsg) << false << QString() << false;
+        QTest::newRow("empty text") << int(QtDebugMsg) << false << QStringLiteral("") << false;
+        QTest::newRow("chinese") << int(QtDebugMsg) << false << QStringLiteral("启动App userId: u-1") << false;
+        QTest::newRow("latin-1") << int(QtDebugMsg) << false << QStringLiteral("caf\u00e9") << false;
+        QTest::newRow("nul inside") << int(QtDebugMsg) << false << QString::fromLatin1("before\0after", 12) << false;
+        QTest::newRow("own category") << int(QtDebugMsg) << true << QStringLiteral("opened main") << false;
+    }
+    void messageHandlerWritesWhatQtsDefaultHandlerWrites()
+    {
+        QFETCH(int, type);
+        QFETCH(bool, storeCategory);
+        QFETCH(QString, message);
+        QFETCH(bool, writtenByItself);
+        // Qt's default handler sits under the test framework's; the program's handler
+        // installs itself over the default one only.
+        const QtMessageHandler testLog = qInstallMessageHandler(nullptr);
+        const QtMessageHandler qtDefault = qInstallMessageHandler(nullptr);
+        LogMessageHandler::install();
+        const QtMessageHandler programs = qInstallMessageHandler(testLog);
+        QVERIFY(programs != qtDefault);
+        const QMessageLogContext context("a.cpp", 3, "f", storeCategory ? lcStoreTest().categoryName() : "default");
+        const QtMsgType msgType = QtMsgType(type);
+
+        const QByteArray expected = stderrOf([&] { qtDefault(msgType, context, message); });
+        QCOMPARE(stderrOf([&] { programs(msgType, context, message); }), expected);
+        // The program's log lines take the short way.
+        bool written = false;
+        const QByteArray alone = stderrOf([&] { written = LogMessageHandler::writeAsQtDefault(msgType, context, message); });
+        QCOMPARE(written, writtenByItself);
+        QCOMPARE(alone, written ? expected : QByteArray());
+    }
+
+    void messageHandlerLeavesAnotherHandlerInPlace()
+    {
+        const QtMessageHandler before = currentHandler();
+        LogMessageHandler::install();
+        QVERIFY(currentHandler() == before);
+        LogCapture capture;
+        LogMessageHandler::install();
+        qDebug("still captured");
+        QVERIFY(capture.contains(QStringLiteral("still captured")));
+    }
+
     void timeString_data()
     {
         QTest::addColumn<QDateTime>("time");
@@ -207,6 +297,11 @@ private slots:
                                        << QStringLiteral("2024-03-05 07:08:09.045");
         QTest::newRow("widest fields") << QDateTime(QDate(2024, 12, 31), QTime(23, 59, 59, 999))
                                        << QStringLiteral("2024-12-31 23:59:59.999");
+        // Each stamp after one that differs only in its last field.
+        QTest::newRow("one millisecond before") << QDateTime(QDate(2024, 12, 31), QTime(23, 59, 59, 998))
+                                                << QStringLiteral("2024-12-31 23:59:59.998");
+        QTest::newRow("same again") << QDateTime(QDate(2024, 12, 31), QTime(23, 59, 59, 998))
+                                    << QStringLiteral("2024-12-31 23:59:59.998");
         QTest::newRow("midnight") << QDateTime(QDate(2025, 1, 1), QTime(0, 0, 0, 0))
                                   << QStringLiteral("2025-01-01 00:00:00.000");
         QTest::newRow("year unpadded") << QDateTime(QDate(987, 6, 7), QTime(1, 2, 3, 4))

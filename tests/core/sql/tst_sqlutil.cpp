@@ -388,6 +388,117 @@ private slots:
         QVERIFY(other.closeSql());
     }
 
+    void aConnectionGoneSinceItsLastUseIsOpenedAgain_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("closed through another SqlUtil") << QStringLiteral("closeSql");
+        QTest::newRow("closed on its handle") << QStringLiteral("close");
+        QTest::newRow("removed from the registry") << QStringLiteral("remove");
+    }
+    void aConnectionGoneSinceItsLastUseIsOpenedAgain()
+    {
+        QFETCH(QString, how);
+        const QString name = QStringLiteral("gone");
+        SqlUtil sql(name);
+        QVERIFY(sql.exec(QStringLiteral("CREATE TEMP TABLE scratch (X TEXT)")));
+        QVERIFY(sql.exec(QStringLiteral("SELECT 1")));
+        if (how == QLatin1String("closeSql")) {
+            QVERIFY(SqlUtil(name).closeSql());
+        } else if (how == QLatin1String("close")) {
+            QSqlDatabase::database(name, false).close();
+        } else {
+            { QSqlDatabase::database(name, false).close(); }
+            QSqlDatabase::removeDatabase(name);
+        }
+        LogCapture log;
+        // A new connection: the temporary table went with the old one.
+        QVERIFY(!sql.exec(QStringLiteral("SELECT X FROM scratch")));
+        QVERIFY(sql.lastError().contains(QStringLiteral("no such table")));
+        QVERIFY(log.contains(QStringLiteral("\"openSql ") + name + QLatin1Char('"')));
+        QVERIFY(sql.exec(QStringLiteral("SELECT 1")));
+        QVERIFY(sql.closeSql());
+    }
+
+    void everyStatementLogsItsOpenConnectionThenItsText()
+    {
+        const QString name = QStringLiteral("logged");
+        SqlUtil sql(name);
+        QVERIFY(sql.exec(QStringLiteral("CREATE TEMP TABLE scratch (X TEXT)")));
+        LogCapture log;
+        const SqlUtil::Columns row{{QStringLiteral("X"), QStringLiteral("1")}};
+        QVERIFY(sql.insert(QStringLiteral("scratch"), row));
+        QVERIFY(SqlUtil(name).insert(QStringLiteral("scratch"), row));
+        QVERIFY(sql.insert(QStringLiteral("scratch"), row));
+        QVERIFY(sql.exec(QStringLiteral("DELETE FROM scratch")));
+        QStringList lines;
+        for (const QString &message : log.messages()) {
+            if (message.contains(QStringLiteral("\"opened ") + name + QLatin1Char('"')))
+                lines << QStringLiteral("opened");
+            else if (message.contains(QStringLiteral("\"INSERT INTO scratch (X) VALUES (?)\"")))
+                lines << QStringLiteral("insert");
+            else if (message.contains(QStringLiteral("\"DELETE FROM scratch\"")))
+                lines << QStringLiteral("delete");
+            else
+                lines << message;
+        }
+        QCOMPARE(lines, (QStringList{"opened", "insert", "opened", "insert", "opened", "insert", "opened", "delete"}));
+        QVERIFY(sql.closeSql());
+    }
+
+    void aSqlUtilHandedToAnotherThreadDoesNotUseTheFirstThreadsConnection()
+    {
+        SqlUtil sql(QStringLiteral("handed"));
+        QVERIFY(sql.exec(QStringLiteral("SELECT 1")));
+        bool ranThere = true;
+        std::unique_ptr<QThread> thread(QThread::create([&] { ranThere = sql.exec(QStringLiteral("SELECT 1")); }));
+        thread->start();
+        QVERIFY(thread->wait(20000));
+        QVERIFY(!ranThere);
+        QVERIFY(sql.exec(QStringLiteral("SELECT 1")));
+        QVERIFY(sql.closeSql());
+    }
+
+    void insertsOfOtherColumnsOrOrdersStoreEachValueInItsColumn()
+    {
+        SqlUtil sql;
+        QVERIFY(sql.exec(QStringLiteral("CREATE TEMP TABLE wide (A TEXT, B TEXT, C TEXT, D TEXT, E TEXT, F TEXT)")));
+        // Maps of the same names that walk them in other orders, from one fixed hash seed.
+        qSetGlobalQHashSeed(0);
+        const QStringList names{"A", "B", "C", "D", "E", "F"};
+        QList<SqlUtil::Columns> maps;
+        for (int room : {0, 64, 1024}) {
+            SqlUtil::Columns columns;
+            columns.reserve(room);
+            for (const QString &name : names)
+                columns.insert(name, QString());
+            maps << columns;
+        }
+        qSetGlobalQHashSeed(-1);
+        QVERIFY(maps.at(0).keys() != maps.at(1).keys() || maps.at(0).keys() != maps.at(2).keys());
+        SqlUtil::Columns fewer{{QStringLiteral("A"), QString()}, {QStringLiteral("C"), QString()}};
+        maps << maps.at(0) << fewer << maps.at(1) << maps.at(1);
+
+        for (int m = 0; m < maps.size(); ++m) {
+            SqlUtil::Columns &columns = maps[m];
+            for (auto it = columns.begin(); it != columns.end(); ++it)
+                it.value() = it.key() + QString::number(m);
+            QVERIFY(sql.insert(QStringLiteral("wide"), columns));
+            // Another table between two inserts of the same columns.
+            if (m == maps.size() - 2)
+                QVERIFY(sql.insert(QStringLiteral("t_item"), {{QStringLiteral("NAME"), QString::number(m)}}));
+        }
+        SqlUtil::Rows rows;
+        QVERIFY(sql.queryExec(QStringLiteral("SELECT * FROM wide ORDER BY rowid"), rows));
+        QCOMPARE(rows.size(), maps.size());
+        for (int m = 0; m < maps.size(); ++m) {
+            for (const QString &name : names) {
+                const QString expected = maps.at(m).contains(name) ? name + QString::number(m) : QString();
+                QCOMPARE(rows.at(m).value(name), expected);
+            }
+        }
+        QVERIFY(sql.exec(QStringLiteral("DROP TABLE wide")));
+    }
+
     void cleanupTestCase()
     {
         SqlUtil().closeSql();

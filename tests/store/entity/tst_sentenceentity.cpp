@@ -72,6 +72,60 @@ private slots:
         QVERIFY(read.SUMMARY);
     }
 
+    void aReusedColumnMapHoldsOnlyTheLatestSentence_data()
+    {
+        QTest::addColumn<RowMap>("before");
+        SentenceEntity first;
+        first.RECORDID = QStringLiteral("record-with-a-long-id");
+        first.SENTENCEID = QStringLiteral("123456");
+        first.CONTENT = QStringLiteral("the first sentence");
+        first.TRANSLATION = QStringLiteral("erste");
+        first.SUMMARY = true;
+        first.marks = {MarkIndex(1, 3)};
+        RowMap filled;
+        first.toColumnMap(filled);
+        QTest::newRow("filled by another sentence") << filled;
+        RowMap shared = filled;
+        QTest::newRow("shared with a copy") << shared;
+        RowMap extra = filled;
+        extra.insert(QStringLiteral("EXTRA"), QStringLiteral("kept"));
+        QTest::newRow("one more column") << extra;
+        RowMap fewer = filled;
+        fewer.remove(QStringLiteral("CONTENT"));
+        fewer.insert(QStringLiteral("OTHER"), QStringLiteral("kept"));
+        QTest::newRow("a column swapped for another") << fewer;
+        RowMap ownKeys;
+        for (auto it = filled.cbegin(); it != filled.cend(); ++it)
+            ownKeys.insert(QString(it.key().constData(), it.key().size()), it.value());
+        QTest::newRow("same names, keys of its own") << ownKeys;
+        QTest::newRow("empty") << RowMap();
+    }
+    void aReusedColumnMapHoldsOnlyTheLatestSentence()
+    {
+        QFETCH(RowMap, before);
+        const RowMap kept = before;
+        const QString keptId = kept.value(QStringLiteral("ID"));
+        const QString keptIdText(keptId.constData(), keptId.size());
+        SentenceEntity s;
+        s.RECORDID = QStringLiteral("42");
+        s.SENTENCEID = QStringLiteral("7");
+        s.CONTENT = QStringLiteral("second");
+        s.SOURCE = QStringLiteral("mic");
+        RowMap fresh;
+        s.toColumnMap(fresh);
+        RowMap expected = before;
+        for (auto it = fresh.cbegin(); it != fresh.cend(); ++it)
+            expected.insert(it.key(), it.value());
+
+        s.toColumnMap(before);
+        QCOMPARE(before, expected);
+        QCOMPARE(before.value(QStringLiteral("ID")), QStringLiteral("42_7"));
+        QCOMPARE(before.value(QStringLiteral("MARKLIST")), QString());
+        // A copy taken before keeps its values.
+        QCOMPARE(kept.value(QStringLiteral("ID")), keptIdText);
+        QCOMPARE(keptId, keptIdText);
+    }
+
     void editColumnsCarryRoleOnlyWhenSet()
     {
         SentenceEntity s;

@@ -6,7 +6,7 @@
 #include "device/equipment/EquipmentNamespace.h"
 
 namespace {
-const int s_metaType = qRegisterMetaType<HeadsetDenoiseModeBean>("HeadsetDenoiseModeBean");
+const int s_denoiseModeMetaType = qRegisterMetaType<HeadsetDenoiseModeBean>("HeadsetDenoiseModeBean");
 }
 
 HeadsetDenoiseModeBean::HeadsetDenoiseModeBean(bool isBack) : isBack(isBack) {}

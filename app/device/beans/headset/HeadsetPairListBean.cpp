@@ -3,7 +3,7 @@
 #include "device/beans/AttrBytes.h"
 
 namespace {
-const int s_metaType = qRegisterMetaType<HeadsetPairListBean>("HeadsetPairListBean");
+const int s_pairListMetaType = qRegisterMetaType<HeadsetPairListBean>("HeadsetPairListBean");
 const int s_listMetaType = qRegisterMetaType<QList<HeadsetPairListBean>>("QList<HeadsetPairListBean>");
 } // namespace
 

@@ -3,7 +3,7 @@
 #include "HeadsetChunkReader.h"
 
 namespace {
-const int s_metaType = qRegisterMetaType<HeadsetPowerBean>("HeadsetPowerBean");
+const int s_powerMetaType = qRegisterMetaType<HeadsetPowerBean>("HeadsetPowerBean");
 }
 
 QByteArray HeadsetPowerBean::encode()

@@ -4,7 +4,7 @@
 #include "device/beans/AttrBytes.h"
 
 namespace {
-const int s_metaType = qRegisterMetaType<HeadsetTouchSettingBean>("HeadsetTouchSettingBean");
+const int s_touchSettingMetaType = qRegisterMetaType<HeadsetTouchSettingBean>("HeadsetTouchSettingBean");
 }
 
 HeadsetTouchSettingBean::HeadsetTouchSettingBean(const QMap<int, int> &touchMap) : HeadsetTouchMapBean(touchMap) {}

@@ -6,7 +6,7 @@
 
 namespace {
 
-const int s_metaType = qRegisterMetaType<HeadsetVersionBean>("HeadsetVersionBean");
+const int s_versionMetaType = qRegisterMetaType<HeadsetVersionBean>("HeadsetVersionBean");
 
 QString dotted(int p, int q, int r, int s)
 {
