@@ -7,8 +7,8 @@
 
 namespace {
 
-const QString kBreak = QStringLiteral("g");
-constexpr int kBytesPerMs = 32;
+const QString kQvBreak = QStringLiteral("g");
+constexpr int kQvBytesPerMs = 32;
 
 } // namespace
 
@@ -49,7 +49,7 @@ void RecordManager::onResultParse(bool isMic, QString result)
     if (record.isFinal && QVResultParser::takeLeadingMark(record.text, &mark, &rest)) {
         appendLeadingMark(isMic, mark);
         if (record.text.size() == 1) {
-            if (record.wp != kBreak)
+            if (record.wp != kQvBreak)
                 return;
             r.text.clear();
         } else {
@@ -74,11 +74,11 @@ void RecordManager::startServiceSession(bool isMic, const QVParseRecord &record)
     if (isMic) {
         m_micSessionId = record.sessionId;
         m_micContextText = record.contextId;
-        m_micOffsetMs = m_micFile.size() / kBytesPerMs;
+        m_micOffsetMs = m_micFile.size() / kQvBytesPerMs;
     } else {
         m_speakerSessionId = record.sessionId;
         m_speakerContextText = record.contextId;
-        m_speakerOffsetMs = m_speakerFile.size() / kBytesPerMs;
+        m_speakerOffsetMs = m_speakerFile.size() / kQvBytesPerMs;
     }
     closeOpenSentence(isMic);
     LOG_LINE(QStringLiteral("start end"));
