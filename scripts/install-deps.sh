@@ -16,7 +16,7 @@ packages=(
   libsqlite3-dev
   python3
   fonts-noto-core fonts-droid-fallback fonts-vlgothic
-  fonts-dejavu-core
+  fonts-dejavu-core fonts-liberation2
 )
 if [[ "${1:-}" == "--fuzz" ]]; then
   packages+=(clang libclang-rt-14-dev)

@@ -19,6 +19,7 @@
 #include "recording/capture/ISpeakerCaptureService.h"
 #include "recording/capture/SpeakerCaptureFactory.h"
 #include "recording/engine/IBaseEngine.h"
+#include "recording/net/WebEngineManager.h"
 #include "store/db/Dbmanager.h"
 #include "usage/OpcodeManager.h"
 
@@ -112,6 +113,7 @@ void RecordManager::connectNeighbours()
     m_transferTimer.setInterval(TransferReportMs);
     m_transferTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_transferTimer, &QTimer::timeout, this, &RecordManager::onTransferTimeout);
+    initNetworkMonitor();
 
     // The echo job emits from its own thread: the count then runs queued, here.
     connect(this, &RecordManager::recordAudio, this, [this](bool, const QByteArray &data) { countAudio(data.size()); });
@@ -134,6 +136,7 @@ RecordManager::~RecordManager()
         stopEchoJob();
         Stop(true);
         stopAudio();
+        m_webEngineManager->release();
     }
     DestroyMicFile();
     DestroySpeakerFile();
@@ -316,6 +319,7 @@ void RecordManager::Stop(bool destruct)
     m_micEngineWanted = false;
     m_speakerEngineWanted = false;
     m_dbThread->requestFlush();
+    m_webEngineManager->stoptNetCheck();
     finalTransferReport();
     stopLiving(-1);
     QTimer::singleShot(LivingDestroyDelayMs, Qt::CoarseTimer, this, &RecordManager::DestroylivingEngine);

@@ -32,6 +32,7 @@ class QThread;
 class VorxManager;
 class VorxModel;
 class vorx_aec;
+class WebEngineManager;
 
 // One parse of an engine result: times in ms of the engine's session, the paragraph mark
 // and the side's running length of final texts.
@@ -354,4 +355,18 @@ private:
     QThread *m_echoThread = nullptr; // owned; only while a call recording runs
     DBTaskThread *m_dbThread = nullptr; // child
     std::unique_ptr<DeviceAudioDecoder> m_decoder;
+
+    // Network monitor: created with the manager, running while engines stream; its
+    // reactions close the engines on a loss and bring them and the live share back.
+public:
+    // The monitor (owned); tests set its hosts and pace.
+    WebEngineManager *webEngineManager() const { return m_webEngineManager.get(); }
+    // Tests: the live-share engine the recovery reopens (owned from now on).
+    void setLivingEngineForTesting(LivingEngine *engine);
+
+private:
+    void initNetworkMonitor();
+    void onNetFluctuate(bool fluc);
+    void onNetConnectState(bool conn);
+    std::unique_ptr<WebEngineManager> m_webEngineManager;
 };

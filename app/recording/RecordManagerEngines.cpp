@@ -10,6 +10,7 @@
 #include "recording/TranslateManager.h"
 #include "recording/engine/IBaseEngine.h"
 #include "recording/engine/MicrosoftEngine.h"
+#include "recording/net/WebEngineManager.h"
 
 #include <QDateTime>
 
@@ -116,6 +117,7 @@ void RecordManager::onEngineConnect()
 {
     if (m_engineConfig.timing)
         return;
+    m_webEngineManager->startNetCheck();
     m_transferTimer.start();
     m_engineConfig.timing = true;
     m_engineConfig.timingStart = QDateTime::currentSecsSinceEpoch();

@@ -1,5 +1,7 @@
 #include "platform/audio/DefaultAudioDevices.h"
 
+#include "platform/audio/PulseConnection.h"
+
 #include <pulse/pulseaudio.h>
 
 #include <QMap>
@@ -25,7 +27,8 @@ QString text(const char *value)
 // Everything below is touched on the main loop's thread, or elsewhere with its lock held.
 struct DefaultAudioDevices::Private
 {
-    pa_threaded_mainloop *loop = nullptr;
+    PulseConnection pulse;
+    pa_threaded_mainloop *loop = nullptr; // of pulse, once connected
     pa_context *context = nullptr;
     bool connected = false;
     QString error;
@@ -38,7 +41,7 @@ struct DefaultAudioDevices::Private
 
     ~Private();
     bool connect();
-    void wait(pa_operation *operation);
+    void wait(pa_operation *operation) { pulse.wait(operation); }
     // The server's default sink (first) and source (second); with the main loop locked.
     Answer defaults();
     void onEvent(pa_subscription_event_type_t type, uint32_t index);
@@ -46,34 +49,13 @@ struct DefaultAudioDevices::Private
     void reportSink(const QString &id);
     void reportSource(const QString &id);
 
-    static void onState(pa_context *context, void *self);
     static void onSubscription(pa_context *, pa_subscription_event_type_t type, uint32_t index, void *self);
 };
 
 DefaultAudioDevices::Private::~Private()
 {
-    if (loop)
-        pa_threaded_mainloop_stop(loop);
-    if (context) {
-        pa_context_disconnect(context);
-        pa_context_unref(context);
-    }
-    if (loop)
-        pa_threaded_mainloop_free(loop);
-}
-
-void DefaultAudioDevices::Private::onState(pa_context *context, void *self)
-{
-    auto *d = static_cast<Private *>(self);
-    switch (pa_context_get_state(context)) {
-    case PA_CONTEXT_READY:
-    case PA_CONTEXT_FAILED:
-    case PA_CONTEXT_TERMINATED:
-        pa_threaded_mainloop_signal(d->loop, 0);
-        break;
-    default:
-        break;
-    }
+    // No callback may run while the members it uses go.
+    pulse.stopLoop();
 }
 
 void DefaultAudioDevices::Private::onSubscription(pa_context *, pa_subscription_event_type_t type, uint32_t index,
@@ -84,37 +66,14 @@ void DefaultAudioDevices::Private::onSubscription(pa_context *, pa_subscription_
 
 bool DefaultAudioDevices::Private::connect()
 {
-    loop = pa_threaded_mainloop_new();
-    if (!loop) {
-        error = QStringLiteral("no PulseAudio main loop");
-        return false;
-    }
-    pa_threaded_mainloop_set_name(loop, "pulse-devices");
-    context = pa_context_new(pa_threaded_mainloop_get_api(loop), "nerbo");
-    if (!context) {
-        error = QStringLiteral("no PulseAudio context");
-        return false;
-    }
-    pa_context_set_state_callback(context, &Private::onState, this);
-    if (pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
-        error = QStringLiteral("PulseAudio connect failed: %1").arg(text(pa_strerror(pa_context_errno(context))));
-        return false;
-    }
-    if (pa_threaded_mainloop_start(loop) < 0) {
-        error = QStringLiteral("PulseAudio main loop did not start");
+    const int status = pulse.connect("pulse-devices", "nerbo");
+    loop = pulse.loop();
+    context = pulse.context();
+    if (status != 0) {
+        error = QStringLiteral("PulseAudio connect failed: %1").arg(text(pa_strerror(-status)));
         return false;
     }
     pa_threaded_mainloop_lock(loop);
-    pa_context_state_t state = pa_context_get_state(context);
-    while (state != PA_CONTEXT_READY && state != PA_CONTEXT_FAILED && state != PA_CONTEXT_TERMINATED) {
-        pa_threaded_mainloop_wait(loop);
-        state = pa_context_get_state(context);
-    }
-    if (state != PA_CONTEXT_READY) {
-        error = QStringLiteral("PulseAudio connect failed: %1").arg(text(pa_strerror(pa_context_errno(context))));
-        pa_threaded_mainloop_unlock(loop);
-        return false;
-    }
 
     // The devices' indexes, so that a removal (which names only the index) is known by name.
     wait(pa_context_get_sink_info_list(
@@ -151,15 +110,6 @@ bool DefaultAudioDevices::Private::connect()
     connected = true;
     pa_threaded_mainloop_unlock(loop);
     return true;
-}
-
-void DefaultAudioDevices::Private::wait(pa_operation *operation)
-{
-    if (!operation)
-        return;
-    while (pa_operation_get_state(operation) == PA_OPERATION_RUNNING)
-        pa_threaded_mainloop_wait(loop);
-    pa_operation_unref(operation);
 }
 
 Answer DefaultAudioDevices::Private::defaults()

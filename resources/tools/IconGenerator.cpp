@@ -126,6 +126,100 @@ void drawAppIcon(QPainter &p, const QRectF &area)
              Qt::white);
 }
 
+
+const QColor kWhite(0xEE, 0xEE, 0xEE);
+const QColor kGrey(0x99, 0x99, 0x99);
+const QColor kDim(0x55, 0x55, 0x55);
+
+// A microphone, crossed out when muted.
+void drawMicrophone(QPainter &p, const QRectF &a, const QColor &colour, bool crossed)
+{
+    p.setPen(stroke(colour, 1.4));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(a.center().x() - 2.5, a.top() + 2, 5, 8), 2.5, 2.5);
+    QPainterPath cup;
+    cup.moveTo(a.center().x() - 5, a.top() + 7);
+    cup.cubicTo(a.center().x() - 5, a.top() + 13, a.center().x() + 5, a.top() + 13, a.center().x() + 5, a.top() + 7);
+    p.drawPath(cup);
+    p.drawLine(QPointF(a.center().x(), a.top() + 12), QPointF(a.center().x(), a.bottom() - 1.5));
+    if (crossed) {
+        p.setPen(stroke(kRed, 1.6));
+        p.drawLine(QPointF(a.left() + 2, a.top() + 2), QPointF(a.right() - 2, a.bottom() - 2));
+    }
+}
+
+// Two overlapping speech boxes: source and translation.
+void drawTranslate(QPainter &p, const QRectF &a, const QColor &colour)
+{
+    p.setPen(stroke(colour, 1.3));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(a.left() + 1.5, a.top() + 1.5, 8, 8), 1.5, 1.5);
+    p.drawRoundedRect(QRectF(a.left() + 6.5, a.top() + 6.5, 8, 8), 1.5, 1.5);
+}
+
+// Three rising bars: speech recognition.
+void drawBars(QPainter &p, const QRectF &a, const QColor &colour)
+{
+    p.setPen(stroke(colour, 1.6));
+    for (int i = 0; i < 3; ++i) {
+        const qreal x = a.left() + 4 + i * 4;
+        const qreal h = 4 + i * 3;
+        p.drawLine(QPointF(x, a.bottom() - 3), QPointF(x, a.bottom() - 3 - h));
+    }
+}
+
+void drawChevron(QPainter &p, const QRectF &a, const QColor &colour, bool down)
+{
+    QPainterPath path;
+    if (down) {
+        path.moveTo(a.left() + a.width() * 0.2, a.top() + a.height() * 0.35);
+        path.lineTo(a.center().x(), a.top() + a.height() * 0.65);
+        path.lineTo(a.right() - a.width() * 0.2, a.top() + a.height() * 0.35);
+    } else {
+        path.moveTo(a.left() + a.width() * 0.6, a.top() + a.height() * 0.25);
+        path.lineTo(a.left() + a.width() * 0.35, a.center().y());
+        path.lineTo(a.left() + a.width() * 0.6, a.bottom() - a.height() * 0.25);
+    }
+    p.setPen(stroke(colour, 1.4));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(path);
+}
+
+// The letter-size glyph: a large and a small "A" shape.
+void drawFontSize(QPainter &p, const QRectF &a, const QColor &colour)
+{
+    p.setPen(stroke(colour, 1.3));
+    p.drawLine(QPointF(a.left() + 1.5, a.bottom() - 2), QPointF(a.left() + 5.5, a.top() + 2));
+    p.drawLine(QPointF(a.left() + 5.5, a.top() + 2), QPointF(a.left() + 9.5, a.bottom() - 2));
+    p.drawLine(QPointF(a.left() + 3.2, a.top() + 9), QPointF(a.left() + 7.8, a.top() + 9));
+    p.drawLine(QPointF(a.left() + 10, a.bottom() - 2), QPointF(a.left() + 12.5, a.top() + 7));
+    p.drawLine(QPointF(a.left() + 12.5, a.top() + 7), QPointF(a.right() - 1, a.bottom() - 2));
+}
+
+// A half-filled circle: transparency.
+void drawAlpha(QPainter &p, const QRectF &a, const QColor &colour)
+{
+    const QRectF circle = a.adjusted(2, 2, -2, -2);
+    p.setPen(stroke(colour, 1.3));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(circle);
+    QPainterPath half;
+    half.moveTo(circle.center());
+    half.arcTo(circle, 90, 180);
+    half.closeSubpath();
+    p.setPen(Qt::NoPen);
+    p.setBrush(colour);
+    p.drawPath(half);
+}
+
+void drawSmallCross(QPainter &p, const QRectF &a, const QColor &colour)
+{
+    const QRectF box = centredSquare(a, a.width() * 0.4);
+    p.setPen(stroke(colour, 1.4));
+    p.drawLine(box.topLeft(), box.bottomRight());
+    p.drawLine(box.topRight(), box.bottomLeft());
+}
+
 const Icon kIcons[] = {
     {"ic_title.png", 32, 32, drawAppIcon},
     {"ic_title.ico", 32, 32, drawAppIcon},
@@ -169,6 +263,46 @@ const Icon kIcons[] = {
          p.drawEllipse(a.adjusted(0.5, 0.5, -0.5, -0.5));
          drawTick(p, a, Qt::white, 1.6);
      }},
+    {"trans_no_time.png", 16, 16,
+     [](QPainter &p, const QRectF &a) {
+         p.setPen(stroke(kRed, 1.4));
+         p.setBrush(Qt::NoBrush);
+         p.drawEllipse(a.adjusted(1.5, 1.5, -1.5, -1.5));
+         p.drawLine(QPointF(a.center().x(), a.top() + 4), QPointF(a.center().x(), a.center().y() + 1));
+         p.drawPoint(QPointF(a.center().x(), a.bottom() - 4.5));
+     }},
+    {"ic_recording_asr_white.png", 16, 16, [](QPainter &p, const QRectF &a) { drawBars(p, a, kWhite); }},
+    {"ic_marsTotransdisable.png", 16, 16, [](QPainter &p, const QRectF &a) { drawTranslate(p, a, kDim); }},
+    {"ic_marsTotransWhite.png", 16, 16, [](QPainter &p, const QRectF &a) { drawTranslate(p, a, kWhite); }},
+    {"ic_recording_trans_n.png", 16, 16, [](QPainter &p, const QRectF &a) { drawTranslate(p, a, kInk); }},
+    {"ic_recording_trans_white.png", 16, 16, [](QPainter &p, const QRectF &a) { drawTranslate(p, a, kGrey); }},
+    {"ic_arrow_lt.png", 16, 16, [](QPainter &p, const QRectF &a) { drawChevron(p, a, kWhite, false); }},
+    {"ic_recording_live_c.png", 16, 16,
+     [](QPainter &p, const QRectF &a) {
+         p.setPen(Qt::NoPen);
+         p.setBrush(kRed);
+         p.drawEllipse(centredSquare(a, 5));
+         p.setPen(stroke(kGrey, 1.3));
+         p.setBrush(Qt::NoBrush);
+         p.drawArc(centredSquare(a, 10), -50 * 16, 100 * 16);
+         p.drawArc(centredSquare(a, 10), 130 * 16, 100 * 16);
+     }},
+    {"ic_suspend_fontsize_white_nor.png", 16, 16, [](QPainter &p, const QRectF &a) { drawFontSize(p, a, kGrey); }},
+    {"ic_suspend_fontsize_white_select.png", 16, 16, [](QPainter &p, const QRectF &a) { drawFontSize(p, a, kWhite); }},
+    {"ic_suspend_alpha_white_nor.png", 16, 16, [](QPainter &p, const QRectF &a) { drawAlpha(p, a, kGrey); }},
+    {"ic_suspend_alpha_white_select.png", 16, 16, [](QPainter &p, const QRectF &a) { drawAlpha(p, a, kWhite); }},
+    {"ic_arrow_down_nor_8.png", 8, 8, [](QPainter &p, const QRectF &a) { drawChevron(p, a, kGrey, true); }},
+    {"ic_arrow_down_sel_8.png", 8, 8, [](QPainter &p, const QRectF &a) { drawChevron(p, a, kWhite, true); }},
+    {"ic_recording_mute_d.png", 16, 16, [](QPainter &p, const QRectF &a) { drawMicrophone(p, a, kWhite, true); }},
+    {"ic_recording_mute_white_n.png", 16, 16, [](QPainter &p, const QRectF &a) { drawMicrophone(p, a, kWhite, false); }},
+    {"ic_recording_stop_big.png", 16, 16,
+     [](QPainter &p, const QRectF &a) {
+         p.setPen(Qt::NoPen);
+         p.setBrush(QColor(0xF4, 0xF4, 0xF4));
+         p.drawRoundedRect(centredSquare(a, 8), 1.5, 1.5);
+     }},
+    {"ic_SerchClose1.png", 20, 20, [](QPainter &p, const QRectF &a) { drawSmallCross(p, a, kInk); }},
+    {"ic_suspendview_close_translate.png", 20, 20, [](QPainter &p, const QRectF &a) { drawSmallCross(p, a, kGrey); }},
 };
 
 bool writeIcon(const QDir &folder, const Icon &icon)

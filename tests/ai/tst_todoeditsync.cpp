@@ -1,4 +1,5 @@
 #include "ai/todo/TodoEditSync.h"
+#include "cloud/http/HttpService.h"
 #include "core/settings/VorxSetting.h"
 #include "store/db/Dbmanager.h"
 #include "support/LogCapture.h"
@@ -8,6 +9,7 @@
 #include "usage/UsageUploadGate.h"
 
 #include <QJsonArray>
+#include <QNetworkReply>
 
 // The edits of the table; declared before the test class uses them.
 enum class Edit { CheckTop, CheckSub, DeleteTop, DeleteSub, Text, Sort };
@@ -147,7 +149,13 @@ private slots:
                             todo("T2", QString(), "Call back", false, 2)});
         QCOMPARE(storeRows(), m_initial);
     }
-    void cleanup() { m_cloud.releaseHeld(); }
+    // Every reply is answered and handled before the next case resets the store, so a late
+    // acceptance never changes the next case's rows.
+    void cleanup()
+    {
+        m_cloud.releaseHeld();
+        QTRY_VERIFY_WITH_TIMEOUT(HttpService::instance()->findChildren<QNetworkReply *>().isEmpty(), 10000);
+    }
 
     void acceptedEditsReachTheStore_data()
     {

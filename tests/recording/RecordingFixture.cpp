@@ -1,5 +1,6 @@
 #include "RecordingFixture.h"
 
+#include "support/TestEnvironment.h"
 #include "support/hid/SimDongleReadOut.h"
 
 #include <QFile>
@@ -8,6 +9,10 @@
 RecordingFixture::RecordingFixture()
     : m_manager(std::make_unique<RecordManager>(&m_controller.manager()))
 {
+    // The PC playback capture of a call or audio recording talks to the sound server named
+    // here: a test that starts no private one gets none, never the user's own.
+    if (qEnvironmentVariableIsEmpty("PULSE_SERVER"))
+        qputenv("PULSE_SERVER", QByteArray("unix:") + QFile::encodeName(TestEnvironment::root()) + "/no-sound-server");
     m_manager->setEnginesForTesting(&micEngine, &speakerEngine);
 }
 

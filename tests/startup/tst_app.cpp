@@ -73,6 +73,20 @@ QJsonObject promptList(const QStringList &urls)
     return QJsonObject{{QStringLiteral("info_list"), entries}};
 }
 
+// How many of this process's threads carry that name (the kernel keeps 15 characters).
+int threadsNamed(const QString &name)
+{
+    int count = 0;
+    const QString wanted = name.left(15);
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly) && QString::fromUtf8(comm.readAll()).trimmed() == wanted)
+            ++count;
+    }
+    return count;
+}
+
 } // namespace
 
 // The application object on the test cloud as built-in cloud and the fake hidapi, with no
@@ -240,6 +254,10 @@ private slots:
         QCoreApplication::postEvent(App::instance(), new LoginEvent());
         QVERIFY(m_cloud.waitForRequests(8));
         QTest::qWait(100);
+
+        // Three sign-in completions, and each background service runs one worker.
+        for (const char *worker : {"upload-pacer", "download-pacer", "offline-asr-pacer", "summary-pacer", "todo-pacer"})
+            QCOMPARE(threadsNamed(QLatin1String(worker)), 1);
     }
 
     void currentLanguagesWithoutALanguageAreReplacedByTheDefault_data()

@@ -9,6 +9,7 @@
 #include "core/toast/ToastSink.h"
 #include "device/controller/VorxManager.h"
 #include "platform/window/WindowSystem.h"
+#include "recording/RecordManager.h"
 #include "store/db/Dbmanager.h"
 #include "store/db/OpCodeDAO.h"
 #include "ui/Toast.h"
@@ -499,6 +500,16 @@ private slots:
         QCOMPARE(web != nullptr, yes);
         if (web)
             QVERIFY(web->isVisible());
+    }
+
+    void recordingManagersLowGradeOpensThePrompt()
+    {
+        open(false);
+        QVERIFY(!m_window->findChild<UpdateTransferGradeDialog *>());
+        emit RecordManager::instance()->gradeLow();
+        const QList<UpdateTransferGradeDialog *> offers = m_window->findChildren<UpdateTransferGradeDialog *>();
+        QCOMPARE(offers.size(), 1);
+        QVERIFY(offers.first()->isVisible());
     }
 };
 

@@ -2,6 +2,7 @@
 #include "support/ui/UiTestMain.h"
 #include "support/ui/WidgetGrab.h"
 #include "core/session/LoginEvent.h"
+#include "recording/RecordManager.h"
 #include "startup/PresenterManager.h"
 #include "store/db/Dbmanager.h"
 #include "ui/BasePopDialog.h"
@@ -13,6 +14,8 @@
 #include <QPainter>
 #include <QPointer>
 #include <QStackedWidget>
+
+#include <algorithm>
 
 namespace {
 
@@ -185,7 +188,13 @@ private slots:
         QVERIFY(caption->isVisible());
         QVERIFY(!caption->parentWidget());
         QVERIFY(log.contains(QStringLiteral("ADD SUSPEND")));
-        QCOMPARE(positions(log, {"loadSubView", "initWidget"}), (QList<int>{-1, -1}));
+        // The caption window builds itself; the main window is neither asked nor built.
+        QVERIFY(log.contains(QStringLiteral("initWidget actualWidth")));
+        QCOMPARE(positions(log, {"loadSubView"}), QList<int>{-1});
+        const QStringList lines = log.messages();
+        QVERIFY(std::none_of(lines.begin(), lines.end(), [](const QString &line) {
+            return line.contains(QStringLiteral("MainView.cpp")) && line.contains(QStringLiteral("initWidget"));
+        }));
         QVERIFY(mainView()->isVisible());
     }
 
@@ -235,6 +244,27 @@ private slots:
         QCOMPARE(relayed.at(0).at(0).toString(), QStringLiteral("settingview"));
         const QStringList lines = log.messages().filter(QStringLiteral("onPresentDeliverData settingview backup"));
         QCOMPARE(lines.size(), 2);
+    }
+
+    void captionWindowHandsOverToTheRecordingPage()
+    {
+        m->switchView(QStringLiteral("RECORD"), QStringLiteral("MAIN"));
+        m->switchView(QStringLiteral("SUSPEND"), QString());
+        QWidget *caption = m->view(QStringLiteral("SUSPEND"));
+        QVERIFY(QTest::qWaitForWindowExposed(caption));
+        LogCapture log;
+        auto *button = caption->findChild<QWidget *>(QStringLiteral("recording"));
+        QVERIFY(button);
+        QTest::mousePress(button, Qt::LeftButton, Qt::NoModifier, QPoint(4, 4));
+        QVERIFY(!caption->isVisible());
+        QVERIFY(ascending(positions(log, {"loadSubView RECORD", "onPresentDeliverData suspendview comming"})));
+
+        // The end of the recording closes the window and removes its screen.
+        const QPointer<QWidget> window = caption;
+        emit RecordManager::instance()->recordEnd(QString(), false);
+        QVERIFY(!m->isLive(QStringLiteral("SUSPEND")));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!window);
     }
 
     void exitRequestsReachTheApplication()

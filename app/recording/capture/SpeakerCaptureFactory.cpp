@@ -1,12 +1,12 @@
 #include "recording/capture/SpeakerCaptureFactory.h"
 
-#include "recording/capture/ISpeakerCaptureService.h"
+#include "recording/capture/WinSpeakerCaptureService.h"
 
 namespace SpeakerCaptureFactory {
 
 std::unique_ptr<ISpeakerCaptureService> create()
 {
-    return nullptr;
+    return std::make_unique<WinSpeakerCaptureService>();
 }
 
 } // namespace SpeakerCaptureFactory

@@ -6,8 +6,8 @@ class ISpeakerCaptureService;
 
 namespace SpeakerCaptureFactory {
 
-// The PC playback capture of this platform; null while this build has none, and the
-// recording then goes on without the PC side.
+// The PC playback capture of this platform (the default playback device's loopback); null
+// in a build without one, and the recording then goes on without the PC side.
 std::unique_ptr<ISpeakerCaptureService> create();
 
 } // namespace SpeakerCaptureFactory

@@ -11,6 +11,7 @@
 #include "device/controller/VorxManager.h"
 #include "device/equipment/EnumText.h"
 #include "platform/window/WindowSystem.h"
+#include "recording/RecordManager.h"
 #include "ui/ClickWidget.h"
 #include "ui/ConnectByName.h"
 #include "ui/DisplayScaleRestoreDialog.h"
@@ -72,6 +73,7 @@ MainView::MainView(QWidget *parent) : QWidget(parent), m_vorxManager(VorxManager
     connect(dongle, &EquipmentModel::notifyPropertyIDChanged, this, [](int, QVariant, QVariant) {});
     connect(dongle->connectDevice(), &EquipmentModel::notifyPropertyIDChanged, this,
             &MainView::onConnectDevicePropertyIDChanged);
+    connect(RecordManager::instance(), &RecordManager::gradeLow, this, &MainView::onGradeLow);
 }
 
 void MainView::onConnectDevicePropertyIDChanged(int propertyID, QVariant oldValue, QVariant newValue)

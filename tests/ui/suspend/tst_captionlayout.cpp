@@ -1,40 +1,8 @@
+#include "PreparedTranscript.h"
 #include "support/TestMain.h"
 #include "ui/suspend/CaptionLayout.h"
 
-#include <memory>
-
 namespace {
-
-// A prepared transcript: paragraphs written as "source|role|content|translation|src|tar"
-// sentences, the fields after content optional.
-class Transcript
-{
-public:
-    explicit Transcript(const QList<QStringList> &paragraphs)
-    {
-        for (const QStringList &paragraph : paragraphs) {
-            TranscriptParagraph sentences;
-            for (const QString &row : paragraph) {
-                const QStringList f = row.split(QLatin1Char('|'));
-                auto sentence = std::make_unique<SentenceEntity>();
-                sentence->SOURCE = f.value(0);
-                sentence->ROLENAME = f.value(1);
-                sentence->CONTENT = f.value(2);
-                sentence->TRANSLATION = f.value(3);
-                sentence->SRCLANGUAGE = f.value(4, QStringLiteral("en"));
-                sentence->TARLANGUAGE = f.value(5, QStringLiteral("de"));
-                sentences << sentence.get();
-                m_owned.push_back(std::move(sentence));
-            }
-            m_paragraphs << sentences;
-        }
-    }
-    const TranscriptParagraphs *paragraphs() const { return &m_paragraphs; }
-
-private:
-    std::vector<std::unique_ptr<SentenceEntity>> m_owned;
-    TranscriptParagraphs m_paragraphs;
-};
 
 QString show(const CaptionLayout::Line &line)
 {
