@@ -537,7 +537,7 @@ private slots:
             return sessions.size() >= 2 && (sessions.at(0).closed || sessions.at(0).stopMessages > 0)
                 && (sessions.at(1).closed || sessions.at(1).stopMessages > 0);
         }, 10000));
-        QTRY_COMPARE_WITH_TIMEOUT(m_cloud.requests(kEngine).size(), asked + 1, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_cloud.requests(kEngine).size() > asked, 5000); // the network monitor may ask too
         QCOMPARE(m_cloud.requests(kEngine).last().param().value("languages").toArray(), QJsonArray{"de-DE"});
         QVERIFY(m_speech->waitForSessions(4, 10000));
     }
