@@ -271,20 +271,20 @@ int PlaybackLoopback::initialize(const WaveFormat &format, int64_t bufferDuratio
         return -PA_ERR_BADSTATE;
     if (d->stream)
         return -PA_ERR_EXIST;
-    pa_sample_spec spec;
-    spec.format = sampleFormatFor(format);
-    spec.rate = format.samplesPerSec;
-    spec.channels = static_cast<uint8_t>(format.channels);
-    if (!pa_sample_spec_valid(&spec))
+    pa_sample_spec sampleSpec;
+    sampleSpec.format = sampleFormatFor(format);
+    sampleSpec.rate = format.samplesPerSec;
+    sampleSpec.channels = static_cast<uint8_t>(format.channels);
+    if (!pa_sample_spec_valid(&sampleSpec))
         return -PA_ERR_NOTSUPPORTED;
     pa_channel_map map;
-    if (d->sinkMap.channels == spec.channels)
+    if (d->sinkMap.channels == sampleSpec.channels)
         map = d->sinkMap;
-    else if (!pa_channel_map_init_auto(&map, spec.channels, PA_CHANNEL_MAP_WAVEEX))
+    else if (!pa_channel_map_init_auto(&map, sampleSpec.channels, PA_CHANNEL_MAP_WAVEEX))
         return -PA_ERR_NOTSUPPORTED;
 
     pa_threaded_mainloop_lock(d->loop());
-    d->stream = pa_stream_new(d->pulse.context(), "playback capture", &spec, &map);
+    d->stream = pa_stream_new(d->pulse.context(), "playback capture", &sampleSpec, &map);
     if (!d->stream) {
         const int status = d->pulse.error();
         pa_threaded_mainloop_unlock(d->loop());
@@ -292,17 +292,17 @@ int PlaybackLoopback::initialize(const WaveFormat &format, int64_t bufferDuratio
     }
     pa_stream_set_state_callback(d->stream, &Private::onStreamState, d->loop());
     pa_buffer_attr attr;
-    attr.maxlength = static_cast<uint32_t>(pa_usec_to_bytes(static_cast<pa_usec_t>(bufferDuration / 10), &spec));
+    attr.maxlength = static_cast<uint32_t>(pa_usec_to_bytes(static_cast<pa_usec_t>(bufferDuration / 10), &sampleSpec));
     attr.tlength = static_cast<uint32_t>(-1);
     attr.prebuf = static_cast<uint32_t>(-1);
     attr.minreq = static_cast<uint32_t>(-1);
-    attr.fragsize = static_cast<uint32_t>(pa_usec_to_bytes(kFragmentMs * PA_USEC_PER_MSEC, &spec));
+    attr.fragsize = static_cast<uint32_t>(pa_usec_to_bytes(kFragmentMs * PA_USEC_PER_MSEC, &sampleSpec));
     const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_START_CORKED);
     const QByteArray monitor = d->monitor.toUtf8();
     int status = pa_stream_connect_record(d->stream, monitor.constData(), &attr, flags) < 0 ? d->pulse.error()
                                                                                            : d->waitForStream();
     if (status == 0) {
-        d->frameBytes = pa_frame_size(&spec);
+        d->frameBytes = pa_frame_size(&sampleSpec);
     } else {
         pa_stream_set_state_callback(d->stream, nullptr, nullptr);
         pa_stream_disconnect(d->stream);

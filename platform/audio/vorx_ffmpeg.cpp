@@ -74,8 +74,8 @@ int vorx_ffmpeg::setResampleConfig(VorxResampleConfig in, VorxResampleConfig out
     if (!readable(in) || !writable(out))
         return -1;
     // No dither: digital silence stays zeros.
-    soxr_io_spec_t spec = soxr_io_spec(SOXR_FLOAT32_I, SOXR_INT16_I);
-    spec.flags |= SOXR_NO_DITHER;
+    soxr_io_spec_t ioSpec = soxr_io_spec(SOXR_FLOAT32_I, SOXR_INT16_I);
+    ioSpec.flags |= SOXR_NO_DITHER;
     const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
     // Small transforms: each 10 ms packet gives its output at once instead of every third
     // one, at about 10 ms of delay instead of 25.
@@ -83,7 +83,7 @@ int vorx_ffmpeg::setResampleConfig(VorxResampleConfig in, VorxResampleConfig out
     runtime.log2_min_dft_size = 8;
     runtime.log2_large_dft_size = 9;
     soxr_error_t error = nullptr;
-    m_soxr = soxr_create(in.sampleRate, out.sampleRate, 1, &error, &spec, &quality, &runtime);
+    m_soxr = soxr_create(in.sampleRate, out.sampleRate, 1, &error, &ioSpec, &quality, &runtime);
     if (error || !m_soxr) {
         release();
         return -2;

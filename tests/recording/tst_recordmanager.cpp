@@ -119,10 +119,10 @@ QString shape(const TranscriptParagraphs &paragraphs)
 }
 
 // A phrase over the next 6400 bytes of a side, "text" or "text@Guest-n".
-SpeechPhrase phrase(const QString &spec, int index)
+SpeechPhrase phrase(const QString &script, int index)
 {
     SpeechPhrase p;
-    const QStringList parts = spec.split(QLatin1Char('@'));
+    const QStringList parts = script.split(QLatin1Char('@'));
     p.fromByte = index * 6400;
     p.toByte = p.fromByte + 6400;
     p.text = parts.at(0);

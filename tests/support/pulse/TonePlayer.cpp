@@ -15,12 +15,12 @@ TonePlayer::~TonePlayer()
 bool TonePlayer::play(const QByteArray &samples, Format format, int rate, int channels)
 {
     wait();
-    pa_sample_spec spec;
-    spec.format = format == Float32 ? PA_SAMPLE_FLOAT32LE : PA_SAMPLE_S16LE;
-    spec.rate = static_cast<uint32_t>(rate);
-    spec.channels = static_cast<uint8_t>(channels);
+    pa_sample_spec sampleSpec;
+    sampleSpec.format = format == Float32 ? PA_SAMPLE_FLOAT32LE : PA_SAMPLE_S16LE;
+    sampleSpec.rate = static_cast<uint32_t>(rate);
+    sampleSpec.channels = static_cast<uint8_t>(channels);
     int error = 0;
-    pa_simple *stream = pa_simple_new(nullptr, "nerbo test", PA_STREAM_PLAYBACK, nullptr, "tone", &spec, nullptr,
+    pa_simple *stream = pa_simple_new(nullptr, "nerbo test", PA_STREAM_PLAYBACK, nullptr, "tone", &sampleSpec, nullptr,
                                       nullptr, &error);
     if (!stream) {
         m_error = QStringLiteral("playback stream failed: %1").arg(QString::fromUtf8(pa_strerror(error)));
