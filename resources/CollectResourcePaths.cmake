@@ -1,9 +1,10 @@
 # Writes what the screens' sources ask of the resource tree to OUTPUT, sorted, one
 # "<kind> <name> <source file relative to ROOT>" per line:
-#   path  a resource path, ":/" and a name up to a quote, bracket or space;
+#   path  a resource path, ":/" and a name up to a quote, bracket or space; a name with
+#         placeholders ("ic_power_r%1.png") is a pattern some resource must match;
 #   class a text class of the application style sheet, a quoted "t_<px>" or "t_<px>_m"
 #         (not collected from style sheets).
-set(path_pattern ":/[A-Za-z][A-Za-z0-9_./-]*")
+set(path_pattern ":/[A-Za-z][A-Za-z0-9_./%-]*")
 set(class_pattern "\"t_[0-9]+(_m)?\"")
 set(lines "")
 foreach(source IN LISTS SOURCES)

@@ -2,11 +2,15 @@
 
 #include "support/ui/WidgetGrab.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QImageReader>
 #include <QLabel>
+#include <QRegularExpression>
+
+#include <algorithm>
 
 // What the screens name of the resource tree is there.
 class TestResources : public QObject
@@ -53,7 +57,21 @@ private slots:
     void everyNamedPathExists()
     {
         QFETCH(QString, path);
-        QVERIFY2(QFileInfo::exists(path), qPrintable(path));
+        if (!path.contains(QLatin1Char('%'))) {
+            QVERIFY2(QFileInfo::exists(path), qPrintable(path));
+            return;
+        }
+        // A name made with arg(): some file of its folder must fit the pattern.
+        const int slash = path.lastIndexOf(QLatin1Char('/'));
+        const QString folder = path.left(slash);
+        QVERIFY2(!folder.contains(QLatin1Char('%')), qPrintable(path));
+        QStringList pieces = path.mid(slash + 1).split(QRegularExpression(QStringLiteral("%[0-9]+")));
+        for (QString &piece : pieces)
+            piece = QRegularExpression::escape(piece);
+        const QRegularExpression fits(QRegularExpression::anchoredPattern(pieces.join(QStringLiteral("[^/]+"))));
+        const QStringList files = QDir(folder).entryList(QDir::Files);
+        QVERIFY2(std::any_of(files.cbegin(), files.cend(), [&](const QString &f) { return fits.match(f).hasMatch(); }),
+                 qPrintable(path));
     }
 
     void imagesLoadAtTwiceTheirSize_data()
