@@ -1,5 +1,7 @@
 #include "IconKit.h"
 
+#include "GifWriter.h"
+
 #include <QBuffer>
 #include <QImageWriter>
 #include <QPainterPath>
@@ -55,6 +57,16 @@ Asset icon(const char *file, int width, int height, Draw draw)
     const QString name = QString::fromLatin1(file);
     const QByteArray format = name.endsWith(QLatin1String(".ico")) ? QByteArrayLiteral("ico") : QByteArrayLiteral("png");
     return {name, [width, height, draw, format] { return encode(render(width, height, draw), format); }};
+}
+
+Asset gif(const char *file, int width, int height, int frames, int delayMs, FrameDraw draw)
+{
+    return {QString::fromLatin1(file), [width, height, frames, delayMs, draw] {
+                QVector<QImage> images;
+                for (int i = 0; i < frames; ++i)
+                    images.append(render(width, height, [&draw, i](QPainter &p, const QRectF &a) { draw(p, a, i); }));
+                return GifWriter::encode(images, delayMs);
+            }};
 }
 
 QPen stroke(const QColor &colour, qreal width)

@@ -40,6 +40,10 @@ struct Asset
 // A drawn icon of a logical size; PNG, or ICO when the name ends in ".ico".
 Asset icon(const char *file, int width, int height, Draw draw);
 
+// An animated GIF (see GifWriter) of `frames` drawings at kScale, each shown delayMs.
+using FrameDraw = std::function<void(QPainter &, const QRectF &, int frame)>;
+Asset gif(const char *file, int width, int height, int frames, int delayMs, FrameDraw draw);
+
 // The image of a drawing at kScale, and an image encoded in a Qt image format ("png").
 QImage render(int width, int height, const Draw &draw);
 QByteArray encode(const QImage &image, const QByteArray &format);

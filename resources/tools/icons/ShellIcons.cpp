@@ -92,6 +92,7 @@ const AssetTable shellIcons([] {
          }),
             icon("ic_SerchClose1.png", 20, 20, [](QPainter &p, const QRectF &a) { drawSmallCross(p, a, kInk); }),
             icon("ic_suspendview_close_translate.png", 20, 20, [](QPainter &p, const QRectF &a) { drawSmallCross(p, a, kGrey); }),
+            icon("ic_close.png", 24, 24, [](QPainter &p, const QRectF &a) { drawSmallCross(p, a, kMuted); }),
     };
 });
 
