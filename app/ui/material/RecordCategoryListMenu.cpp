@@ -120,6 +120,8 @@ ClickWidget *RecordCategoryListMenu::createButton(const QString &objectName, con
     line->setSpacing(0);
     line->setContentsMargins(14, 4, 14, 4);
     auto *picture = new QLabel(button);
+    picture->setFixedSize(16, 16);
+    picture->setScaledContents(true);
     picture->setPixmap(QPixmap(icon));
     picture->setStyleSheet(QStringLiteral("background: rgba(0, 0, 0, 0);"));
     auto *label = new QLabel(text, button);

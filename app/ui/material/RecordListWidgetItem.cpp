@@ -279,6 +279,8 @@ void RecordListWidgetItem::applyLook(Look look)
     const QString small = strong ? QStringLiteral("color: #555555;") : QStringLiteral("color: #999999;");
     recordRowRestyle(m_date, QString(), small);
     recordRowRestyle(m_address, QString(), small);
+    // The bolder title takes its room at once, not with the next layout pass.
+    layout()->activate();
 }
 
 bool RecordListWidgetItem::event(QEvent *event)
