@@ -171,6 +171,19 @@ private slots:
         QCOMPARE(rowIds(list).last(), QStringLiteral("r0"));
     }
 
+    void scrollPositionIsSavedAndRestored()
+    {
+        QScrollBar *bar = recordList()->verticalScrollBar();
+        storeRecords(10);
+        m_view->reloadList();
+        QTRY_VERIFY(bar->maximum() > 200);
+        bar->setValue(150);
+        m_view->saveVerscrollHeight();
+        bar->setValue(0);
+        m_view->restoreVerscrollHeight();
+        QCOMPARE(bar->value(), 150);
+    }
+
     void emptyStoreShowsNoRecords()
     {
         QSignalSpy detail(m_view, &MaterialListView::recordDetail);
@@ -178,8 +191,7 @@ private slots:
         auto *empty = child<QLabel>("emptyLabel");
         QVERIFY(empty->isVisible());
         QCOMPARE(empty->text(), QStringLiteral("No records"));
-        QCOMPARE(empty->y(), 400);
-        QCOMPARE(empty->height(), 30);
+        QCOMPARE(empty->geometry(), QRect(264 / 2 - empty->width() / 2, 400, empty->width(), 30));
         QCOMPARE(detail.count(), 1);
         QCOMPARE(detail.at(0), (QVariantList{QStringList(), QString()}));
         QCOMPARE(recordList()->currentRow(), -1);

@@ -314,6 +314,14 @@ private slots:
         QTest::keyClick(nameField(dialog), Qt::Key_Backspace);
         QVERIFY(!errorLabel(dialog)->isVisible());
         QVERIFY(!dialog->findChild<ClickLabel *>(QStringLiteral("categoryNameClear"))->isVisible());
+
+        // The clear button empties the field and hides the error.
+        click(dialog->findChild<ClickLabel *>(QStringLiteral("submit")));
+        QTest::keyClicks(nameField(dialog), QStringLiteral("ab"));
+        errorLabel(dialog)->show();
+        click(dialog->findChild<ClickLabel *>(QStringLiteral("categoryNameClear")));
+        QVERIFY(nameField(dialog)->text().isEmpty());
+        QVERIFY(!errorLabel(dialog)->isVisible());
     }
 
     void createdGroupIsStoredAfterAllGroups_data()
