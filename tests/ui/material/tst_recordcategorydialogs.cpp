@@ -157,7 +157,8 @@ private slots:
         QTest::newRow("only all records, whatever its stored name")
             << Groups{{"", "stored name"}} << QStringList{"All records"} << 72;
         QTest::newRow("nothing stored") << Groups{} << QStringList{"All records"} << 72;
-        QTest::newRow("three rows") << Groups{{"", "x"}, {"a", "A"}, {"b", "B"}} << QStringList{"All records", "A", "B"} << 108;
+        QTest::newRow("three rows, markup shown as text")
+            << Groups{{"", "x"}, {"a", "<b>A</b>"}, {"b", "B"}} << QStringList{"All records", "<b>A</b>", "B"} << 108;
         QTest::newRow("without a stored all-records row the first group keeps its name")
             << Groups{{"a", "A"}, {"b", "B"}} << QStringList{"All records", "A", "B"} << 108;
         QTest::newRow("seven rows scroll") << groups(7) << QStringList{"All records", "G1", "G2", "G3", "G4", "G5", "G6"} << 216;
@@ -176,6 +177,9 @@ private slots:
         QCOMPARE(list->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
         QCOMPARE(list->item(0)->sizeHint().height(), 32);
         QCOMPARE(checkedRows(list), QList<int>{0});
+        for (int i = 0; i < list->count(); ++i)
+            QCOMPARE(list->itemWidget(list->item(i))->findChild<QLabel *>(QStringLiteral("categoryName"))->textFormat(),
+                     Qt::PlainText);
         QCOMPARE(menu.windowFlags() & Qt::WindowType_Mask, Qt::Window);
         QVERIFY(menu.windowFlags() & Qt::FramelessWindowHint);
     }
@@ -572,6 +576,22 @@ private slots:
         QCOMPARE(rowName(dialog, 2), QStringLiteral("Alpha"));
         QVERIFY(m_cloud.waitForRequests(2));
         QTRY_COMPARE(storedCategories(), (QStringList{":All records", "b:B", "a:Alpha"}));
+    }
+
+    void lateRenameReplyLeavesARowThatShowsAnotherGroup()
+    {
+        storeCategories({{"", "x"}, {"a", "A"}, {"b", "B"}});
+        m_cloud.reply(kSavePath, CloudReply::heldBackUntilReleased(savedCategory("a", "Alpha")));
+        m_cloud.reply(kSortPath, refusal(QStringLiteral("later")));
+        RecordCategoryManageDialog *dialog = openManageDialog();
+        QTest::keyClick(renameRowOne(dialog, QStringLiteral("Alpha")), Qt::Key_Return);
+        QVERIFY(m_cloud.waitForRequests(1));
+        click(button(row(dialog, 1), "categoryDown"));
+        QCOMPARE(row(dialog, 1)->categoryId(), QStringLiteral("b"));
+        m_cloud.releaseHeld();
+        QTRY_COMPARE(storedCategories().value(1), QStringLiteral("a:Alpha"));
+        QCOMPARE(row(dialog, 1)->categoryName(), QStringLiteral("B"));
+        QCOMPARE(rowName(dialog, 1), QStringLiteral("B"));
     }
 
     // Deleting a group.
