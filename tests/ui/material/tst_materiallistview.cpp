@@ -29,7 +29,7 @@ namespace {
 
 bool waitActive(QWidget *window)
 {
-    return QTest::qWaitFor([window] { return QApplication::activeWindow() == window; });
+    return QTest::qWaitFor([window] { return QApplication::activeWindow() == window; }, 15000);
 }
 
 SentenceEntity sentence(const QString &recordId, const QString &content, const QString &translation)

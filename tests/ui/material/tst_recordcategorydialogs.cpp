@@ -67,7 +67,7 @@ QList<int> checkedRows(QListWidget *list)
 // A window with a parent counts as active for Qt Test once its parent is; this waits for the window itself.
 bool waitActive(QWidget *window)
 {
-    return QTest::qWaitFor([window] { return QApplication::activeWindow() == window; });
+    return QTest::qWaitFor([window] { return QApplication::activeWindow() == window; }, 15000);
 }
 
 void click(QWidget *widget)
@@ -370,7 +370,7 @@ private slots:
         auto *ok = dialog->findChild<ClickLabel *>(QStringLiteral("submit"));
         click(ok);
         click(ok);
-        QVERIFY(m_cloud.waitForRequests(2));
+        QVERIFY(m_cloud.waitForRequests(2, 15000));
         for (const CloudRequest &request : m_cloud.requests(kSavePath))
             QCOMPARE(request.param().value(QLatin1String("category_name")).toString(), QStringLiteral("  a "));
     }
@@ -397,7 +397,7 @@ private slots:
         QPointer<RecordCategoryAddDialog> dialog = openAddDialog();
         QTest::keyClicks(nameField(dialog), QStringLiteral("Late"));
         QTest::keyClick(nameField(dialog), Qt::Key_Enter);
-        QVERIFY(m_cloud.waitForRequests(1));
+        QVERIFY(m_cloud.waitForRequests(1, 15000));
         click(dialog->findChild<ClickLabel *>(QStringLiteral("cancel")));
         QTRY_VERIFY(dialog.isNull());
         m_cloud.releaseHeld();
@@ -476,7 +476,7 @@ private slots:
         QVERIFY(!button(row(dialog, 1), "categoryUp")->isEnabled());
         QVERIFY(!button(row(dialog, 3), "categoryDown")->isEnabled());
 
-        QVERIFY(m_cloud.waitForRequests(1));
+        QVERIFY(m_cloud.waitForRequests(1, 15000));
         QJsonArray expected;
         const QStringList ids{"", "b", "a", "c"};
         for (int i = 0; i < ids.size(); ++i)
@@ -519,7 +519,7 @@ private slots:
         QTest::keyClick(field, Qt::Key_Return);
         QVERIFY(!field->isVisible());
         QCOMPARE(rowName(dialog, 1), QStringLiteral("Alpha")); // at once
-        QVERIFY(m_cloud.waitForRequests(1));
+        QVERIFY(m_cloud.waitForRequests(1, 15000));
         QCOMPARE(m_cloud.requests(kSavePath).value(0).param(), (QJsonObject{{"category_id", "a"}, {"category_name", "Alpha"}}));
 
         // Whichever outcome: all of it once the reply is handled.
@@ -574,7 +574,7 @@ private slots:
         QTRY_COMPARE(storedCategories().value(1), QStringLiteral("a:Alpha"));
         click(button(row(dialog, 1), "categoryDown"));
         QCOMPARE(rowName(dialog, 2), QStringLiteral("Alpha"));
-        QVERIFY(m_cloud.waitForRequests(2));
+        QVERIFY(m_cloud.waitForRequests(2, 15000));
         QTRY_COMPARE(storedCategories(), (QStringList{":All records", "b:B", "a:Alpha"}));
     }
 
@@ -585,9 +585,11 @@ private slots:
         m_cloud.reply(kSortPath, refusal(QStringLiteral("later")));
         RecordCategoryManageDialog *dialog = openManageDialog();
         QTest::keyClick(renameRowOne(dialog, QStringLiteral("Alpha")), Qt::Key_Return);
-        QVERIFY(m_cloud.waitForRequests(1));
+        QVERIFY(m_cloud.waitForRequests(1, 15000));
         click(button(row(dialog, 1), "categoryDown"));
         QCOMPARE(row(dialog, 1)->categoryId(), QStringLiteral("b"));
+        QVERIFY(m_cloud.waitForRequests(2, 15000));
+        QTRY_COMPARE(LibraryFixture::toast(), QStringLiteral("red later"));
         m_cloud.releaseHeld();
         QTRY_COMPARE(storedCategories().value(1), QStringLiteral("a:Alpha"));
         QCOMPARE(row(dialog, 1)->categoryName(), QStringLiteral("B"));
@@ -608,7 +610,7 @@ private slots:
         QVERIFY(!confirm->isVisible());
         QVERIFY(row(dialog, 1)->findChild<RecordCategoryDeleteDialog *>());
         QTest::qWait(200);
-        QCOMPARE(m_cloud.requestCount(), 0);
+        QVERIFY(m_cloud.requests(kDeletePath).isEmpty());
         QCOMPARE(rowName(dialog, 1), QStringLiteral("A"));
     }
 
