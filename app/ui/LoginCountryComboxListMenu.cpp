@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QBoxLayout>
+#include <QFileInfo>
 #include <QJsonObject>
 #include <QListWidget>
 
@@ -64,8 +65,10 @@ void LoginCountryComboxListMenu::addCountries(const QJsonArray &countries)
     const QString blanks(3, QLatin1Char(' '));
     for (const QJsonValue &value : countries) {
         const QJsonObject country = value.toObject();
-        const QIcon flag(QStringLiteral(":/img/Resources/image/flagIcon/%1.png")
-                                 .arg(country.value(QLatin1String("country_name_en")).toString()));
+        const QString path = QStringLiteral(":/img/Resources/image/flagIcon/%1.png")
+                                     .arg(country.value(QLatin1String("country_name_en")).toString());
+        // A missing flag leaves the row without an icon.
+        const QIcon flag = QFileInfo::exists(path) ? QIcon(path) : QIcon();
         const QString text = blanks + country.value(QLatin1String("ab")).toString() + blanks + QLatin1Char('+')
                              + QString::number(country.value(QLatin1String("country_code")).toInt());
         auto *item = new QListWidgetItem(flag, text);
