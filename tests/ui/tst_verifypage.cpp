@@ -53,6 +53,21 @@ QStringList watchButton(const QPushButton *button, const std::function<bool()> &
     return states;
 }
 
+// Counts the timer events a widget receives.
+class TimerEventCounter : public QObject
+{
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Timer)
+            ++count;
+        return false;
+    }
+};
+
 } // namespace
 
 // The verification code page: digit entry, the sent-to text and the resend countdown.
@@ -208,15 +223,21 @@ private slots:
         QCOMPARE(m_button->text(), QStringLiteral("50s"));
         QVERIFY(m_button->styleSheet().contains(QStringLiteral("background: #4F9AF6")));
         WidgetGrab::grab(m_host.get(), QStringLiteral("running"));
+        TimerEventCounter timers;
+        m_page->installEventFilter(&timers);
         m_page->startCountdown();
         QElapsedTimer clock;
         clock.start();
         const QStringList states =
                 watchButton(m_button, [this] { return m_button->text() == QStringLiteral("49s"); }, 20000);
-        // Ten ticks of one timer; with a second timer left running they would come twice as fast.
+        // Ten ticks of one timer; a second timer left running would wake the page twice as often.
         QVERIFY2(clock.elapsed() >= 10 * interval * 8 / 10, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(states.mid(states.indexOf(QStringLiteral("59s disabled"))).size(), 11);
+        QVERIFY2(timers.count <= 11, qPrintable(QString::number(timers.count)));
         m_page->stopCountdown();
+        timers.count = 0;
+        QTest::qWait(4 * interval);
+        QCOMPARE(timers.count, 0);
     }
 
     void stopCountdownFreezesTheButton()
