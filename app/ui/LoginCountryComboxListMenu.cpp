@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int kCountryRowHeight = 40;
+constexpr int kCountryMenuRowHeight = 40;
 
 } // namespace
 
@@ -56,7 +56,7 @@ void LoginCountryComboxListMenu::addHeader(const QString &text)
 {
     auto *item = new QListWidgetItem(text);
     item->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    item->setSizeHint(QSize(m_list->width(), kCountryRowHeight));
+    item->setSizeHint(QSize(m_list->width(), kCountryMenuRowHeight));
     m_list->addItem(item);
 }
 
@@ -72,7 +72,7 @@ void LoginCountryComboxListMenu::addCountries(const QJsonArray &countries)
         const QString text = blanks + country.value(QLatin1String("ab")).toString() + blanks + QLatin1Char('+')
                              + QString::number(country.value(QLatin1String("country_code")).toInt());
         auto *item = new QListWidgetItem(flag, text);
-        item->setSizeHint(QSize(m_list->width(), kCountryRowHeight));
+        item->setSizeHint(QSize(m_list->width(), kCountryMenuRowHeight));
         m_list->addItem(item);
     }
 }

@@ -2,6 +2,7 @@
 #include "support/ui/WidgetGrab.h"
 #include "ui/ClickLabel.h"
 #include "ui/FocusQLineEdit.h"
+#include "ui/LoginBackButton.h"
 #include "ui/Stack2ConfirmPassword.h"
 #include "ui/Stack4LoginPassword.h"
 #include "ui/Toast.h"
@@ -260,6 +261,18 @@ private slots:
         QCOMPARE(forgot.size(), 1);
         QCOMPARE(sent.size(), 0);
         QCOMPARE(m_entry->text(), QString());
+    }
+
+    void backLabelsAskToGoBack()
+    {
+        showConfirmPage();
+        QSignalSpy confirmBack(m_confirm, &Stack2ConfirmPassword::sg_black);
+        QTest::mouseClick(m_confirm->m_backWidget->arrow(), Qt::LeftButton);
+        QCOMPARE(confirmBack.size(), 1);
+        showLoginPage();
+        QSignalSpy loginBack(m_login, &Stack4LoginPassword::sg_black);
+        QTest::mouseClick(m_login->m_backWidget->arrow(), Qt::LeftButton);
+        QCOMPARE(loginBack.size(), 1);
     }
 
     void accountLineFollowsItsKind_data()

@@ -2,7 +2,9 @@
 #include "core/paths/SystemConfig.h"
 #include "support/ui/UiTestMain.h"
 #include "support/ui/WidgetGrab.h"
+#include "ui/ClickLabel.h"
 #include "ui/HClickLabel.h"
+#include "ui/LoginBackButton.h"
 #include "ui/Toast.h"
 #include "ui/ToastDlg.h"
 #include "ui/loginBaseFocusQLineEdit.h"
@@ -144,6 +146,13 @@ private slots:
         QVERIFY(!m_signUp->isEnabled());
         QTest::keyClicks(m_year, QStringLiteral("abc"));
         QCOMPARE(m_year->text(), QStringLiteral("1990"));
+    }
+
+    void backLabelAsksToGoBack()
+    {
+        QSignalSpy back(m_page, &Stack3BirthDay::sg_black);
+        QTest::mouseClick(m_page->m_backWidget->arrow(), Qt::LeftButton);
+        QCOMPARE(back.size(), 1);
     }
 
     void focusMovesOnWhenAFieldIsComplete_data()
