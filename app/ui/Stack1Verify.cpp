@@ -6,6 +6,7 @@
 #include "ui/loginBaseFocusQLineEdit.h"
 
 #include <QBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimerEvent>
@@ -145,6 +146,16 @@ void Stack1Verify::stopCountdown()
         killTimer(m_timerId);
         m_timerId = 0;
     }
+}
+
+void Stack1Verify::keyPressEvent(QKeyEvent *event)
+{
+    // Kept from an owner dialog, which would press its default button, the resend button.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void Stack1Verify::timerEvent(QTimerEvent *event)

@@ -46,6 +46,8 @@ public slots:
     void on_black(int index);
 
 protected:
+    // Return and Enter stop here: they neither send nor resend anything.
+    void keyPressEvent(QKeyEvent *event) override;
     void timerEvent(QTimerEvent *event) override;
 
 private:

@@ -123,7 +123,11 @@ void Stack2ConfirmPassword::on_black(int) {}
 
 void Stack2ConfirmPassword::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+    // The key ends here, so an owner dialog does not press Done for a second check.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         checkPassword();
+        event->accept();
+        return;
+    }
     QWidget::keyPressEvent(event);
 }

@@ -8,6 +8,7 @@
 #include "ui/Toast.h"
 #include "ui/ToastDlg.h"
 
+#include <QDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -155,6 +156,23 @@ private slots:
         // Nothing is emptied by the check.
         QCOMPARE(m_first->text(), first);
         QCOMPARE(m_second->text(), second);
+    }
+
+    void returnInAnOwnerDialogChecksOnce()
+    {
+        QDialog dialog;
+        auto *page = new Stack2ConfirmPassword(&dialog);
+        (new QVBoxLayout(&dialog))->addWidget(page);
+        dialog.show();
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        auto *first = page->findChild<FocusQLineEdit *>(QStringLiteral("onePasswordCodeE"));
+        auto *second = page->findChild<FocusQLineEdit *>(QStringLiteral("twoPasswordCodeE"));
+        QTest::keyClicks(first, QStringLiteral("abcDefg1"));
+        QTest::keyClicks(second, QStringLiteral("abcDefg1"));
+        QSignalSpy accepted(page, &Stack2ConfirmPassword::sg_loging);
+        QTest::keyClick(second, Qt::Key_Return);
+        QCOMPARE(accepted.size(), 1);
     }
 
     void doneFollowsBothEntries()

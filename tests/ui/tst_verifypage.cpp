@@ -6,6 +6,7 @@
 #include "ui/loginBaseFocusQLineEdit.h"
 
 #include <QClipboard>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
@@ -266,6 +267,23 @@ private slots:
         QCOMPARE(buttonState(m_button), QStringLiteral("60 s enabled"));
         QCOMPARE(retry.size(), 0);
         QCOMPARE(code.size(), 0);
+    }
+
+    void returnInAnOwnerDialogAsksForNoCode()
+    {
+        QDialog dialog;
+        auto *page = new Stack1Verify(&dialog);
+        (new QVBoxLayout(&dialog))->addWidget(page);
+        dialog.show();
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QSignalSpy retry(page, &Stack1Verify::sg_tryAginCode);
+        page->clearCode();
+        QTRY_VERIFY(QApplication::focusWidget());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter);
+        QCOMPARE(retry.size(), 0);
+        QVERIFY(dialog.isVisible());
     }
 
     void backLabelAsksToGoBack()

@@ -142,7 +142,10 @@ void Stack3BirthDay::on_black(int) {}
 
 void Stack3BirthDay::keyPressEvent(QKeyEvent *event)
 {
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && m_signUpButton->isEnabled())
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && m_signUpButton->isEnabled()) {
         emit m_signUpButton->clicked();
+        event->accept(); // one check per key, also inside an owner dialog
+        return;
+    }
     QWidget::keyPressEvent(event);
 }

@@ -13,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -267,6 +268,23 @@ private slots:
             QVERIFY(dialog->isVisible());
             dialog->closePop();
         }
+    }
+
+    void returnInAnOwnerDialogSignsUpOnce()
+    {
+        QDialog dialog;
+        auto *page = new Stack3BirthDay(&dialog);
+        (new QVBoxLayout(&dialog))->addWidget(page);
+        dialog.show();
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        auto *day = page->findChild<loginBaseFocusQLineEdit *>(QStringLiteral("dayEdit"));
+        QTest::keyClicks(page->findChild<loginBaseFocusQLineEdit *>(QStringLiteral("yearEdit")), QStringLiteral("1990"));
+        QTest::keyClicks(page->findChild<loginBaseFocusQLineEdit *>(QStringLiteral("monthEdit")), QStringLiteral("5"));
+        QTest::keyClicks(day, QStringLiteral("7"));
+        QSignalSpy signedUp(page, &Stack3BirthDay::sg_loging);
+        QTest::keyClick(day, Qt::Key_Return);
+        QCOMPARE(signedUp.size(), 1);
     }
 
     void confirmedStatementsSignUp()
