@@ -11,10 +11,11 @@ namespace {
 
 namespace p = protocol;
 
+// A count of ticks; 0 for none, a negative one and one too large to count (2^64 and more).
 uint64_t serviceTicks(const QJsonValue &value)
 {
     const double number = value.toDouble();
-    return number > 0 ? static_cast<uint64_t>(number) : 0;
+    return number > 0 && number < 18446744073709551616.0 ? static_cast<uint64_t>(number) : 0;
 }
 
 } // namespace
