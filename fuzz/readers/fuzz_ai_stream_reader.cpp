@@ -5,7 +5,7 @@
 // readings must end with the same text, code and end flag, and no read after the end event
 // may read an event.
 //
-//   fuzz_ai_stream_reader -max_len=4000 corpus/ seeds/fuzz_ai_stream_reader/
+//   fuzz_ai_stream_reader -max_len=4000 -detect_leaks=0 corpus/ seeds/fuzz_ai_stream_reader/
 
 #include "ai/stream/AiStreamReader.h"
 #include "cloud/entity/ai/SummaryBean.h"

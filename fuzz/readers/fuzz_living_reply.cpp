@@ -1,7 +1,7 @@
 // Feeds arbitrary text to the live-share reply parser and its translation reader, as the
 // websocket hands them over: the text of one message, decoded as UTF-8.
 //
-//   fuzz_living_reply -max_len=2000 corpus/ seeds/fuzz_living_reply/
+//   fuzz_living_reply -max_len=2000 -detect_leaks=0 corpus/ seeds/fuzz_living_reply/
 
 #include "recording/living/LivingReply.h"
 

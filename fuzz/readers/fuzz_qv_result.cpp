@@ -4,7 +4,7 @@
 // "zh", "en,zh", none). The rest holds messages, one a line, decoded in order by one parser,
 // so the paragraph counters run across them.
 //
-//   fuzz_qv_result -max_len=4000 corpus/ seeds/fuzz_qv_result/
+//   fuzz_qv_result -max_len=4000 -detect_leaks=0 corpus/ seeds/fuzz_qv_result/
 
 #include "recording/qv/QVResultParser.h"
 

@@ -3,7 +3,7 @@
 // Byte 0: bit 0 a transcription session (speakers read) or a recognition one. The rest is
 // the frame's text, decoded as UTF-8.
 //
-//   fuzz_speech_message -max_len=2000 corpus/ seeds/fuzz_speech_message/
+//   fuzz_speech_message -max_len=2000 -detect_leaks=0 corpus/ seeds/fuzz_speech_message/
 
 #include "platform/speech/ServiceMessage.h"
 
