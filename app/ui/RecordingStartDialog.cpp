@@ -8,6 +8,7 @@
 
 RecordingStartDialog::RecordingStartDialog(QWidget *parent) : BasePopupDialog(false, parent)
 {
+    countdownTimer.setObjectName(QStringLiteral("countdownTimer"));
     countdownTimer.setInterval(1000);
     countdownTimer.setTimerType(Qt::PreciseTimer);
     connect(&countdownTimer, &QTimer::timeout, this, &RecordingStartDialog::onTick);

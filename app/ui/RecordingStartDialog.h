@@ -47,7 +47,7 @@ private:
     void hidePop();
 
     quint8 m_countdown = Seconds;
-    QTimer countdownTimer;
+    QTimer countdownTimer{this}; // a named child, so tests can follow its ticks
     bool m_built = false;
     ClickLabel *m_stop = nullptr;  // child of root
     ClickLabel *m_start = nullptr; // child of root
