@@ -8,6 +8,7 @@
 RecordLiveShareQrCodeDialog::RecordLiveShareQrCodeDialog(QWidget *parent) : BasePopupDialog(parent)
 {
     setBackgroundStyleSheet(QStringLiteral("QWidget#w{background: rgba(0, 0, 0, 0);border-radius: 0px;}"));
+    w->setStyleSheet(QStringLiteral("QWidget#w{background: rgba(0, 0, 0, 0);border-radius: 0px;}"));
     root->setStyleSheet(QStringLiteral("QWidget#root{background: transparent;}"));
     root->setFixedSize(648, 676);
 
