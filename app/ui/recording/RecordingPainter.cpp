@@ -4,6 +4,7 @@
 #include <QPaintEvent>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 RecordingPainter::RecordingPainter(QWidget *parent) : QWidget(parent)
@@ -62,7 +63,7 @@ void RecordingPainter::clearAllData()
     m_data2.clear();
 }
 
-void RecordingPainter::append(std::deque<qint16> &queue, const QByteArray &bytes)
+void RecordingPainter::append(std::vector<qint16> &queue, const QByteArray &bytes)
 {
     if (m_sampleBit == 16) {
         const auto *raw = reinterpret_cast<const uchar *>(bytes.constData());
@@ -96,19 +97,28 @@ void RecordingPainter::drawBars(QPainter &painter, int width, int height)
         return;
     const long long perBar = std::max<long long>(1, (long long)m_sampleRate * m_maxSeconds * 4 / width);
     const long long bars = (long long)n / perBar;
+    const int bandHeight = height - 2 * m_offset;
+    const qint16 *first = m_data.data();
+    const qint16 *second = m_data2.data();
     const size_t size1 = m_data.size();
     const size_t size2 = m_data2.size();
-    auto first = m_data.cbegin();
-    auto second = m_data2.cbegin();
-    painter.setPen(m_dataPen);
+    m_barLines.clear();
     for (long long b = 0; b + 1 < bars; ++b) {
         int hi = 0;
         int lo = 0;
-        const size_t start = size_t(b * perBar);
-        for (size_t k = start; k < start + size_t(perBar); ++k) {
-            const int a = k < size1 ? first[std::ptrdiff_t(k)] : 0;
-            const int c = k < size2 ? second[std::ptrdiff_t(k)] : 0;
-            const int mixed = (a + c) / 2;
+        // Bar b covers samples b * perBar to b * perBar + perBar - 1 of each queue; a queue
+        // that has run out counts as silence.
+        const size_t from = size_t(b * perBar);
+        const size_t to = from + size_t(perBar);
+        const size_t both = std::min({to, size1, size2});
+        size_t k = from;
+        for (; k < both; ++k) {
+            const int mixed = (first[k] + second[k]) / 2;
+            hi = std::max(hi, mixed);
+            lo = std::min(lo, mixed);
+        }
+        for (; k < to; ++k) {
+            const int mixed = ((k < size1 ? first[k] : 0) + (k < size2 ? second[k] : 0)) / 2;
             hi = std::max(hi, mixed);
             lo = std::min(lo, mixed);
         }
@@ -116,7 +126,23 @@ void RecordingPainter::drawBars(QPainter &painter, int width, int height)
         const double fraction = peak > 0 ? peak / 32767.0 : -peak / 32768.0;
         const double length = height * fraction;
         const int x = int(width / 2 - 2 * bars + 2 * b);
-        painter.drawLine(QPointF(x, (height - length) / 2 - m_offset), QPointF(x, (height + length) / 2 - m_offset));
+        const double top = (height - length) / 2 - m_offset;
+        const double bottom = (height + length) / 2 - m_offset;
+        // A vertical one-pixel line of at least a pixel covers the rows floor(top) to
+        // floor(bottom), as the raster engine draws it; filling those rows is far cheaper.
+        // Shorter lines go to the engine, whose rounding of dots is its own.
+        if (bottom - top >= 1) {
+            const int firstRow = std::max(0, int(std::floor(top)));
+            const int lastRow = std::min(bandHeight - 1, int(std::floor(bottom)));
+            if (firstRow <= lastRow)
+                painter.fillRect(QRect(x, firstRow, 1, lastRow - firstRow + 1), m_dataPen.brush());
+        } else {
+            m_barLines.append(QLineF(x, top, x, bottom));
+        }
+    }
+    if (!m_barLines.isEmpty()) {
+        painter.setPen(m_dataPen);
+        painter.drawLines(m_barLines);
     }
 }
 

@@ -4,9 +4,10 @@
 #include <QColor>
 #include <QPen>
 #include <QPixmap>
+#include <QVector>
 #include <QWidget>
 
-#include <deque>
+#include <vector>
 
 // The scrolling waveform of the live recording page: the last maxSeconds of the two audio
 // channels, mixed, as thin bars that grow leftwards from a play line in the middle, over a
@@ -62,7 +63,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    void append(std::deque<qint16> &queue, const QByteArray &bytes);
+    void append(std::vector<qint16> &queue, const QByteArray &bytes);
     void rebuildBackground(int width, int height);
     void rebuildPlayLine(int width, int height);
     void drawBars(QPainter &painter, int width, int height);
@@ -76,8 +77,10 @@ private:
     int m_playLineWidth = 0;
     QColor m_playLineColor;
     QColor m_dataColor;
-    std::deque<qint16> m_data;  // far end, oldest first
-    std::deque<qint16> m_data2; // microphone, oldest first
+    // Oldest first; contiguous, so that the bar pass runs over plain arrays (trimming moves
+    // at most five seconds of samples per append).
+    std::vector<qint16> m_data;  // far end
+    std::vector<qint16> m_data2; // microphone
 
     QPen m_basePen;
     QPen m_dataPen;
@@ -90,5 +93,6 @@ private:
     int m_backgroundOffset = -1;
     QPixmap m_bars;
     QPixmap m_playLineLayer; // kept while the line is off
+    QVector<QLineF> m_barLines; // reused by every paint
     QSize m_maskSize;
 };

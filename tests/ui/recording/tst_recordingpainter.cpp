@@ -2,6 +2,7 @@
 #include "support/ui/WidgetGrab.h"
 #include "ui/recording/RecordingPainter.h"
 
+#include <QPainter>
 #include <QVector>
 
 #include <algorithm>
@@ -211,12 +212,28 @@ private slots:
         const int bars = lengths.size() + 1;
         const int centre = width / 2;
         const int band = kHeight - 2 * kOffset;
+        // Each bar as the painter's one-pixel line from the bar's length would draw it.
+        QImage reference(width, band, QImage::Format_ARGB32_Premultiplied);
+        reference.fill(Qt::transparent);
+        {
+            QPainter lines(&reference);
+            lines.setPen(QPen(kBarColour, 1, Qt::SolidLine, Qt::RoundCap));
+            for (int bar = 0; bar < lengths.size(); ++bar) {
+                const int x = centre - 2 * bars + 2 * bar;
+                lines.drawLine(QPointF(x, (kHeight - lengths[bar]) / 2 - kOffset), QPointF(x, (kHeight + lengths[bar]) / 2 - kOffset));
+            }
+        }
         for (int bar = 0; bar < lengths.size(); ++bar) {
             const int x = centre - 2 * bars + 2 * bar;
             const int want = std::min(band, int(std::lround(lengths[bar])) + 1);
             const int got = barPixels(image, x);
             if (std::abs(got - want) > 2)
                 QFAIL(qPrintable(QStringLiteral("bar %1 at x %2: %3 px, expected %4").arg(bar).arg(x).arg(got).arg(want)));
+            for (int y = 0; y < band; ++y) {
+                const bool drawn = WidgetGrab::distance(WidgetGrab::pixel(image, QPoint(x, y + kOffset)), kBarColour) <= 8;
+                if (drawn != (qAlpha(reference.pixel(x, y)) > 0))
+                    QFAIL(qPrintable(QStringLiteral("bar %1 at x %2: row %3 differs from the line").arg(bar).arg(x).arg(y)));
+            }
             // Between two bars nothing of the bar colour.
             if (x + 1 < centre)
                 QCOMPARE(barPixels(image, x + 1), 0);
