@@ -72,6 +72,8 @@ void PlayTipDialog::getView()
                          "countries.\nWe only provide technical functions and do not recommend disabling the prompt "
                          "function. If you insist on disabling it, you must confirm that you are fully aware of the "
                          "risks and agree to bear all legal responsibilities."));
+    // The edit's own cursor moved along with the insertion; the notice is read from its start.
+    content->moveCursor(QTextCursor::Start);
     column->addWidget(content, 1);
     column->addSpacing(32);
 

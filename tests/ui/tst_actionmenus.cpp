@@ -208,7 +208,8 @@ private slots:
         QList<int> clicks;
         connect(&menu, &MaterialDetailMoreMenuChild::sg_clicked, this, [&clicks](int type) { clicks << type; });
         runWhileOpen(&menu, [&] {
-            WidgetGrab::grab(&menu, QStringLiteral("pageWidth"));
+            const QImage image = WidgetGrab::grab(&menu, QStringLiteral("pageWidth"));
+            QVERIFY(WidgetGrab::near(image, QPoint(menu.width() / 2, 2), QColor(0xEE, 0xEE, 0xEE)));
             press(entries[1]);
             press(entries[0]);
             QVERIFY(menu.isVisible());

@@ -223,8 +223,11 @@ private slots:
 
     void theNoticeCannotBeEditedOrScrolled()
     {
+        // The shortest panel, where the English notice is longer than its box.
+        ConfigModel::instance()->appConfig().language = QStringLiteral("CN");
         QPointer<PlayTipDialog> dialog = new PlayTipDialog(m_host.get());
         dialog->showPop();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
         auto *content = dialog->findChild<QTextEdit *>(QStringLiteral("content"));
         QVERIFY(content);
         QVERIFY(content->isReadOnly());
@@ -243,6 +246,8 @@ private slots:
         QVERIFY(text.contains(QStringLiteral("some countries.\nWe only provide")));
         QVERIFY(text.endsWith(QStringLiteral("bear all legal responsibilities.")));
         QCOMPARE(document->defaultFont().pixelSize(), content->font().pixelSize());
+        // Shown from its first line, whatever its length.
+        QCOMPARE(content->verticalScrollBar()->value(), 0);
         delete dialog;
     }
 
