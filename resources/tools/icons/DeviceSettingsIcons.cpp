@@ -1,0 +1,91 @@
+// The dongle and earbud settings: paired-device pictures, row buttons, the info headings.
+
+#include "../IconKit.h"
+
+#include <QFont>
+
+using namespace iconkit;
+
+namespace {
+
+// An earbud-like badge with the kind's first letters; a green dot when connected.
+void drawPairKind(QPainter &p, const QRectF &a, const QString &letters, bool connected)
+{
+    const QRectF badge = centredSquare(a, 28);
+    p.setPen(Qt::NoPen);
+    p.setBrush(kWhite);
+    p.drawEllipse(badge);
+    p.setPen(kInk);
+    QFont font;
+    font.setPixelSize(10);
+    font.setBold(true);
+    p.setFont(font);
+    p.drawText(badge, Qt::AlignCenter, letters);
+    if (connected) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0x2E, 0xB8, 0x5C));
+        p.drawEllipse(QRectF(badge.right() - 9, badge.bottom() - 9, 8, 8));
+    }
+}
+
+void drawPairConnect(QPainter &p, const QRectF &a)
+{
+    p.setPen(stroke(kInk, 1.4));
+    p.setBrush(Qt::NoBrush);
+    p.drawLine(QPointF(a.left() + 3, a.center().y()), QPointF(a.right() - 3, a.center().y()));
+    p.drawLine(QPointF(a.right() - 7, a.center().y() - 4), QPointF(a.right() - 3, a.center().y()));
+    p.drawLine(QPointF(a.right() - 7, a.center().y() + 4), QPointF(a.right() - 3, a.center().y()));
+}
+
+void drawPairBin(QPainter &p, const QRectF &a, const QColor &colour)
+{
+    p.setPen(stroke(colour, 1.3));
+    p.setBrush(Qt::NoBrush);
+    p.drawLine(QPointF(a.left() + 2.5, a.top() + 4), QPointF(a.right() - 2.5, a.top() + 4));
+    p.drawLine(QPointF(a.center().x() - 2, a.top() + 2), QPointF(a.center().x() + 2, a.top() + 2));
+    p.drawRoundedRect(QRectF(a.left() + 4, a.top() + 5, a.width() - 8, a.height() - 7), 1.5, 1.5);
+}
+
+void drawHeadInfo(QPainter &p, const QRectF &a, const QString &text)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(kWhite);
+    p.drawRoundedRect(a.adjusted(1, 1, -1, -1), 8, 8);
+    p.setPen(kDim);
+    QFont font;
+    font.setPixelSize(10);
+    font.setBold(true);
+    p.setFont(font);
+    p.drawText(a, Qt::AlignCenter, text);
+}
+
+std::vector<Asset> pairKinds()
+{
+    const struct { const char *kind; const char *letters; } kinds[] = {
+            {"other", "?"}, {"toskbuds", "T"}, {"ostin", "O"}, {"ferro", "F"},
+            {"marro", "M"}, {"toskbuds2", "T2"}, {"ostin2", "O2"}, {"ferro2", "F2"}};
+    std::vector<Asset> out;
+    for (const auto &k : kinds) {
+        const QString letters = QString::fromLatin1(k.letters);
+        for (bool connected : {false, true}) {
+            const QByteArray name = QByteArray("ic_device_pair_") + k.kind + (connected ? "_connected" : "") + ".png";
+            out.push_back(icon(name.constData(), 32, 32, [letters, connected](QPainter &p, const QRectF &a) {
+                drawPairKind(p, a, letters, connected);
+            }));
+        }
+    }
+    return out;
+}
+
+const AssetTable deviceSettingsIcons([] {
+    std::vector<Asset> assets = pairKinds();
+    assets.push_back(icon("ic_device_connect.png", 16, 18, drawPairConnect));
+    assets.push_back(icon("ic_device_pair_delete.png", 16, 16, [](QPainter &p, const QRectF &a) { drawPairBin(p, a, kInk); }));
+    assets.push_back(icon("deviceView/headInfo_device_sn.png", 32, 32,
+                          [](QPainter &p, const QRectF &a) { drawHeadInfo(p, a, QStringLiteral("SN")); }));
+    assets.push_back(icon("deviceView/headInfo_device_version.png", 32, 32,
+                          [](QPainter &p, const QRectF &a) { drawHeadInfo(p, a, QStringLiteral("V")); }));
+    return assets;
+});
+
+} // namespace
