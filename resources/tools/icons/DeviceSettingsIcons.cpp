@@ -81,6 +81,11 @@ const AssetTable deviceSettingsIcons([] {
     std::vector<Asset> assets = pairKinds();
     assets.push_back(icon("ic_device_connect.png", 16, 18, drawPairConnect));
     assets.push_back(icon("ic_device_pair_delete.png", 16, 16, [](QPainter &p, const QRectF &a) { drawPairBin(p, a, kInk); }));
+    assets.push_back(icon("ic_arrow_down_nor_16.png", 16, 16, [](QPainter &p, const QRectF &a) { drawChevron(p, a, kDim, true); }));
+    assets.push_back(icon("ic_arrow_down_sel_16.png", 16, 16, [](QPainter &p, const QRectF &a) { drawChevron(p, a, kWhite, true); }));
+    assets.push_back(icon("deviceView/split_Line.png", 508, 2, [](QPainter &p, const QRectF &a) {
+        p.fillRect(QRectF(a.left(), a.center().y() - 0.25, a.width(), 0.5), QColor(0, 0, 0, 20));
+    }));
     assets.push_back(icon("deviceView/headInfo_device_sn.png", 32, 32,
                           [](QPainter &p, const QRectF &a) { drawHeadInfo(p, a, QStringLiteral("SN")); }));
     assets.push_back(icon("deviceView/headInfo_device_version.png", 32, 32,
