@@ -59,6 +59,39 @@ void drawHeadInfo(QPainter &p, const QRectF &a, const QString &text)
     p.drawText(a, Qt::AlignCenter, text);
 }
 
+// A dongle with its light: steady, or blinking (two short strokes beside it).
+void drawLightRow(QPainter &p, const QRectF &a, const QColor &colour, bool blinking)
+{
+    p.setPen(stroke(kPale, 1.2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(a.left() + 4, a.top() + 7, 30, 12), 4, 4);
+    p.setPen(Qt::NoPen);
+    p.setBrush(colour);
+    p.drawEllipse(QPointF(a.left() + 26, a.center().y()), 3, 3);
+    if (blinking) {
+        p.setPen(stroke(colour, 1.2));
+        p.drawLine(QPointF(a.left() + 38, a.center().y() - 4), QPointF(a.left() + 42, a.center().y() - 6));
+        p.drawLine(QPointF(a.left() + 38, a.center().y() + 4), QPointF(a.left() + 42, a.center().y() + 6));
+    }
+}
+
+// Plain certification badges: rounded boxes with short marks.
+void drawCertification(QPainter &p, const QRectF &a)
+{
+    const char *const marks[] = {"CE", "FCC", "RoHS", "UKCA"};
+    QFont font;
+    font.setPixelSize(18);
+    font.setBold(true);
+    p.setFont(font);
+    for (int i = 0; i < 4; ++i) {
+        const QRectF box(a.left() + 8 + i * 86, a.top() + 32, 76, 60);
+        p.setPen(stroke(kDim, 1.6));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(box, 8, 8);
+        p.drawText(box, Qt::AlignCenter, QString::fromLatin1(marks[i]));
+    }
+}
+
 std::vector<Asset> pairKinds()
 {
     const struct { const char *kind; const char *letters; } kinds[] = {
@@ -86,6 +119,16 @@ const AssetTable deviceSettingsIcons([] {
     assets.push_back(icon("deviceView/split_Line.png", 508, 2, [](QPainter &p, const QRectF &a) {
         p.fillRect(QRectF(a.left(), a.center().y() - 0.25, a.width(), 0.5), QColor(0, 0, 0, 20));
     }));
+    const char *const lightRows[] = {"light_row_1_1.png", "light_row_2_1.png", "light_row_1_3.png", "light_row_2_3.png", "light_off.png"};
+    const QColor lightColours[] = {kBlue, QColor(0x2E, 0xB8, 0x5C), kRed, kBlue, kPale};
+    for (int i = 0; i < 5; ++i) {
+        const QColor colour = lightColours[i];
+        const bool blinking = i == 3;
+        const QByteArray name = QByteArray("deviceView/") + lightRows[i];
+        assets.push_back(icon(name.constData(), 52, 26, [colour, blinking](QPainter &p, const QRectF &a) { drawLightRow(p, a, colour, blinking); }));
+    }
+    assets.push_back(icon("deviceView/arrow_down.png", 12, 12, [](QPainter &p, const QRectF &a) { drawChevron(p, a, kDim, true); }));
+    assets.push_back(icon("deviceView/certificationInformation.png", 352, 124, drawCertification));
     assets.push_back(icon("deviceView/headInfo_device_sn.png", 32, 32,
                           [](QPainter &p, const QRectF &a) { drawHeadInfo(p, a, QStringLiteral("SN")); }));
     assets.push_back(icon("deviceView/headInfo_device_version.png", 32, 32,
