@@ -114,6 +114,13 @@ const AssetTable deviceSettingsIcons([] {
     std::vector<Asset> assets = pairKinds();
     assets.push_back(icon("ic_device_connect.png", 16, 18, drawPairConnect));
     assets.push_back(icon("ic_device_pair_delete.png", 16, 16, [](QPainter &p, const QRectF &a) { drawPairBin(p, a, kInk); }));
+    assets.push_back(icon("ic_device_delete.png", 24, 24, [](QPainter &p, const QRectF &a) { drawPairBin(p, centredSquare(a, 16), kInk); }));
+    assets.push_back(icon("ic_device_disconnect.png", 24, 24, [](QPainter &p, const QRectF &a) {
+        p.setPen(stroke(kInk, 1.4));
+        const QRectF box = centredSquare(a, 12);
+        p.drawLine(box.topLeft(), box.bottomRight());
+        p.drawLine(box.topRight(), box.bottomLeft());
+    }));
     assets.push_back(icon("ic_arrow_down_nor_16.png", 16, 16, [](QPainter &p, const QRectF &a) { drawChevron(p, a, kDim, true); }));
     assets.push_back(icon("ic_arrow_down_sel_16.png", 16, 16, [](QPainter &p, const QRectF &a) { drawChevron(p, a, kWhite, true); }));
     assets.push_back(icon("deviceView/split_Line.png", 508, 2, [](QPainter &p, const QRectF &a) {
