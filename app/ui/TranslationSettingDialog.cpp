@@ -41,7 +41,7 @@ void TranslationSettingDialog::initWidget()
     if (m_built)
         return;
     m_built = true;
-    setMaximumHeight(754);
+    // The dialog itself spans the window behind the dimming; the panel is what stays within 754.
     root->setMaximumHeight(754);
     root->setFixedWidth(kTranslationPanelWidth);
     auto *column = new QVBoxLayout(root);

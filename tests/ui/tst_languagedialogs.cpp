@@ -418,6 +418,31 @@ private slots:
         delete dialog;
     }
 
+    void withoutBetaTheTabSwitchesAtOnce()
+    {
+        // The catalogue's beta flag is put back however the test ends.
+        struct BetaOff
+        {
+            BetaOff() { setBeta(0); }
+            ~BetaOff() { setBeta(1); }
+            static void setBeta(int beta)
+            {
+                NewLanguageListEntiy catalogue = model()->languageBaseList();
+                catalogue.beta = beta;
+                model()->setLanguageBaseList(catalogue);
+            }
+        } betaOff;
+        QPointer<RecordSettingDialog> dialog = open(new RecordSettingDialog(m_host.get()));
+        QVERIFY(dialog);
+        auto *multiple = dialog->findChild<QPushButton *>(QStringLiteral("multipleTab"));
+        QCOMPARE(multiple->text(), QStringLiteral("Multiple languages"));
+        press(multiple);
+        QVERIFY(!dialog->findChild<MoreLanguageTipView *>());
+        QVERIFY(dialog->isMultipleMode());
+        QVERIFY(VorxSetting::instance()->getCommonValue(kTipKey).isEmpty());
+        delete dialog;
+    }
+
     void restoresTheStoredLanguages_data()
     {
         QTest::addColumn<QByteArray>("stored");
