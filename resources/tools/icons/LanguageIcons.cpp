@@ -25,12 +25,6 @@ const AssetTable languageIcons([] {
              }),
         icon("ic_SerchClose2.png", 20, 20, [](QPainter &p, const QRectF &a) { drawSmallCross(p, a, kBlue); }),
         icon("ic_recording_asr_n.png", 16, 16, [](QPainter &p, const QRectF &a) { drawBars(p, a, kInk); }),
-        icon("deviceView/split_Line.png", 352, 2,
-             [](QPainter &p, const QRectF &a) {
-                 p.setPen(Qt::NoPen);
-                 p.setBrush(QColor(0xE2, 0xE2, 0xE2));
-                 p.drawRect(a);
-             }),
     };
 });
 
