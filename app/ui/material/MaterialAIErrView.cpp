@@ -7,6 +7,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace {
+
+constexpr int kErrViewMaxLineWidth = 320;
+
+} // namespace
+
 MaterialAIErrView::MaterialAIErrView(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("MaterialAIErrView"));
@@ -35,5 +41,8 @@ void MaterialAIErrView::setType(bool isSummary)
 void MaterialAIErrView::setMessage(const QString &text, bool showRetry)
 {
     m_message->setText(text);
+    // A wrapped label asks for little width; a short message stays on one line.
+    m_message->ensurePolished();
+    m_message->setMinimumWidth(qMin(m_message->fontMetrics().horizontalAdvance(text) + 4, kErrViewMaxLineWidth));
     m_retry->setVisible(showRetry);
 }

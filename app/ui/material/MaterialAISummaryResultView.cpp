@@ -122,8 +122,9 @@ void MaterialAISummaryResultView::render()
 {
     QTextCursor cursor(m_browser->document());
     QString added = m_summary;
-    if (!m_rendered.isEmpty() && m_summary.startsWith(m_rendered)) {
-        // The streamed text only grew: the same document comes from adding the new end.
+    // The streamed text only grew: the same document comes from adding the new end, unless
+    // the shown text ends in the carriage return of a "\r\n", which makes one break, not two.
+    if (!m_rendered.isEmpty() && m_summary.startsWith(m_rendered) && !m_rendered.endsWith(QLatin1Char('\r'))) {
         added = m_summary.mid(m_rendered.size());
         cursor.movePosition(QTextCursor::End);
     } else {

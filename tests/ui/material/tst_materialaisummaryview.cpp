@@ -11,6 +11,7 @@
 #include "ui/Toast.h"
 #include "ui/material/MaterialAIErrView.h"
 #include "ui/material/MaterialAIGuideView.h"
+#include "ui/material/MaterialAISummaryResultView.h"
 #include "ui/material/MaterialAISummaryView.h"
 #include "usage/OpcodeManager.h"
 #include "usage/UsageUploadGate.h"
@@ -24,6 +25,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedLayout>
+#include <QTextBlock>
 #include <QTextBrowser>
 
 #include <memory>
@@ -517,6 +519,37 @@ private slots:
         QCOMPARE(toastText(), QStringLiteral("Copied"));
         QVERIFY(!toastIsRed());
         QCOMPARE(events(), QStringList{"K0037"});
+    }
+
+    void streamedTextGivesTheSameDocumentAsTheWholeText_data()
+    {
+        QTest::addColumn<QStringList>("texts"); // what setContent gets, one after the other
+        QTest::newRow("growing inside lines and across them")
+            << QStringList{"Fir", "First li", "First line\n", "First line\nSecond", "First line\nSecond\n\nFourth"};
+        QTest::newRow("carriage returns and blank lines") << QStringList{"a\r", "a\r\n", "a\r\n\r\nb", "a\r\n\r\nb\n"};
+        QTest::newRow("markup and quotes stay text") << QStringList{"<b>", "<b>bold</b> &amp; \"q\"", "<b>bold</b> &amp; \"q\" 'a'"};
+        QTest::newRow("text replaced, then shorter") << QStringList{"Old summary", "New", "Ne"};
+        QTest::newRow("emptied, then filled") << QStringList{"Some", "", "Other\ntext"};
+    }
+    void streamedTextGivesTheSameDocumentAsTheWholeText()
+    {
+        QFETCH(QStringList, texts);
+        MaterialAISummaryResultView streamed;
+        auto *browser = streamed.findChild<QTextBrowser *>(QStringLiteral("result"));
+        for (const QString &text : texts) {
+            streamed.setContent(QString(), text);
+            MaterialAISummaryResultView whole;
+            whole.setContent(QString(), text);
+            QCOMPARE(browser->toHtml(), whole.findChild<QTextBrowser *>(QStringLiteral("result"))->toHtml());
+        }
+        if (!texts.last().contains(QLatin1Char('\r')))
+            QCOMPARE(browser->toPlainText(), texts.last());
+        for (QTextBlock block = browser->document()->begin(); block.isValid(); block = block.next()) {
+            QCOMPARE(block.blockFormat().topMargin(), 8.0);
+            QCOMPARE(block.blockFormat().bottomMargin(), 8.0);
+            QCOMPARE(block.blockFormat().lineHeight(), 150.0);
+            QCOMPARE(block.blockFormat().lineHeightType(), int(QTextBlockFormat::ProportionalHeight));
+        }
     }
 
     void tryBeforeAnyRecordQueuesNothing()
