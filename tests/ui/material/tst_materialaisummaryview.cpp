@@ -321,6 +321,10 @@ private slots:
 
         QCOMPARE(seen, stream.expectedInfos());
         QVERIFY(WidgetGrab::hasContent(streaming));
+        QVERIFY(WidgetGrab::near(streaming, QPoint(4, 4), QColor(0xF9, 0xF9, 0xF9), 2));
+        // While streaming the buttons are hidden: the row below the browser is bare.
+        const QPoint buttonRow = action("retryButton")->mapTo(m_panel.get(), QPoint(4, 4));
+        QVERIFY(WidgetGrab::near(streaming, buttonRow, QColor(0xF9, 0xF9, 0xF9), 2));
         QCOMPARE(toasts.first(), (QVariantList{true, true, kExtracted}));
         QCOMPARE(column("L1", "SUMMARY"), final);
         QCOMPARE(column("L1", "UPDATETIME"), QStringLiteral("1700000000123"));
