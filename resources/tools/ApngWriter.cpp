@@ -1,11 +1,11 @@
 #include "ApngWriter.h"
 
-#include "platform/image/ApngFile.h"
-
 #include <QBuffer>
 #include <QtEndian>
 
 namespace {
+
+const QByteArray kApngWriterSignature("\x89PNG\r\n\x1a\n", 8);
 
 QByteArray apngWriterBe32(quint32 value)
 {
@@ -21,12 +21,37 @@ QByteArray apngWriterBe16(quint16 value)
     return out;
 }
 
+quint32 apngWriterCrc(const QByteArray &bytes)
+{
+    static const QVector<quint32> table = [] {
+        QVector<quint32> t(256);
+        for (quint32 n = 0; n < 256; ++n) {
+            quint32 c = n;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[int(n)] = c;
+        }
+        return t;
+    }();
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char byte : bytes)
+        crc = table[int((crc ^ quint8(byte)) & 0xFF)] ^ (crc >> 8);
+    return ~crc;
+}
+
+// One chunk: length, type, data and the CRC of type and data.
+QByteArray apngWriterChunk(const QByteArray &type, const QByteArray &data)
+{
+    const QByteArray typed = type + data;
+    return apngWriterBe32(quint32(data.size())) + typed + apngWriterBe32(apngWriterCrc(typed));
+}
+
 // IHDR's data and the image data of a PNG stream written by Qt; false when it is not one.
 bool apngWriterSplit(const QByteArray &png, QByteArray &header, QByteArray &data)
 {
-    if (!png.startsWith(ApngFile::Signature))
+    if (!png.startsWith(kApngWriterSignature))
         return false;
-    int pos = ApngFile::Signature.size();
+    int pos = kApngWriterSignature.size();
     while (pos + 12 <= png.size()) {
         const qint64 length = qFromBigEndian<quint32>(png.constData() + pos);
         if (length > png.size() - pos - 12)
@@ -50,7 +75,7 @@ QByteArray ApngWriter::encode(const QVector<QImage> &frames, int delayMs)
     if (frames.isEmpty() || delayMs < 0 || delayMs > 0xFFFF)
         return QByteArray();
     const QSize size = frames.first().size();
-    QByteArray out = ApngFile::Signature;
+    QByteArray out = kApngWriterSignature;
     QByteArray firstHeader;
     quint32 sequence = 0;
     for (int i = 0; i < frames.size(); ++i) {
@@ -65,8 +90,8 @@ QByteArray ApngWriter::encode(const QVector<QImage> &frames, int delayMs)
             return QByteArray();
         if (i == 0) {
             firstHeader = header;
-            out += ApngFile::chunk("IHDR", header);
-            out += ApngFile::chunk("acTL", apngWriterBe32(quint32(frames.size())) + apngWriterBe32(0));
+            out += apngWriterChunk("IHDR", header);
+            out += apngWriterChunk("acTL", apngWriterBe32(quint32(frames.size())) + apngWriterBe32(0));
         } else if (header != firstHeader) {
             return QByteArray(); // one bit depth and colour type for every frame
         }
@@ -74,8 +99,8 @@ QByteArray ApngWriter::encode(const QVector<QImage> &frames, int delayMs)
                                    + apngWriterBe32(quint32(size.height())) + apngWriterBe32(0) + apngWriterBe32(0)
                                    + apngWriterBe16(quint16(delayMs)) + apngWriterBe16(1000)
                                    + QByteArray(2, '\0'); // dispose none, blend source
-        out += ApngFile::chunk("fcTL", control);
-        out += i == 0 ? ApngFile::chunk("IDAT", data) : ApngFile::chunk("fdAT", apngWriterBe32(sequence++) + data);
+        out += apngWriterChunk("fcTL", control);
+        out += i == 0 ? apngWriterChunk("IDAT", data) : apngWriterChunk("fdAT", apngWriterBe32(sequence++) + data);
     }
-    return out + ApngFile::chunk("IEND", QByteArray());
+    return out + apngWriterChunk("IEND", QByteArray());
 }

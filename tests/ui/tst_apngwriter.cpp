@@ -1,6 +1,6 @@
 // The icon generator's APNG encoder, read back by the program's reader and by apngdis.
 
-#include "../../resources/tools/ApngWriter.h"
+#include "resources/tools/ApngWriter.h"
 #include "support/TestMain.h"
 
 #include <QBuffer>
