@@ -11,6 +11,7 @@
 #include "core/settings/SettingKeys.h"
 #include "core/settings/VorxSetting.h"
 #include "core/system/SystemInfo.h"
+#include "device/audio/AudioMediaManager.h"
 #include "device/controller/VorxManager.h"
 #include "startup/App.h"
 #include "startup/PresenterManager.h"
@@ -109,6 +110,7 @@ void teardown()
     SummaryService::instance()->shutdown();
     PresenterManager::instance()->teardown();
     App::instance()->teardown();
+    AudioMediaManager::destroyInstance();
     VorxManager::destroyInstance();
     dropOpenRequests();
     Dbmanager::instance()->uninit();

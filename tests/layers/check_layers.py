@@ -9,6 +9,7 @@ A test under tests/<path> belongs to the folder it tests (app/<path>, libs/<path
 """
 
 LAYERS = """
+0   resources
 0   libs/subband
 0   platform/speech
 1   libs/*
@@ -34,7 +35,7 @@ import os
 import re
 import sys
 
-SCANNED = ("app", "libs", "platform", "tests")
+SCANNED = ("app", "libs", "platform", "resources", "tests")
 INCLUDE_ROOTS = ("app", "", "tests")
 SOURCE_SUFFIXES = (".h", ".hpp", ".c", ".cc", ".cpp", ".in")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')

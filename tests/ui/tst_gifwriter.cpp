@@ -1,6 +1,6 @@
 // The icon generator's GIF encoder, read back by Qt's own GIF reader.
 
-#include "../../resources/tools/GifWriter.h"
+#include "resources/tools/GifWriter.h"
 
 #include <QBuffer>
 #include <QGuiApplication>

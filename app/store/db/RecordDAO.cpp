@@ -162,9 +162,15 @@ QList<RecordEntity> RecordDAO::queryList(const QString &categoryId, const QStrin
         values << categoryId;
     }
     if (!keyword.isEmpty()) {
-        const QString pattern = QLatin1Char('%') + keyword + QLatin1Char('%');
-        condition += QStringLiteral(" and (TITLE like ? or SUBTITLE like ? or ADDRESS like ? or ID in "
-                                    "(select RECORDID from t_sentence where CONTENT like ? or TRANSLATION like ?))");
+        // The keyword is matched as typed: LIKE's wildcards and the escape character are escaped.
+        QString literal = keyword;
+        literal.replace(QLatin1Char('\\'), QLatin1String("\\\\"))
+            .replace(QLatin1Char('%'), QLatin1String("\\%"))
+            .replace(QLatin1Char('_'), QLatin1String("\\_"));
+        const QString pattern = QLatin1Char('%') + literal + QLatin1Char('%');
+        condition += QStringLiteral(" and (TITLE like ? escape '\\' or SUBTITLE like ? escape '\\' or ADDRESS like ? "
+                                    "escape '\\' or ID in (select RECORDID from t_sentence where CONTENT like ? "
+                                    "escape '\\' or TRANSLATION like ? escape '\\'))");
         values << pattern << pattern << pattern << pattern << pattern;
     }
     condition += QStringLiteral(" order by CREATETIME desc");

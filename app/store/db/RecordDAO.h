@@ -28,7 +28,8 @@ public:
     RecordEntity load(const QString &recordId) const;
     RecordEntity loadByRemoteId(const QString &remoteId) const;
     // Live records of a category (all when empty) whose title, subtitle, address or
-    // sentence text is like the keyword (any when empty), newest first.
+    // sentence text contains the keyword as typed, ASCII case ignored ("%" and "_" are
+    // plain characters; any record when empty), newest first.
     QList<RecordEntity> queryList(const QString &categoryId, const QString &keyword, bool inRecycleBin) const;
     QList<RecordEntity> loadNotUploaded() const;
     QMap<QString, RecordEntity> loadMap() const;

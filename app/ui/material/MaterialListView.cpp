@@ -1,19 +1,98 @@
 #include "ui/material/MaterialListView.h"
 
 #include "core/log/LogLine.h"
+#include "store/db/Dbmanager.h"
+#include "ui/ClickLabel.h"
+#include "ui/ClickWidget.h"
+#include "ui/FocusQLineEdit.h"
+#include "ui/HClickLabel.h"
+#include "ui/HLabel.h"
+#include "ui/ListWidgetUtil.h"
+#include "ui/Toast.h"
+#include "ui/WheelListWidget.h"
+#include "ui/material/RecordCategoryAddDialog.h"
+#include "ui/material/RecordCategoryListMenu.h"
+#include "ui/material/RecordCategoryManageDialog.h"
+#include "ui/material/RecordListWidgetItem.h"
+
+#include <QAction>
+#include <QBoxLayout>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMovie>
+#include <QScrollBar>
+#include <QSignalBlocker>
+
+#include <algorithm>
+
+namespace {
+
+const QString kMaterialListBlueTab = QStringLiteral(
+    "ClickWidget{background: #086DE6;border: 0.5px solid #0764D4;border-radius: 6px;}ClickWidget:hover{background: "
+    "#4F9AF6;border: 0.5px solid #0764D4;border-radius: 6px;}");
+const QString kMaterialListGreyTab = QStringLiteral(
+    "ClickWidget{background: #F9F9F9;border: 0.5px solid #E5E5E5;border-radius: 6px;}ClickWidget:hover{background: "
+    "#DDDDDD;border: 0.5px solid #E5E5E5;border-radius: 6px;}");
+const QString kMaterialListPressedTab =
+    QStringLiteral("ClickWidget{background: #4F9AF6;border: 0.5px solid #0764D4;border-radius: 6px;}");
+const QString kMaterialListClosedTab =
+    QStringLiteral("ClickWidget{background: #086DE6;border: 0.5px solid #0764D4;border-radius: 6px;}");
+const QString kMaterialListSearchBox =
+    QStringLiteral("QWidget#top-search-w{background: #EEEEEE; border: 0.5px solid #BBBBBB; border-radius: 6px;}");
+const QString kMaterialListSearchBoxFocused =
+    QStringLiteral("QWidget#top-search-w{background: #F9F9F9;border: 2px solid #BBBBBB;border-radius: 6px;}");
+const QString kMaterialListRefreshStyle = QStringLiteral(":hover{background: rgba(0, 0, 0, 0.08); border-radius: 8px;}");
+
+constexpr int kMaterialListEmptyTop = 400;
+constexpr int kMaterialListEmptyHeight = 30;
+constexpr int kMaterialListTitleWidth = 90;
+
+QBoxLayout *materialListRow(QBoxLayout *row, int spacing, int left, int top, int right, int bottom)
+{
+    row->setSpacing(spacing);
+    row->setContentsMargins(left, top, right, bottom);
+    return row;
+}
+
+HLabel *materialListIcon(QWidget *parent, int size, const QString &pixmap)
+{
+    auto *icon = new HLabel(parent);
+    icon->setFixedSize(size, size);
+    icon->setStyleSheet(QStringLiteral("background: rgba(0, 0, 0, 0);"));
+    if (!pixmap.isEmpty())
+        icon->setPixmap(QPixmap(pixmap));
+    return icon;
+}
+
+// The list bars' style sheet: the resource's text up to its first zero byte; empty when absent.
+QString materialListScrollBarStyle()
+{
+    QFile file(QStringLiteral(":/qss/Resources/qss/scrollbar.qss"));
+    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+        return QString();
+    QByteArray text = file.readAll();
+    const int zero = text.indexOf('\0');
+    if (zero >= 0)
+        text.truncate(zero);
+    return QString::fromUtf8(text);
+}
+
+} // namespace
 
 MaterialListView::MaterialListView(QWidget *parent) : QWidget(parent)
 {
+    qRegisterMetaType<RecordEntity>("RecordEntity");
     setObjectName(QStringLiteral("MaterialListView"));
+    resize(264, 500);
+    setWindowTitle(tr("Form"));
 }
 
 void MaterialListView::load()
 {
-    if (!m_built) {
-        m_built = true;
-        LOG_LINE(QStringLiteral("MaterialListView built"));
-    }
-    show();
+    initWidget();
 }
 
 void MaterialListView::onRecordList(bool, QString) {}
@@ -21,3 +100,486 @@ void MaterialListView::onRecordList(bool, QString) {}
 void MaterialListView::onCheckSync(bool, QString) {}
 
 void MaterialListView::onLogin() {}
+
+void MaterialListView::initWidget()
+{
+    if (m_built)
+        return;
+    m_built = true;
+
+    auto *outer = materialListRow(new QHBoxLayout(this), 0, 0, 0, 0, 0);
+    auto *root = new QWidget(this);
+    root->setObjectName(QStringLiteral("root"));
+    root->setStyleSheet(QStringLiteral("QWidget#root{background: #F9F9F9;}"));
+    outer->addWidget(root, 1);
+    auto *line = new QFrame(this);
+    line->setLineWidth(1);
+    line->setFrameShape(QFrame::VLine);
+    line->setFrameShadow(QFrame::Plain);
+    QPalette linePalette = line->palette();
+    linePalette.setBrush(QPalette::All, QPalette::WindowText, QBrush(QColor(249, 249, 249), Qt::SolidPattern));
+    line->setPalette(linePalette);
+    outer->addWidget(line);
+
+    auto *find = new QAction(root);
+    find->setObjectName(QStringLiteral("searchShortcut"));
+    find->setShortcut(QKeySequence(Qt::CTRL + Qt::Key_F));
+    find->setShortcutContext(Qt::ApplicationShortcut);
+    root->addAction(find);
+    connect(find, &QAction::triggered, this, &MaterialListView::onShortcutF);
+    auto *refresh = new QAction(root);
+    refresh->setObjectName(QStringLiteral("refreshShortcut"));
+    refresh->setShortcut(QKeySequence(Qt::Key_F5));
+    refresh->setShortcutContext(Qt::ApplicationShortcut);
+    root->addAction(refresh);
+
+    auto *column = materialListRow(new QVBoxLayout(root), 0, 0, 0, 0, 0);
+    buildTabs(root);
+    auto *tabRow = materialListRow(new QHBoxLayout, 0, 24, 32, 24, 16);
+    auto *tabs = new QWidget(root);
+    tabs->setObjectName(QStringLiteral("tab"));
+    tabs->setStyleSheet(QStringLiteral("QWidget#tab{background: #EEEEEE;border-radius: 8px;}"));
+    tabs->setFixedHeight(34);
+    auto *tabLine = materialListRow(new QHBoxLayout(tabs), 4, 2, 2, 2, 2);
+    tabLine->addWidget(m_allTab);
+    tabLine->addWidget(m_recycleTab);
+    tabRow->addWidget(tabs);
+    tabRow->addWidget(new QLabel(root), 1);
+    tabRow->addWidget(m_refresh);
+    tabRow->addWidget(m_spinner);
+    column->addLayout(tabRow);
+
+    auto *dividerRow = materialListRow(new QHBoxLayout, 0, 24, 0, 24, 12);
+    auto *divider = new QLabel(root);
+    divider->setFixedHeight(1);
+    divider->setStyleSheet(QStringLiteral("background: rgba(0, 0, 0, 0.08);"));
+    dividerRow->addWidget(divider);
+    column->addLayout(dividerRow);
+
+    column->addWidget(buildSearch(root));
+
+    auto *lists = materialListRow(new QVBoxLayout, 0, 10, 0, 2, 0);
+    m_recordList = buildList(root, QStringLiteral("recordList"));
+    m_recycleList = buildList(root, QStringLiteral("recycleList"));
+    m_recycleList->hide();
+    lists->addWidget(m_recordList);
+    lists->addWidget(m_recycleList);
+    column->addLayout(lists, 1);
+    connect(m_recordList, &QListWidget::itemSelectionChanged, this, &MaterialListView::onItemSelectionChanged);
+    connect(m_recycleList, &QListWidget::itemSelectionChanged, this, &MaterialListView::onItemSelectionChangedRecycle);
+    connect(m_recordList->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        // A list emptied for a reload also lands on its maximum, then 0.
+        const int end = m_recordList->verticalScrollBar()->maximum();
+        if (end > 0 && value == end)
+            appendPage(PageSize);
+    });
+
+    m_emptyTrash = new ClickWidget(root);
+    m_emptyTrash->setObjectName(QStringLiteral("emptyTrash"));
+    m_emptyTrash->setFixedSize(240, 32);
+    m_emptyTrash->setStyleSheet(QStringLiteral("background: #DF3B3B; border-radius: 8px;"));
+    auto *trashLine = materialListRow(new QHBoxLayout(m_emptyTrash), 8, 12, 8, 12, 8);
+    trashLine->addStretch();
+    auto *trashIcon = new HLabel(m_emptyTrash);
+    trashIcon->setFixedSize(16, 16);
+    trashIcon->setStyleSheet(QStringLiteral("background: rgba(0, 0, 0, 0);"));
+    trashIcon->setPixmap(QPixmap(QStringLiteral(":/img/Resources/image/ic_clear_recycle_bin.png")));
+    trashLine->addWidget(trashIcon);
+    auto *trashText = new QLabel(tr("Empty Trash"), m_emptyTrash);
+    trashText->setProperty("class", QStringLiteral("t_13"));
+    trashText->setStyleSheet(QStringLiteral("color: #F4F4F4;"));
+    trashLine->addWidget(trashText);
+    trashLine->addStretch();
+    column->addWidget(m_emptyTrash, 0, Qt::AlignHCenter);
+
+    m_emptyLabel = new QLabel(tr("No records"), this);
+    m_emptyLabel->setObjectName(QStringLiteral("emptyLabel"));
+    m_emptyLabel->setProperty("class", QStringLiteral("t_12"));
+    m_emptyLabel->setAlignment(Qt::AlignCenter);
+    m_emptyLabel->setStyleSheet(QStringLiteral("color: #333333;"));
+    m_emptyLabel->adjustSize();
+    const int emptyWidth = m_emptyLabel->width();
+    m_emptyLabel->setGeometry(width() / 2 - emptyWidth / 2, kMaterialListEmptyTop, emptyWidth, kMaterialListEmptyHeight);
+    m_emptyLabel->hide();
+
+    updateTabs();
+}
+
+void MaterialListView::buildTabs(QWidget *root)
+{
+    m_allTab = new ClickWidget(root);
+    m_allTab->setObjectName(QStringLiteral("allTab"));
+    m_allTab->setFixedHeight(30);
+    auto *allLine = materialListRow(new QHBoxLayout(m_allTab), 4, 8, 0, 8, 0);
+    m_allTabIcon = materialListIcon(m_allTab, 16, QString());
+    m_allTabTitle = new QLabel(tr("All records"), m_allTab);
+    m_allTabTitle->setObjectName(QStringLiteral("allTabTitle"));
+    m_allTabTitle->setTextFormat(Qt::PlainText);
+    QFont titleFont = m_allTabTitle->font();
+    titleFont.setPixelSize(13);
+    m_allTabTitle->setFont(titleFont);
+    m_allTabTitle->setProperty("class", QStringLiteral("t_13"));
+    m_allTabTitle->setStyleSheet(QStringLiteral("color: #F4F4F4;"));
+    m_allTabArrow = materialListIcon(m_allTab, 8, QStringLiteral(":/img/Resources/image/ic_arrow_down_solid_sel_8.png"));
+    allLine->addWidget(m_allTabIcon);
+    allLine->addWidget(m_allTabTitle);
+    allLine->addWidget(m_allTabArrow);
+    connect(m_allTab, &ClickWidget::clicked, this, &MaterialListView::onAllTabClicked);
+
+    m_recycleTab = new ClickWidget(root);
+    m_recycleTab->setObjectName(QStringLiteral("recycleTab"));
+    m_recycleTab->setFixedHeight(30);
+    auto *recycleLine = materialListRow(new QHBoxLayout(m_recycleTab), 4, 8, 0, 8, 0);
+    m_recycleTabIcon = materialListIcon(m_recycleTab, 16, QString());
+    m_recycleTabText = new QLabel(tr("Recycle bin"), m_recycleTab);
+    m_recycleTabText->setProperty("class", QStringLiteral("t_13"));
+    m_recycleTabText->setStyleSheet(QStringLiteral("color: #F4F4F4;"));
+    recycleLine->addWidget(m_recycleTabIcon);
+    recycleLine->addWidget(m_recycleTabText);
+    connect(m_recycleTab, &ClickWidget::clicked, this, &MaterialListView::onRecycleTabClicked);
+
+    m_refresh = new HClickLabel(root);
+    m_refresh->setObjectName(QStringLiteral("refreshButton"));
+    m_refresh->setFixedSize(32, 32);
+    m_refresh->setPixmap(QPixmap(QStringLiteral(":/img/Resources/image/ic_refresh_n.png")));
+    m_refresh->setStyleSheet(kMaterialListRefreshStyle);
+    m_refresh->setToolTip(tr("Refresh F5"));
+
+    m_spinner = new HLabel(root);
+    m_spinner->setObjectName(QStringLiteral("refreshSpinner"));
+    m_spinner->setFixedSize(32, 32);
+    m_spinner->setStyleSheet(kMaterialListRefreshStyle);
+    m_spinner->hide();
+    m_spinnerMovie = new QMovie(QStringLiteral(":/img/Resources/image/a_refreshing.gif"), QByteArray(), this);
+    m_spinnerMovie->setObjectName(QStringLiteral("refreshMovie"));
+    m_spinnerMovie->setCacheMode(QMovie::CacheAll);
+    connect(m_spinnerMovie, &QMovie::frameChanged, this,
+            [this](int) { m_spinner->setPixmap(m_spinnerMovie->currentPixmap()); });
+}
+
+QWidget *MaterialListView::buildSearch(QWidget *root)
+{
+    auto *row = new QWidget(root);
+    row->setObjectName(QStringLiteral("top-search"));
+    row->setStyleSheet(QStringLiteral("QWidget#top-search{background: #F9F9F9;}"));
+    auto *rowLine = materialListRow(new QHBoxLayout(row), 0, 24, 0, 24, 12);
+    m_searchBox = new QWidget(row);
+    m_searchBox->setObjectName(QStringLiteral("top-search-w"));
+    m_searchBox->setFixedHeight(32);
+    m_searchBox->setStyleSheet(kMaterialListSearchBox);
+    rowLine->addWidget(m_searchBox);
+    auto *boxLine = materialListRow(new QHBoxLayout(m_searchBox), 0, 8, 2, 4, 2);
+    auto *glass = new QLabel(m_searchBox);
+    glass->setFixedSize(16, 16);
+    glass->setScaledContents(true);
+    glass->setPixmap(QPixmap(QStringLiteral(":/img/Resources/image/ic_search.png")));
+    glass->setStyleSheet(QStringLiteral("background:transparent"));
+    boxLine->addWidget(glass);
+    boxLine->addSpacing(8);
+    m_search = new FocusQLineEdit(m_searchBox);
+    m_search->setObjectName(QStringLiteral("searchEdit"));
+    m_search->setFixedHeight(28);
+    m_search->setProperty("class", QStringLiteral("t_13"));
+    m_search->setStyleSheet(QStringLiteral("border:0px;color: #111111;background: rgba(0, 0, 0, 0);"));
+    m_search->setPlaceholderText(tr("Search in All Records"));
+    boxLine->addWidget(m_search, 1);
+    m_searchClear = new ClickLabel(m_searchBox);
+    m_searchClear->setObjectName(QStringLiteral("search-clear"));
+    m_searchClear->setFixedSize(24, 24);
+    m_searchClear->setStyleSheet(QStringLiteral("ClickLabel#search-clear{background:rgba(0, 0, 0, "
+                                                "0);}ClickLabel#search-clear::hover{background: rgba(0, 0, 0, 0.08); "
+                                                "border-radius: 8px;}"));
+    m_searchClear->setScaledContents(true);
+    m_searchClear->setPixmap(QPixmap(QStringLiteral(":/img/Resources/image/ic_close.png")));
+    m_searchClear->hide();
+    boxLine->addWidget(m_searchClear);
+
+    connect(m_search, &QLineEdit::textChanged, this,
+            [this](const QString &text) { m_searchClear->setVisible(!text.isEmpty()); });
+    connect(m_searchClear, &ClickLabel::clicked, this, &MaterialListView::onSearchCleared);
+    connect(m_search, &FocusQLineEdit::onFocusChanged, this,
+            [this](bool focus) { m_searchBox->setStyleSheet(focus ? kMaterialListSearchBoxFocused : kMaterialListSearchBox); });
+    return row;
+}
+
+WheelListWidget *MaterialListView::buildList(QWidget *root, const QString &objectName)
+{
+    auto *list = new WheelListWidget(root);
+    list->setObjectName(objectName);
+    list->setMinimumWidth(250);
+    list->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::MinimumExpanding);
+    list->setAttribute(Qt::WA_MacShowFocusRect, false);
+    list->setFrameShape(QFrame::NoFrame);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setSpacing(2);
+    list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list->setStyleSheet(QStringLiteral(
+        "QListWidget{background:#F9F9F9;outline:0px;}QListWidget::item{background:#F9F9F9;}QListWidget::item:hover{"
+        "background:#DDDDDD;border-radius: 8px;}QListWidget::item:selected{background:#CCCCCC;border-radius: 8px;}"));
+    const QString barStyle = materialListScrollBarStyle();
+    if (!barStyle.isEmpty())
+        list->verticalScrollBar()->setStyleSheet(barStyle);
+    return list;
+}
+
+void MaterialListView::updateTabs()
+{
+    if (!m_built)
+        return;
+    m_allTab->setStyleSheet(m_allMode ? kMaterialListBlueTab : kMaterialListGreyTab);
+    m_allTabIcon->setPixmap(QPixmap(m_allMode ? QStringLiteral(":/img/Resources/image/ic_material_tip_white.png")
+                                              : QStringLiteral(":/img/Resources/image/ic_material_tip_black.png")));
+    m_allTabTitle->setVisible(m_allMode);
+    m_allTabArrow->setVisible(m_allMode);
+    m_recycleTab->setStyleSheet(m_allMode ? kMaterialListGreyTab : kMaterialListBlueTab);
+    m_recycleTabIcon->setPixmap(QPixmap(m_allMode ? QStringLiteral(":/img/Resources/image/ic_recycle_bin_black.png")
+                                                  : QStringLiteral(":/img/Resources/image/ic_recycle_bin_white.png")));
+    m_recycleTabText->setVisible(!m_allMode);
+    m_search->setPlaceholderText(m_allMode ? groupPlaceholder() : tr("Search recycle bin"));
+    m_recordList->setVisible(m_allMode);
+    m_recycleList->setVisible(!m_allMode);
+    m_emptyTrash->hide();
+}
+
+QString MaterialListView::groupPlaceholder() const
+{
+    if (!m_currentCategory)
+        return tr("Search in All Records");
+    return tr("Search \"%1\"").arg(m_currentCategory->CATEGORY_NAME);
+}
+
+void MaterialListView::reloadList()
+{
+    if (!m_built)
+        return;
+    const QString keyword = m_search->text();
+    m_keyword = keyword;
+    const RecordDAO dao = Dbmanager::instance()->recordDAO(QStringLiteral("main"), false);
+    QListWidget *shown = m_allMode ? static_cast<QListWidget *>(m_recordList) : m_recycleList;
+    {
+        // The emptied list announces nothing; the reload's own selection follows.
+        const QSignalBlocker quiet(shown);
+        clearListWidget(shown);
+    }
+    if (m_allMode) {
+        m_records = dao.queryList(m_currentCategory ? m_currentCategory->CATEGORY_ID : QString(), keyword, false);
+        appendPage(PageSize);
+        if (m_records.isEmpty()) {
+            m_emptyLabel->show();
+            emit recordDetail(QStringList(), QString());
+        } else {
+            m_emptyLabel->hide();
+        }
+    } else {
+        m_recycledRecords = dao.queryList(QString(), keyword, true);
+        appendPage(PageSize);
+        if (m_recycledRecords.isEmpty()) {
+            m_emptyLabel->show();
+            m_emptyTrash->hide();
+            emit recordDetail(QStringList(), QString());
+        } else {
+            m_emptyLabel->hide();
+            m_emptyTrash->show();
+        }
+    }
+    m_emptyLabel->raise();
+    shown->setCurrentRow(0);
+    m_searchApplied = !keyword.isEmpty();
+}
+
+void MaterialListView::appendPage(int count)
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    if (!m_built)
+        return;
+    QListWidget *list = m_allMode ? static_cast<QListWidget *>(m_recordList) : m_recycleList;
+    const QList<RecordEntity> &records = m_allMode ? m_records : m_recycledRecords;
+    const int first = list->count();
+    const int end = m_allMode ? std::min(first + count, int(records.size())) : int(records.size());
+    const QString keyword = m_search->text();
+    for (int i = first; i < end; ++i) {
+        const RecordEntity entity = records.at(i);
+        auto *row = new RecordListWidgetItem(list);
+        row->setObjectName(entity.ID);
+        row->setRecord(entity, keyword);
+        auto *item = new QListWidgetItem;
+        item->setSizeHint(row->sizeHint());
+        item->setData(Qt::UserRole, QVariant::fromValue(entity));
+        list->addItem(item);
+        list->setItemWidget(item, row);
+    }
+}
+
+void MaterialListView::onItemSelectionChanged()
+{
+    selectionChanged(m_recordList, m_records);
+}
+
+void MaterialListView::onItemSelectionChangedRecycle()
+{
+    selectionChanged(m_recycleList, m_recycledRecords);
+}
+
+void MaterialListView::selectionChanged(QListWidget *list, const QList<RecordEntity> &records)
+{
+    QStringList ids;
+    for (int i = 0; i < list->count(); ++i) {
+        QListWidgetItem *item = list->item(i);
+        auto *row = qobject_cast<RecordListWidgetItem *>(list->itemWidget(item));
+        if (!row)
+            return;
+        if (item->isSelected()) {
+            row->setSelectedLook();
+            if (i < records.size())
+                ids << records.at(i).ID;
+        } else {
+            row->setNormalLook();
+        }
+    }
+    emit recordDetail(ids, m_search->text());
+}
+
+void MaterialListView::keyPressEvent(QKeyEvent *event)
+{
+    if (m_built && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        if (m_search->text() == m_keyword) {
+            event->accept();
+            return;
+        }
+        reloadList();
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void MaterialListView::resizeEvent(QResizeEvent *event)
+{
+    if (m_built) {
+        QListWidget *list = m_allMode ? static_cast<QListWidget *>(m_recordList) : m_recycleList;
+        for (int i = 0; i < list->count(); ++i) {
+            QWidget *row = list->itemWidget(list->item(i));
+            if (row && row->width() > list->width())
+                row->resize(list->width() - RowWidthMargin, row->height());
+        }
+    }
+    QWidget::resizeEvent(event);
+}
+
+void MaterialListView::onSearchCleared()
+{
+    m_search->clear();
+    m_search->clearFocus();
+    if (m_searchApplied) {
+        reloadList();
+        m_searchApplied = false;
+    }
+}
+
+void MaterialListView::onShortcutF(bool)
+{
+    if (m_editCover && m_editCover->isVisible()) {
+        LOG_LINE(QStringLiteral("CTRL F: editing, return"));
+        return;
+    }
+    m_search->setFocus(Qt::OtherFocusReason);
+    emit sg_inSearch();
+}
+
+void MaterialListView::onRecycleTabClicked()
+{
+    if (!m_allMode)
+        return;
+    m_allMode = false;
+    updateTabs();
+    emit httpRecycleList();
+}
+
+void MaterialListView::onAllTabClicked()
+{
+    if (m_allMode) {
+        openCategoryMenu();
+        return;
+    }
+    m_allMode = true;
+    updateTabs();
+    reloadList();
+}
+
+void MaterialListView::openCategoryMenu()
+{
+    m_allTab->setStyleSheet(kMaterialListPressedTab);
+    auto *menu = new RecordCategoryListMenu(this);
+    // The list keeps a copy of the chosen group, so a closed menu may go.
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    RecordCategoryEntity current = m_currentCategory.value_or(RecordCategoryEntity());
+    menu->setCurrentCategory(m_currentCategory ? &current : nullptr);
+    menu->setObjectName(QStringLiteral("category"));
+    menu->setAttribute(Qt::WA_TranslucentBackground);
+    menu->setStyleSheet(QStringLiteral(
+        "QMenu#category{background: #DDDDDD;border: 0.5px solid rgba(0, 0, 0, 0.08);border-radius: 8px;}"));
+    connect(menu, &RecordCategoryListMenu::categorySelected, this, &MaterialListView::onCategorySelected);
+    connect(menu, &RecordCategoryListMenu::categoryClose, this, &MaterialListView::onCategoryClose);
+    connect(menu, &RecordCategoryListMenu::categoryAdd, this, &MaterialListView::onCategoryAdd);
+    connect(menu, &RecordCategoryListMenu::categoryManage, this, &MaterialListView::onCategoryManage);
+    menu->adjustSize();
+    menu->move(m_allTab->mapToGlobal(QPoint(0, 0)) + QPoint(0, m_allTab->height() + 4));
+    menu->show();
+}
+
+void MaterialListView::onCategorySelected(RecordCategoryEntity *item)
+{
+    if (!item)
+        return;
+    m_currentCategory = *item;
+    m_allTabTitle->setText(m_allTabTitle->fontMetrics().elidedText(item->CATEGORY_NAME, Qt::ElideRight,
+                                                                   kMaterialListTitleWidth, Qt::TextShowMnemonic));
+    m_search->setPlaceholderText(groupPlaceholder());
+    reloadList();
+}
+
+void MaterialListView::onCategoryClose()
+{
+    m_allTab->setStyleSheet(kMaterialListClosedTab);
+}
+
+void MaterialListView::onCategoryAdd()
+{
+    auto *dialog = new RecordCategoryAddDialog(this);
+    dialog->fromRecordList = true;
+    connect(dialog, &RecordCategoryAddDialog::sg_createSucc, this,
+            [] { Toast::instance()->show(1, tr("Created")); });
+    dialog->showPop();
+}
+
+void MaterialListView::onCategoryManage()
+{
+    auto *dialog = new RecordCategoryManageDialog(this);
+    connect(dialog, &RecordCategoryManageDialog::sg_delete, this, [this](const QString &id) {
+        if (!m_currentCategory || m_currentCategory->CATEGORY_ID != id)
+            return;
+        m_currentCategory.reset();
+        m_allTabTitle->setText(tr("All records"));
+        m_search->setPlaceholderText(tr("Search all records"));
+        reloadList();
+    });
+    dialog->showPop();
+}
+
+void MaterialListView::setExternalWidgets(QWidget *cover, QWidget *edit, QWidget *save)
+{
+    m_editCover = cover;
+    m_editButton = edit;
+    m_saveButton = save;
+}
+
+void MaterialListView::saveVerscrollHeight()
+{
+    if (m_recordList && m_recordList->verticalScrollBar()->isVisible())
+        m_savedScroll = m_recordList->verticalScrollBar()->value();
+}
+
+void MaterialListView::restoreVerscrollHeight()
+{
+    if (m_recordList)
+        m_recordList->verticalScrollBar()->setValue(m_savedScroll);
+}

@@ -1,10 +1,31 @@
 #pragma once
 
+#include "store/entity/RecordCategoryEntity.h"
+#include "store/entity/RecordEntity.h"
 #include "ui/IScreenViews.h"
 
+#include <QList>
+#include <QPointer>
+#include <QStringList>
 #include <QWidget>
 
-// The record list (MATERIALLIST); an empty list until the library screens are built.
+#include <optional>
+
+class ClickLabel;
+class ClickWidget;
+class FocusQLineEdit;
+class HClickLabel;
+class HLabel;
+class QLabel;
+class QListWidget;
+class QMovie;
+class WheelListWidget;
+
+// The record list (MATERIALLIST), left in the library page: the signed-in user's records
+// from the store, newest first, all of them or one group's, or the recycle bin; narrowed
+// by a keyword, added in pages of 25 as the list is scrolled to its end, and announced
+// by recordDetail when selected. The group drop-down and the group dialogs open from the
+// all-records tab. Widgets are built by the first load; GUI thread only.
 class MaterialListView : public QWidget, public IMaterialListView
 {
     Q_OBJECT
@@ -15,18 +36,91 @@ public:
     void onRecordList(bool succ, QString desc) override;
     void onCheckSync(bool changed, QString desc) override;
 
+    // Builds the widgets; only the first call does anything.
+    void initWidget();
+    // The look of the current mode: tabs, placeholder and which list shows.
+    void updateTabs();
+    // Refills the shown list from the store with the search field's keyword.
+    void reloadList();
+    // Adds up to count rows of the kept records (every recycled record in the recycle bin).
+    void appendPage(int count);
+    // The library page's edit cover and buttons (not owned); the cover's visibility blocks
+    // the shortcuts while a transcript is edited.
+    void setExternalWidgets(QWidget *cover, QWidget *edit, QWidget *save);
+    void saveVerscrollHeight();
+    void restoreVerscrollHeight();
+
+    static constexpr int PageSize = 25;
+    static constexpr int RowWidthMargin = 7;
+
 signals:
     void onShow() override;
     void onHide() override;
     void onClose(QString name) override;
     void onSwitch(QString name, QString parentname = QString()) override;
+    void recordDetail(QStringList id, QString key);
     void httpRecordList(QString timestamp) override;
     void httpCheckSync() override;
     void httpRecycleList() override;
+    void sg_inSearch();
+
+private slots:
+    void onItemSelectionChanged();
+    void onItemSelectionChangedRecycle();
+    void onCategorySelected(RecordCategoryEntity *item);
+    void onCategoryClose();
+    void onCategoryAdd();
+    void onCategoryManage();
 
 public slots:
+    void onShortcutF(bool checked);
     void onLogin() override;
 
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    void buildTabs(QWidget *root);
+    // The search row, holding the search box.
+    QWidget *buildSearch(QWidget *root);
+    WheelListWidget *buildList(QWidget *root, const QString &objectName);
+    void openCategoryMenu();
+    void onRecycleTabClicked();
+    void onAllTabClicked();
+    void onSearchCleared();
+    // The group placeholder with the current group's name, or the all-records one.
+    QString groupPlaceholder() const;
+    void selectionChanged(QListWidget *list, const QList<RecordEntity> &records);
+
+    QList<RecordEntity> m_records;
+    QList<RecordEntity> m_recycledRecords;
+    // A copy of the group chosen in the drop-down; the menus are deleted when they close.
+    std::optional<RecordCategoryEntity> m_currentCategory;
+    QString m_keyword;
+    bool m_searchApplied = false;
+    bool m_allMode = true;
+    int m_savedScroll = 0;
     bool m_built = false;
+    QPointer<QWidget> m_editCover; // not owned
+    QPointer<QWidget> m_editButton; // not owned
+    QPointer<QWidget> m_saveButton; // not owned
+
+    ClickWidget *m_allTab = nullptr;
+    HLabel *m_allTabIcon = nullptr;
+    QLabel *m_allTabTitle = nullptr;
+    HLabel *m_allTabArrow = nullptr;
+    ClickWidget *m_recycleTab = nullptr;
+    HLabel *m_recycleTabIcon = nullptr;
+    QLabel *m_recycleTabText = nullptr;
+    HClickLabel *m_refresh = nullptr;
+    HLabel *m_spinner = nullptr;
+    QMovie *m_spinnerMovie = nullptr;
+    QWidget *m_searchBox = nullptr;
+    FocusQLineEdit *m_search = nullptr;
+    ClickLabel *m_searchClear = nullptr;
+    WheelListWidget *m_recordList = nullptr;
+    WheelListWidget *m_recycleList = nullptr;
+    ClickWidget *m_emptyTrash = nullptr;
+    QLabel *m_emptyLabel = nullptr;
 };

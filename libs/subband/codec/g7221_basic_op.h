@@ -105,6 +105,14 @@ static inline int32_t L_deposit_l(int16_t a) { return a; }
 
 static inline int16_t round16(int32_t x) { return extract_h(L_add(x, 0x8000)); }
 
+/* round16 of y doubled k times (L_mult, then L_shl by k - 1), saturating as the chain does:
+ * exact when y is a*b + c*d with a and c other than -32768, so that no product saturates,
+ * and k is 1 to 3. */
+static inline int16_t g7221_round_scaled(int32_t y, int k)
+{
+    return sat16((y + (0x8000 >> k)) >> (16 - k));
+}
+
 /* Left shifts that bring a (or its complement when negative) into 0x4000..0x7fff. */
 static inline int16_t norm_s(int16_t a)
 {

@@ -20,10 +20,11 @@ typedef struct bit_reader
     int left;     /* bits the decoder still counts as unread */
 } bit_reader;
 
-static int read_bit(bit_reader *reader)
+static inline int read_bit(bit_reader *reader)
 {
-    /* Every caller checks the count first; the mask keeps a miscount inside the frame. */
-    int p = reader->position++ % (8 * G7221_FRAME_BYTES);
+    /* Every caller checks the count first; wrapping keeps a miscount inside the frame. */
+    int p = reader->position;
+    reader->position = p + 1 == 8 * G7221_FRAME_BYTES ? 0 : p + 1;
     return (reader->bytes[p >> 3] >> (7 - (p & 7))) & 1;
 }
 

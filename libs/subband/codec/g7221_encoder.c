@@ -23,11 +23,23 @@ typedef struct bit_writer
     int position;
 } bit_writer;
 
+/* Writes the count low bits of value, most significant first; bits past the frame are dropped. */
 static void write_bits(bit_writer *writer, uint32_t value, int count)
 {
-    for (int i = count - 1; i >= 0 && writer->position < G7221_BITS_PER_FRAME; --i, ++writer->position) {
-        if ((value >> i) & 1u)
-            writer->words[writer->position >> 4] |= (uint16_t)(1u << (15 - (writer->position & 15)));
+    int room = G7221_BITS_PER_FRAME - writer->position;
+    if (room <= 0 || count <= 0)
+        return;
+    if (count > room) {
+        value >>= count - room;
+        count = room;
+    }
+    while (count > 0) {
+        int used = writer->position & 15;
+        int take = 16 - used < count ? 16 - used : count;
+        uint32_t chunk = (value >> (count - take)) & ((1u << take) - 1u);
+        writer->words[writer->position >> 4] |= (uint16_t)(chunk << (16 - used - take));
+        writer->position += take;
+        count -= take;
     }
 }
 

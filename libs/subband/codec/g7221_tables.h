@@ -142,6 +142,10 @@ extern const int16_t g7221_vq_bits_cat6[32];
 extern const uint16_t g7221_vq_codes_cat6[32];
 /* Category 6 decoder tree [node][bit]: > 0 next node, <= 0 leaf whose negation is the vector index; start at node 0 */
 extern const int16_t g7221_vq_tree_cat6[31][2];
+/* overlap-add weights of output i < 160: new window on x[159 - i], old on history[i] */
+extern const int16_t g7221_synthesis_overlap_first[160][2];
+/* overlap-add weights of output 160 + i: new window on x[i], negated old on history[159 - i] */
+extern const int16_t g7221_synthesis_overlap_second[160][2];
 
 /* The tables above by stage or category. */
 extern const int16_t (*const g7221_analysis_rotation[5])[2]; /* stage s: 10 rows << s */

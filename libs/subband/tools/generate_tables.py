@@ -93,6 +93,31 @@ def check_assumptions(tables):
             sys.exit("category %d does not cover a region" % c)
 
 
+def overlap_pairs(window):
+    """The synthesis overlap-add weights by output sample: (new weight, old weight) pairs for
+    the first and second half of a frame, the old weight of the second half negated."""
+    half = len(window) // 2
+
+    def new_weight(j):
+        return window[j] - j if j < half else window[j] - ((j - half) * 64 // half) - 158
+
+    def old_weight(j):
+        return window[j] - (j + 1) if j < half else window[j] - ((j - (half - 1)) * 64 // half) - 158
+
+    first = [v for i in range(half) for v in (new_weight(i), old_weight(2 * half - 1 - i))]
+    second = [v for i in range(half) for v in (new_weight(half + i), -old_weight(half - 1 - i))]
+    for values in (first, second):
+        # The fused multiply-adds are exact only for weights other than -32768.
+        if any(v < -32767 or v > 32767 for v in values):
+            sys.exit("an overlap weight does not fit -32767..32767")
+    return (
+        {"name": "synthesis_overlap_first", "type": "int16", "dims": [half, 2], "values": first,
+         "meaning": "overlap-add weights of output i < 160: new window on x[159 - i], old on history[i]"},
+        {"name": "synthesis_overlap_second", "type": "int16", "dims": [half, 2], "values": second,
+         "meaning": "overlap-add weights of output 160 + i: new window on x[i], negated old on history[159 - i]"},
+    )
+
+
 def render(data):
     tables = {t["name"]: t for t in data["tables"]}
     check_assumptions(tables)
@@ -103,7 +128,8 @@ def render(data):
     header.append("\n")
     decoder = [HEADER_NOTE, '#include "g7221_tables.h"\n\n']
     encoder = [HEADER_NOTE, '#include "g7221_tables.h"\n\n']
-    for t in data["tables"]:
+    derived = overlap_pairs(tables["analysis_window"]["values"])
+    for t in list(data["tables"]) + list(derived):
         ctype = check_table(t)
         header.append("/* %s */\nextern const %s %s;\n" % (t["meaning"], ctype, declarator(t)))
         target = encoder if is_encoder_only(t["name"]) else decoder

@@ -128,6 +128,37 @@ private slots:
         QCOMPARE(ids(dao().queryList(category, keyword, recycled)), expected);
     }
 
+    // A keyword is found as typed: LIKE's wildcards and its escape character match only themselves.
+    void searchWildcardsAreLiteral_data()
+    {
+        QTest::addColumn<QString>("keyword");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("percent") << "50%" << QStringList{"1"};
+        QTest::newRow("percent alone") << "%" << QStringList{"3", "1"};
+        QTest::newRow("underscore") << "a_b" << QStringList{"2"};
+        QTest::newRow("backslash") << "c\\d" << QStringList{"3"};
+        QTest::newRow("backslash before a wildcard") << "\\%" << QStringList{"3"};
+        QTest::newRow("in a sentence") << "x_y" << QStringList{"4"};
+    }
+    void searchWildcardsAreLiteral()
+    {
+        QFETCH(QString, keyword);
+        QFETCH(QStringList, expected);
+        RecordEntity percent = record(QStringLiteral("1"), QStringLiteral("u1"));
+        percent.TITLE = QStringLiteral("50% done");
+        RecordEntity underscore = record(QStringLiteral("2"), QStringLiteral("u1"));
+        underscore.TITLE = QStringLiteral("500 a_b");
+        RecordEntity backslash = record(QStringLiteral("3"), QStringLiteral("u1"));
+        backslash.ADDRESS = QStringLiteral("axb c\\d \\%");
+        RecordEntity spoken = record(QStringLiteral("4"), QStringLiteral("u1"));
+        RecordEntity lookalike = record(QStringLiteral("5"), QStringLiteral("u1"));
+        lookalike.SUBTITLE = QStringLiteral("cd xzy");
+        dao().insertList({percent, underscore, backslash, spoken, lookalike});
+        m_db->sentenceDAO(QStringLiteral("main"), false)
+            .insertList({sentence(QStringLiteral("4"), QStringLiteral("1"), QStringLiteral("x_y"))});
+        QCOMPARE(ids(dao().queryList(QString(), keyword, false)), expected);
+    }
+
     void listReadsAndSyncUpdate()
     {
         RecordEntity uploaded = record(QStringLiteral("1"), QStringLiteral("u1"));

@@ -1,0 +1,262 @@
+#include "device/audio/AudioMediaManager.h"
+
+#include "core/log/LogLine.h"
+#include "core/settings/VorxSetting.h"
+
+#include <QMediaPlaylist>
+#include <QMetaEnum>
+#include <QThread>
+#include <QUrl>
+
+#define MEDIA_LOG(message) ::logLine("audiomediamanager", __LINE__, __func__, (message))
+
+namespace {
+
+AudioMediaManager *g_audioMediaManager = nullptr;
+
+// The player's enums are declared the old way, so they are found by name.
+QString mediaEnumName(const char *enumName, int value)
+{
+    const QMetaObject &meta = QMediaPlayer::staticMetaObject;
+    const QMetaEnum e = meta.enumerator(meta.indexOfEnumerator(enumName));
+    const char *key = e.valueToKey(value);
+    return key ? QString::fromLatin1(key) : QString::number(value);
+}
+
+} // namespace
+
+AudioMediaManager *AudioMediaManager::instance()
+{
+    if (!g_audioMediaManager)
+        g_audioMediaManager = new AudioMediaManager;
+    return g_audioMediaManager;
+}
+
+bool AudioMediaManager::hasInstance()
+{
+    return g_audioMediaManager != nullptr;
+}
+
+void AudioMediaManager::destroyInstance()
+{
+    delete g_audioMediaManager;
+    g_audioMediaManager = nullptr;
+}
+
+AudioMediaManager::AudioMediaManager(QObject *parent)
+    : QObject(parent)
+{
+    qRegisterMetaType<QMediaPlayer::MediaStatus>("QMediaPlayer::MediaStatus");
+    qRegisterMetaType<QMediaPlayer::State>("QMediaPlayer::State");
+
+    m_player = new QMediaPlayer(nullptr, QMediaPlayer::Flags());
+    m_player->setNotifyInterval(NotifyIntervalMs);
+    const float rate = VorxSetting::instance()->getCommonValue(QStringLiteral("record_play_speed"), QStringLiteral("1")).toFloat();
+    m_player->setPlaybackRate(double(rate));
+
+    m_playlist = new QMediaPlaylist(nullptr);
+    m_playlist->setPlaybackMode(QMediaPlaylist::CurrentItemInLoop);
+    m_player->setPlaylist(m_playlist);
+
+    connect(m_player, &QMediaPlayer::mediaStatusChanged, this, &AudioMediaManager::onMediaStatusChanged);
+    connect(m_player, &QMediaPlayer::stateChanged, this, &AudioMediaManager::onMediaStateChanged);
+    connect(m_player, &QMediaPlayer::positionChanged, this, &AudioMediaManager::onPositionChanged);
+    connect(m_player, &QMediaPlayer::durationChanged, this, &AudioMediaManager::onDurationChanged);
+}
+
+AudioMediaManager::~AudioMediaManager()
+{
+    disconnect(this, nullptr, nullptr, nullptr);
+    disconnect(m_player, nullptr, nullptr, nullptr);
+    m_player->stop();
+    m_playlist->clear();
+    m_player->setPlaylist(nullptr);
+    delete m_playlist;
+    delete m_player;
+    if (g_audioMediaManager == this)
+        g_audioMediaManager = nullptr;
+}
+
+bool AudioMediaManager::isQueued(const QString &id) const
+{
+    for (auto it = m_indexIds.cbegin(); it != m_indexIds.cend(); ++it)
+        if (it.value() == id)
+            return true;
+    return false;
+}
+
+void AudioMediaManager::stopForSwitch()
+{
+    if (m_player->state() == QMediaPlayer::StoppedState)
+        return;
+    // The back-end reports position 0 from inside stop() while the record being left is
+    // still current: keep the position it stood at instead.
+    const QString leaving = currentId();
+    const qint64 position = m_player->position();
+    m_switching = true;
+    m_player->stop();
+    QThread::msleep(SwitchPauseMs);
+    if (m_positions.contains(leaving) && m_player->mediaStatus() != QMediaPlayer::EndOfMedia)
+        m_positions[leaving] = position;
+}
+
+void AudioMediaManager::loadMedia(const QString &id, const QString &filepath)
+{
+    MEDIA_LOG(QStringLiteral("id: ") + id + QStringLiteral(" filepath: ") + filepath + QStringLiteral(" index: ")
+              + QString::number(m_currentIndex));
+    if (!isQueued(id)) {
+        MEDIA_LOG(QStringLiteral("id=%1 filepath=%2").arg(id, filepath));
+        stopForSwitch();
+        if (filepath.endsWith(QLatin1String(".pcm"))) {
+            m_switching = false;
+            emit sg_loadFailed(id);
+            return;
+        }
+        const QUrl url = QUrl::fromLocalFile(filepath);
+        if (!url.isValid()) {
+            m_switching = false;
+            emit sg_loadFailed(id);
+            return;
+        }
+        MEDIA_LOG(QStringLiteral("id=%1 filepath=%2").arg(id, filepath));
+        if (!m_playlist->addMedia(QMediaContent(url))) {
+            m_switching = false;
+            emit sg_loadFailed(id);
+            return;
+        }
+        const int index = m_playlist->mediaCount() - 1;
+        MEDIA_LOG(QStringLiteral("id=%1 index=%2").arg(id).arg(index));
+        m_indexIds[index] = id;
+        m_positions[id] = 0;
+        m_currentIndex = index;
+        m_switching = true;
+        m_playlist->setCurrentIndex(index);
+        return;
+    }
+
+    int index = 0;
+    for (auto it = m_indexIds.cbegin(); it != m_indexIds.cend(); ++it) {
+        if (it.value() == id) {
+            index = it.key();
+            break;
+        }
+    }
+    MEDIA_LOG(QStringLiteral("id=%1 index=%2 currentIndex=%3").arg(id).arg(index).arg(m_currentIndex));
+    if (index == m_currentIndex) {
+        announceLoaded();
+        return;
+    }
+    stopForSwitch();
+    m_currentIndex = index;
+    m_switching = true;
+    m_playlist->setCurrentIndex(index);
+}
+
+void AudioMediaManager::play(const QString &id)
+{
+    if (!isQueued(id) || !m_player->isSeekable())
+        return;
+    m_player->play();
+}
+
+void AudioMediaManager::pause()
+{
+    if (m_player->state() == QMediaPlayer::PlayingState)
+        m_player->pause();
+}
+
+void AudioMediaManager::setPosition(const QString &id, qint64 position)
+{
+    if (!isQueued(id))
+        return;
+    m_player->setPosition(position);
+}
+
+void AudioMediaManager::seekBy(const QString &id, qint64 offset)
+{
+    if (!isQueued(id))
+        return;
+    qint64 target = m_player->position() + offset;
+    const qint64 duration = m_player->duration();
+    if (target < 0) {
+        target = 0;
+    } else if (target >= duration) {
+        target = duration - 100;
+        if (target < 0)
+            target = 0;
+    }
+    m_player->setPosition(target);
+}
+
+void AudioMediaManager::setPlaybackRate(const QString &id, const float &rate)
+{
+    if (!isQueued(id))
+        return;
+    m_player->setPlaybackRate(double(rate));
+    MEDIA_LOG(QStringLiteral("playback rate %1").arg(double(rate), 0, 'g', 6));
+}
+
+void AudioMediaManager::announceLoaded()
+{
+    const QString id = currentId();
+    emit sg_load(id);
+    if (m_positions.contains(id))
+        m_player->setPosition(m_positions.value(id));
+}
+
+void AudioMediaManager::onMediaStatusChanged(QMediaPlayer::MediaStatus status)
+{
+    MEDIA_LOG(QStringLiteral("QMediaPlayer::") + mediaEnumName("MediaStatus", status) + QStringLiteral(" currentIndex=")
+              + QString::number(m_currentIndex));
+    if (m_currentIndex < 0)
+        return;
+    const QString id = currentId();
+    switch (status) {
+    case QMediaPlayer::LoadedMedia:
+        m_switching = false;
+        announceLoaded();
+        break;
+    case QMediaPlayer::EndOfMedia:
+        if (m_positions.contains(id))
+            m_positions[id] = 0;
+        emit sg_playEnd(id);
+        m_player->setPosition(0);
+        m_player->stop();
+        break;
+    case QMediaPlayer::InvalidMedia:
+        m_switching = false;
+        // The caller would otherwise wait for a load that never comes.
+        emit sg_loadFailed(id);
+        break;
+    default:
+        break;
+    }
+}
+
+void AudioMediaManager::onMediaStateChanged(QMediaPlayer::State state)
+{
+    MEDIA_LOG(QStringLiteral("QMediaPlayer::") + mediaEnumName("State", state) + QStringLiteral(" currentIndex=")
+              + QString::number(m_currentIndex));
+    if (m_currentIndex >= 0 && state == QMediaPlayer::StoppedState)
+        emit sg_audioStop(currentId());
+}
+
+void AudioMediaManager::onPositionChanged(qint64 position)
+{
+    if (m_currentIndex < 0)
+        return;
+    const QString id = currentId();
+    if (!m_switching && m_player->mediaStatus() != QMediaPlayer::LoadingMedia && m_positions.contains(id)) {
+        m_positions[id] = position;
+        MEDIA_LOG(QStringLiteral("id=%1 position=%2").arg(id).arg(position));
+    }
+    emit sg_positionChanged(id, position);
+}
+
+void AudioMediaManager::onDurationChanged(qint64 duration)
+{
+    if (m_currentIndex < 0 || m_player->mediaStatus() == QMediaPlayer::NoMedia)
+        return;
+    MEDIA_LOG(QStringLiteral("duration=%1 currentIndex=%2").arg(duration).arg(m_currentIndex));
+    emit sg_durationChanged(currentId(), duration);
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "store/entity/RecordCategoryEntity.h"
+
+#include <QList>
+#include <QMenu>
+
+class ClickWidget;
+class QListWidget;
+class QListWidgetItem;
+
+// The drop-down of the record list's groups: one row per group as stored (the first is
+// All records), a check on the group the list shows, and "Add group" and "Manage group".
+// A window of its own, not a pop-up; it closes when it loses the activation (a click
+// elsewhere, a dialog opened meanwhile) and when a row is chosen. It changes no data and
+// reports by signals only. Built once by setCurrentCategory; GUI thread only.
+class RecordCategoryListMenu : public QMenu
+{
+    Q_OBJECT
+public:
+    explicit RecordCategoryListMenu(QWidget *parent = nullptr);
+
+    // Keeps the group the list shows (null for none) and builds the menu.
+    void setCurrentCategory(RecordCategoryEntity *current);
+
+    static constexpr int MaxGroups = 30;
+
+signals:
+    // entity points into the menu's own list and lives as long as the menu.
+    void categorySelected(RecordCategoryEntity *entity);
+    void categoryClose();
+    void categoryAdd();
+    void categoryManage();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    // The menu holds no actions: QMenu's own press and release handling would close it on
+    // any click, the add button's refusal included.
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private slots:
+    void onItemClick(QListWidgetItem *item);
+
+private:
+    void initWidget();
+    QWidget *createItem(const RecordCategoryEntity &category);
+    ClickWidget *createButton(const QString &objectName, const QString &icon, const QString &text);
+
+    RecordCategoryEntity *m_current = nullptr; // not owned
+    QListWidget *m_list = nullptr;
+    QList<RecordCategoryEntity> m_categories;
+};

@@ -1,0 +1,310 @@
+// The record player on the real multimedia back-end, playing into a private sound server.
+
+#include "core/audio/AudioTranscoder.h"
+#include "core/settings/VorxSetting.h"
+#include "device/audio/AudioMediaManager.h"
+#include "platform/lame/WavHeader.h"
+#include "support/LogCapture.h"
+#include "support/TestMain.h"
+#include "support/pulse/PulseDaemon.h"
+
+#include <QFile>
+#include <QMediaPlaylist>
+#include <QSignalSpy>
+#include <QtEndian>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+constexpr int kRate = 16000;
+// Loose bounds: the sanitizers and a loaded machine slow the back-end down.
+constexpr int kLoadTimeoutMs = 15000;
+
+QByteArray toneSamples(int milliseconds)
+{
+    const int count = kRate * milliseconds / 1000;
+    QByteArray out(count * 2, '\0');
+    for (int i = 0; i < count; ++i)
+        qToLittleEndian<qint16>(qint16(6000 * std::sin(2 * M_PI * 330 * i / double(kRate))), out.data() + 2 * i);
+    return out;
+}
+
+bool writeFile(const QString &path, const QByteArray &data)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
+}
+
+QString writeWav(const QString &path, int milliseconds)
+{
+    const QByteArray samples = toneSamples(milliseconds);
+    return writeFile(path, WavHeader::make(1, kRate, 16, quint32(samples.size())) + samples) ? path : QString();
+}
+
+// The ids of a spy's calls, in order.
+QStringList ids(const QSignalSpy &spy)
+{
+    QStringList out;
+    for (const QList<QVariant> &call : spy)
+        out << call.at(0).toString();
+    return out;
+}
+
+// The signals of one manager, as one ordered list of "signal id" lines, and the spies.
+struct ManagerWatch
+{
+    explicit ManagerWatch(AudioMediaManager *manager)
+        : loaded(manager, &AudioMediaManager::sg_load), failed(manager, &AudioMediaManager::sg_loadFailed),
+          ended(manager, &AudioMediaManager::sg_playEnd), stopped(manager, &AudioMediaManager::sg_audioStop),
+          positions(manager, &AudioMediaManager::sg_positionChanged), durations(manager, &AudioMediaManager::sg_durationChanged)
+    {
+        QObject::connect(manager, &AudioMediaManager::sg_load, manager, [this](const QString &id) { order << "load " + id; });
+        QObject::connect(manager, &AudioMediaManager::sg_loadFailed, manager, [this](const QString &id) { order << "failed " + id; });
+        QObject::connect(manager, &AudioMediaManager::sg_playEnd, manager, [this](const QString &id) { order << "end " + id; });
+        QObject::connect(manager, &AudioMediaManager::sg_audioStop, manager, [this](const QString &id) { order << "stop " + id; });
+    }
+
+    QSignalSpy loaded, failed, ended, stopped, positions, durations;
+    QStringList order;
+};
+
+} // namespace
+
+class TestAudioMediaManager : public QObject
+{
+    Q_OBJECT
+private:
+    std::unique_ptr<PulseDaemon> m_daemon;
+    QString m_folder;
+    QString m_longWav;  // 6 s
+    QString m_shortWav; // 1.5 s
+    QString m_tinyWav;  // 50 ms
+    QString m_mp3;      // 3 s
+    QString m_upperPcm; // a WAV whose name ends in ".PCM"
+    QString m_garbage;  // not audio, named ".wav"
+
+    // Loads id and waits for its announcement.
+    static bool loadAndWait(AudioMediaManager &manager, ManagerWatch &watch, const QString &id, const QString &path)
+    {
+        const int before = ids(watch.loaded).count(id);
+        manager.loadMedia(id, path);
+        return QTest::qWaitFor([&] { return ids(watch.loaded).count(id) > before; }, kLoadTimeoutMs);
+    }
+
+    static bool playTo(AudioMediaManager &manager, const QString &id, qint64 position)
+    {
+        manager.play(id);
+        return QTest::qWaitFor([&] { return manager.player()->position() >= position; }, kLoadTimeoutMs);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_daemon = std::make_unique<PulseDaemon>(TestEnvironment::freshFolder(QStringLiteral("pulse")));
+        QVERIFY2(m_daemon->start(), qPrintable(m_daemon->error()));
+        m_folder = TestEnvironment::freshFolder(QStringLiteral("media"));
+        m_longWav = writeWav(m_folder + QStringLiteral("/long.wav"), 6000);
+        m_shortWav = writeWav(m_folder + QStringLiteral("/short.wav"), 1500);
+        m_tinyWav = writeWav(m_folder + QStringLiteral("/tiny.wav"), 50);
+        m_upperPcm = writeWav(m_folder + QStringLiteral("/upper.PCM"), 1500);
+        const QString pcm = m_folder + QStringLiteral("/speech.pcm");
+        QVERIFY(writeFile(pcm, toneSamples(3000)));
+        m_mp3 = m_folder + QStringLiteral("/speech.mp3");
+        QCOMPARE(int(AudioTranscoder::instance()->pcmToMp3(pcm, m_mp3)), 2);
+        m_garbage = m_folder + QStringLiteral("/garbage.wav");
+        QVERIFY(writeFile(m_garbage, QByteArray(4096, 'x')));
+        QVERIFY(!m_longWav.isEmpty() && !m_shortWav.isEmpty() && !m_tinyWav.isEmpty() && !m_upperPcm.isEmpty());
+    }
+
+    void cleanupTestCase() { m_daemon.reset(); }
+
+    void filesLoadWithTheirDurations_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("milliseconds");
+        QTest::newRow("wav") << QStringLiteral("long.wav") << 6000;
+        QTest::newRow("mp3") << QStringLiteral("speech.mp3") << 3000;
+        QTest::newRow("wav named .PCM") << QStringLiteral("upper.PCM") << 1500;
+    }
+
+    void filesLoadWithTheirDurations()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, milliseconds);
+        AudioMediaManager manager;
+        ManagerWatch watch(&manager);
+        QVERIFY(loadAndWait(manager, watch, QStringLiteral("r1"), m_folder + QLatin1Char('/') + file));
+        QVERIFY(QTest::qWaitFor([&] { return !watch.durations.isEmpty(); }, kLoadTimeoutMs));
+        QCOMPARE(watch.durations.last().at(0).toString(), QStringLiteral("r1"));
+        const qint64 duration = watch.durations.last().at(1).toLongLong();
+        QVERIFY2(std::abs(duration - milliseconds) <= 50, qPrintable(QString::number(duration)));
+        QVERIFY(watch.failed.isEmpty());
+
+        // Positions come about every 900 ms while it plays.
+        manager.play(QStringLiteral("r1"));
+        QVERIFY(QTest::qWaitFor([&] { return watch.positions.count() >= 2; }, kLoadTimeoutMs));
+        QCOMPARE(watch.positions.last().at(0).toString(), QStringLiteral("r1"));
+        QCOMPARE(manager.player()->notifyInterval(), 900);
+    }
+
+    void theStoredSpeedIsThePlayersRate()
+    {
+        VorxSetting::instance()->setCommonValue(QStringLiteral("record_play_speed"), QStringLiteral("1.5"));
+        AudioMediaManager fast;
+        VorxSetting::instance()->setCommonValue(QStringLiteral("record_play_speed"), QStringLiteral("1"));
+        QCOMPARE(fast.player()->playbackRate(), 1.5);
+        AudioMediaManager normal;
+        QCOMPARE(normal.player()->playbackRate(), 1.0);
+    }
+
+    void anotherRecordStopsTheFirstWhichLaterResumes()
+    {
+        AudioMediaManager manager;
+        ManagerWatch watch(&manager);
+        QVERIFY(loadAndWait(manager, watch, QStringLiteral("A"), m_longWav));
+        QVERIFY(playTo(manager, QStringLiteral("A"), 3000));
+        const qint64 stoodAt = manager.player()->position();
+
+        watch.order.clear();
+        QVERIFY(loadAndWait(manager, watch, QStringLiteral("B"), m_shortWav));
+        QVERIFY2(watch.order.indexOf(QStringLiteral("stop A")) >= 0
+                         && watch.order.indexOf(QStringLiteral("stop A")) < watch.order.indexOf(QStringLiteral("load B")),
+                 qPrintable(watch.order.join(QStringLiteral(", "))));
+        // The stop's own report of 0 did not overwrite where A stood.
+        QVERIFY2(std::abs(manager.savedPosition(QStringLiteral("A")) - stoodAt) <= 900,
+                 qPrintable(QString::number(manager.savedPosition(QStringLiteral("A")))));
+
+        QVERIFY(loadAndWait(manager, watch, QStringLiteral("A"), m_longWav));
+        watch.positions.clear();
+        manager.play(QStringLiteral("A"));
+        QVERIFY(QTest::qWaitFor([&] { return !watch.positions.isEmpty() && watch.positions.last().at(1).toLongLong() > 0; }, kLoadTimeoutMs));
+        const qint64 resumedAt = watch.positions.last().at(1).toLongLong();
+        QCOMPARE(watch.positions.last().at(0).toString(), QStringLiteral("A"));
+        QVERIFY2(resumedAt >= stoodAt - 900 && resumedAt <= stoodAt + 1800, qPrintable(QString::number(resumedAt)));
+        // One item per record.
+        QCOMPARE(manager.player()->playlist()->mediaCount(), 2);
+    }
+
+    void aRecordPlayedToItsEndResumesAtZero()
+    {
+        AudioMediaManager manager;
+        ManagerWatch watch(&manager);
+        QVERIFY(loadAndWait(manager, watch, QStringLiteral("A"), m_shortWav));
+        manager.play(QStringLiteral("A"));
+        QVERIFY(QTest::qWaitFor([&] { return !watch.ended.isEmpty(); }, kLoadTimeoutMs));
+        QTest::qWait(300);
+        QCOMPARE(ids(watch.ended), QStringList{QStringLiteral("A")});
+        QCOMPARE(manager.savedPosition(QStringLiteral("A")), qint64(0));
+
+        QVERIFY(loadAndWait(manager, watch, QStringLiteral("B"), m_longWav));
+        QVERIFY(loadAndWait(manager, watch, QStringLiteral("A"), m_shortWav));
+        QTest::qWait(200);
+        QCOMPARE(manager.player()->position(), qint64(0));
+        QCOMPARE(ids(watch.ended), QStringList{QStringLiteral("A")});
+    }
+
+    void theCurrentRecordLoadedAgainIsAnnouncedWhilePlaying()
+    {
+        AudioMediaManager manager;
+        ManagerWatch watch(&manager);
+        QVERIFY(loadAndWait(manager, watch, QStringLiteral("A"), m_longWav));
+        QVERIFY(playTo(manager, QStringLiteral("A"), 1000));
+        const int loads = watch.loaded.count();
+        manager.loadMedia(QStringLiteral("A"), m_longWav);
+        QCOMPARE(watch.loaded.count(), loads + 1);
+        QCOMPARE(manager.player()->state(), QMediaPlayer::PlayingState);
+        QVERIFY(watch.stopped.isEmpty());
+    }
+
+    void seekByStaysInsideTheMedia_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<qint64>("from");
+        QTest::addColumn<qint64>("offset");
+        QTest::addColumn<qint64>("expectedFromEnd"); // -1: expect 0
+        QTest::newRow("forward with 5 s left") << QStringLiteral("long.wav") << qint64(1000) << qint64(15000) << qint64(100);
+        QTest::newRow("back 15 s at 4 s") << QStringLiteral("long.wav") << qint64(4000) << qint64(-15000) << qint64(-1);
+        QTest::newRow("media under 100 ms") << QStringLiteral("tiny.wav") << qint64(0) << qint64(15000) << qint64(-1);
+    }
+
+    void seekByStaysInsideTheMedia()
+    {
+        QFETCH(QString, file);
+        QFETCH(qint64, from);
+        QFETCH(qint64, offset);
+        QFETCH(qint64, expectedFromEnd);
+        AudioMediaManager manager;
+        ManagerWatch watch(&manager);
+        QVERIFY(loadAndWait(manager, watch, QStringLiteral("S"), m_folder + QLatin1Char('/') + file));
+        QVERIFY(QTest::qWaitFor([&] { return manager.player()->duration() > 0; }, kLoadTimeoutMs));
+        manager.setPosition(QStringLiteral("S"), from);
+        QVERIFY(QTest::qWaitFor([&] { return std::abs(manager.player()->position() - from) < 50; }, kLoadTimeoutMs));
+        manager.seekBy(QStringLiteral("S"), offset);
+        const qint64 expected = expectedFromEnd < 0 ? 0 : manager.player()->duration() - expectedFromEnd;
+        QVERIFY2(QTest::qWaitFor([&] { return std::abs(manager.player()->position() - expected) < 50; }, kLoadTimeoutMs),
+                 qPrintable(QStringLiteral("at %1, expected %2").arg(manager.player()->position()).arg(expected)));
+    }
+
+    void aPcmPathIsRefusedAfterThePlayingRecordStopped()
+    {
+        AudioMediaManager manager;
+        ManagerWatch watch(&manager);
+        QVERIFY(loadAndWait(manager, watch, QStringLiteral("A"), m_longWav));
+        QVERIFY(playTo(manager, QStringLiteral("A"), 500));
+        watch.order.clear();
+        manager.loadMedia(QStringLiteral("P"), m_folder + QStringLiteral("/track.pcm"));
+        QCOMPARE(watch.order, (QStringList{QStringLiteral("stop A"), QStringLiteral("failed P")}));
+        QCOMPARE(manager.player()->state(), QMediaPlayer::StoppedState);
+        QCOMPARE(manager.savedPosition(QStringLiteral("P")), qint64(-1));
+    }
+
+    void aFileThePlayerCannotOpenIsReported()
+    {
+        AudioMediaManager manager;
+        ManagerWatch watch(&manager);
+        manager.loadMedia(QStringLiteral("G"), m_garbage);
+        QVERIFY(QTest::qWaitFor([&] { return !watch.failed.isEmpty(); }, kLoadTimeoutMs));
+        QCOMPARE(ids(watch.failed), QStringList{QStringLiteral("G")});
+        QVERIFY(watch.loaded.isEmpty());
+        // The item stays: a later load selects it again rather than adding another.
+        QCOMPARE(manager.savedPosition(QStringLiteral("G")), qint64(0));
+    }
+
+    void idsNeverQueuedAreIgnoredSilently()
+    {
+        AudioMediaManager manager;
+        ManagerWatch watch(&manager);
+        QVERIFY(loadAndWait(manager, watch, QStringLiteral("A"), m_longWav));
+        QTest::qWait(500); // the back-end's own reports after a load
+        const qint64 position = manager.player()->position();
+        const double rate = manager.player()->playbackRate();
+        LogCapture log;
+        manager.play(QStringLiteral("unknown"));
+        manager.setPosition(QStringLiteral("unknown"), 3000);
+        manager.seekBy(QStringLiteral("unknown"), 3000);
+        manager.setPlaybackRate(QStringLiteral("unknown"), 2.0f);
+        QTest::qWait(300);
+        QCOMPARE(manager.player()->state(), QMediaPlayer::StoppedState);
+        QCOMPARE(manager.player()->position(), position);
+        QCOMPARE(manager.player()->playbackRate(), rate);
+        QVERIFY2(log.messages().filter(QStringLiteral("audiomediamanager")).isEmpty(), qPrintable(log.messages().join('\n')));
+        // The empty id never becomes a queued one.
+        manager.play(QString());
+        QCOMPARE(manager.savedPosition(QString()), qint64(-1));
+    }
+
+    void theProgramsManagerGoesOnRequest()
+    {
+        QVERIFY(!AudioMediaManager::hasInstance());
+        AudioMediaManager *manager = AudioMediaManager::instance();
+        QCOMPARE(AudioMediaManager::instance(), manager);
+        QVERIFY(AudioMediaManager::hasInstance());
+        AudioMediaManager::destroyInstance();
+        QVERIFY(!AudioMediaManager::hasInstance());
+    }
+};
+
+NERBO_TEST_MAIN(TestAudioMediaManager)
+#include "tst_audiomediamanager.moc"
