@@ -500,6 +500,26 @@ private slots:
         QCOMPARE(events(), (QStringList{"K0036", "K0037"}));
     }
 
+    void aFirstExtractionShowsTheGuideUntilItsNextText()
+    {
+        const AiStreamScript stream = streamOf({"One ", "two ", "three"});
+        scriptStream("r1", stream.reply(400));
+        scriptDetail("r1", detail("One two three", 3));
+        show(storedRecord("L1", "r1", "First", QString()));
+        QTest::mouseClick(tryButton(), Qt::LeftButton);
+        takeNext();
+        QTRY_COMPARE_WITH_TIMEOUT(shown(), QStringLiteral("One "), 5000);
+        QCOMPARE(page(), 2);
+        show(storedRecord("L2", "r2", "Second", "Second summary"));
+        show(records().load("L1"));
+        QCOMPARE(page(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(page(), 2, 5000);
+        QCOMPARE(shown(), QStringLiteral("One two "));
+        QSignalSpy toasts(m_panel.get(), &MaterialAISummaryView::sg_toast);
+        QTRY_COMPARE_WITH_TIMEOUT(toasts.count(), 1, 10000);
+        QCOMPARE(shown(), QStringLiteral("One two three"));
+    }
+
     void copyAllPutsTheHeadingAndTheSummaryOnTheClipboard_data()
     {
         QTest::addColumn<QString>("title");
