@@ -23,6 +23,7 @@
 #include <QMutex>
 #include <QNetworkReply>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStackedLayout>
 #include <QTextBlock>
@@ -574,6 +575,32 @@ private slots:
             QCOMPARE(block.blockFormat().lineHeight(), 150.0);
             QCOMPARE(block.blockFormat().lineHeightType(), int(QTextBlockFormat::ProportionalHeight));
         }
+    }
+
+    void theBrowserFollowsTheNewestText()
+    {
+        MaterialAISummaryResultView page;
+        page.resize(300, 200);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        auto *browser = page.findChild<QTextBrowser *>(QStringLiteral("result"));
+        QScrollBar *bar = browser->verticalScrollBar();
+        QVERIFY(!bar->styleSheet().isEmpty()); // the thin bar of the resource
+        QString text;
+        for (int i = 0; i < 40; ++i) {
+            text += QStringLiteral("Line %1 of the summary\n").arg(i);
+            page.setContent(QString(), text);
+            QCoreApplication::processEvents();
+        }
+        QVERIFY(bar->maximum() > 0);
+        QCOMPARE(bar->value(), bar->maximum());
+        // Scrolled back by the user, the next text brings the end into view again.
+        bar->setValue(0);
+        page.setContent(QString(), text + QStringLiteral("more"));
+        QCOMPARE(bar->value(), bar->maximum());
+        QCOMPARE(browser->contextMenuPolicy(), Qt::NoContextMenu);
+        QCOMPARE(browser->textInteractionFlags(), Qt::TextSelectableByMouse);
+        QCOMPARE(browser->property("class").toString(), QStringLiteral("t_15"));
     }
 
     void tryBeforeAnyRecordQueuesNothing()
