@@ -1,4 +1,5 @@
-// The AI panels' icons and the generating animation.
+// The AI panels' icons and the generating animation (the copy glyph, ic_ai_copy.png, is the
+// live recording table's).
 
 #include "../ApngWriter.h"
 #include "../IconKit.h"
@@ -67,16 +68,6 @@ void drawAiRetry(QPainter &p, const QRectF &a)
     p.drawLine(tip, tip + QPointF(0.4, 3.2));
 }
 
-// Two overlapping sheets.
-void drawAiCopy(QPainter &p, const QRectF &a)
-{
-    p.setPen(stroke(kInk, 1.3));
-    p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(QRectF(a.left() + 5.5, a.top() + 2.5, 8, 9), 1.5, 1.5);
-    p.setBrush(kWhite);
-    p.drawRoundedRect(QRectF(a.left() + 2.5, a.top() + 5, 8, 9), 1.5, 1.5);
-}
-
 // A ring of dots whose bright spot goes round once per play.
 QImage aiSpinnerFrame(int frame)
 {
@@ -104,7 +95,6 @@ const AssetTable aiIcons([] {
         icon("ic_ai_summary.png", 32, 32, drawAiSummary),
         icon("ic_ai_todo.png", 32, 32, drawAiTodo),
         icon("ic_ai_retry.png", 16, 16, drawAiRetry),
-        icon("ic_ai_copy.png", 16, 16, drawAiCopy),
         {QStringLiteral("a_ai_ing.png"),
          [] {
              QVector<QImage> frames;
