@@ -18,6 +18,7 @@
 #include "ai/service/SummaryService.h"
 #include "ai/service/TodoService.h"
 #include "store/db/Dbmanager.h"
+#include "platform/signals/QuitSignals.h"
 #include "sync/download/DownloadService.h"
 #include "sync/offline/AsrOfflineService.h"
 #include "sync/upload/UploadService.h"
@@ -197,6 +198,15 @@ int run(int argc, char *argv[], const Options &options)
         app.reset();
         return 0;
     }
+
+    // A session's end, kill, Ctrl+C or a hang-up quits the event loop, so the shut-down below runs.
+    auto *quitSignals = new QuitSignals(app.get());
+    if (!quitSignals->isInstalled())
+        LOG_LINE(QStringLiteral("quit signals not handled: the shut-down runs only on a quit"));
+    QObject::connect(quitSignals, &QuitSignals::sg_received, app.get(), [](int signal) {
+        LOG_LINE(QStringLiteral("signal %1: quitting").arg(signal));
+        QCoreApplication::exit(0);
+    });
 
     const QString firstRun = sysValue(SettingKeys::FirstRunType);
     LOG_LINE(QStringLiteral("run firstadmin=%1").arg(firstRun));
