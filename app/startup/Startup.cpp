@@ -237,6 +237,9 @@ int run(int argc, char *argv[], const Options &options)
 
     if (VorxManager::hasInstance())
         VorxManager::instance()->stopRecord();
+    // The engines a stop closes are deleted on the next turn of the loop, which has ended:
+    // they go now, while the application object and their threads' event loops exist.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     for (const std::function<void()> &release : signInReleases())
         release();
     teardown();
