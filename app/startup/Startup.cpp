@@ -12,6 +12,7 @@
 #include "core/settings/VorxSetting.h"
 #include "core/system/SystemInfo.h"
 #include "device/controller/VorxManager.h"
+#include "recording/RecordManager.h"
 #include "startup/App.h"
 #include "startup/PresenterManager.h"
 #include "startup/QSingleApplication.h"
@@ -235,11 +236,14 @@ int run(int argc, char *argv[], const Options &options)
         options.beforeEventLoop(*app);
     int code = app->exec();
 
-    if (VorxManager::hasInstance())
+    if (VorxManager::hasInstance()) {
         VorxManager::instance()->stopRecord();
-    // The engines a stop closes are deleted on the next turn of the loop, which has ended:
-    // they go now, while the application object and their threads' event loops exist.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // The engines a stop closes are deleted on the next turn of the loop, which has
+        // ended: they go now, while the application object and their threads exist.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // The sentence writer's thread ends here, not in static destruction at the exit.
+        RecordManager::instance()->endWriter();
+    }
     for (const std::function<void()> &release : signInReleases())
         release();
     teardown();
