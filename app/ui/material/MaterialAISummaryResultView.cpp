@@ -1,5 +1,7 @@
 #include "ui/material/MaterialAISummaryResultView.h"
 
+#include "ui/ThinScrollBar.h"
+
 #include "ai/service/SummaryService.h"
 #include "core/constants/UsageEvents.h"
 #include "core/log/LogLine.h"
@@ -17,25 +19,6 @@
 #include <QTextBrowser>
 #include <QTextCursor>
 #include <QVBoxLayout>
-
-namespace {
-
-const QString kSummaryResultScrollBarSheet = QStringLiteral(":/qss/Resources/qss/scrollbar.qss");
-
-// The style sheet text up to its first NUL; empty when the resource is missing.
-QString summaryResultScrollBarStyle()
-{
-    QFile file(kSummaryResultScrollBarSheet);
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    QByteArray bytes = file.readAll();
-    const int nul = bytes.indexOf('\0');
-    if (nul >= 0)
-        bytes.truncate(nul);
-    return QString::fromUtf8(bytes);
-}
-
-} // namespace
 
 MaterialAISummaryResultView::MaterialAISummaryResultView(QWidget *parent) : QWidget(parent)
 {
@@ -62,7 +45,7 @@ MaterialAISummaryResultView::MaterialAISummaryResultView(QWidget *parent) : QWid
     m_browser->setStyleSheet(
         QStringLiteral("QTextBrowser#result{padding:0px 8px 0px 8px; color: #111111;background: rgba(0, 0, 0, 0);}"));
     m_bar = m_browser->verticalScrollBar();
-    const QString barStyle = summaryResultScrollBarStyle();
+    const QString barStyle = thinScrollBarStyleSheet();
     if (!barStyle.isEmpty())
         m_bar->setStyleSheet(barStyle);
     connect(m_bar, &QScrollBar::valueChanged, this, [this](int value) { m_lastBarValue = value; });
