@@ -289,6 +289,36 @@ private slots:
         }
     }
 
+    void nameEntryReturnNeedsAName_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("toast");
+        QTest::addColumn<int>("requests");
+        QTest::newRow("empty") << "" << "red The name cannot be empty." << 0;
+        QTest::newRow("a name") << "Bo" << "none" << 1;
+    }
+    void nameEntryReturnNeedsAName()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, toast);
+        QFETCH(int, requests);
+        signIn(accountUser(QString(), QStringLiteral("ann@example.com"), QStringLiteral("5")));
+        answer(QStringLiteral("clientbizservice/user/update"));
+        QTest::mouseClick(button("nameButton"), Qt::LeftButton);
+        auto *names = child<ModifyNameDialog>();
+        auto *edit = names->findChild<QLineEdit *>(QStringLiteral("nameEdit"));
+        edit->setText(typed);
+        QCOMPARE(names->findChild<QPushButton *>(QStringLiteral("phone-submit"))->isEnabled(), !typed.isEmpty());
+        QTest::keyClick(edit, Qt::Key_Return);
+        QCOMPARE(toastNow(), toast);
+        if (requests)
+            QCOMPARE(sent(QStringLiteral("clientbizservice/user/update")), (QJsonObject{{"name", typed}}));
+        QTest::qWait(50);
+        QCOMPARE(m_cloud.requests(QStringLiteral("clientbizservice/user/update")).size(), requests);
+        // an accepted name closes the pop-up; an empty one keeps it
+        QTRY_COMPARE(names->isVisible(), requests == 0);
+    }
+
     void emailChangeChecksTheCurrentAddressFirst()
     {
         signIn(accountUser(QString(), QStringLiteral("old@example.com"), QStringLiteral("5")));
@@ -496,18 +526,32 @@ private slots:
     {
         QTest::addColumn<QString>("action");
         QTest::newRow("current e-mail") << "email-current";
+        QTest::newRow("new e-mail of a first binding") << "email-new";
         QTest::newRow("password") << "password";
     }
     void failedCodeCheckEmptiesThePageInUse()
     {
         QFETCH(QString, action);
-        signIn(accountUser(QString(), QStringLiteral("ann@example.com"), QStringLiteral("5")));
+        const bool first = action == QLatin1String("email-new");
+        signIn(first ? accountUser(QStringLiteral("13800000000"), QString(), QStringLiteral("0"))
+                     : accountUser(QString(), QStringLiteral("ann@example.com"), QStringLiteral("5")));
         answer(QStringLiteral("clientbizservice/email/code"));
+        answer(QStringLiteral("clientbizservice/sms/code"));
+        answer(QStringLiteral("clientbizservice/user/check/register"), {{"exist", false}});
         refuse(QStringLiteral("clientbizservice/email/check/code"), QStringLiteral("100007"), QStringLiteral("Wrong code"));
         Stack1Verify *page = nullptr;
         if (action == QLatin1String("password")) {
             QTest::mouseClick(button("passwordButton"), Qt::LeftButton);
             page = child<ModifyPassWordDialog>()->m_stack1Verify;
+        } else if (first) {
+            QTest::mouseClick(button("emailButton"), Qt::LeftButton);
+            ModifyPhoneEmailDialog *d = addressDialog(false);
+            QTest::keyClicks(d->m_stack0Binding->findChild<QLineEdit *>(QStringLiteral("emailEdit")),
+                             QStringLiteral("new@example.com"));
+            QTest::mouseClick(d->m_stack0Binding->findChild<QPushButton *>(QStringLiteral("phone-submit")),
+                              Qt::LeftButton);
+            page = d->m_stack1Verify;
+            QTRY_COMPARE(currentPage(d), 2);
         } else {
             QTest::mouseClick(button("emailButton"), Qt::LeftButton);
             page = addressDialog(false)->m_stack1VerifyOld;
