@@ -1,14 +1,14 @@
 #include "ui/setting/SettingView.h"
 
 #include "config/ConfigModel.h"
+#include "core/constants/UsageEvents.h"
 #include "core/config/ConfigNamespace.h"
 #include "core/log/LogLine.h"
 #include "core/session/UserManager.h"
 #include "ui/Toast.h"
 #include "ui/setting/AccountManagementDialog.h"
 #include "ui/setting/LoginOutDialog.h"
-
-#include <QPointer>
+#include "usage/OpcodeManager.h"
 
 SettingView::SettingView(QWidget *parent) : QWidget(parent)
 {
@@ -65,13 +65,11 @@ void SettingView::confirmLoginOut()
 
 void SettingView::loginOut()
 {
-    LOG_LINE(QStringLiteral("SettingView sign out"));
-    const QPointer<SettingView> self(this);
-    UserManager::instance()->httpLogout([self] {
-        UserManager::instance()->loginOut();
-        if (self)
-            emit self->onSwitch(QStringLiteral("LOGIN"), QStringLiteral("MAIN"));
-    });
+    // The sign-out request is not awaited: the session is cleared at once.
+    OpcodeManager::instance()->addEvent(UsageEvent::K0039);
+    UserManager::instance()->httpLogout(nullptr);
+    UserManager::instance()->loginOut();
+    emit onSwitch(QStringLiteral("LOGIN"), QStringLiteral("MAIN"));
 }
 
 void SettingView::onUpdateUserName(bool succ, QString desc)

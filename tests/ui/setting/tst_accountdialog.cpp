@@ -651,7 +651,8 @@ private slots:
         // the accepted deletion signs out
         QTRY_COMPARE(switched.size(), 1);
         QCOMPARE(switched.first().at(0).toString(), QStringLiteral("LOGIN"));
-        QCOMPARE(m_cloud.requests(QStringLiteral("clientbizservice/user/logout")).size(), 1);
+        QCOMPARE(UserManager::instance()->userName(), QString());
+        QCOMPARE(sent(QStringLiteral("clientbizservice/user/logout")), (QJsonObject{{"web", "0"}}));
     }
 
     void refusedDeletionToastsAndStaysSignedIn()
@@ -777,10 +778,13 @@ private slots:
         if (confirm) {
             QTRY_COMPARE(switched.size(), 1);
             QCOMPARE(switched.first(), (QVariantList{"LOGIN", "MAIN"}));
+            QCOMPARE(UserManager::instance()->userName(), QString());
+            QCOMPARE(sent(QStringLiteral("clientbizservice/user/logout")), (QJsonObject{{"web", "0"}}));
         } else {
             QTest::qWait(100);
             QCOMPARE(switched.size(), 0);
             QCOMPARE(m_cloud.requests(QStringLiteral("clientbizservice/user/logout")).size(), 0);
+            QCOMPARE(UserManager::instance()->userName(), QStringLiteral("Ann"));
         }
     }
 };
