@@ -1,13 +1,28 @@
 #include "ui/setting/ModifyNameDialog.h"
 
 #include "ui/FocusQLineEdit.h"
-#include "ui/LoginStyles.h"
 #include "ui/Toast.h"
 
 #include <QBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+
+namespace {
+
+const char kModifyNameEmpty[] =
+    "border:1px solid #dfdfdf;color: #CCCCCC;background: #eeeeee;border-radius:6px;padding: 0px 10px;";
+const char kModifyNameFilled[] =
+    "border:1px solid #dfdfdf;color: #111111;background: #eeeeee;border-radius:6px;padding: 0px 10px;";
+const char kModifyNameDoneOn[] =
+    "QPushButton#phone-submit{background: #086DE6;padding: 0px 10px;border: 0.5px solid #0764D4;border-radius: "
+    "6px;color: #EEEEEE;}QPushButton#phone-submit:hover{background: #4F9AF6;}QPushButton#phone-submit:pressed"
+    "{background: #086DE6;}";
+const char kModifyNameDoneOff[] =
+    "QPushButton#phone-submit{background: #4F9AF6;padding: 0px 10px;border: 0.5px solid #498EE3;border-radius: "
+    "6px;color: rgba(244, 244, 244, 0.24);}QPushButton#phone-submit:hover{background: #4F9AF6;}";
+
+} // namespace
 
 ModifyNameDialog::ModifyNameDialog(QWidget *parent) : BasePopupDialog(parent)
 {
@@ -28,7 +43,6 @@ ModifyNameDialog::ModifyNameDialog(QWidget *parent) : BasePopupDialog(parent)
     m_nameEdit->setMaxLength(30);
     m_nameEdit->setFixedHeight(40);
     m_nameEdit->setProperty("class", "t_14");
-    m_nameEdit->setStyleSheet(LoginStyles::emptyEntry());
     column->addWidget(m_nameEdit);
     column->addSpacing(16);
 
@@ -91,7 +105,7 @@ void ModifyNameDialog::keyPressEvent(QKeyEvent *event)
 void ModifyNameDialog::onTextChanged(const QString &text)
 {
     const bool filled = !text.isEmpty();
-    m_nameEdit->setStyleSheet(filled ? LoginStyles::filledEntry() : LoginStyles::emptyEntry());
+    m_nameEdit->setStyleSheet(QLatin1String(filled ? kModifyNameFilled : kModifyNameEmpty));
     m_doneButton->setEnabled(filled);
-    m_doneButton->setStyleSheet(filled ? LoginStyles::activeButton() : LoginStyles::inactiveButton());
+    m_doneButton->setStyleSheet(QLatin1String(filled ? kModifyNameDoneOn : kModifyNameDoneOff));
 }

@@ -47,7 +47,8 @@ ModifyStack0Binding::ModifyStack0Binding(QWidget *parent) : QWidget(parent)
     column->addWidget(m_emailEdit);
     for (QLineEdit *edit : {m_codeEdit, m_phoneEdit, m_emailEdit}) {
         edit->setProperty("class", "t_14");
-        edit->setStyleSheet(LoginStyles::filledEntry());
+        edit->setStyleSheet(QStringLiteral(
+            "QLineEdit{border:1px solid #dfdfdf;color: #111111;background: #eeeeee;border-radius:6px;padding: 0px 10px;}"));
         connect(edit, &QLineEdit::textChanged, this, &ModifyStack0Binding::refreshNext);
         connect(edit, &QLineEdit::returnPressed, this, &ModifyStack0Binding::submit);
     }

@@ -275,6 +275,7 @@ private slots:
         auto *edit = names->findChild<QLineEdit *>(QStringLiteral("nameEdit"));
         QCOMPARE(edit->text(), QStringLiteral("Ann"));
         edit->setText(QStringLiteral("Annie"));
+        WidgetGrab::grab(names, QStringLiteral("name"));
         QTest::mouseClick(names->findChild<QPushButton *>(QStringLiteral("phone-submit")), Qt::LeftButton);
         QCOMPARE(sent(path), (QJsonObject{{"name", "Annie"}}));
         if (accepted) {
@@ -408,6 +409,8 @@ private slots:
             QTest::keyClicks(d->m_stack0Binding->findChild<QLineEdit *>(QStringLiteral("emailEdit")),
                              QStringLiteral("new@example.com"));
         }
+        QCOMPARE(panelSize(d), QSize(448, 224));
+        WidgetGrab::grab(d, QStringLiteral("new-address"));
         QTest::mouseClick(d->m_stack0Binding->findChild<QPushButton *>(QStringLiteral("phone-submit")), Qt::LeftButton);
         QCOMPARE(sent(QStringLiteral("clientbizservice/user/check/register")),
                  (QJsonObject{{"content", account}, {"type", phone ? 0 : 5}}));
