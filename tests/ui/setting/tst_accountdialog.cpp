@@ -201,6 +201,23 @@ private slots:
         m_host.reset();
     }
 
+    void callingCodeIsFilledToFourDigits_data()
+    {
+        QTest::addColumn<QString>("areaCode");
+        QTest::addColumn<QString>("prefix");
+        QTest::newRow("86") << "86" << "+0086";
+        QTest::newRow("one digit") << "1" << "+0001";
+        QTest::newRow("already filled") << "0086" << "+0086";
+        QTest::newRow("with its plus") << "+49" << "+0049";
+        QTest::newRow("four digits") << "1264" << "+1264";
+    }
+    void callingCodeIsFilledToFourDigits()
+    {
+        QFETCH(QString, areaCode);
+        QFETCH(QString, prefix);
+        QCOMPARE(AccountManagementDialog::areaCodePrefix(areaCode), prefix);
+    }
+
     void formFollowsTheAddresses_data()
     {
         QTest::addColumn<QString>("caller");
