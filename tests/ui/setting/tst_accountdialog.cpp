@@ -255,6 +255,33 @@ private slots:
         WidgetGrab::grab(dialog(), QStringLiteral("account"));
     }
 
+    void closingTheDialogOnlyHidesIt_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("close icon") << "icon";
+        QTest::newRow("press outside") << "outside";
+        QTest::newRow("Escape") << "escape";
+    }
+    void closingTheDialogOnlyHidesIt()
+    {
+        QFETCH(QString, how);
+        signIn(accountUser(QStringLiteral("13800000000"), QString(), QStringLiteral("0")));
+        QPointer<AccountManagementDialog> shown = dialog();
+        if (how == QLatin1String("icon"))
+            QTest::mousePress(shown->findChild<HClickLabel *>(QStringLiteral("closePop")), Qt::LeftButton);
+        else if (how == QLatin1String("outside"))
+            QTest::mousePress(shown, Qt::LeftButton, {},
+                              shown->findChild<QWidget *>(QStringLiteral("root"))->mapTo(shown.data(), QPoint(-30, -30)));
+        else
+            QTest::keyClick(shown, Qt::Key_Escape);
+        QVERIFY(!shown->isVisible());
+        QTest::qWait(20);
+        QVERIFY(shown); // lives as long as the settings page
+        m_view->showAccountManagement();
+        QVERIFY(shown->isVisible());
+        QCOMPARE(value("phoneValue"), QStringLiteral("13800000000"));
+    }
+
     void userInformationRefreshesTheDialog()
     {
         signIn(accountUser(QString(), QString(), QStringLiteral("7")));
