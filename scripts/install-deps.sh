@@ -15,6 +15,7 @@ packages=(
   pulseaudio pulseaudio-utils
   libcpp-httplib-dev
   libsqlite3-dev
+  qtwebengine5-dev
   python3
   fonts-noto-core fonts-droid-fallback fonts-vlgothic
   fonts-dejavu-core fonts-liberation2
