@@ -390,6 +390,11 @@ void Stack0Login::showCountryMenu()
     menu->show();
 }
 
+LoginCountryComboxListMenu *Stack0Login::countryMenu() const
+{
+    return m_countryMenu.data();
+}
+
 void Stack0Login::on_showCountryListItemSelected(QIcon icon, QString str)
 {
     m_flagLabel->setPixmap(icon.pixmap(m_flagLabel->size()));

@@ -44,7 +44,8 @@ public:
     QJsonArray commonlyCountries() const { return m_commonlyCountries; }
     QJsonArray allCountries() const { return m_allCountries; }
     GoogleAuth *googleAuth() const { return m_googleAuth; }
-    LoginCountryComboxListMenu *countryMenu() const { return m_countryMenu; }
+    // The open country menu, null while none is open.
+    LoginCountryComboxListMenu *countryMenu() const;
 
 signals:
     void sg_userCheck(QString checkName, int checkType);
