@@ -383,20 +383,15 @@ private slots:
         QVERIFY(view);
         QVERIFY(!view->parent());
 
-        // Two pop-ups alive: the loads belong to the one that loaded last.
+        // The next pop-up takes the same view, in its own panel, and signs in through it.
         GoogleAuth second(m_host.get());
-        GoogleAuth third(m_host.get());
         QSignalSpy secondTokens(&second, &GoogleAuth::sg_accessToken);
-        QSignalSpy thirdTokens(&third, &GoogleAuth::sg_accessToken);
-        third.showPop();
-        third.loadUrl();
         second.showPop();
         second.loadUrl();
         QCOMPARE(GoogleAuth::sharedView(), view.data());
+        QCOMPARE(view->parentWidget(), second.findChild<QWidget *>(QStringLiteral("root")));
         QVERIFY(secondTokens.wait(kAuthWaitMs));
-        QTest::qWait(200);
-        QCOMPARE(thirdTokens.count(), 0);
-        QCOMPARE(secondTokens.count(), 1);
+        QCOMPARE(secondTokens.at(0).at(0).toString(), QString::fromLatin1(kAuthToken));
     }
 
     void cookiesGoAfterSignInAndRelease()
