@@ -189,7 +189,7 @@ void GoogleAuth::onTokenReceived()
     const QJsonObject body = QJsonDocument::fromJson(reply->readAll()).object();
     const QString token = body.value(QStringLiteral("id_token")).toString();
     if (s_view)
-        s_view->clearBrowsingData();
+        s_view->clearCookies();
     emit sg_accessToken(token);
     hide();
 }
@@ -203,7 +203,7 @@ void GoogleAuth::release()
         view->setParent(nullptr);
         view->disconnect();
         view->stop();
-        view->clearBrowsingData();
+        view->clearCookies();
         // Deleted now: the shut-down list runs before the application object goes, and a
         // deferred delete would never run.
         delete view;

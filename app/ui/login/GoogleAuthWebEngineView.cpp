@@ -9,9 +9,10 @@
 GoogleAuthWebEngineView::GoogleAuthWebEngineView(QWidget *parent) : QWebEngineView(parent)
 {
     setObjectName(QStringLiteral("GoogleAuthWebEngineView"));
-    // A profile without a storage name is off the record: cookies and cache stay in memory.
+    // A profile without a storage name is off the record: cookies stay in memory. It keeps no
+    // HTTP cache at all (clearing one cancels the loads under way).
     m_profile = new QWebEngineProfile;
-    m_profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+    m_profile->setHttpCacheType(QWebEngineProfile::NoCache);
     m_profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
     m_page = new QWebEnginePage(m_profile);
     setPage(m_page);
@@ -25,8 +26,7 @@ GoogleAuthWebEngineView::~GoogleAuthWebEngineView()
     delete m_profile;
 }
 
-void GoogleAuthWebEngineView::clearBrowsingData()
+void GoogleAuthWebEngineView::clearCookies()
 {
     m_profile->cookieStore()->deleteAllCookies();
-    m_profile->clearHttpCache();
 }

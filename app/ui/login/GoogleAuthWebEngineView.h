@@ -5,8 +5,8 @@
 class QWebEngineProfile;
 
 // The embedded browser of the Google sign-in pop-up: one for the process, on an
-// off-the-record profile of its own, so nothing of a sign-in reaches the disk. The page is
-// released before its profile. GUI thread only.
+// off-the-record profile of its own without HTTP cache, so nothing of a sign-in reaches the
+// disk or outlives the cookies. The page is released before its profile. GUI thread only.
 class GoogleAuthWebEngineView : public QWebEngineView
 {
     Q_OBJECT
@@ -15,8 +15,8 @@ public:
     ~GoogleAuthWebEngineView() override;
 
     QWebEngineProfile *profile() const { return m_profile; }
-    // Forgets the cookies and the cache of past sign-ins.
-    void clearBrowsingData();
+    // Forgets the cookies of past sign-ins.
+    void clearCookies();
 
 private:
     QWebEngineProfile *m_profile = nullptr; // owned; outlives the page
