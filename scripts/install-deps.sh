@@ -12,11 +12,13 @@ packages=(
   libssl-dev zlib1g-dev
   libmp3lame-dev libmpg123-dev libsoxr-dev libspeexdsp-dev
   libqrcodegencpp-dev
+  zbar-tools
   pulseaudio pulseaudio-utils
   libcpp-httplib-dev
   libsqlite3-dev
   qtwebengine5-dev
   python3
+  apngasm apngdis
   fonts-noto-core fonts-droid-fallback fonts-vlgothic
   fonts-dejavu-core fonts-liberation2
 )
