@@ -12,6 +12,7 @@ packages=(
   libssl-dev zlib1g-dev
   libmp3lame-dev libmpg123-dev libsoxr-dev libspeexdsp-dev
   libqrcodegencpp-dev
+  zbar-tools
   pulseaudio pulseaudio-utils
   libcpp-httplib-dev
   libsqlite3-dev

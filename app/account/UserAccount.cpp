@@ -26,6 +26,8 @@
 #include <QJsonArray>
 #include <QMetaEnum>
 
+#include <algorithm>
+
 namespace {
 
 void setLogin(const char *key, const QString &value)
@@ -249,7 +251,20 @@ void UserAccount::onLanguagesReply(const QByteArray &data)
     ConfigModel *model = ConfigModel::instance();
     model->setLanguageBaseList(bean);
 
-    const QList<MoreLanguageInfo> current = LanguageCache::refreshed(model->recordLanguages(), bean.transferAllLanguages);
+    // An entry without a language code (a first start writes one before any catalogue came)
+    // is no language; when nothing else is left, the catalogue's default for the locale is.
+    QList<MoreLanguageInfo> named = model->recordLanguages();
+    const auto firstUnnamed = std::remove_if(named.begin(), named.end(),
+                                             [](const MoreLanguageInfo &language) { return language.lang.isEmpty(); });
+    const auto unnamed = std::distance(firstUnnamed, named.end());
+    named.erase(firstUnnamed, named.end());
+    QList<MoreLanguageInfo> current = LanguageCache::refreshed(named, bean.transferAllLanguages);
+    if (unnamed > 0 && current.isEmpty()) {
+        const MoreLanguageInfo fallback = model->defaultAsrLanguage();
+        LOG_LINE(QStringLiteral("current language without a code, default %1").arg(fallback.lang));
+        if (!fallback.lang.isEmpty())
+            current = {fallback};
+    }
     if (!current.isEmpty())
         writeLogged(LanguageCache::cacheFile("asr_curr_lang"), QJsonDocument(MoreLanguageInfo::toJsonArray(current)),
                     "online update curr success %1", "online update curr fail %1");

@@ -110,6 +110,12 @@ void RecordManager::connectNeighbours()
                                QVariant::fromValue(ConfigModel::LanguageCallback(
                                    [this](LanguageListEntiy &language) { onTranslateLanguage(language); })));
 
+    m_tickTimer.setSingleShot(true);
+    m_tickTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_tickTimer, &QTimer::timeout, this, &RecordManager::statisticsDataLength);
+    m_livingReconnectTimer.setSingleShot(true);
+    connect(&m_livingReconnectTimer, &QTimer::timeout, this, &RecordManager::reconnectLiving);
+
     m_transferTimer.setInterval(TransferReportMs);
     m_transferTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_transferTimer, &QTimer::timeout, this, &RecordManager::onTransferTimeout);
@@ -263,7 +269,7 @@ void RecordManager::start(int recordType)
     m_tickBytes = 0;
     m_badTicks = 0;
     m_tickBusy = false;
-    QTimer::singleShot(FirstTickMs, Qt::PreciseTimer, this, &RecordManager::statisticsDataLength);
+    m_tickTimer.start(FirstTickMs);
 }
 
 void RecordManager::loadCachedLanguages()
@@ -320,6 +326,8 @@ void RecordManager::Stop(bool destruct)
     // A configuration answered from now on builds nothing for this recording.
     m_micEngineWanted = false;
     m_speakerEngineWanted = false;
+    m_captionsPending = false;
+    m_tickTimer.stop();
     m_dbThread->requestFlush();
     m_webEngineManager->stoptNetCheck();
     finalTransferReport();
@@ -388,6 +396,7 @@ void RecordManager::recordReset(QString id)
     m_roleNumbers.clear();
     m_roleCount = 0;
     m_recordType = -1;
+    m_captionsPending = false;
     const bool kept = m_buildRecord;
     m_buildRecord = true;
     m_micBytes = 0;

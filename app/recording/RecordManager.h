@@ -82,6 +82,9 @@ public:
     static constexpr int CallRecordDelayMs = 1500;
     static constexpr int UnlockDelayMs = 1000;
     static constexpr int LivingDestroyDelayMs = 2000;
+    // Reconnection delays of the live-share session after a drop: doubling up to the cap.
+    static constexpr int LivingFirstReconnectMs = 1000;
+    static constexpr int LivingMaxReconnectMs = 30000;
     // How long Stop waits for the writer before it checks the record.
     static constexpr int WriterFlushMs = 5000;
     // A final text this long (UTF-16 units, with the side's earlier ones) breaks the paragraph.
@@ -148,6 +151,8 @@ public:
     void setEnginesForTesting(IBaseEngine *mic, IBaseEngine *speaker);
     // The report period of the transcription time; tests shorten it.
     void setTransferReportInterval(int ms) { m_transferTimer.setInterval(ms); }
+    // The live-share reconnection delays; tests shorten them.
+    void setLivingReconnectDelays(int firstMs, int maxMs);
 
 signals:
     void recordStart(QString id);
@@ -266,6 +271,9 @@ private:
     // Accounting.
     void countAudio(int bytes);
     void finalTransferReport();
+    // The engines were closed here (they send no drop notice): the running period is
+    // reported and tracking stops until an engine connects again.
+    void endTransferPeriod();
 
     // Audio path.
     bool isCallWithoutLink() const { return m_recordType == 0 && !m_sppConnected; }
@@ -342,6 +350,7 @@ private:
     int m_bytesPerSecond = 0;
     int m_badTicks = 0;
     bool m_tickBusy = false;
+    QTimer m_tickTimer; // the audio-flow tick, single shot, re-armed by each tick
     QTimer m_transferTimer;
     qint64 m_transferElapsedMs = 0;
     TransferConfigEngine m_engineConfig;
@@ -385,6 +394,10 @@ private:
     LivingMessage::Recording livingRecording() const;
     void applyLivingTranslation(const LivingTranslation &translation);
     void startLivingHeartbeat();
+    // One reconnection attempt of the live-share session after the current delay.
+    void scheduleLivingReconnect();
+    void reconnectLiving();
+    bool livingShouldReconnect();
     // Takes the stopped recording's engine out of m_livingEngine and deletes it later.
     void retireLivingEngine();
     bool isLivingNetworkUp() const;
@@ -401,6 +414,10 @@ private:
     void appendLeadingMark(bool isMic, const QString &mark);
 
     int m_livingHeartbeatMs = LivingHeartbeatMs;
+    QTimer m_livingReconnectTimer; // single shot; pending: the one attempt in flight
+    int m_livingFirstReconnectMs = LivingFirstReconnectMs;
+    int m_livingMaxReconnectMs = LivingMaxReconnectMs;
+    int m_livingReconnectMs = LivingFirstReconnectMs; // the next attempt's delay
     QVResultParser m_qvParser;
 
     // Network monitor: created with the manager, running while engines stream; its

@@ -11,6 +11,7 @@
 #include "store/db/Dbmanager.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonObject>
 
@@ -40,6 +41,11 @@ qint64 RecordManager::recordCheck(RecordEntity entity)
     if (duration == 0) {
         records.remove(entity.ID);
         Dbmanager::instance()->sentenceDAO(kCheckConnection, false).removeByRecord(entity.ID);
+        // The empty audio files go with the row.
+        for (const QString &name : {entity.FILEPATHMIC, entity.FILEPATHSPEAKER}) {
+            if (!name.isEmpty() && QFileInfo(name).isFile() && !QFile::remove(name))
+                LOG_LINE(QStringLiteral("remove %1 failed").arg(name));
+        }
         return 0;
     }
     RowMap columns;
@@ -83,7 +89,7 @@ void RecordManager::statisticsDataLength()
         emit sg_EngineState(REC_ERR_DATA, quietPlayback ? QString() : tr("Signal interference. Recording will be affected"));
     }
     if (m_isRecording)
-        QTimer::singleShot(TickMs, Qt::PreciseTimer, this, &RecordManager::statisticsDataLength);
+        m_tickTimer.start(TickMs);
     m_tickBusy = false;
 }
 
@@ -124,6 +130,20 @@ void RecordManager::uploadTransferTime(int duration, int status)
             self->m_transferElapsedMs += TransferReportMs;
         }
     });
+}
+
+void RecordManager::endTransferPeriod()
+{
+    m_transferTimer.stop();
+    if (!m_engineConfig.timing)
+        return;
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const int seconds = static_cast<int>(now - m_engineConfig.timingStart);
+    m_engineConfig.timing = false;
+    m_engineConfig.timedSeconds = seconds;
+    m_engineConfig.timingStart = now;
+    LOG_LINE(QStringLiteral("transfer period ends, engines closed"));
+    uploadTransferTime(seconds, 1);
 }
 
 void RecordManager::finalTransferReport()

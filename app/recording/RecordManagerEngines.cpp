@@ -167,4 +167,5 @@ void RecordManager::onQuotaUsedUp()
     LOG_LINE(QStringLiteral("transfer Insufficient duration=%1").arg(m_durationMs));
     closeEngine(false);
     closeEngine(true);
+    endTransferPeriod();
 }

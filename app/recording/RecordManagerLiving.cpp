@@ -13,6 +13,7 @@
 
 #include <QTimer>
 
+#include <algorithm>
 #include <utility>
 
 using namespace LivingConstantsNamespace;
@@ -121,6 +122,7 @@ void RecordManager::onlivingResult(QString result)
     const LivingReply reply = LivingReply::parse(result);
     LOG_LINE(QStringLiteral("living result %1").arg(loggableReply(reply, result)));
     if (reply.is(EPSocketEngineLogicAuth, EPSocketEngineSuccessCode)) {
+        m_livingReconnectMs = m_livingFirstReconnectMs;
         startLivingHeartbeat();
         if (m_engineConfig.living)
             startLiving();
@@ -171,9 +173,37 @@ void RecordManager::applyLivingTranslation(const LivingTranslation &translation)
 
 void RecordManager::onlivingDisconnect()
 {
-    if (m_isRecording && m_engineConfig.canForwardSentence() && isLivingNetworkUp() && m_livingEngine
-        && m_livingEngine->isUnconnected())
+    // A refused opening comes back here at once: each attempt waits its delay, and one
+    // attempt at a time is pending.
+    if (!livingShouldReconnect() || m_livingReconnectTimer.isActive())
+        return;
+    scheduleLivingReconnect();
+}
+
+bool RecordManager::livingShouldReconnect()
+{
+    return m_isRecording && m_engineConfig.canForwardSentence() && isLivingNetworkUp() && m_livingEngine
+        && m_livingEngine->isUnconnected();
+}
+
+void RecordManager::scheduleLivingReconnect()
+{
+    LOG_LINE(QStringLiteral("living reconnect in %1 ms").arg(m_livingReconnectMs));
+    m_livingReconnectTimer.start(m_livingReconnectMs);
+    m_livingReconnectMs = std::min(m_livingReconnectMs * 2, m_livingMaxReconnectMs);
+}
+
+void RecordManager::reconnectLiving()
+{
+    if (livingShouldReconnect())
         m_livingEngine->connectUrl(SystemConfig::transWsUrl());
+}
+
+void RecordManager::setLivingReconnectDelays(int firstMs, int maxMs)
+{
+    m_livingFirstReconnectMs = firstMs;
+    m_livingMaxReconnectMs = std::max(firstMs, maxMs);
+    m_livingReconnectMs = firstMs;
 }
 
 bool RecordManager::isLivingNetworkUp() const
@@ -196,6 +226,8 @@ void RecordManager::startLivingHeartbeat()
 void RecordManager::retireLivingEngine()
 {
     // The stopped recording's engine goes 2 s later; a share begun meanwhile opens its own.
+    m_livingReconnectTimer.stop();
+    m_livingReconnectMs = m_livingFirstReconnectMs;
     LivingEngine *retired = std::exchange(m_livingEngine, nullptr);
     if (!retired)
         return;

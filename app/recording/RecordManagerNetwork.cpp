@@ -56,6 +56,7 @@ void RecordManager::onNetConnectState(bool conn)
             m_micEngine->close();
             m_micEngineWanted = true;
         }
+        endTransferPeriod();
         return;
     }
     if (m_speakerEngineWanted || m_micEngineWanted) {

@@ -69,7 +69,7 @@ void RecordManager::onPropertyIDChanged(int propertyID, QVariant oldValue, QVari
         onRecordStatusChanged(oldValue.toInt(), newValue.toInt());
         break;
     case E::CALL_RECORD_ENABLE:
-        QTimer::singleShot(CallRecordDelayMs, Qt::PreciseTimer, this, [this] { start(0); });
+        QTimer::singleShot(CallRecordDelayMs, Qt::PreciseTimer, this, [this] { startCallRecordingAfterTone(); });
         break;
     default:
         break;
@@ -183,6 +183,18 @@ void RecordManager::onRecordStatusChanged(int oldStatus, int newStatus)
     }
 }
 
+void RecordManager::startCallRecordingAfterTone()
+{
+    // A stop (or any other status) since the tone: the call is no longer to be recorded.
+    VorxModel *device = model();
+    if (!device || device->recordStatus() != E::RS_CALL) {
+        LOG_LINE(QStringLiteral("call record after tone dropped, status=%1")
+                     .arg(statusName(device ? device->recordStatus() : E::RS_IDLE)));
+        return;
+    }
+    start(0);
+}
+
 void RecordManager::pauseRecording()
 {
     LOG_LINE(QStringLiteral("pause recordtype=%1 recordid=%2").arg(m_recordType).arg(m_recordId));
@@ -191,6 +203,7 @@ void RecordManager::pauseRecording()
         m_speakerEngine->close();
     if (m_micEngine)
         m_micEngine->close();
+    endTransferPeriod();
 }
 
 void RecordManager::restoreRecording()

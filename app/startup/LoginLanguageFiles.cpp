@@ -11,6 +11,8 @@
 #include <QJsonObject>
 #include <QSaveFile>
 
+#include <algorithm>
+
 namespace LoginLanguageFiles {
 
 namespace {
@@ -103,6 +105,10 @@ void readCurrentAsrLanguages()
     QList<MoreLanguageInfo> languages;
     if (error.error == QJsonParseError::NoError)
         languages = languagesOf(document);
+    // An entry without a language code is no language.
+    languages.erase(std::remove_if(languages.begin(), languages.end(),
+                                   [](const MoreLanguageInfo &language) { return language.lang.isEmpty(); }),
+                    languages.end());
     DEBUG_LINE(QStringLiteral("size=%1").arg(document.array().size()));
     LOG_LINE(QStringLiteral("read asr language=%1 err=%2").arg(path, error.errorString()));
     // A file without a language would leave recordings without one: start again from the default.

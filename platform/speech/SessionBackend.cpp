@@ -1,5 +1,6 @@
 #include "platform/speech/SessionBackend.h"
 
+#include "platform/speech/ServiceMessage.h"
 #include "platform/speech/SpeechProtocol.h"
 
 #include <QDebug>
@@ -10,16 +11,6 @@
 namespace nerbo::speech {
 
 namespace p = protocol;
-
-namespace {
-
-uint64_t ticks(const QJsonValue &value)
-{
-    const double number = value.toDouble();
-    return number > 0 ? static_cast<uint64_t>(number) : 0;
-}
-
-} // namespace
 
 SessionBackend::SessionBackend(RecognitionSession *session, const SessionSetup &setup, const QUrl &endpoint)
     : m_session(session)
@@ -128,44 +119,38 @@ void SessionBackend::onText(const QString &text)
 {
     if (m_state == State::Ended)
         return;
-    const QJsonObject message = QJsonDocument::fromJson(text.toUtf8()).object();
-    const QString type = message.value(p::Type).toString();
-    if (type == QLatin1String(p::SessionStarted)) {
-        m_sessionId = message.value(p::Session).toString().toStdString();
+    const ServiceMessage message = ServiceMessage::parse(text, m_setup.transcription);
+    switch (message.kind) {
+    case ServiceMessage::Kind::SessionStarted:
+        m_sessionId = message.session;
         if (m_state == State::Open) {
             m_state = State::Running;
             m_timer.stop();
         }
         if (SessionListener *listener = m_session->listener())
             listener->sessionStarted(SessionEventArgs{m_sessionId});
-    } else if (type == QLatin1String(p::Recognizing)) {
-        onResult(message, false);
-    } else if (type == QLatin1String(p::Recognized)) {
-        onResult(message, true);
-    } else if (type == QLatin1String(p::Canceled)) {
-        onCanceled(message);
-    } else if (type == QLatin1String(p::SessionStopped)) {
+        break;
+    case ServiceMessage::Kind::Recognizing:
+    case ServiceMessage::Kind::Recognized:
+        onResult(message.result, message.kind == ServiceMessage::Kind::Recognized);
+        break;
+    case ServiceMessage::Kind::Canceled:
+        onCanceled(message.cancel);
+        break;
+    case ServiceMessage::Kind::SessionStopped:
         finish();
-    } else {
-        qWarning().noquote() << "speech session: ignored a message of unknown type" << type.left(40);
+        break;
+    case ServiceMessage::Kind::Unknown:
+        qWarning().noquote() << "speech session: ignored a message of unknown type" << message.type.left(40);
+        break;
     }
 }
 
-void SessionBackend::onResult(const QJsonObject &message, bool final)
+void SessionBackend::onResult(const RecognitionResult &result, bool final)
 {
     RecognitionEventArgs args;
     args.sessionId = m_sessionId;
-    RecognitionResult &result = args.result;
-    if (!final)
-        result.reason = ResultReason::RecognizingSpeech;
-    else
-        result.reason = message.value(p::NoMatch).toBool() ? ResultReason::NoMatch : ResultReason::RecognizedSpeech;
-    result.text = message.value(p::Text).toString().toStdString();
-    result.offset = ticks(message.value(p::Offset));
-    result.duration = ticks(message.value(p::Duration));
-    result.language = message.value(p::Language).toString().toStdString();
-    if (m_setup.transcription)
-        result.speakerId = message.value(p::Speaker).toString().toStdString();
+    args.result = result;
     SessionListener *listener = m_session->listener();
     if (!listener)
         return;
@@ -175,16 +160,10 @@ void SessionBackend::onResult(const QJsonObject &message, bool final)
         listener->interimResult(args);
 }
 
-void SessionBackend::onCanceled(const QJsonObject &message)
+void SessionBackend::onCanceled(const CancellationEventArgs &cancel)
 {
-    CancellationEventArgs args;
+    CancellationEventArgs args = cancel;
     args.sessionId = m_sessionId;
-    args.reason = message.value(p::Reason).toInt(static_cast<int>(CancellationReason::Error))
-                          == static_cast<int>(CancellationReason::EndOfStream)
-                      ? CancellationReason::EndOfStream
-                      : CancellationReason::Error;
-    args.errorCode = static_cast<CancellationErrorCode>(message.value(p::Code).toInt());
-    args.errorDetails = message.value(p::Details).toString().toStdString();
     m_canceled = true;
     // The service ends the session next; a service that does not is given up on.
     m_timer.start(RecognitionSession::StopTimeoutMs);

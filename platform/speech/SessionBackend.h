@@ -35,8 +35,8 @@ private:
     void onText(const QString &text);
     void onSocketLost();
     void onTimeout();
-    void onResult(const QJsonObject &message, bool final);
-    void onCanceled(const QJsonObject &message);
+    void onResult(const RecognitionResult &result, bool final);
+    void onCanceled(const CancellationEventArgs &cancel);
     void sendJson(const QJsonObject &message);
     QJsonObject startMessage() const;
     QString endpointText() const;

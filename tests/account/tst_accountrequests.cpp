@@ -323,6 +323,40 @@ private slots:
         QVERIFY(!compact.readAll().contains('\n'));
     }
 
+    void currentLanguageWithoutACodeTakesTheCataloguesDefault_data()
+    {
+        QTest::addColumn<QStringList>("current"); // codes; "" for an entry without one
+        QTest::addColumn<QString>("catalogue");   // codes joined by ","
+        QTest::addColumn<QString>("expected");    // the file's and the model's languages
+        QTest::newRow("only an entry without a code") << QStringList{""} << "de,en" << "en=English";
+        QTest::newRow("beside a named one") << QStringList{"", "de"} << "de,en" << "de=German";
+        QTest::newRow("no default in the catalogue") << QStringList{""} << "de" << "";
+    }
+    void currentLanguageWithoutACodeTakesTheCataloguesDefault()
+    {
+        QFETCH(QStringList, current);
+        QFETCH(QString, catalogue);
+        QFETCH(QString, expected);
+        removeCacheFiles();
+        const QMap<QString, QString> names{{"de", "German"}, {"en", "English"}};
+        QList<MoreLanguageInfo> languages;
+        for (const QString &code : current)
+            languages << MoreLanguageInfo::fromJson(language(code, code.isEmpty() ? QString() : names.value(code)));
+        model()->setRecordLanguages(languages);
+        QJsonArray all;
+        for (const QString &code : catalogue.split(QLatin1Char(',')))
+            all.append(language(code, names.value(code)));
+        m_cloud.reply(QStringLiteral("clientbizservice/base/config/languages"),
+                      CloudReply::envelope(kOk, QJsonObject{{QStringLiteral("transfer"),
+                                                             QJsonObject{{QStringLiteral("all_languages"), all}}}},
+                                           QStringLiteral("code-answer")));
+        LogCapture log;
+        user()->httpLanguages();
+        QVERIFY(replyHandled(log, QStringLiteral("code-answer")));
+        QCOMPARE(langNames(model()->recordLanguages()), expected);
+        QCOMPARE(langNames(LanguageCache::cacheFile("asr_curr_lang")), expected.isEmpty() ? "<none>" : expected);
+    }
+
     void currentLanguagesAndCatalogueFile_data()
     {
         QTest::addColumn<QString>("interfaceLanguage");

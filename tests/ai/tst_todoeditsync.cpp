@@ -1,6 +1,7 @@
 #include "ai/todo/TodoEditSync.h"
 #include "cloud/http/HttpService.h"
 #include "core/settings/VorxSetting.h"
+#include "core/sql/SqlUtil.h"
 #include "store/db/Dbmanager.h"
 #include "support/LogCapture.h"
 #include "support/TestMain.h"
@@ -72,6 +73,28 @@ QStringList storeRows()
             rows << line(child);
     }
     return rows;
+}
+
+// The same rows read from the table itself, sorted: orphans a tree would hide show here.
+QStringList tableRows()
+{
+    SqlUtil::Rows rows;
+    SqlUtil(QStringLiteral("main"))
+        .queryExec(QStringLiteral("SELECT ID, PID, TEXT, CHECKED, SORT FROM t_record_todo WHERE RECORDREMOTEID = ?"), rows,
+                   {kRemote});
+    QStringList lines;
+    for (const SqlUtil::Row &row : rows)
+        lines << QStringLiteral("%1 %2 %3 %4 %5")
+                     .arg(row.value("ID"), row.value("PID").isEmpty() ? QStringLiteral("-") : row.value("PID"),
+                          row.value("TEXT"), row.value("CHECKED"), row.value("SORT"));
+    lines.sort();
+    return lines;
+}
+
+QStringList sorted(QStringList lines)
+{
+    lines.sort();
+    return lines;
 }
 
 QString recordTime()
@@ -211,6 +234,7 @@ private slots:
         const QString stamped = QStringLiteral("%1/%1").arg(kCloudTime);
         QTRY_COMPARE_WITH_TIMEOUT(recordTime(), stamped, 5000);
         QCOMPARE(storeRows(), rows);
+        QCOMPARE(tableRows(), sorted(rows));
     }
 
     void sortIsStoredBeforeTheReply()

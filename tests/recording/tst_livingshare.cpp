@@ -19,6 +19,7 @@
 #include "support/cloud/TestCloud.h"
 #include "support/living/TestLiveShareServer.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
@@ -190,6 +191,8 @@ private slots:
         monitor->setHosts({QStringLiteral("127.0.0.1")});
         monitor->setIntervals(100, 50);
         manager().setWebEngineManagerForTesting(std::move(monitor));
+        // A dropped session is opened again within the tests' waits.
+        manager().setLivingReconnectDelays(50, 200);
     }
     void cleanup()
     {
@@ -606,6 +609,53 @@ private slots:
             // A new session: authentication again, and the share link when sharing.
             QTRY_COMPARE_WITH_TIMEOUT(m_server->messages(1, 2).size(), 1, kWaitMs);
             QTRY_COMPARE_WITH_TIMEOUT(m_server->messages(1, 5).size(), sharing ? 1 : 0, kWaitMs);
+        }
+    }
+
+    void aServiceThatIsDownIsTriedAgainAfterADoublingDelay()
+    {
+        manager().setLivingReconnectDelays(100, 400);
+        open();
+        QVERIFY(networkChecked(WebEngineManager::Connected));
+        const QString openings = QStringLiteral("url=") + m_server->url();
+        m_server.reset(); // every opening is refused from now on
+        LogCapture log;
+        QElapsedTimer clock;
+        clock.start();
+        translateTo(QStringLiteral("de"));
+        QList<qint64> at;
+        while (clock.elapsed() < 2500) {
+            QTest::qWait(5);
+            for (int n = log.messages().filter(openings).size(); at.size() < n;)
+                at << clock.elapsed();
+        }
+        // Openings at 0, 100, 300, 700, then every 400 ms: 7 in 2.5 s.
+        QVERIFY2(at.size() >= 6 && at.size() <= 8, qPrintable(QString::number(at.size())));
+        const QList<int> delays{100, 200, 400, 400, 400};
+        for (int i = 0; i < delays.size(); ++i) {
+            const qint64 gap = at.at(i + 1) - at.at(i);
+            QVERIFY2(gap >= delays.at(i) * 9 / 10 && gap < delays.at(i) + 250,
+                     qPrintable(QStringLiteral("opening %1 after %2 ms").arg(i + 1).arg(gap)));
+        }
+    }
+
+    void anAcceptedAuthenticationStartsTheDelayAgain()
+    {
+        manager().setLivingReconnectDelays(300, 2400);
+        open();
+        QVERIFY(networkChecked(WebEngineManager::Connected));
+        translateTo(QStringLiteral("de"));
+        // Each session is closed by the service after its authentication was answered; the
+        // next opening still comes after the first delay.
+        for (int connection = 0; connection < 3; ++connection) {
+            QVERIFY(authenticated(connection));
+            QElapsedTimer clock;
+            m_server->closeNewest();
+            QTRY_VERIFY_WITH_TIMEOUT(!manager().livingEngine()->isConnected(), kWaitMs);
+            clock.start();
+            QTRY_COMPARE_WITH_TIMEOUT(m_server->connectionCount(), connection + 2, kWaitMs);
+            QVERIFY2(clock.elapsed() >= 250 && clock.elapsed() < 550,
+                     qPrintable(QStringLiteral("session %1 after %2 ms").arg(connection + 1).arg(clock.elapsed())));
         }
     }
 

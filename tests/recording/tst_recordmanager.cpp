@@ -1,14 +1,19 @@
 #include "RecordingFixture.h"
 
+#include "cloud/entity/config/LanguageListEntiy.h"
 #include "cloud/entity/config/MoreLanguageInfo.h"
+#include "cloud/entity/config/NewLanguageListEntiy.h"
+#include "cloud/entity/quota/TransferPackageBean.h"
 #include "config/ConfigModel.h"
 #include "core/paths/CloudUrlPolicy.h"
 #include "core/paths/SystemConfig.h"
 #include "device/protocol/CommandIdNamespace.h"
 #include "recording/DBTaskThread.h"
 #include "recording/engine/IBaseEngine.h"
+#include "recording/net/WebEngineManager.h"
 #include "store/db/Dbmanager.h"
 #include "store/db/StoreFixture.h"
+#include "support/LogCapture.h"
 #include "support/TestMain.h"
 #include "support/cloud/TestCloud.h"
 #include "support/speech/TestSpeechService.h"
@@ -54,8 +59,8 @@ public:
 // The dongle commands that open and close recordings, in order, as ids.
 QString recordCommands(const QList<int> &ids, int from)
 {
-    static const QList<int> kept{CID_CALL_START, CID_CALL_STOP, CID_MUSIC_REGISTER, CID_SCENE_START, CID_SCENE_STOP,
-                                 CID_PLAY_TIP};
+    static const QList<int> kept{CID_CALL_START,  CID_CALL_STOP,     CID_MUSIC_REGISTER, CID_SCENE_START,
+                                 CID_SCENE_STOP,  CID_PLAY_TIP,      CID_CAPTIONS_START, CID_CAPTIONS_STOP};
     QStringList out;
     for (int i = from; i < ids.size(); ++i) {
         if (kept.contains(ids.at(i)))
@@ -197,6 +202,42 @@ private:
             10000);
     }
 
+    // The steps of a reaction table: what the dongle, the user or the settings do.
+    void runSteps(const QStringList &steps)
+    {
+        for (const QString &step : steps) {
+            const QStringList word = step.split(QLatin1Char(' '));
+            if (word[0] == "calling")
+                model().setCalling(true);
+            else if (word[0] == "apac")
+                model().setSn(QStringLiteral("W12A0001"));
+            else if (word[0] == "tone")
+                SystemConfig::setPlaytipEnable(true);
+            else if (word[0] == "status")
+                model().setRecordStatus(E::RecordStatus(word[1].toInt()), true);
+            else if (word[0] == "enable")
+                model().setCanRecordEnable(word[1] == "1");
+            else if (word[0] == "callEnable")
+                model().setCallRecordEnable(true);
+            else if (word[0] == "wait")
+                QTest::qWait(word[1].toInt());
+            else if (word[0] == "check")
+                QCOMPARE(manager().recordType(), -1);
+            else if (word[0] == "audio")
+                m_fixture->feed(true, ToneFrames::encode(5, 440, 8000));
+            else if (word[0] == "mute")
+                model().setMute(true);
+            else if (word[0] == "musicReg")
+                model().setMusicReg(word[1] == "1");
+            else if (word[0] == "playing")
+                model().setMusicStatus(word[1] == "1");
+            else if (word[0] == "language")
+                ConfigModel::instance()->setRecordLanguages(languages({word[1]}));
+            else
+                QFAIL(qPrintable("unknown step " + step));
+        }
+    }
+
 private slots:
     void initTestCase()
     {
@@ -257,6 +298,9 @@ private slots:
         QTest::newRow("prompt tone, then call recording enabled: the recording 1500 ms later")
             << QStringList{"calling", "tone", "status 32", "callEnable", "wait 1000", "check none", "wait 1500"}
             << int(E::RS_CALL) << 0 << 1 << tip + " " + start;
+        QTest::newRow("prompt tone, call recording enabled, then a stop: nothing opens")
+            << QStringList{"calling", "tone", "status 32", "callEnable", "wait 300", "status 0", "wait 1700"}
+            << int(E::RS_IDLE) << -1 << 0 << tip;
         QTest::newRow("a call opens a call recording") << QStringList{"calling", "status 32"} << int(E::RS_CALL) << 0
                                                        << 1 << start;
         QTest::newRow("recording disabled pauses with the kind kept")
@@ -283,29 +327,7 @@ private slots:
         QFETCH(QStringList, steps);
         Recorder recorder(&manager());
         answerEngineRequests();
-        for (const QString &step : steps) {
-            const QStringList word = step.split(QLatin1Char(' '));
-            if (word[0] == "calling")
-                model().setCalling(true);
-            else if (word[0] == "apac")
-                model().setSn(QStringLiteral("W12A0001"));
-            else if (word[0] == "tone")
-                SystemConfig::setPlaytipEnable(true);
-            else if (word[0] == "status")
-                model().setRecordStatus(E::RecordStatus(word[1].toInt()), true);
-            else if (word[0] == "enable")
-                model().setCanRecordEnable(word[1] == "1");
-            else if (word[0] == "callEnable")
-                model().setCallRecordEnable(true);
-            else if (word[0] == "wait")
-                QTest::qWait(word[1].toInt());
-            else if (word[0] == "check")
-                QCOMPARE(manager().recordType(), -1);
-            else if (word[0] == "audio")
-                m_fixture->feed(true, ToneFrames::encode(5, 440, 8000));
-            else if (word[0] == "mute")
-                model().setMute(true);
-        }
+        runSteps(steps);
         QTEST(int(model().recordStatus()), "status");
         QTEST(manager().recordType(), "type");
         QTEST(count("SELECT COUNT(*) AS n FROM t_record"), "records");
@@ -381,6 +403,8 @@ private slots:
         QVERIFY(!manager().isRecording());
         QCOMPARE(manager().recordType(), -1);
         row = recordRow(id);
+        QCOMPARE(!mic.isEmpty() && QFile::exists(mic), kept && type != 1);
+        QCOMPARE(!speaker.isEmpty() && QFile::exists(speaker), kept && type != 3);
         if (!kept) {
             QVERIFY(row.isEmpty());
             QCOMPARE(count("SELECT COUNT(*) AS n FROM t_sentence"), 0);
@@ -699,13 +723,341 @@ private slots:
         model().setMusicStatus(playing);
         Recorder recorder(&manager());
         manager().start(type);
-        for (int tick = 0; tick < 6; ++tick)
+        for (int tick = 0; tick < 5; ++tick)
             manager().statisticsDataLength();
+        QCOMPARE(recorder.states, QStringList{});
+        manager().statisticsDataLength();
         QCOMPARE(recorder.states, QStringList{warning});
         // A tick that saw enough audio clears the state at once.
         emit manager().recordAudio(true, QByteArray(type == 0 ? 64001 : 32001, '\0'));
         manager().statisticsDataLength();
         QCOMPARE(recorder.states, (QStringList{warning, "4"}));
+    }
+
+    void musicReactionsDriveTheCaptions_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("dongleCommands");
+        const QString reg = QString::number(CID_MUSIC_REGISTER);
+        const QString on = QString::number(CID_CAPTIONS_START);
+        const QString off = QString::number(CID_CAPTIONS_STOP);
+        QTest::newRow("registered while nothing plays: the captions wait")
+            << QStringList{"status 16", "musicReg 1"} << reg;
+        QTest::newRow("registered while nothing plays: the captions start with the music")
+            << QStringList{"status 16", "musicReg 1", "playing 1"} << reg + " " + on;
+        QTest::newRow("registered while music plays: the captions start at once")
+            << QStringList{"playing 1", "status 16", "musicReg 1"} << reg + " " + on;
+        QTest::newRow("the waiting start is taken once")
+            << QStringList{"status 16", "musicReg 1", "playing 1", "playing 0", "playing 1"} << reg + " " + on;
+        QTest::newRow("registration released: the captions stop")
+            << QStringList{"status 16", "musicReg 1", "musicReg 0"} << reg + " " + off;
+        QTest::newRow("stopped before the music: no captions start after the recording")
+            << QStringList{"status 16", "musicReg 1", "status 0", "playing 1"} << reg + " " + reg;
+    }
+    void musicReactionsDriveTheCaptions()
+    {
+        QFETCH(QStringList, steps);
+        SystemConfig::setRecordAutoStartAsr(false);
+        runSteps(steps);
+        QFETCH(QString, dongleCommands);
+        QTRY_COMPARE_WITH_TIMEOUT(commands(), dongleCommands, 3000);
+        QTest::qWait(200);
+        QCOMPARE(commands(), dongleCommands);
+    }
+
+    // Pause, resume and a language change of the one-sided recordings.
+    void oneSidedRecordingsPauseResumeAndChangeLanguage_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("dongleCommands");
+        QTest::addColumn<int>("closes");
+        QTest::addColumn<int>("requests");
+        QTest::addColumn<bool>("wanted");
+
+        const QString reg = QString::number(CID_MUSIC_REGISTER);
+        const QString scene = QString::number(CID_SCENE_START);
+        const QString sceneStop = QString::number(CID_SCENE_STOP);
+        QTest::newRow("captions paused") << 1 << QStringList{"status 18"} << int(E::RS_PAUSE_CAPTION) << reg << 1
+                                         << 0 << false;
+        QTest::newRow("captions resumed: registered again, the status set silently")
+            << 1 << QStringList{"status 18", "status 24"} << int(E::RS_CAPTION) << reg + " " + reg << 1 << 0 << false;
+        QTest::newRow("captions in a new language") << 1 << QStringList{"language de-DE"} << int(E::RS_CAPTION) << reg
+                                                    << 1 << 1 << true;
+        QTest::newRow("live scene paused") << 3 << QStringList{"status 66"} << int(E::RS_PAUSE_SCENE) << scene << 1
+                                           << 0 << false;
+        QTest::newRow("live scene resumed: stopped, then started again with its engine")
+            << 3 << QStringList{"status 66", "status 72", "status 64"} << int(E::RS_SCENE)
+            << scene + " " + sceneStop + " " + scene << 1 << 1 << true;
+        QTest::newRow("live scene in a new language") << 3 << QStringList{"language de-DE"} << int(E::RS_SCENE)
+                                                      << scene << 1 << 1 << true;
+    }
+    void oneSidedRecordingsPauseResumeAndChangeLanguage()
+    {
+        QFETCH(int, type);
+        QFETCH(QStringList, steps);
+        SystemConfig::setRecordAutoStartAsr(false);
+        // A configuration without an engine: the wanted side stays wanted.
+        m_cloud.reply(kEngine, CloudReply::envelope("000000"));
+        model().setRecordStatus(type == 1 ? E::RS_CAPTION : E::RS_SCENE, true);
+        QCOMPARE(manager().recordType(), type);
+        const QString id = manager().recordId();
+        TransferConfigEngine config = manager().engineConfig();
+        config.languages = QStringList{QStringLiteral("en-US")};
+        manager().setEngineConfig(config);
+        // The side's engine only, as the record type builds it.
+        RecordingEngine &engine = type == 1 ? m_fixture->speakerEngine : m_fixture->micEngine;
+        RecordingEngine &other = type == 1 ? m_fixture->micEngine : m_fixture->speakerEngine;
+        manager().setEnginesForTesting(type == 3 ? &engine : nullptr, type == 1 ? &engine : nullptr);
+        runSteps(steps);
+        QTEST(int(model().recordStatus()), "status");
+        QCOMPARE(manager().recordId(), id);
+        QCOMPARE(manager().recordType(), type);
+        QTEST(engine.closes, "closes");
+        QCOMPARE(other.closes, 0);
+        QFETCH(int, requests);
+        QTRY_COMPARE_WITH_TIMEOUT(m_cloud.requests(kEngine).size(), requests, 3000);
+        if (requests > 0) {
+            const QJsonObject asked = m_cloud.requests(kEngine).last().param();
+            QVERIFY2(asked.value("record_type").toInt() == type, QJsonDocument(asked).toJson().constData());
+        }
+        QTEST(type == 1 ? manager().speakerEngineWanted() : manager().micEngineWanted(), "wanted");
+        QVERIFY(!(type == 1 ? manager().micEngineWanted() : manager().speakerEngineWanted()));
+        QFETCH(QString, dongleCommands);
+        QTRY_COMPARE_WITH_TIMEOUT(commands(), dongleCommands, 3000);
+    }
+
+    void aQuotaGroupChangeAsksForTheConfigurationOnlyWhileRecordingAListedGroup_data()
+    {
+        QTest::addColumn<bool>("recording");
+        QTest::addColumn<bool>("listed");
+        QTest::addColumn<int>("requests");
+        QTest::newRow("recording, listed group") << true << true << 1;
+        QTest::newRow("recording, group not listed") << true << false << 0;
+        QTest::newRow("no recording") << false << true << 0;
+    }
+    void aQuotaGroupChangeAsksForTheConfigurationOnlyWhileRecordingAListedGroup()
+    {
+        QFETCH(bool, recording);
+        QFETCH(bool, listed);
+        QFETCH(int, requests);
+        SystemConfig::setRecordAutoStartAsr(false);
+        m_cloud.reply(kEngine, CloudReply::envelope("000000"));
+        if (recording)
+            model().setRecordStatus(E::RS_SCENE, true);
+        TransferConfigEngine engineConfig = manager().engineConfig();
+        engineConfig.languages = QStringList{QStringLiteral("en-US")};
+        manager().setEngineConfig(engineConfig);
+        ConfigModel *config = ConfigModel::instance();
+        const NewLanguageListEntiy catalogueBefore = config->languageBaseList();
+        const TransferPackageBean packageBefore = config->transferPackage();
+        NewLanguageListEntiy catalogue = catalogueBefore;
+        catalogue.groups = listed ? QStringList{QStringLiteral("g2")} : QStringList{};
+        config->setLanguageBaseList(catalogue);
+        LogCapture log;
+        TransferPackageBean package;
+        package.current_group.group_level = QStringLiteral("g2");
+        config->setTransferPackage(package);
+        QTest::qWait(300);
+        const QList<CloudRequest> sent = m_cloud.requests(kEngine);
+        config->setTransferPackage(packageBefore);
+        config->setLanguageBaseList(catalogueBefore);
+        QCOMPARE(sent.size(), requests);
+        QCOMPARE(log.contains(QStringLiteral("update group level=g2")), requests > 0);
+        if (requests > 0) {
+            QCOMPARE(sent.at(0).param().value("record_type").toInt(), 3);
+            // The reply refreshes the configuration only: no engine is wanted for it.
+            QVERIFY(!manager().micEngineWanted());
+        }
+    }
+
+    void anUndeterminedEarbudTypeRechecksTheRecording_data()
+    {
+        QTest::addColumn<int>("earbuds");
+        QTest::addColumn<bool>("checked");
+        QTest::newRow("undetermined") << int(E::UNDETERMINED) << true;
+        QTest::newRow("any other type") << 1 << false;
+    }
+    void anUndeterminedEarbudTypeRechecksTheRecording()
+    {
+        QFETCH(int, earbuds);
+        QFETCH(bool, checked);
+        model().connectDevice()->setEquipmentType(E::UNKNOW);
+        LogCapture log;
+        model().connectDevice()->setEquipmentType(E::EquipmentType(earbuds));
+        // The device link checks on its own; the manager's check follows its own log line.
+        const QStringList lines = log.messages();
+        int at = -1;
+        for (int i = 0; i < lines.size(); ++i) {
+            if (lines.at(i).contains(QLatin1String("RecordManagerEngines.cpp"))
+                && lines.at(i).contains(QLatin1String("DEVICE_TYPE old=")))
+                at = i;
+        }
+        QVERIFY(at >= 0);
+        QCOMPARE(at + 1 < lines.size() && lines.at(at + 1).contains(QLatin1String("canrecord=")), checked);
+    }
+
+    void translationSwitchesAreReportedAsUsageEvents_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<bool>("on");
+        QTest::addColumn<QString>("event");
+        QTest::addColumn<QString>("stateKey");
+        QTest::newRow("captions, switched on") << 1 << true << "K0058" << "mode";
+        QTest::newRow("captions, switched off") << 1 << false << "K0058" << "mode";
+        QTest::newRow("call, switched on") << 0 << true << "K0053" << "state";
+        QTest::newRow("live scene, switched off") << 3 << false << "K0098" << "mode";
+    }
+    void translationSwitchesAreReportedAsUsageEvents()
+    {
+        QFETCH(int, type);
+        QFETCH(bool, on);
+        QFETCH(QString, event);
+        QFETCH(QString, stateKey);
+        SystemConfig::setRecordAutoStartAsr(false);
+        model().setCalling(true);
+        model().setRecordStatus(type == 0 ? E::RS_CALL : type == 1 ? E::RS_CAPTION : E::RS_SCENE, true);
+        QCOMPARE(manager().recordType(), type);
+        LanguageListEntiy language;
+        language.key = QStringLiteral("de");
+        ConfigModel::instance()->setTranslateLanguage(language);
+        if (!on)
+            ConfigModel::instance()->setTranslateLanguage(LanguageListEntiy());
+        const QList<RowMap> events =
+            StoreFixture::rows("SELECT EVENTVALUE FROM t_op_code WHERE EVENTID = '" + event + "'");
+        QCOMPARE(events.size(), on ? 1 : 2);
+        const QJsonObject value = QJsonDocument::fromJson(events.last().value("EVENTVALUE").toUtf8()).object();
+        QCOMPARE(value, (QJsonObject{{"language", "de"}, {stateKey, on ? QStringLiteral("开启") : QStringLiteral("关闭")}}));
+    }
+
+    void aRecordWithoutAFinalTextTakesItsOpenSentenceAsSubtitle()
+    {
+        SystemConfig::setRecordAutoStartAsr(false);
+        model().setRecordStatus(E::RS_SCENE, true);
+        const QString id = manager().recordId();
+        m_fixture->feed(true, ToneFrames::encode(10, 440, 8000));
+        manager().onMicrosoftResultParse(true, QStringLiteral("words still open"), 0, 10000, false, "en-US", QString());
+        QVERIFY(manager().subtitle().isEmpty());
+        model().setRecordStatus(E::RS_IDLE, true);
+        QCOMPARE(recordRow(id).value("SUBTITLE"), QStringLiteral("words still open"));
+    }
+
+    void theSentenceLanguageIsMappedBackToTheRecordingLanguage_data()
+    {
+        QTest::addColumn<bool>("mapped");
+        QTest::addColumn<QString>("engineLanguage");
+        QTest::addColumn<QString>("source");
+        QTest::newRow("an engine code of the map") << true << "en-US" << "en";
+        QTest::newRow("a code the map does not know") << true << "fr-FR" << "fr-FR";
+        QTest::newRow("no code: the map's first language") << true << "" << "de";
+        QTest::newRow("no map") << false << "en-US" << "en-US";
+    }
+    void theSentenceLanguageIsMappedBackToTheRecordingLanguage()
+    {
+        QFETCH(bool, mapped);
+        QFETCH(QString, engineLanguage);
+        SystemConfig::setRecordAutoStartAsr(false);
+        model().setRecordStatus(E::RS_SCENE, true);
+        TransferConfigEngine config = manager().engineConfig();
+        config.language_mapping.clear();
+        if (mapped) {
+            config.language_mapping.insert(QStringLiteral("en"), QStringLiteral("en-US"));
+            config.language_mapping.insert(QStringLiteral("de"), QStringLiteral("de-DE"));
+        }
+        manager().setEngineConfig(config);
+        manager().onMicrosoftResultParse(true, QStringLiteral("hello"), 0, 10000, true, engineLanguage, QString());
+        const auto paragraphs = manager().paragraphs();
+        QVERIFY(paragraphs && !paragraphs->isEmpty() && !paragraphs->first().isEmpty());
+        QTEST(paragraphs->first().first()->SRCLANGUAGE, "source");
+    }
+
+    void anAudioFlowTickChainEndsWithItsRecording()
+    {
+        SystemConfig::setRecordAutoStartAsr(false);
+        manager().start(3);
+        QTest::qWait(1000);
+        manager().Stop(false);
+        manager().start(3);
+        LogCapture log;
+        // The new recording's ticks come 2 s and 4 s after its start; the old one's would
+        // have come between them.
+        QTest::qWait(4600);
+        QCOMPARE(log.messages().filter(QStringLiteral("data length=")).size(), 2);
+    }
+
+    // The engines closed by the manager itself send no drop notice: the period ends with them.
+    void theTranscriptionPeriodEndsWithTheEngines_data()
+    {
+        QTest::addColumn<QString>("trigger");
+        QTest::addColumn<int>("periodReports");
+        QTest::newRow("a pause") << "pause" << 1;
+        QTest::newRow("the transcription time used up") << "quota" << 1;
+        QTest::newRow("the network lost") << "network" << 1;
+        QTest::newRow("an engine drop") << "drop" << 0;
+    }
+    void theTranscriptionPeriodEndsWithTheEngines()
+    {
+        QFETCH(QString, trigger);
+        QFETCH(int, periodReports);
+        SystemConfig::setRecordAutoStartAsr(false);
+        manager().setTransferReportInterval(200);
+        openCall();
+        const QString id = manager().recordId();
+        manager().setEnginesForTesting(&m_fixture->micEngine, &m_fixture->speakerEngine);
+        manager().onEngineConnect();
+        QTRY_VERIFY_WITH_TIMEOUT(timeReports(id).size() >= 2, 5000);
+
+        LogCapture log;
+        if (trigger == "pause") {
+            model().setRecordStatus(E::RS_PAUSE_CALL, true);
+        } else if (trigger == "quota") {
+            TransferConfigEngine config = manager().engineConfig();
+            config.key = QStringLiteral("region");
+            config.transfer_time = 0;
+            manager().setEngineConfig(config);
+            manager().queryTransInsufficient();
+        } else if (trigger == "network") {
+            emit manager().webEngineManager()->sg_netConnectState(false);
+        } else {
+            manager().onSpeakerEngineDisconnect();
+        }
+        QCOMPARE(log.messages().filter(QStringLiteral("status=1")).size(), periodReports);
+        QVERIFY(!manager().transferTimerActive());
+        if (trigger != "drop")
+            QCOMPARE(m_fixture->micEngine.closes + m_fixture->speakerEngine.closes, 2);
+        QTest::qWait(300); // reports on their way land
+        const int quiet = timeReports(id).size();
+        QTest::qWait(1500);
+        QCOMPARE(timeReports(id).size(), quiet);
+
+        // The next engine connection starts a new period.
+        manager().onEngineConnect();
+        QVERIFY(manager().transferTimerActive());
+        QTRY_VERIFY_WITH_TIMEOUT(timeReports(id).size() >= quiet + 2, 5000);
+        for (const QJsonObject &report : timeReports(id))
+            QCOMPARE(report.value("status").toInt(), 1);
+    }
+
+    void eachReportCarriesTheSecondsSinceTheOneBefore()
+    {
+        SystemConfig::setRecordAutoStartAsr(false);
+        manager().setTransferReportInterval(700);
+        openCall();
+        const QString id = manager().recordId();
+        QElapsedTimer clock;
+        clock.start();
+        manager().onEngineConnect();
+        QTRY_VERIFY_WITH_TIMEOUT(timeReports(id).size() >= 6, 10000);
+        const qint64 seconds = clock.elapsed() / 1000;
+        int sum = 0;
+        for (const QJsonObject &report : timeReports(id).mid(0, 6)) {
+            QCOMPARE(report.value("status").toInt(), 1);
+            const int duration = report.value("duration").toInt();
+            QVERIFY2(duration == 0 || duration == 1, qPrintable(QString::number(duration)));
+            sum += duration;
+        }
+        QVERIFY2(sum >= seconds - 1 && sum <= seconds + 1, qPrintable(QStringLiteral("%1 s in %2 s").arg(sum).arg(seconds)));
     }
 
     void destructionWithARecordingOpenLeavesTheRowAsWritten()

@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <atomic>
 #include <cmath>
 
 using E = EquipmentNamespace;
@@ -142,10 +143,10 @@ private slots:
 
         QTest::newRow("48 kHz float stereo")
             << kFloatSink << "GetMixFormat wfx : channels=2 rate=48000 bits=32 blockalign=8 bytespersec=384000 cbsize=22 tag=65534"
-            << "wfx ext : validbits=32 samplesperblock=32 channelmask=0x3 subformat={00000003-0000-0010-8000-00AA00389B71}";
+            << "wfx ext : validbits=32 samplesperblock=2 channelmask=0x3 subformat={00000003-0000-0010-8000-00AA00389B71}";
         QTest::newRow("44.1 kHz 16-bit mono")
             << kMonoSink << "GetMixFormat wfx : channels=1 rate=44100 bits=16 blockalign=2 bytespersec=88200 cbsize=22 tag=65534"
-            << "wfx ext : validbits=16 samplesperblock=16 channelmask=0x4 subformat={00000001-0000-0010-8000-00AA00389B71}";
+            << "wfx ext : validbits=16 samplesperblock=1 channelmask=0x4 subformat={00000001-0000-0010-8000-00AA00389B71}";
     }
     void aToneArrivesAsSixteenKilohertzMonoBlocks()
     {
@@ -282,6 +283,42 @@ private slots:
         }
         const qint64 ms = to - from;
         QVERIFY2(bytes > (ms - 60) * 32 && bytes < (ms + 60) * 32, qPrintable(QStringLiteral("%1 bytes in %2 ms").arg(bytes).arg(ms)));
+    }
+
+    void aHeldUpCaptureFillsAtMostOneSecondInOneBlock()
+    {
+        WinSpeakerCaptureService service;
+        BlockLog got(&service);
+        // Once armed, the next filler block holds the capture thread up as a sleep of the
+        // machine would: the gap after it is far longer than any in normal running.
+        std::atomic<bool> armed{false};
+        std::atomic<bool> held{false};
+        connect(&service, &WinSpeakerCaptureService::sg_dataComing, this,
+                [&](const QByteArray &, quint64, bool) {
+                    if (armed && !held.exchange(true))
+                        QThread::msleep(2500);
+                },
+                Qt::DirectConnection);
+        LogCapture log;
+        QCOMPARE(capture(service,
+                         [&] {
+                             QTest::qWait(200);
+                             QVERIFY(m_daemon->suspendSink(kFloatSink, true));
+                             QTest::qWait(150);
+                             armed = true;
+                             QTRY_VERIFY(held);
+                             QTest::qWait(2800);
+                             QVERIFY(m_daemon->suspendSink(kFloatSink, false));
+                         }),
+                 0);
+        int longest = 0;
+        for (const Block &b : got.blocks) {
+            longest = qMax(longest, b.data.size());
+            if (b.data.size() > 4096)
+                QVERIFY(b.vacuum && PcmMeasure::allZero(b.data));
+        }
+        QCOMPARE(longest, WinSpeakerCaptureService::MaxFillerMs * WinSpeakerCaptureService::BytesPerMs);
+        QVERIFY(log.contains(QStringLiteral("filled with 1000 ms")));
     }
 
     void packetsLongerThan128MsAreNotCutShort()

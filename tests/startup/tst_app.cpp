@@ -267,6 +267,7 @@ private slots:
         QTest::newRow("empty file") << QByteArray();
         QTest::newRow("empty array") << QByteArray("[]");
         QTest::newRow("no objects") << QByteArray("[1,2]");
+        QTest::newRow("an entry without a language") << QByteArray("[{\"lang\":\"\",\"name\":\"\"},{\"name\":\"x\"}]");
     }
 
     void currentLanguagesWithoutALanguageAreReplacedByTheDefault()

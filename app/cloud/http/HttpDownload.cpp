@@ -37,14 +37,30 @@ QString HttpDownload::withoutQueries(const QString &text)
     return shown;
 }
 
+bool HttpDownload::isPlainFileName(const QString &name)
+{
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return false;
+    for (const QChar c : name)
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control)
+            return false;
+    return true;
+}
+
 QString HttpDownload::fileNameOf(const QUrl &url)
 {
     const QString name = url.fileName(QUrl::FullyDecoded);
-    bool plain = !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..");
-    for (const QChar c : name)
-        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control)
-            plain = false;
-    return plain ? name : QString();
+    return isPlainFileName(name) ? name : QString();
+}
+
+QString HttpDownload::urlRefusal(const QUrl &url)
+{
+    if (!url.isValid())
+        return url.errorString().isEmpty() ? QStringLiteral("not a URL") : url.errorString();
+    const QString scheme = url.scheme().toLower();
+    if (scheme != QLatin1String("https") && scheme != QLatin1String("http"))
+        return QStringLiteral("only http and https are fetched");
+    return QString();
 }
 
 QString HttpDownload::redirectRefusal(const QUrl &from, const QUrl &to, int count)
@@ -62,12 +78,17 @@ QString HttpDownload::redirectRefusal(const QUrl &from, const QUrl &to, int coun
 void HttpDownload::startDownload()
 {
     const QUrl url = QUrl::fromUserInput(m_urlText);
-    if (!url.isValid()) {
+    const QString refused = urlRefusal(url);
+    if (!refused.isEmpty()) {
         // Qt's error text quotes the source; the query stays out of it all the same.
-        fail(QStringLiteral("Invalid URL: %1: %2").arg(withoutQueries(m_urlText), withoutQueries(url.errorString())));
+        fail(QStringLiteral("Invalid URL: %1: %2").arg(withoutQueries(m_urlText), withoutQueries(refused)));
         return;
     }
-    m_fileName = fileNameOf(url);
+    if (!m_targetName.isNull() && !isPlainFileName(m_targetName)) {
+        fail(QStringLiteral("Invalid Write File: %1").arg(withoutQueries(m_urlText)));
+        return;
+    }
+    m_fileName = m_targetName.isNull() ? fileNameOf(url) : m_targetName;
     if (m_fileName.isEmpty())
         m_fileName = m_defaultFileName;
     if (m_folder.isEmpty())

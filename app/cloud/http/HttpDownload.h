@@ -11,8 +11,8 @@
 
 class QNetworkReply;
 
-// Fetches one file with a plain GET into a folder and reports progress, the saved file or an
-// error through its signals. The file is written as "<name>.part" beside its target and
+// Fetches one file with a plain GET over http or https into a folder and reports progress, the
+// saved file or an error through its signals. The file is written as "<name>.part" beside its target and
 // replaces an older file only once complete; a failed download keeps the older file.
 // Redirections are followed into the same file (at most MaxRedirects in a row, never from
 // https to http). Log lines and error texts show URLs without query or fragment, as download
@@ -25,6 +25,10 @@ public:
     HttpDownload(const QString &url, const QString &folder, QObject *parent = nullptr);
     // Closes the part file, which stays on disk, and drops any reply still running.
     ~HttpDownload() override;
+
+    // Saves the file under name in the folder instead of the URL's file name; a name that is
+    // no plain file name fails the download before any request.
+    void setTargetName(const QString &name) { m_targetName = name; }
 
     // Starts the download; a failure that shows before the request is reported through
     // sigDownloadError before this returns. A second call downloads the same URL again.
@@ -39,6 +43,11 @@ public:
     // The URL's fully decoded file name; empty when it has none or one that is no plain file
     // name (".", "..", a separator or a control character).
     static QString fileNameOf(const QUrl &url);
+    // True for a name that is a file name of its own: not empty, ".", "..", and without a
+    // separator or a control character.
+    static bool isPlainFileName(const QString &name);
+    // Why url is not fetched; empty when it is: only http and https.
+    static QString urlRefusal(const QUrl &url);
     // Why the redirection from from to to, the count-th in a row, is not followed; empty when
     // it is: only to http or https, never from https to http, at most MaxRedirects.
     static QString redirectRefusal(const QUrl &from, const QUrl &to, int count);
@@ -66,6 +75,7 @@ private:
     QString m_urlText;
     QString m_folder;
     QString m_defaultFileName = QStringLiteral("tmp");
+    QString m_targetName; // overrides the URL's file name when set
     QUrl m_currentUrl;
     QNetworkAccessManager m_manager;
     QPointer<QNetworkReply> m_reply;

@@ -47,9 +47,21 @@ void MediaPlayer::play(QString path)
 {
     const QAudioDeviceInfo device = QAudioDeviceInfo::defaultOutputDevice();
     PLAYER_LOG(QStringLiteral("output device ") + device.deviceName());
+    if (device.isNull()) {
+        PLAYER_LOG(QStringLiteral("no output device, format kept: ") + describe(m_format));
+        endWithoutOutput();
+        return;
+    }
     if (!device.isFormatSupported(m_format)) {
         PLAYER_LOG(QStringLiteral("Default format not supported, trying to use the nearest."));
-        m_format = device.nearestFormat(m_format);
+        const QAudioFormat nearest = device.nearestFormat(m_format);
+        if (!nearest.isValid()) {
+            // No sound server answers: the next play may find one, in the format asked for.
+            PLAYER_LOG(QStringLiteral("no usable format on %1, format kept: %2").arg(device.deviceName(), describe(m_format)));
+            endWithoutOutput();
+            return;
+        }
+        m_format = nearest;
     }
     PLAYER_LOG(describe(m_format));
 
@@ -78,6 +90,14 @@ void MediaPlayer::onStateChanged(QAudio::State state)
     // Deleted once this notification has returned to the output.
     releaseOutput(true);
     emit sg_playEnd(0);
+}
+
+void MediaPlayer::endWithoutOutput()
+{
+    releaseOutput(false);
+    if (m_file.isOpen())
+        m_file.close();
+    emit sg_playEnd(-1);
 }
 
 void MediaPlayer::releaseOutput(bool later)

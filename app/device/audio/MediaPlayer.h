@@ -10,7 +10,8 @@ class QAudioOutput;
 
 // Plays a short headerless PCM file (16 kHz, mono, 16-bit signed little-endian) on the
 // default output device, and announces its end: sg_playEnd(0) once after the whole file,
-// sg_playEnd(-1) at once when the file does not open. A play while a tone still sounds
+// sg_playEnd(-1) at once when the file does not open or no output can play it (no device, or
+// no format of the device fits; the format is then kept for the next play). A play while a tone still sounds
 // stops and releases the earlier output first. GUI thread only.
 class MediaPlayer : public QObject
 {
@@ -31,6 +32,8 @@ signals:
 private:
     void onStateChanged(QAudio::State state);
     void releaseOutput(bool later);
+    // Stops any earlier tone, closes the file and announces sg_playEnd(-1).
+    void endWithoutOutput();
 
     QAudioFormat m_format;
     QAudioOutput *m_output = nullptr; // owned; no parent

@@ -2,7 +2,6 @@
 
 #include "core/log/LogLine.h"
 
-#include <QDateTime>
 
 #include <algorithm>
 
@@ -38,12 +37,19 @@ QString subFormatGuid(bool isFloat)
                              data4[2], data4[3], data4[4], data4[5], data4[6], data4[7]);
 }
 
+// The samples of all channels in one block of the format.
+int wfxSamplesPerBlock(const WaveFormat &f)
+{
+    return f.bitsPerSample >= 8 ? f.blockAlign / (f.bitsPerSample / 8) : 0;
+}
+
 void logFormat(const QString &title, const WaveFormat &f)
 {
     LOG_LINE(QStringLiteral("%1 %2").arg(title, fields(f)));
     if (f.formatTag == WaveFormat::Extensible)
-        LOG_LINE(QStringLiteral("wfx ext : validbits=%1 samplesperblock=%1 channelmask=0x%2 subformat=%3")
+        LOG_LINE(QStringLiteral("wfx ext : validbits=%1 samplesperblock=%2 channelmask=0x%3 subformat=%4")
                      .arg(f.validBitsPerSample)
+                     .arg(wfxSamplesPerBlock(f))
                      .arg(QString::number(f.channelMask, 16), subFormatGuid(f.floatSubFormat)));
 }
 
@@ -110,7 +116,8 @@ int WinSpeakerCaptureService::start()
     if (resampler < 0)
         return fail("resampler set-up", resampler, fields(m_captureFormat));
 
-    m_gapStamp = QDateTime::currentMSecsSinceEpoch();
+    m_clock.start();
+    m_gapStamp = m_clock.elapsed();
     QThread::start(QThread::InheritPriority);
     LOG_LINE(QStringLiteral("start completed"));
     return m_status;
@@ -188,12 +195,14 @@ void WinSpeakerCaptureService::captureData()
         return;
     }
     if (waiting == 0) {
-        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        const qint64 now = m_clock.elapsed();
         if (!m_dataFlowing) {
             const qint64 elapsed = now - m_gapStamp;
             if (elapsed > GapMs) {
                 m_gapStamp = now;
-                const int bytes = static_cast<int>(elapsed * BytesPerMs);
+                if (elapsed > MaxFillerMs)
+                    LOG_LINE(QStringLiteral("gap of %1 ms filled with %2 ms").arg(elapsed).arg(MaxFillerMs));
+                const int bytes = static_cast<int>(std::min<qint64>(elapsed, MaxFillerMs) * BytesPerMs);
                 emit sg_dataComing(QByteArray(bytes, '\0'), static_cast<quint64>(bytes), true);
                 return;
             }

@@ -5,6 +5,7 @@
 #include "recording/capture/ISpeakerCaptureService.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QThread>
 
 #include <atomic>
@@ -29,6 +30,9 @@ public:
     static constexpr int BytesPerMs = 32;
     // A gap longer than this is filled with zeros.
     static constexpr int GapMs = 14;
+    // The most one filler block holds: a longer gap (the machine slept, the thread was
+    // held up) is not made up for in one block.
+    static constexpr int MaxFillerMs = 1000;
 
     explicit WinSpeakerCaptureService(QObject *parent = nullptr);
     ~WinSpeakerCaptureService() override;
@@ -55,7 +59,8 @@ private:
     vorx_ffmpeg m_resampler;
     std::atomic<bool> m_stop{false};
     bool m_dataFlowing = true;
-    qint64 m_gapStamp = 0;
+    QElapsedTimer m_clock; // monotonic: a step of the wall clock is no gap
+    qint64 m_gapStamp = 0; // ms on m_clock
     WaveFormat m_captureFormat;
     std::unique_ptr<PlaybackLoopback> m_loopback; // null when not capturing
     qint64 m_bufferDuration = 0;                  // 100 ns units; kept, not otherwise used

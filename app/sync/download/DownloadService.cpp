@@ -104,6 +104,8 @@ void DownloadService::downloadFile(const QString &id)
     // The link is signed in its query; the log shows it without.
     LOG_LINE(QStringLiteral("url: ") + HttpDownload::withoutQueries(record.FILEURL));
     auto *download = new HttpDownload(record.FILEURL, SystemConfig::audioPath(), this);
+    // Saved under the record's own name, never the link's: a link may end in any file name.
+    download->setTargetName(SystemConfig::mp3FilePath(id).mid(SystemConfig::audioPath().size()));
     connect(download, &HttpDownload::sigProgress, this,
             [id](qint64 bytesRead, qint64 totalBytes, double progress) {
                 DEBUG_LINE(QStringLiteral("%1 %2% %3/%4 MiB")

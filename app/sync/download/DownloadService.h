@@ -14,7 +14,7 @@
 class HttpDownload;
 
 // Brings home the audio of records whose audio is only in the cloud: downloads the record's
-// FILEURL into the audio folder, converts the MP3 to WAV for playback, stores both paths and
+// FILEURL into the audio folder under the record's own MP3 name (SystemConfig::mp3FilePath), converts the MP3 to WAV for playback, stores both paths and
 // sizes, and announces the outcome with sg_notifyDownloadState (the WAV path and no error on
 // success; no path and the error otherwise).
 //

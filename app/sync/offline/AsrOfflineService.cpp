@@ -138,13 +138,26 @@ void AsrOfflineService::pollingWaitAst(QString remoteid, QString language, QStri
     InnerTaskEntity *entry = jobAt(recordId, {InnerTaskEntity::Stage::Requesting, InnerTaskEntity::Stage::Waiting});
     if (!entry)
         return; // a poll posted before the job ended
+    if (entry->pollOpen)
+        return; // the last poll is not answered yet
     entry->stage = InnerTaskEntity::Stage::Waiting;
+    entry->pollOpen = true;
     ServiceRequest::post(
         this, kCompletePath, {{QStringLiteral("record_id"), remoteid}},
-        [this, remoteid, language, recordId](QByteArray data) { onCompleteReply(data, remoteid, language, recordId); },
+        [this, remoteid, language, recordId](QByteArray data) {
+            pollAnswered(recordId);
+            onCompleteReply(data, remoteid, language, recordId);
+        },
         [this, recordId](QString error) {
+            pollAnswered(recordId);
             failJob(recordId, InnerTaskEntity::Stage::Waiting, QStringLiteral("offline complete"), error);
         });
+}
+
+void AsrOfflineService::pollAnswered(const QString &recordId)
+{
+    if (InnerTaskEntity *entry = job(recordId))
+        entry->pollOpen = false;
 }
 
 void AsrOfflineService::onCompleteReply(const QByteArray &data, const QString &remoteid, const QString &language,

@@ -16,7 +16,7 @@
 #include <vector>
 
 // Has a finished, synced recording transcribed again on the server: sends the job, polls
-// its completion every 5000 ms, fetches the finished record and writes its fields,
+// its completion every 5000 ms (a poll waits while the last one is unanswered), fetches the finished record and writes its fields,
 // sentences and to-dos into the database, then announces sg_asrComplete once. Also stores
 // (and, for a synced record, uploads) a transcript the user edited.
 //
@@ -79,6 +79,8 @@ private:
     void onContentOfflineReply(const QByteArray &data, const QString &recordId);
     void onCompleteReply(const QByteArray &data, const QString &remoteid, const QString &language,
                          const QString &recordId);
+    // The record's poll has its answer; the next one may go out.
+    void pollAnswered(const QString &recordId);
     void ensurePolling(const QString &remoteid, const QString &language, const QString &recordId);
     void stopPolling(const QString &recordId);
     // Ends the record's job unsuccessfully when it is still at stage; a late failure of a job

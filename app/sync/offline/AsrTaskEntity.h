@@ -40,6 +40,7 @@ public:
     QString languages;
     qint64 role = -1;
     Stage stage = Stage::Requesting;
+    bool pollOpen = false; // a completion poll waits for its answer
 };
 
 Q_DECLARE_METATYPE(InnerTaskEntity *)

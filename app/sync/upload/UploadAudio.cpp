@@ -94,8 +94,15 @@ void UploadService::mixPcm(const RecordEntity &entity, const QString &filepath, 
         const int length = std::max(a.size(), b.size());
         a.append(QByteArray(length - a.size(), '\0'));
         b.append(QByteArray(length - b.size(), '\0'));
-        out.write(mixPcmChunk(a, b));
-        out.flush();
+        // A block is only buffered until the flush, so a full disk may show there.
+        const QByteArray block = mixPcmChunk(a, b);
+        if (out.write(block) != block.size() || !out.flush()) {
+            LOG_LINE(QStringLiteral("mix %1 not written: %2").arg(filepath, out.errorString()));
+            out.close();
+            out.remove(); // a cut mix is no recording
+            fail(QStringLiteral("MixPcm WRITE Error "), entity.ID);
+            return;
+        }
         mixed += length;
     }
     mic.close();

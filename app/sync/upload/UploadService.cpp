@@ -24,6 +24,8 @@ const QString kCloudPermissionPath = QStringLiteral("clientbizservice/cloudspace
 const QString kFilePermissionPath = QStringLiteral("clientbizservice/file/permission/apply");
 const QString kSyncPath = QStringLiteral("clientbizservice/transfer/upload/sync");
 
+std::atomic<int> g_uploadRequestTimeoutMs{UploadService::DefaultRequestTimeoutMs};
+
 RecordDAO mainRecords()
 {
     return Dbmanager::instance()->recordDAO(kUploadConnection, false);
@@ -39,6 +41,16 @@ bool UploadService::UsageGate::listUpdating() const
 bool UploadService::UsageGate::uploadIdle() const
 {
     return m_service->isIdle();
+}
+
+void UploadService::setRequestTimeoutMs(int ms)
+{
+    g_uploadRequestTimeoutMs.store(ms > 0 ? ms : DefaultRequestTimeoutMs);
+}
+
+int UploadService::requestTimeoutMs()
+{
+    return g_uploadRequestTimeoutMs.load();
 }
 
 UploadService *UploadService::instance()
@@ -199,7 +211,8 @@ void UploadService::cloudPermissionApply(const QString &id, int duration, int re
     ServiceRequest::post(
         this, kCloudPermissionPath, body,
         [this, id, mp3Path](QByteArray data) { onCloudPermissionApplyReply(data, id, mp3Path); },
-        [this, id](QString error) { onCloudPermissionApplyError(error, id); });
+        [this, id](QString error) { onCloudPermissionApplyError(error, id); },
+        requestTimeoutMs());
 }
 
 void UploadService::onCloudPermissionApplyReply(const QByteArray &data, const QString &id, const QString &mp3Path)
@@ -235,7 +248,8 @@ void UploadService::filePermissionApply(const QString &objectKey, const QString 
     ServiceRequest::post(
         this, kFilePermissionPath, body,
         [this, id, filePath](QByteArray data) { onFilePermissionApplyReply(data, id, filePath); },
-        [this, id](QString error) { onFilePermissionApplyError(error, id); });
+        [this, id](QString error) { onFilePermissionApplyError(error, id); },
+        requestTimeoutMs());
 }
 
 void UploadService::onFilePermissionApplyReply(const QByteArray &data, const QString &id, const QString &filePath)
@@ -302,7 +316,8 @@ void UploadService::tranferUploadSync(const QString &id, bool uploadFailed)
     ServiceRequest::post(
         this, kSyncPath, sync.toJson(),
         [this, id](QByteArray data) { onTranferUploadSyncReply(data, id); },
-        [this, id](QString error) { onTranferUploadSyncError(error, id); });
+        [this, id](QString error) { onTranferUploadSyncError(error, id); },
+        requestTimeoutMs());
 }
 
 void UploadService::onTranferUploadSyncReply(const QByteArray &data, const QString &id)

@@ -21,7 +21,8 @@ class Vorx_oss;
 // to MP3 on the thread pool, cloud space and a storage credential are requested, the MP3 is
 // stored in object storage, and the record and its sentences are synced, which gives the
 // record its REMOTEID. Each stage is announced with sg_notifyState (0 stopped before the
-// store, 1 stored, 2 synced, 3 store failed, 4 sync failed).
+// store, 1 stored, 2 synced, 3 store failed, 4 sync failed). A cloud request unanswered for
+// requestTimeoutMs fails like a broken connection, so the next record is taken up.
 //
 // One per process through instance(), living on the GUI thread; tests make their own.
 // Threads: the GUI thread runs doWork, the requests and their replies; the pacing thread only
@@ -74,6 +75,12 @@ public:
     static QString wavPathOf(const QString &pcmPath);
 
     static constexpr int MixBlockBytes = 1024;
+
+    // How long each cloud request of an upload may go unanswered before it fails as a
+    // transport error; ms <= 0 restores the default. For tests.
+    static void setRequestTimeoutMs(int ms);
+    static int requestTimeoutMs();
+    static constexpr int DefaultRequestTimeoutMs = 60000;
 
 signals:
     void sg_notifyState(int state, QString err, QString id);

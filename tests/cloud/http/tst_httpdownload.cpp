@@ -29,10 +29,12 @@ struct Run
     QList<bool> finishedStates;    // isFinished after construction, after start, at the end
 };
 
-Run download(const QString &url, const QString &folder)
+Run download(const QString &url, const QString &folder, const QString &targetName = QString())
 {
     Run run;
     HttpDownload job(url, folder);
+    if (!targetName.isNull())
+        job.setTargetName(targetName);
     QObject::connect(&job, &HttpDownload::sigDownloadFinished, [&](QString path) { run.finished << path; });
     QObject::connect(&job, &HttpDownload::sigDownloadError, [&](QString err) { run.errors << err; });
     QObject::connect(&job, &HttpDownload::sigProgress, [&](qint64 read, qint64 total, double progress) {
@@ -134,6 +136,38 @@ private slots:
         QCOMPARE(run.finishedStates, (QList<bool>{true, false, true}));
         QVERIFY(!run.progress.isEmpty());
         QCOMPARE(run.progress.last(), (QList<qint64>{100000, 100000, 0}));
+    }
+
+    void targetNameReplacesTheUrlsName_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("error"); // empty when saved under target
+        QTest::newRow("own name") << "r1.mp3" << "";
+        QTest::newRow("a path") << "../r1.mp3" << "Invalid Write File: ";
+        QTest::newRow("empty") << "" << "Invalid Write File: ";
+    }
+    void targetNameReplacesTheUrlsName()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, error);
+        serve(QStringLiteral("files/r2_mic.pcm"), CloudReply::file(2000));
+        const QString folder = TestEnvironment::freshFolder(QStringLiteral("target")) + QStringLiteral("/in");
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(writeFile(folder + QStringLiteral("/r2_mic.pcm"), "another record's track"));
+        const Run run = download(fileUrl(QStringLiteral("files/r2_mic.pcm")), folder, target);
+        QCOMPARE(readFile(folder + QStringLiteral("/r2_mic.pcm")), QByteArray("another record's track"));
+        if (error.isEmpty()) {
+            QCOMPARE(run.errors, QStringList());
+            QCOMPARE(run.finished, QStringList{folder + QLatin1Char('/') + target});
+            QCOMPARE(readFile(folder + QLatin1Char('/') + target), CloudReply::fileBytes(2000));
+        } else {
+            QCOMPARE(run.finished, QStringList());
+            QCOMPARE(run.errors.size(), 1);
+            QVERIFY2(run.errors.first().startsWith(error), qPrintable(run.errors.first()));
+            QCOMPARE(m_cloud.requestCount(), 0);
+            QCOMPARE(QDir(folder + QStringLiteral("/..")).entryList(QDir::Files), QStringList());
+        }
+        QCOMPARE(QDir(folder).entryList(QDir::Files).size(), error.isEmpty() ? 2 : 1);
     }
 
     void emptyFolderMeansTheProgramsTmpFolder()
@@ -241,6 +275,11 @@ private slots:
         QTest::addColumn<QString>("error");
         QTest::addColumn<int>("requests");
         QTest::newRow("invalid URL") << "" << "Invalid URL: " << 0; // Qt reads nearly all else as some URL
+        // "{program}" stands for this test program's path: a file that exists outside the folder.
+        QTest::newRow("local path") << "{program}" << "Invalid URL: {program}: " << 0;
+        QTest::newRow("file URL") << "file://{program}" << "Invalid URL: file://{program}: " << 0;
+        QTest::newRow("ftp") << "ftp://127.0.0.1:9/x.bin?sig=SECRETSIG" << "Invalid URL: ftp://127.0.0.1:9/x.bin: "
+                             << 0;
         QTest::newRow("redirect loop") << "{root}files/loop?sig=SECRETSIG"
                                        << "Download failed: more than 5 redirections in a row" << 6;
         QTest::newRow("redirect to another scheme") << "{root}files/toftp?sig=SECRETSIG"
@@ -251,6 +290,8 @@ private slots:
         QFETCH(QString, url);
         QFETCH(QString, error);
         QFETCH(int, requests);
+        error.replace(QStringLiteral("{program}"), QCoreApplication::applicationFilePath());
+        url.replace(QStringLiteral("{program}"), QCoreApplication::applicationFilePath());
         serve(QStringLiteral("files/loop"), CloudReply::redirect("loop?sig=SECRETSIG"));
         serve(QStringLiteral("files/toftp"), CloudReply::redirect("ftp://127.0.0.1/x?sig=SECRETSIG"));
         const QString folder = TestEnvironment::freshFolder(QStringLiteral("errors"));

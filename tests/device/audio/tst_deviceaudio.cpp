@@ -7,6 +7,7 @@
 #include "support/TestMain.h"
 #include "support/pulse/PulseDaemon.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -50,6 +51,21 @@ bool writeFile(const QString &path, const QByteArray &data)
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
 }
 
+// Set for the copy of this test that starts without a sound server.
+const char *const kNoSoundServer = "NERBO_TEST_NO_SOUND_SERVER";
+
+// True while this process holds a descriptor of the file at path.
+bool openHere(const QString &path)
+{
+    const QString target = QFileInfo(path).canonicalFilePath();
+    const QFileInfoList descriptors =
+        QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo &descriptor : descriptors)
+        if (descriptor.symLinkTarget() == target)
+            return true;
+    return false;
+}
+
 int peak(const QByteArray &pcm)
 {
     int most = 0;
@@ -72,6 +88,8 @@ private:
 private slots:
     void initTestCase()
     {
+        if (qEnvironmentVariableIsSet(kNoSoundServer))
+            return;
         m_daemon = std::make_unique<PulseDaemon>(TestEnvironment::freshFolder(QStringLiteral("pulse")));
         QVERIFY2(m_daemon->start(), qPrintable(m_daemon->error()));
     }
@@ -150,6 +168,25 @@ private slots:
         } else {
             QCOMPARE(outputs.size(), 0);
         }
+    }
+
+    void noCaptureDeviceReportsAnEmptyInput()
+    {
+        // A daemon of its own whose only sink, and with it its monitor, is unloaded: no
+        // device at all.
+        PulseDaemon bare(TestEnvironment::freshFolder(QStringLiteral("pulse-bare")));
+        QVERIFY2(bare.start(), qPrintable(bare.error()));
+        QVERIFY2(bare.pactl({QStringLiteral("unload-module"), QStringLiteral("module-null-sink")}), qPrintable(bare.error()));
+        QString sources;
+        QVERIFY(bare.pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sources")}, &sources));
+        QCOMPARE(sources.trimmed(), QString());
+        AudioIOMonitor monitor;
+        QSignalSpy defaults(monitor.notifier(), &AudioDeviceChangeNotifier::sg_defaultDeviceChanged);
+        QSignalSpy inputs(&monitor, &AudioIOMonitor::sg_inputDevice);
+        monitor.init();
+        QCOMPARE(defaults.size(), 2);
+        QCOMPARE(defaults.at(1), (QList<QVariant>{false, QString()}));
+        QCOMPARE(reports(inputs), QStringList{QStringLiteral("other ")});
     }
 
     void monitorSourceAsDefaultInputHasNoName()
@@ -242,6 +279,58 @@ private slots:
         QVERIFY(!player.isPlaying());
         QTest::qWait(300);
         QCOMPARE(ends.size(), 1);
+    }
+
+    void fileIsClosedOnceTheToneEnded()
+    {
+        const QString path = TestEnvironment::root() + QStringLiteral("/short.pcm");
+        QVERIFY(writeFile(path, tone(0.3)));
+        MediaPlayer player;
+        QSignalSpy ends(&player, &MediaPlayer::sg_playEnd);
+        player.play(path);
+        QVERIFY(openHere(path));
+        QVERIFY(ends.wait(5000));
+        QCOMPARE(ends.first().first().toInt(), 0);
+        QVERIFY(!openHere(path));
+    }
+
+    void withoutASoundServerTheToneEndsAtOnce()
+    {
+        if (!qEnvironmentVariableIsSet(kNoSoundServer)) {
+            // Qt's audio backend keeps the connection it made first for the whole process:
+            // a copy of this test starts without a sound server.
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QString::fromLatin1(kNoSoundServer), QStringLiteral("1"));
+            environment.insert(QStringLiteral("PULSE_SERVER"),
+                               QStringLiteral("unix:") + TestEnvironment::root() + QStringLiteral("/no-such-socket"));
+            QProcess copy;
+            copy.setProcessEnvironment(environment);
+            copy.setProcessChannelMode(QProcess::MergedChannels);
+            copy.start(QCoreApplication::applicationFilePath(), {QStringLiteral("withoutASoundServerTheToneEndsAtOnce")});
+            QVERIFY(copy.waitForFinished(60000));
+            const QString output = QString::fromLocal8Bit(copy.readAll());
+            QVERIFY2(copy.exitStatus() == QProcess::NormalExit && copy.exitCode() == 0, qPrintable(output));
+            QVERIFY2(output.contains(QLatin1String("PASS   : TestDeviceAudio::withoutASoundServerTheToneEndsAtOnce()")),
+                     qPrintable(output));
+            return;
+        }
+        LogCapture log;
+        MediaPlayer player;
+        QSignalSpy ends(&player, &MediaPlayer::sg_playEnd);
+        const QAudioFormat asked = player.format();
+        player.play(kBuiltInTone);
+        QTRY_COMPARE_WITH_TIMEOUT(ends.size(), 1, 3000);
+        QCOMPARE(ends.first().first().toInt(), -1);
+        QVERIFY(!player.isPlaying());
+        QCOMPARE(player.format(), asked);
+        QVERIFY(log.contains(QStringLiteral("format kept")));
+        // A second play fares the same, from the format asked for.
+        player.play(kBuiltInTone);
+        QTRY_COMPARE_WITH_TIMEOUT(ends.size(), 2, 3000);
+        QCOMPARE(ends.last().first().toInt(), -1);
+        QCOMPARE(player.format(), asked);
+        QTest::qWait(300);
+        QCOMPARE(ends.size(), 2);
     }
 
     void playWhileSoundingReplacesTheEarlierTone()

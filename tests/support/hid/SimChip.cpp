@@ -237,6 +237,17 @@ void SimChip::State::onRequest(const QByteArray &payload)
     if (isSessionCommand(payload)) {
         const quint8 command = quint8(payload[0]);
         commands.append(command);
+        // Each session request has one fixed form: protocol version, user, current version, side.
+        static const QMap<quint8, QByteArray> kSessionForms{
+            {0x99, QByteArray::fromHex("990400000000000001")},
+            {0x97, QByteArray::fromHex("970100000001")},
+            {0x8E, QByteArray::fromHex("8e04000000") + "BEST"},
+            {0x90, QByteArray::fromHex("900100000011")},
+        };
+        if (payload != kSessionForms.value(command))
+            faults.append(QStringLiteral("session request %1 malformed: %2")
+                              .arg(command, 0, 16)
+                              .arg(QString::fromLatin1(payload.toHex())));
         QByteArray answerPayload;
         switch (command) {
         case 0x99:

@@ -30,6 +30,7 @@ private:
     std::unique_ptr<SignalLines> m_states;
     QString m_audio;
     QByteArray m_mp3;
+    QByteArray m_otherMp3; // of another tone
     QByteArray m_pcm;
 
     void doWork() { QVERIFY(QMetaObject::invokeMethod(m_service.get(), "doWork", Qt::DirectConnection)); }
@@ -44,11 +45,11 @@ private:
         QVERIFY(insertRecord(record));
     }
     QString urlOf(const QString &name) const { return m_cloud.rootUrl() + QStringLiteral("files/") + name + "?" + kSignature; }
-    void serve(const QString &name)
+    void serve(const QString &name, const QByteArray &mp3 = QByteArray())
     {
         m_cloud.reply(QStringLiteral("files/") + name, CloudReply::redirect(("/store/" + name + "?" + kSignature).toLatin1()),
                       TestCloud::Route::Raw);
-        CloudReply file = CloudReply::json(m_mp3);
+        CloudReply file = CloudReply::json(mp3.isNull() ? m_mp3 : mp3);
         file.contentType = "audio/mpeg";
         m_cloud.reply(QStringLiteral("store/") + name, file, TestCloud::Route::Raw);
     }
@@ -66,6 +67,11 @@ private slots:
                  quint16(2));
         m_mp3 = readFile(folder + QStringLiteral("/t.mp3"));
         QVERIFY(!m_mp3.isEmpty());
+        QVERIFY(writeFile(folder + QStringLiteral("/o.pcm"), tone(8000, 5)));
+        QCOMPARE(AudioTranscoder::instance()->pcmToMp3(folder + QStringLiteral("/o.pcm"), folder + QStringLiteral("/o.mp3")),
+                 quint16(2));
+        m_otherMp3 = readFile(folder + QStringLiteral("/o.mp3"));
+        QVERIFY(!m_otherMp3.isEmpty() && m_otherMp3 != m_mp3);
     }
     void init()
     {
@@ -126,6 +132,38 @@ private slots:
         QCOMPARE(m_cloud.requests(QStringLiteral("store/r1.mp3")).size(), 1);
         for (const QString &line : log.messages())
             QVERIFY2(!line.contains(kSignature), qPrintable(line));
+    }
+
+    void eachRecordKeepsItsOwnFile()
+    {
+        // r1's link ends in the name of r2's microphone track; r2's and r3's links end alike.
+        const QString r2Track = m_audio + QStringLiteral("r2_mic.pcm");
+        QVERIFY(writeFile(r2Track, "r2's microphone"));
+        const QList<QPair<QString, QString>> links{{QStringLiteral("r1"), QStringLiteral("a/r2_mic.pcm")},
+                                                   {QStringLiteral("r2"), QStringLiteral("b/audio.mp3")},
+                                                   {QStringLiteral("r3"), QStringLiteral("c/audio.mp3")}};
+        const QMap<QString, QByteArray> served{{QStringLiteral("r1"), m_mp3},
+                                               {QStringLiteral("r2"), m_mp3},
+                                               {QStringLiteral("r3"), m_otherMp3}};
+        for (const auto &link : links) {
+            serve(link.second, served.value(link.first));
+            addRecord(link.first, urlOf(link.second));
+            m_service->addTask(link.first);
+            doWork();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(m_states->lines().size(), 3, 20000);
+
+        QCOMPARE(readFile(r2Track), QByteArray("r2's microphone"));
+        for (const auto &link : links) {
+            const RecordEntity record = loadRecord(link.first);
+            QCOMPARE(QDir::cleanPath(record.FILEPATHMP3), QDir::cleanPath(SystemConfig::mp3FilePath(link.first)));
+            QCOMPARE(readFile(record.FILEPATHMP3), served.value(link.first));
+            QCOMPARE(record.FILEPATH, DownloadService::wavPathOf(record.FILEPATHMP3));
+            QVERIFY(m_states->lines().contains(QStringLiteral("%1|%2|").arg(link.first, record.FILEPATH)));
+        }
+        QStringList files = QDir(m_audio).entryList(QDir::Files);
+        files.sort();
+        QCOMPARE(files, (QStringList{"r1.mp3", "r1.wav", "r2.mp3", "r2.wav", "r2_mic.pcm", "r3.mp3", "r3.wav"}));
     }
 
     void failedDownloadKeepsTheOlderFile_data()

@@ -152,6 +152,7 @@ private slots:
         m_done.reset();
         m_updates.reset();
         m_service.reset();
+        m_cloud.releaseHeld();
     }
 
     void statusesWalkToAWrittenDetail()
@@ -227,6 +228,45 @@ private slots:
         done.sort();
         QCOMPARE(done, (QStringList{"r1|true|false", "r2|true|true"}));
         QCOMPARE(Dbmanager::instance()->sentenceDAO("main", false).loadByRecord("r2").size(), 2);
+    }
+
+    void onePollWaitsForItsAnswer()
+    {
+        scriptCloud({"1"});
+        // The first poll is answered "not yet"; the next one goes unanswered until released.
+        std::atomic<int> polls{0};
+        m_cloud.on(kComplete, [&polls](const CloudRequest &) {
+            if (polls.fetch_add(1) == 0)
+                return CloudReply::envelope("000000", {{"status", "0"}});
+            return CloudReply::heldBackUntilReleased(CloudReply::envelope("000000", {{"status", "1"}}));
+        });
+        QVERIFY(insertRecord(synced("r1", "c-r1")));
+        m_service->addTask(AsrTaskEntity(QStringLiteral("r1"), QStringLiteral("en-US"), -1));
+        doWork();
+        QTRY_COMPARE_WITH_TIMEOUT(m_cloud.heldCount(), 1, 10000);
+        QTest::qWait(800); // eight poll intervals
+        QCOMPARE(m_cloud.requests(kComplete).size(), 2);
+        QVERIFY(m_done->lines().isEmpty());
+        m_cloud.releaseHeld();
+        QTRY_COMPARE_WITH_TIMEOUT(m_done->lines(), QStringList{"r1|true|false"}, 10000);
+        QCOMPARE(m_cloud.requests(kComplete).size(), 2);
+    }
+
+    void detailIsWrittenUnderTheJobsRecord()
+    {
+        scriptCloud({"1"});
+        m_cloud.on(kDetail, [](const CloudRequest &) { return CloudReply::envelope("000000", detailOf("r9")); });
+        QVERIFY(insertRecord(synced("r1", "c-r1")));
+        QVERIFY(insertRecord(synced("r9", "c-r9")));
+        m_service->addTask(AsrTaskEntity(QStringLiteral("r1"), QStringLiteral("en-US"), -1));
+        doWork();
+        QTRY_COMPARE_WITH_TIMEOUT(m_done->lines(), QStringList{"r1|true|false"}, 10000);
+        QCOMPARE(loadRecord("r1").TITLE, QStringLiteral("It's the title"));
+        QCOMPARE(loadRecord("r9").TITLE, QStringLiteral("Meeting"));
+        const QList<SentenceEntity> sentences = Dbmanager::instance()->sentenceDAO("main", false).loadByRecord("r1");
+        QCOMPARE(sentences.size(), 2);
+        QCOMPARE(sentences[0].ID, QStringLiteral("r1_1"));
+        QVERIFY(Dbmanager::instance()->sentenceDAO("main", false).loadByRecord("r9").isEmpty());
     }
 
     void failuresEndTheJobOnce_data()

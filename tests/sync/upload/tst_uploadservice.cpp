@@ -14,8 +14,12 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QJsonArray>
 #include <QtEndian>
+
+#include <sys/mount.h>
+#include <unistd.h>
 
 Q_DECLARE_METATYPE(CloudReply)
 
@@ -52,6 +56,16 @@ quint32 le32(const QByteArray &bytes, int offset)
 quint16 le16(const QByteArray &bytes, int offset)
 {
     return qFromLittleEndian<quint16>(bytes.constData() + offset);
+}
+
+// Set for the copy of this test that runs in a private mount namespace: the outer namespace.
+const char *const kOuterMountNamespace = "NERBO_TEST_OUTER_MOUNT_NS";
+
+QByteArray mountNamespace()
+{
+    char link[128] = {};
+    const ssize_t n = ::readlink("/proc/self/ns/mnt", link, sizeof link - 1);
+    return n > 0 ? QByteArray(link, int(n)) : QByteArray();
 }
 
 } // namespace
@@ -144,6 +158,7 @@ private slots:
         m_cloud.reset();
         m_store.setMode(FakeObjectStore::Mode::Store);
         Vorx_oss::setTransferTimeoutMs(Vorx_oss::DefaultTransferTimeoutMs);
+        UploadService::setRequestTimeoutMs(UploadService::DefaultRequestTimeoutMs);
         m_service.reset(new UploadService);
         m_states.reset(new SignalLines(m_service.get(), &UploadService::sg_notifyState));
         m_mp3s.reset(new SignalLines(m_service.get(), &UploadService::sg_uploadMP3Completed));
@@ -203,11 +218,20 @@ private slots:
         QCOMPARE(UploadService::wavPathOf(source), wav);
     }
 
+    void callRecordingGoesUpWhole_data()
+    {
+        QTest::addColumn<int>("micSamples");
+        QTest::addColumn<int>("speakerSamples");
+        QTest::newRow("longer microphone") << 3000 << 1700;
+        QTest::newRow("longer speaker") << 1700 << 3000;
+    }
     void callRecordingGoesUpWhole()
     {
+        QFETCH(int, micSamples);
+        QFETCH(int, speakerSamples);
         scriptHappyCloud();
         LogCapture log;
-        const RecordEntity record = addRecord(QStringLiteral("r1"), 0, 3000, 1700);
+        const RecordEntity record = addRecord(QStringLiteral("r1"), 0, micSamples, speakerSamples);
         m_service->addTask(record.ID);
         doWork();
         QCOMPARE(m_service->workingRid(), record.ID);
@@ -218,8 +242,10 @@ private slots:
         const QByteArray mic = readFile(record.FILEPATHMIC);
         const QByteArray speaker = readFile(record.FILEPATHSPEAKER);
         const QByteArray mixed = readFile(SystemConfig::pcmFilePath(record.ID));
-        QCOMPARE(mixed.size(), mic.size());
-        for (int i : {0, 1, 1699, 1700, 2999}) {
+        QCOMPARE(mixed.size(), std::max(mic.size(), speaker.size()));
+        const int shorter = std::min(micSamples, speakerSamples);
+        const int longer = std::max(micSamples, speakerSamples);
+        for (int i : {0, 1, shorter - 1, shorter, longer - 1}) {
             const qint16 expected = qint16((int(sampleAt(mic, i)) + int(sampleAt(speaker, i))) / 2);
             QCOMPARE(sampleAt(mixed, i), expected);
         }
@@ -350,17 +376,25 @@ private slots:
     void transportErrorsAnnounceTheirText_data()
     {
         QTest::addColumn<QString>("failing");
+        QTest::addColumn<CloudReply>("reply");
         QTest::addColumn<int>("state");
-        QTest::newRow("cloud space") << kSpace << 0;
-        QTest::newRow("permission") << kPermission << 0;
-        QTest::newRow("sync") << kSync << 4;
+        const CloudReply broken = CloudReply::httpStatus(502, "bad gateway");
+        QTest::newRow("cloud space") << kSpace << broken << 0;
+        QTest::newRow("permission") << kPermission << broken << 0;
+        QTest::newRow("sync") << kSync << broken << 4;
+        // A cloud that takes the request and never answers.
+        QTest::newRow("cloud space silent") << kSpace << CloudReply::noReply() << 0;
+        QTest::newRow("permission silent") << kPermission << CloudReply::noReply() << 0;
+        QTest::newRow("sync silent") << kSync << CloudReply::noReply() << 4;
     }
     void transportErrorsAnnounceTheirText()
     {
         QFETCH(QString, failing);
+        QFETCH(CloudReply, reply);
         QFETCH(int, state);
         scriptHappyCloud();
-        m_cloud.reply(failing, CloudReply::httpStatus(502, "bad gateway"));
+        UploadService::setRequestTimeoutMs(400);
+        m_cloud.reply(failing, reply);
         addRecord(QStringLiteral("r1"), 1);
         m_service->addTask(QStringLiteral("r1"));
         doWork();
@@ -379,6 +413,70 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m_states->lines(), QStringList{"0|PCM1 OPEN Error |gone"}, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(m_service->workingRid(), QString(), 5000);
         QCOMPARE(m_cloud.requestCount(), 0);
+    }
+
+    void fullDiskFailsTheMix()
+    {
+        const QByteArray outer = qgetenv(kOuterMountNamespace);
+        if (outer.isEmpty()) {
+            // This test again, in a private mount namespace where a small file system can be
+            // laid over the audio folder without touching the machine's.
+            QProcess probe;
+            probe.start(QStringLiteral("unshare"), {QStringLiteral("-m"), QStringLiteral("true")});
+            if (!probe.waitForFinished(10000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+                QSKIP("needs unshare -m (root) for a private mount namespace: not permitted here");
+            QProcess copy;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QString::fromLatin1(kOuterMountNamespace), QString::fromLatin1(mountNamespace()));
+            copy.setProcessEnvironment(environment);
+            copy.setProcessChannelMode(QProcess::MergedChannels);
+            copy.start(QStringLiteral("unshare"), {QStringLiteral("-m"), QStringLiteral("--propagation"),
+                                                   QStringLiteral("private"), QCoreApplication::applicationFilePath(),
+                                                   QStringLiteral("fullDiskFailsTheMix")});
+            QVERIFY(copy.waitForFinished(60000));
+            const QString output = QString::fromLocal8Bit(copy.readAll());
+            const int skip = output.indexOf(QLatin1String("SKIP   : "));
+            if (skip >= 0)
+                QSKIP(qPrintable(output.mid(skip, output.indexOf(QLatin1Char('\n'), skip) - skip)));
+            QVERIFY2(copy.exitStatus() == QProcess::NormalExit && copy.exitCode() == 0, qPrintable(output));
+            QVERIFY2(output.contains(QLatin1String("PASS   : TestUploadService::fullDiskFailsTheMix()")),
+                     qPrintable(output));
+            return;
+        }
+
+        // The copy: never mount anything in the namespace of the machine.
+        QVERIFY(!mountNamespace().isEmpty() && mountNamespace() != outer);
+        if (::mount("nerbo-full", QFile::encodeName(m_audio).constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k") != 0)
+            QSKIP(qPrintable(QStringLiteral("a tmpfs cannot be mounted over the audio folder: %1").arg(qt_error_string(errno))));
+        struct Unmount
+        {
+            QByteArray path;
+            ~Unmount() { ::umount2(path.constData(), MNT_DETACH); }
+        } unmount{QFile::encodeName(m_audio)};
+
+        // The tracks lie elsewhere; their mix (200 KB) cannot fit in the audio folder.
+        const QString tracks = TestEnvironment::freshFolder(QStringLiteral("tracks"));
+        RecordEntity record;
+        record.ID = QStringLiteral("r1");
+        record.USERID = QStringLiteral("u1");
+        record.DURATION = 6;
+        record.RECORDTYPE = 0;
+        record.FILEPATHMIC = tracks + QStringLiteral("/r1_mic.pcm");
+        record.FILEPATHSPEAKER = tracks + QStringLiteral("/r1_speaker.pcm");
+        QVERIFY(writeFile(record.FILEPATHMIC, tone(100000, 1)));
+        QVERIFY(writeFile(record.FILEPATHSPEAKER, tone(90000, 2)));
+        QVERIFY(insertRecord(record));
+        scriptHappyCloud();
+        m_service->addTask(record.ID);
+        doWork();
+        QTRY_COMPARE_WITH_TIMEOUT(m_states->lines(), QStringList{"0|MixPcm WRITE Error |r1"}, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_service->workingRid(), QString(), 5000);
+        QTest::qWait(300); // nothing goes on after the failure
+        QCOMPARE(m_states->lines().size(), 1);
+        QVERIFY(m_mp3s->lines().isEmpty());
+        QCOMPARE(m_cloud.requestCount(), 0);
+        QVERIFY(!QFile::exists(SystemConfig::pcmFilePath(record.ID)));
+        QVERIFY(!QFile::exists(SystemConfig::mp3FilePath(record.ID)));
     }
 
     void recordsLeftAloneWithoutASignal_data()

@@ -2,6 +2,8 @@
 
 #include "cloud/entity/BaseEntity.h"
 
+#include <QMetaType>
+
 // One headset or earbud pair as the cloud records it.
 class BindDeviceInfoBean final : public BaseEntity
 {
@@ -16,3 +18,5 @@ public:
     QString right_sn;
     QString sn; // the device or its case
 };
+
+Q_DECLARE_METATYPE(BindDeviceInfoBean)
