@@ -514,6 +514,32 @@ private slots:
             QVERIFY(child("emptyLabel")->isVisible());
     }
 
+    void aFailedLocalClearKeepsTheAudioFiles()
+    {
+        m_cloud.reply(kClear, CloudReply::envelope(kOk, QJsonObject{{QStringLiteral("update_time"), 5}}));
+        makeView();
+        m_presenter.reset(); // the view on its own
+        const QString file = SystemConfig::audioPath() + QStringLiteral("locked-mic.pcm");
+        QVERIFY(writeFile(file, 64));
+        RecordEntity binned = record(QStringLiteral("locked"), 5000);
+        binned.RECYCLE_FLAG = 1;
+        binned.FILEPATHMIC = file;
+        records().insertList({binned});
+        QSqlDatabase main = QSqlDatabase::database(QStringLiteral("main"));
+        QVERIFY(QSqlQuery(main).exec(QStringLiteral(
+            "CREATE TRIGGER upkeep_locked BEFORE DELETE ON t_record BEGIN SELECT RAISE(ABORT, 'locked'); END")));
+        QTest::mouseClick(child("recycleTab"), Qt::LeftButton);
+        QTest::mouseClick(child("emptyTrash"), Qt::LeftButton);
+        auto *dialog = m_view->findChild<MaterialRecycleBinClearDialog *>();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("dialog-confirm")), Qt::LeftButton);
+        const bool dropped = QSqlQuery(main).exec(QStringLiteral("DROP TRIGGER upkeep_locked"));
+        QVERIFY(dropped);
+        QCOMPARE(records().load(QStringLiteral("locked")).ID, QStringLiteral("locked"));
+        QVERIFY(QFile::exists(file));
+        QTRY_COMPARE(m_cloud.requests(kClear).size(), 1);
+    }
+
     void repairFillsDurationSizesAndPreview()
     {
         makeView();
