@@ -22,8 +22,10 @@ void DeleteRecordPopupDialog::getView()
     confirm->setObjectName(QStringLiteral("delete"));
     confirm->setFixedSize(50, 32);
     confirm->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    PopupButtonStyles::confirmPanel(root, tr("Are you sure to delete the record?"), 32,
-                                    tr("This record will be moved to the recycle bin and will be permanently deleted after 30 days."), 22, cancel, confirm);
+    PopupButtonStyles::confirmPanel(
+        root, tr("Are you sure to delete the record?"), 32,
+        tr("This record will be moved to the recycle bin and will be permanently deleted after 30 days."), 22, cancel,
+        confirm);
     connect(cancel, &ClickLabel::clicked, this, &DeleteRecordPopupDialog::closePop);
     connect(confirm, &ClickLabel::clicked, this, [this] {
         emit sg_confirmBase();

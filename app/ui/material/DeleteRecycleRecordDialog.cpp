@@ -23,7 +23,8 @@ void DeleteRecycleRecordDialog::getView()
     confirm->setFixedSize(50, 32);
     confirm->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     PopupButtonStyles::confirmPanel(root, tr("Are you sure to delete the record?"), 32,
-                                    tr("The file will be permanently deleted and this operation cannot be undone."), 32, cancel, confirm);
+                                    tr("The file will be permanently deleted and this operation cannot be undone."), 32,
+                                    cancel, confirm);
     connect(cancel, &ClickLabel::clicked, this, &DeleteRecycleRecordDialog::closePop);
     connect(confirm, &ClickLabel::clicked, this, [this] {
         emit sg_confirmBase();

@@ -163,9 +163,9 @@ void ExportPopupDialog::changeFolder()
 {
     const FolderChooser &chooser = exportFolderChooser();
     const QString caption = tr("Select a directory");
-    const QString folder = chooser ? chooser(this, caption, m_folder)
-                                   : QFileDialog::getExistingDirectory(this, caption, m_folder,
-                                                                       QFileDialog::ShowDirsOnly);
+    const QString folder = chooser
+                               ? chooser(this, caption, m_folder)
+                               : QFileDialog::getExistingDirectory(this, caption, m_folder, QFileDialog::ShowDirsOnly);
     if (!folder.isEmpty()) {
         m_folder = folder;
         SystemConfig::setCacheLastDownloadPath(folder);

@@ -48,9 +48,9 @@ void ExportingPopupDialog::getView()
     m_bar->setOrientation(Qt::Horizontal);
     m_bar->setRange(0, 100);
     m_bar->setValue(0);
-    m_bar->setStyleSheet(QStringLiteral(
-        "QProgressBar{background: #EEEEEE;border-radius: 5px;border-style:outset;border: "
-        "0px;}QProgressBar::chunk{background-color:#086DE6;border-radius: 3px;margin:2px;}"));
+    m_bar->setStyleSheet(
+        QStringLiteral("QProgressBar{background: #EEEEEE;border-radius: 5px;border-style:outset;border: "
+                       "0px;}QProgressBar::chunk{background-color:#086DE6;border-radius: 3px;margin:2px;}"));
     column->addWidget(m_bar);
     row->addLayout(column, 1);
 }

@@ -26,10 +26,9 @@ QString playSettingValue(const char *key, const char *fallback)
 
 } // namespace
 
-const QStringList MaterialPlaySettingMenu::SpeedValues{QStringLiteral("0.25"), QStringLiteral("0.5"),
-                                                       QStringLiteral("0.75"), QStringLiteral("1"),
-                                                       QStringLiteral("1.25"), QStringLiteral("1.5"),
-                                                       QStringLiteral("2")};
+const QStringList MaterialPlaySettingMenu::SpeedValues{
+    QStringLiteral("0.25"), QStringLiteral("0.5"), QStringLiteral("0.75"), QStringLiteral("1"),
+    QStringLiteral("1.25"), QStringLiteral("1.5"), QStringLiteral("2")};
 
 MaterialPlaySettingMenu::MaterialPlaySettingMenu(QWidget *parent) : QMenu(parent)
 {
@@ -109,10 +108,10 @@ MaterialPlaySettingMenu::MaterialPlaySettingMenu(QWidget *parent) : QMenu(parent
     m_smart->setContentsMargins(0, 0, 0, 0);
     m_smart->setLayoutDirection(Qt::LeftToRight);
     m_smart->setProperty("class", QStringLiteral("t_14"));
-    m_smart->setStyleSheet(QStringLiteral(
-        "QCheckBox::indicator{width: 20px;height: 20px;}QCheckBox::indicator:unchecked{image: "
-        "url(:/img/Resources/image/ic_check_nor.png);}QCheckBox::indicator:checked{image: "
-        "url(:/img/Resources/image/ic_check_sel.png);}"));
+    m_smart->setStyleSheet(
+        QStringLiteral("QCheckBox::indicator{width: 20px;height: 20px;}QCheckBox::indicator:unchecked{image: "
+                       "url(:/img/Resources/image/ic_check_nor.png);}QCheckBox::indicator:checked{image: "
+                       "url(:/img/Resources/image/ic_check_sel.png);}"));
     switchColumn->addWidget(m_smart);
     auto *description =
         new QLabel(tr("This feature analyzes recorded content based on machine learning, skips noises and empty "
@@ -166,8 +165,9 @@ void MaterialPlaySettingMenu::onSmartPlayback(bool checked)
 {
     VorxSetting::instance()->setCommonValue(QLatin1String(SettingKeys::RecordPlayAi),
                                             checked ? QStringLiteral("1") : QStringLiteral("0"));
-    OpcodeManager::instance()->addEvent(QStringLiteral("K0026"),
-                                        {{QStringLiteral("state"), checked ? QStringLiteral("开启") : QStringLiteral("关闭")}});
+    OpcodeManager::instance()->addEvent(
+        QStringLiteral("K0026"),
+        {{QStringLiteral("state"), checked ? QStringLiteral("开启") : QStringLiteral("关闭")}});
 }
 
 bool MaterialPlaySettingMenu::eventFilter(QObject *watched, QEvent *event)

@@ -15,10 +15,15 @@ void MaterialRecycleBinClearDialog::getView()
 {
     if (root->layout())
         return;
-    QPushButton *cancel = PopupButtonStyles::push(tr("Cancel"), QStringLiteral("dialog-cancel"), PopupButtonStyles::PlainPush, root);
-    QPushButton *confirm = PopupButtonStyles::push(tr("Empty"), QStringLiteral("dialog-confirm"), PopupButtonStyles::RedPush, root);
+    QPushButton *cancel =
+        PopupButtonStyles::push(tr("Cancel"), QStringLiteral("dialog-cancel"), PopupButtonStyles::PlainPush, root);
+    QPushButton *confirm =
+        PopupButtonStyles::push(tr("Empty"), QStringLiteral("dialog-confirm"), PopupButtonStyles::RedPush, root);
     confirm->setDefault(true);
-    PopupButtonStyles::confirmPanel(root, tr("Are you sure to empty Trash?"), 0, tr("If so, all records in the recycle bin are permanently deleted and this operation cannot be undone."), 32, cancel, confirm);
+    PopupButtonStyles::confirmPanel(
+        root, tr("Are you sure to empty Trash?"), 0,
+        tr("If so, all records in the recycle bin are permanently deleted and this operation cannot be undone."), 32,
+        cancel, confirm);
     connect(cancel, &QPushButton::clicked, this, &MaterialRecycleBinClearDialog::hide);
     connect(confirm, &QPushButton::clicked, this, [this] {
         hide();

@@ -195,32 +195,31 @@ void RecordCategorySelectDialog::updateCategory()
         ids << record.ID;
     const QString chosen = m_chosenId;
     const QPointer<RecordCategorySelectDialog> self(this);
-    RecordCategoryRequest::post(ChangePath,
-                                QJsonObject{{QStringLiteral("category_id"), chosen},
-                                            {QStringLiteral("record_id"), m_cloudIds.join(QLatin1Char(','))},
-                                            {QStringLiteral("update_time"), QStringLiteral("0")}},
-                                [self, ids, chosen](QByteArray data) {
-                                    CloudRecordSyncBean bean;
-                                    ResponseResult result;
-                                    result.bean = &bean;
-                                    if (!parseResponse(data, result)) {
-                                        Toast::instance()->show(2, result.desc);
-                                        return;
-                                    }
-                                    const QString time = QString::number(bean.update_time);
-                                    const RecordDAO dao =
-                                        Dbmanager::instance()->recordDAO(QStringLiteral("main"), false);
-                                    for (const QString &id : ids)
-                                        dao.update(id, {{QStringLiteral("CATEGORYID"), chosen},
-                                                        {QStringLiteral("UPDATETIME"), time},
-                                                        {QStringLiteral("UPDATETIMELOCAL"), time}});
-                                    VorxSetting::instance()->setCommonValue(
-                                        QLatin1String(SettingKeys::CloudRecordListUpdateTime), time);
-                                    if (self)
-                                        self->moved();
-                                    else
-                                        Toast::instance()->show(1, tr("Moved to the new group"));
-                                });
+    RecordCategoryRequest::post(
+        ChangePath,
+        QJsonObject{{QStringLiteral("category_id"), chosen},
+                    {QStringLiteral("record_id"), m_cloudIds.join(QLatin1Char(','))},
+                    {QStringLiteral("update_time"), QStringLiteral("0")}},
+        [self, ids, chosen](QByteArray data) {
+            CloudRecordSyncBean bean;
+            ResponseResult result;
+            result.bean = &bean;
+            if (!parseResponse(data, result)) {
+                Toast::instance()->show(2, result.desc);
+                return;
+            }
+            const QString time = QString::number(bean.update_time);
+            const RecordDAO dao = Dbmanager::instance()->recordDAO(QStringLiteral("main"), false);
+            for (const QString &id : ids)
+                dao.update(id, {{QStringLiteral("CATEGORYID"), chosen},
+                                {QStringLiteral("UPDATETIME"), time},
+                                {QStringLiteral("UPDATETIMELOCAL"), time}});
+            VorxSetting::instance()->setCommonValue(QLatin1String(SettingKeys::CloudRecordListUpdateTime), time);
+            if (self)
+                self->moved();
+            else
+                Toast::instance()->show(1, tr("Moved to the new group"));
+        });
 }
 
 void RecordCategorySelectDialog::moved()

@@ -138,7 +138,8 @@ const AssetTable libraryDialogIcons([] {
         icon("ic_role_w_d.png", 16, 16, [](QPainter &p, const QRectF &a) { drawLibraryDialogPeople(p, a, kPale); }),
         icon("ic_trans_to_w.png", 16, 16, [](QPainter &p, const QRectF &a) { drawTranslate(p, a, kInk); }),
         icon("ic_trans_to_w_d.png", 16, 16, [](QPainter &p, const QRectF &a) { drawTranslate(p, a, kPale); }),
-        icon("ic_group_edit.png", 16, 16, [](QPainter &p, const QRectF &a) { drawLibraryDialogFolderMove(p, a, kInk); }),
+        icon("ic_group_edit.png", 16, 16,
+             [](QPainter &p, const QRectF &a) { drawLibraryDialogFolderMove(p, a, kInk); }),
         icon("ic_group_more.png", 16, 16, [](QPainter &p, const QRectF &a) { drawLibraryDialogWidth(p, a, kInk); }),
     };
 });

@@ -136,17 +136,21 @@ private slots:
         QTest::newRow("to the recycle bin")
             << Kind::Delete << "Are you sure to delete the record?"
             << "This record will be moved to the recycle bin and will be permanently deleted after 30 days."
-            << "Cancel" << "Delete" << QColor(0xDF, 0x3B, 0x3B);
+            << "Cancel"
+            << "Delete" << QColor(0xDF, 0x3B, 0x3B);
         QTest::newRow("for good") << Kind::DeleteForGood << "Are you sure to delete the record?"
                                   << "The file will be permanently deleted and this operation cannot be undone."
-                                  << "Cancel" << "Delete" << QColor(0xDF, 0x3B, 0x3B);
+                                  << "Cancel"
+                                  << "Delete" << QColor(0xDF, 0x3B, 0x3B);
         QTest::newRow("empty the recycle bin")
             << Kind::ClearBin << "Are you sure to empty Trash?"
             << "If so, all records in the recycle bin are permanently deleted and this operation cannot be undone."
-            << "Cancel" << "Empty" << QColor(0xDF, 0x3B, 0x3B);
+            << "Cancel"
+            << "Empty" << QColor(0xDF, 0x3B, 0x3B);
         QTest::newRow("leave edit mode") << Kind::EditExit << "Exit edit mode?"
                                          << "After you exit the edit mode, the modified content will not be saved."
-                                         << "Cancel" << "Exit" << QColor(0xDF, 0x3B, 0x3B);
+                                         << "Cancel"
+                                         << "Exit" << QColor(0xDF, 0x3B, 0x3B);
     }
     void panelsFollowTheirTables()
     {
@@ -175,7 +179,8 @@ private slots:
         QVERIFY(WidgetGrab::hasContent(image));
         const QPoint inConfirm = confirm->geometry().topLeft() + QPoint(4, confirm->height() / 2);
         // Red, or its hover red where the pointer rests.
-        QVERIFY2(WidgetGrab::near(image, inConfirm, confirmColour) || WidgetGrab::near(image, inConfirm, QColor(0xF2, 0x6D, 0x6D)),
+        QVERIFY2(WidgetGrab::near(image, inConfirm, confirmColour) ||
+                     WidgetGrab::near(image, inConfirm, QColor(0xF2, 0x6D, 0x6D)),
                  qPrintable(WidgetGrab::pixel(image, inConfirm).name()));
         QVERIFY(WidgetGrab::near(image, QPoint(12, 12), QColor(0xF9, 0xF9, 0xF9)));
     }
@@ -274,7 +279,8 @@ private slots:
         BasePopupDialog *raw = dialog.data();
         const auto note = [&visibleSeen, raw] { visibleSeen = raw->isVisible() ? 1 : 0; };
         if (kind == Kind::ClearBin)
-            connect(static_cast<MaterialRecycleBinClearDialog *>(raw), &MaterialRecycleBinClearDialog::sg_clear, this, note);
+            connect(static_cast<MaterialRecycleBinClearDialog *>(raw), &MaterialRecycleBinClearDialog::sg_clear, this,
+                    note);
         else
             connect(static_cast<DetailEditExitDialog *>(raw), &DetailEditExitDialog::sg_confirm, this, note);
         QTest::mouseClick(confirmOf(raw, kind), Qt::LeftButton);

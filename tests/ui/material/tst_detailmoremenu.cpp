@@ -141,12 +141,15 @@ private slots:
         }
         auto *menu = new DetailMoreMenu(m_host.get());
         menu->setRecordId(id);
-        QCOMPARE(entries(menu), (QStringList{"Distinguish speaker", "Translate", "Move group", "Page width", "-", "[widget]"}));
+        QCOMPARE(entries(menu),
+                 (QStringList{"Distinguish speaker", "Translate", "Move group", "Page width", "-", "[widget]"}));
         QCOMPARE(menu->roleAction()->isEnabled(), role);
         QVERIFY(sameIcon(menu->roleAction()->icon(), image(role ? "ic_role_w.png" : "ic_role_w_d.png")));
         QCOMPARE(menu->translateAction()->isEnabled(), translate);
-        QVERIFY(sameIcon(menu->translateAction()->icon(), image(translate ? "ic_trans_to_w.png" : "ic_trans_to_w_d.png")));
-        QCOMPARE(menu->translateAction()->toolTip(), translate ? QStringLiteral("Translate") : QStringLiteral("No content"));
+        QVERIFY(
+            sameIcon(menu->translateAction()->icon(), image(translate ? "ic_trans_to_w.png" : "ic_trans_to_w_d.png")));
+        QCOMPARE(menu->translateAction()->toolTip(),
+                 translate ? QStringLiteral("Translate") : QStringLiteral("No content"));
         for (QAction *action : menu->actions()) {
             if (action != menu->roleAction() && action != menu->translateAction())
                 QVERIFY(action->isEnabled());
@@ -211,7 +214,7 @@ private slots:
         QStringList seen;
         connect(menu, &DetailMoreMenu::sg_materialWidthChange, this, [&seen](int type) {
             seen << QStringLiteral("%1 %2").arg(type).arg(
-                        VorxSetting::instance()->getCommonValue(QLatin1String(SettingKeys::MaterialWidthType)));
+                VorxSetting::instance()->getCommonValue(QLatin1String(SettingKeys::MaterialWidthType)));
         });
         execWith(menu, [menu, entry] {
             menu->setActiveAction(menu->pageWidthMenu()->menuAction());

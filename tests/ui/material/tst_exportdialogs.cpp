@@ -28,7 +28,8 @@ QWidget *panelOf(QWidget *dialog)
 // Blue or its hover blue at a point of a grab.
 bool blueAt(const QImage &image, const QPoint &at)
 {
-    return WidgetGrab::near(image, at, QColor(0x08, 0x6D, 0xE6)) || WidgetGrab::near(image, at, QColor(0x4F, 0x9A, 0xF6));
+    return WidgetGrab::near(image, at, QColor(0x08, 0x6D, 0xE6)) ||
+           WidgetGrab::near(image, at, QColor(0x4F, 0x9A, 0xF6));
 }
 
 } // namespace
@@ -51,7 +52,10 @@ class TestExportDialogs : public QObject
         return dialog;
     }
     QLabel *folderOf(ExportPopupDialog *dialog) { return dialog->findChild<QLabel *>(QStringLiteral("exportFolder")); }
-    void click(QWidget *dialog, const char *name) { QTest::mouseClick(dialog->findChild<QWidget *>(QLatin1String(name)), Qt::LeftButton); }
+    void click(QWidget *dialog, const char *name)
+    {
+        QTest::mouseClick(dialog->findChild<QWidget *>(QLatin1String(name)), Qt::LeftButton);
+    }
 
 private slots:
     void initTestCase()
@@ -108,7 +112,8 @@ private slots:
 
     void aLongFolderIsElidedAtItsEnd()
     {
-        const QString folder = QStringLiteral("/home/someone/") + QString(20, QLatin1Char('x')) + QStringLiteral("/a very long folder name for exports/end");
+        const QString folder = QStringLiteral("/home/someone/") + QString(20, QLatin1Char('x')) +
+                               QStringLiteral("/a very long folder name for exports/end");
         SystemConfig::setCacheLastDownloadPath(folder);
         auto *dialog = open(new ExportPopupDialog(m_host.get()));
         QLabel *label = folderOf(dialog);
@@ -139,7 +144,8 @@ private slots:
         const QImage image = WidgetGrab::grab(panelOf(dialog), QStringLiteral("choice"));
         QVERIFY(WidgetGrab::hasContent(image));
         QWidget *option = dialog->findChild<QWidget *>(QStringLiteral("exportOption0"));
-        QVERIFY(WidgetGrab::near(image, option->geometry().topLeft() + QPoint(option->width() - 6, option->height() / 2),
+        QVERIFY(WidgetGrab::near(image,
+                                 option->geometry().topLeft() + QPoint(option->width() - 6, option->height() / 2),
                                  QColor(0xDB, 0xDB, 0xDB)));
         // The selected option's radio is the blue one.
         QWidget *radio = option->findChild<QWidget *>(QStringLiteral("exportRadio"));
@@ -171,7 +177,11 @@ private slots:
             QCOMPARE(radios.at(i)->isEnabled(), i == type);
         QStringList seen;
         connect(dialog, &ExportPopupDialog::sg_export, this, [&seen, dialog](const QString &dir, ushort kind) {
-            seen << QStringLiteral("%1 %2 %3 %4").arg(dir).arg(kind).arg(dialog->isVisible()).arg(events().join(QLatin1Char(';')));
+            seen << QStringLiteral("%1 %2 %3 %4")
+                        .arg(dir)
+                        .arg(kind)
+                        .arg(dialog->isVisible())
+                        .arg(events().join(QLatin1Char(';')));
         });
         click(dialog, "ok");
         QCOMPARE(seen, QStringList{QStringLiteral("/srv/out %1 0 K0022 {\"method\":\"%2\"}").arg(type).arg(method)});
@@ -243,7 +253,8 @@ private slots:
         QVERIFY(WidgetGrab::hasContent(image));
         auto *bar = dialog->findChild<QProgressBar *>(QStringLiteral("exportProgress"));
         const QRect barRect(bar->mapTo(panel, QPoint(0, 0)), bar->size());
-        QVERIFY(WidgetGrab::near(image, QPoint(barRect.left() + barRect.width() / 4, barRect.center().y()), QColor(0x08, 0x6D, 0xE6)));
+        QVERIFY(WidgetGrab::near(image, QPoint(barRect.left() + barRect.width() / 4, barRect.center().y()),
+                                 QColor(0x08, 0x6D, 0xE6)));
         QVERIFY(WidgetGrab::near(image, QPoint(barRect.right() - 6, barRect.center().y()), QColor(0xEE, 0xEE, 0xEE)));
     }
 
@@ -282,7 +293,8 @@ private slots:
         QTest::addColumn<int>("reasonHeight");
         QTest::addColumn<bool>("wrapped");
         QTest::newRow("one line") << "Insufficient disk space. Retry after freeing up." << 0 << 20 << false;
-        QTest::newRow("two lines") << "The folder for export does not exist. Change the folder and then try again." << 1 << 40 << true;
+        QTest::newRow("two lines") << "The folder for export does not exist. Change the folder and then try again." << 1
+                                   << 40 << true;
     }
     void failureLaysOutItsReason()
     {

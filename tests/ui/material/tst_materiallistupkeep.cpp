@@ -147,7 +147,8 @@ class TestMaterialListUpkeep : public QObject
     void clickRow(QListWidget *list, int row)
     {
         list->scrollToItem(list->item(row));
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(list->item(row)).center());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          list->visualItemRect(list->item(row)).center());
     }
 
 private slots:
@@ -235,9 +236,12 @@ private slots:
         QTest::addColumn<QString>("state");
         QTest::addColumn<QString>("logged");
         QTest::addColumn<int>("categoryRequests");
-        QTest::newRow("spinner turning") << "spinning" << "Key_F5: refreshing, return" << 0;
-        QTest::newRow("transcript edited") << "editing" << "Key_F5: editing, return" << 0;
-        QTest::newRow("idle") << "idle" << "" << 1;
+        QTest::newRow("spinner turning") << "spinning"
+                                         << "Key_F5: refreshing, return" << 0;
+        QTest::newRow("transcript edited") << "editing"
+                                           << "Key_F5: editing, return" << 0;
+        QTest::newRow("idle") << "idle"
+                              << "" << 1;
     }
     void f5()
     {
@@ -560,7 +564,8 @@ private slots:
         empty.DURATION = 0;
         empty.FILEPATHMIC = folder + QStringLiteral("/missing.pcm");
         records().insertList({scene, captions, empty});
-        Dbmanager::instance()->sentenceDAO(QStringLiteral("main"), false)
+        Dbmanager::instance()
+            ->sentenceDAO(QStringLiteral("main"), false)
             .insertList({sentence(QStringLiteral("scene"), 2, QString(35, QLatin1Char('b'))),
                          sentence(QStringLiteral("scene"), 1, QString(12, QLatin1Char('a'))),
                          sentence(QStringLiteral("scene"), 3, QStringLiteral("never"))});

@@ -113,8 +113,9 @@ private slots:
         MaterialPlaySettingMenu *menu = open();
         QSignalSpy speed(menu, &MaterialPlaySettingMenu::sg_playSpeed);
         QStringList seen;
-        connect(menu, &MaterialPlaySettingMenu::sg_playSpeed, this,
-                [&seen] { seen << common(SettingKeys::RecordPlaySpeed) + QLatin1Char(' ') + events().join(QLatin1Char(';')); });
+        connect(menu, &MaterialPlaySettingMenu::sg_playSpeed, this, [&seen] {
+            seen << common(SettingKeys::RecordPlaySpeed) + QLatin1Char(' ') + events().join(QLatin1Char(';'));
+        });
         QTest::mouseClick(menu->findChild<HClickLabel *>(QStringLiteral("speedDot6")), Qt::LeftButton);
         QCOMPARE(seen, QStringList{"2 K0025 {\"speed\":\"2\"}"});
         QCOMPARE(marked(menu), 6);
@@ -131,9 +132,12 @@ private slots:
         QTest::addColumn<bool>("checked");
         QTest::addColumn<QString>("after");
         QTest::addColumn<QString>("event");
-        QTest::newRow("on, switched off") << "1" << true << "0" << "K0026 {\"state\":\"关闭\"}";
-        QTest::newRow("off, switched on") << "0" << false << "1" << "K0026 {\"state\":\"开启\"}";
-        QTest::newRow("none, switched on") << QString() << false << "1" << "K0026 {\"state\":\"开启\"}";
+        QTest::newRow("on, switched off") << "1" << true << "0"
+                                          << "K0026 {\"state\":\"关闭\"}";
+        QTest::newRow("off, switched on") << "0" << false << "1"
+                                          << "K0026 {\"state\":\"开启\"}";
+        QTest::newRow("none, switched on") << QString() << false << "1"
+                                           << "K0026 {\"state\":\"开启\"}";
     }
     void openingStoresNothingAndTheSwitchRecordsItsState()
     {

@@ -82,7 +82,8 @@ class TestRecordCategorySelect : public QObject
 
     void pick(int row)
     {
-        QTest::mouseClick(list()->viewport(), Qt::LeftButton, Qt::NoModifier, list()->visualItemRect(list()->item(row)).center());
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          list()->visualItemRect(list()->item(row)).center());
     }
 
     void clickOk() { QTest::mouseClick(m_dialog->findChild<ClickLabel *>(QStringLiteral("ok")), Qt::LeftButton); }
@@ -114,8 +115,8 @@ private slots:
         QTest::addColumn<QStringList>("cloudIds");
         QTest::newRow("no group") << QStringList{"a", "b:"} << "" << QStringList{"All records*", "Work", "Travel"}
                                   << QStringList();
-        QTest::newRow("one group") << QStringList{"a:w:ra", "b:w"} << "w" << QStringList{"All records", "Work*", "Travel"}
-                                   << QStringList{"ra"};
+        QTest::newRow("one group") << QStringList{"a:w:ra", "b:w"} << "w"
+                                   << QStringList{"All records", "Work*", "Travel"} << QStringList{"ra"};
         QTest::newRow("two groups") << QStringList{"a:w:ra", "b:t:rb"} << "-1"
                                     << QStringList{"All records", "Work", "Travel"} << QStringList{"ra", "rb"};
     }
@@ -276,10 +277,12 @@ private slots:
         QVERIFY(WidgetGrab::near(image, listPanel->geometry().topLeft() + QPoint(4, 100), QColor(0xEE, 0xEE, 0xEE)));
         auto *ok = m_dialog->findChild<ClickLabel *>(QStringLiteral("ok"));
         const QPoint inOk = ok->geometry().topLeft() + QPoint(4, 16);
-        QVERIFY(WidgetGrab::near(image, inOk, QColor(0x08, 0x6D, 0xE6)) || WidgetGrab::near(image, inOk, QColor(0x4F, 0x9A, 0xF6)));
+        QVERIFY(WidgetGrab::near(image, inOk, QColor(0x08, 0x6D, 0xE6)) ||
+                WidgetGrab::near(image, inOk, QColor(0x4F, 0x9A, 0xF6)));
         auto *create = m_dialog->findChild<ClickLabel *>(QStringLiteral("createCategory"));
         const QPoint inCreate = create->geometry().topLeft() + QPoint(4, 16);
-        QVERIFY(WidgetGrab::near(image, inCreate, QColor(0x11, 0x11, 0x11)) || WidgetGrab::near(image, inCreate, QColor(0x33, 0x33, 0x33)));
+        QVERIFY(WidgetGrab::near(image, inCreate, QColor(0x11, 0x11, 0x11)) ||
+                WidgetGrab::near(image, inCreate, QColor(0x33, 0x33, 0x33)));
     }
 };
 
