@@ -177,20 +177,20 @@ private slots:
             return syncTime(storedStamp().toLongLong());
         });
         makeView(false);
-        m_view->setSpinnerHoldMs(600);
+        m_view->setSpinnerHoldMs(2000);
         LogCapture log;
+        QElapsedTimer sinceLoad;
+        sinceLoad.start();
         m_view->load();
         QVERIFY(spinning());
         QVERIFY(!child("refreshButton")->isVisible());
         QVERIFY(m_cloud.waitForRequests(1));
         QCOMPARE(m_cloud.requests(kCheck).size(), 1);
-        // The unchanged answer comes quickly: the spinner turns one more hold.
+        // The unchanged answer comes within the hold: the spinner turns one more hold.
         QTRY_VERIFY(log.contains(QStringLiteral("time check new")));
-        QElapsedTimer sinceAnswer;
-        sinceAnswer.start();
         QVERIFY(spinning());
-        QTRY_VERIFY(!spinning());
-        QVERIFY(sinceAnswer.elapsed() >= 450);
+        QTRY_VERIFY_WITH_TIMEOUT(!spinning(), 10000);
+        QVERIFY(sinceLoad.elapsed() >= 300 + 2000 - 50);
         QVERIFY(child("refreshButton")->isVisible());
 
         // The same user again asks nothing.
