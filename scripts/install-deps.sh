@@ -17,6 +17,7 @@ packages=(
   libcpp-httplib-dev
   libsqlite3-dev
   python3
+  apngasm apngdis
   fonts-noto-core fonts-droid-fallback fonts-vlgothic
   fonts-dejavu-core fonts-liberation2
 )

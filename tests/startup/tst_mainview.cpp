@@ -19,6 +19,7 @@
 #include "ui/login/LoginView.h"
 #include "ui/UpdateTransferGradeDialog.h"
 #include "ui/main/MainView.h"
+#include "ui/material/MaterialAIView.h"
 #include "ui/material/MaterialView.h"
 #include "ui/recording/RecordingView.h"
 #include "ui/DisplayScaleRestoreDialog.h"
@@ -198,6 +199,40 @@ private slots:
         window().loadSubView(QStringLiteral("DEVICE"));
         QVERIFY(child("home_tab_device_side")->isVisible());
         QVERIFY(!child("home_tab_record_side")->isVisible());
+    }
+
+    void leavingTheRecordsClosesTheAiPanelUnlessMaximized_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<bool>("maximized");
+        QTest::addColumn<bool>("panelOpen");
+        QTest::newRow("device page") << "DEVICE" << false << false;
+        QTest::newRow("recording page") << "RECORD" << false << false;
+        QTest::newRow("device page, maximized") << "DEVICE" << true << true;
+        QTest::newRow("records page") << "MATERIAL" << false << true;
+    }
+
+    void leavingTheRecordsClosesTheAiPanelUnlessMaximized()
+    {
+        QFETCH(QString, page);
+        QFETCH(bool, maximized);
+        QFETCH(bool, panelOpen);
+        open(false);
+        auto *library = new MaterialView;
+        auto *panel = new MaterialAIView;
+        library->addSubView(static_cast<IBaseView *>(panel), QStringLiteral("MATERIALAI"));
+        add(window(), new DeviceView, "DEVICE");
+        add(window(), library, "MATERIAL");
+        add(window(), new RecordingView, "RECORD");
+        window().loadSubView(QStringLiteral("MATERIAL"));
+        if (maximized) {
+            window().showMaximized();
+            QTRY_VERIFY(window().isMaximized());
+        }
+        panel->show();
+        QVERIFY(panel->isVisible());
+        window().loadSubView(page);
+        QCOMPARE(!panel->isHidden(), panelOpen);
     }
 
     void recordTabSwitchesOnce()
