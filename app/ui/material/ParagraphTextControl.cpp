@@ -220,6 +220,8 @@ void ParagraphTextControl::load(QList<QList<SentenceDisplayEntity> > sdes, QStri
         }
     }
     cursor.endEditBlock();
+    // The view's cursor moved along with the insertions; a new transcript opens at its start.
+    setTextCursor(QTextCursor(document()));
 
     refreshMarks();
     refreshSearch(keyword);
