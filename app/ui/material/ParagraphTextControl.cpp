@@ -363,6 +363,8 @@ void ParagraphTextControl::handleSelection(int start, int end)
         m_selectMap.insert(it.key(), part);
         if (offerMark)
             continue;
+        // A touched sentence without marks gets an empty entry, so the next map handed out
+        // to be stored names it.
         const QList<ValueRange> &marks = m_markMap[it.key()];
         const bool inMark = std::any_of(marks.cbegin(), marks.cend(), [&](const ValueRange &mark) {
             return part.isWithin(ValueRange(sentence.start() + mark.start(), sentence.start() + mark.end()));
