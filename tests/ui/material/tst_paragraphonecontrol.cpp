@@ -275,6 +275,16 @@ private slots:
         QCOMPARE(host.sentences(), QStringLiteral("9=abc 10=dxef 11=gh"));
     }
 
+    void losingTheFocusClearsTheSelection()
+    {
+        EditorHost host;
+        host.place(5, 9);
+        QFocusEvent out(QEvent::FocusOut, Qt::OtherFocusReason);
+        QApplication::sendEvent(&host.editor, &out);
+        QVERIFY(!host.editor.textCursor().hasSelection());
+        QCOMPARE(host.editor.textCursor().position(), 9);
+    }
+
     void aClickAsksForItsSentence_data()
     {
         QTest::addColumn<int>("position");
