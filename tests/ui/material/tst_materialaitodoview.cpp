@@ -617,6 +617,22 @@ private slots:
         QCOMPARE(events(), QStringList{"K0030"});
     }
 
+    // A list the store cannot take (one id twice) replaces nothing: the stored to-dos stay whole.
+    void aListThatCannotBeStoredKeepsTheStoredOne()
+    {
+        scriptStream("r1", todoStreamOf({"Streamed\n"}).reply());
+        scriptDetail("r1", todoDetail(QJsonArray{section("d1", "One", 0, 1), section("d1", "Same id", 0, 2)}, 31));
+        showStandard();
+        const QStringList before = storeRows("r1");
+        QSignalSpy toasts(m_panel.get(), &MaterialAITodoView::sg_toast);
+        QTest::mouseClick(action("retryButton"), Qt::LeftButton);
+        takeNext();
+        QTRY_COMPARE_WITH_TIMEOUT(toasts.count(), 1, 10000);
+        QCOMPARE(storeRows("r1"), before);
+        QCOMPARE(page(), 2);
+        QCOMPARE(shownTexts(), (QStringList{"Prepare the review", "Send the notes", "Call the bank"}));
+    }
+
     void anotherRecordsStreamChangesNothingShown()
     {
         scriptStream("r2", todoStreamOf({"Foreign line\n", "Another\n"}).reply());
