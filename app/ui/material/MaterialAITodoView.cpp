@@ -251,14 +251,18 @@ void MaterialAITodoView::updateWebContent(QString id, QString remoteId)
                 todoViewMarkNotFetched(id);
                 return;
             }
-            const QList<RecordTodoEntity> rows = todoViewRows(detail.todo_list, remoteId);
-            const QString time = QString::number(detail.update_time);
-            todoViewRecords().update(id, {{QStringLiteral("UPDATETIME"), time},
-                                          {QStringLiteral("UPDATETIMELOCAL"), time},
-                                          {QStringLiteral("SUMMARY"), detail.summary}});
-            // One transaction: a failed insert keeps the to-dos stored before.
-            if (!todoViewTodos().replaceByRecord(remoteId, rows))
+            // One transaction: a list the store cannot take leaves the stored to-dos whole, and
+            // the refresh counts as failed.
+            const bool stored = todoViewTodos().replaceByRecord(remoteId, todoViewRows(detail.todo_list, remoteId));
+            if (stored) {
+                const QString time = QString::number(detail.update_time);
+                todoViewRecords().update(id, {{QStringLiteral("UPDATETIME"), time},
+                                              {QStringLiteral("UPDATETIMELOCAL"), time},
+                                              {QStringLiteral("SUMMARY"), detail.summary}});
+            } else {
                 LOG_LINE(QStringLiteral("to-dos of %1 not replaced").arg(remoteId));
+                todoViewMarkNotFetched(id);
+            }
             if (!self)
                 return;
             const bool shown = self->m_recordRemoteId == remoteId;
@@ -268,7 +272,7 @@ void MaterialAITodoView::updateWebContent(QString id, QString remoteId)
                 self->m_result->loadData(id, todoViewTodos().loadByRecord(remoteId));
                 self->connectResult();
             }
-            emit self->sg_toast(shown, true, self->m_successTip);
+            emit self->sg_toast(shown, stored, stored ? self->m_successTip : self->m_failureTip);
         })
         .onError([id](const QString &error) {
             LOG_LINE(QStringLiteral("webContent id: ") + id + QStringLiteral(" err: ") + error);

@@ -617,7 +617,8 @@ private slots:
         QCOMPARE(events(), QStringList{"K0030"});
     }
 
-    // A list the store cannot take (one id twice) replaces nothing: the stored to-dos stay whole.
+    // A list the store cannot take (one id twice) replaces nothing: the stored to-dos stay
+    // whole and shown, the detail counts as not fetched, and the tip tells the failure.
     void aListThatCannotBeStoredKeepsTheStoredOne()
     {
         scriptStream("r1", todoStreamOf({"Streamed\n"}).reply());
@@ -628,9 +629,30 @@ private slots:
         QTest::mouseClick(action("retryButton"), Qt::LeftButton);
         takeNext();
         QTRY_COMPARE_WITH_TIMEOUT(toasts.count(), 1, 10000);
+        QCOMPARE(toasts.first(), (QVariantList{true, false, kFailureTip}));
         QCOMPARE(storeRows("r1"), before);
+        QCOMPARE(records().load("L1").UPDATETIMELOCAL, QStringLiteral("0"));
+        QCOMPARE(records().load("L1").UPDATETIME, QStringLiteral("5"));
         QCOMPARE(page(), 2);
         QCOMPARE(shownTexts(), (QStringList{"Prepare the review", "Send the notes", "Call the bank"}));
+    }
+
+    // An empty list clears the stored one; the record then offers a first extraction again.
+    void anEmptyListClearsTheStoredOne()
+    {
+        scriptStream("r1", todoStreamOf({"Streamed\n"}).reply());
+        scriptDetail("r1", todoDetail(QJsonArray{}, 12));
+        showStandard();
+        QSignalSpy toasts(m_panel.get(), &MaterialAITodoView::sg_toast);
+        QTest::mouseClick(action("retryButton"), Qt::LeftButton);
+        takeNext();
+        QTRY_COMPARE_WITH_TIMEOUT(toasts.count(), 1, 10000);
+        QCOMPARE(toasts.first(), (QVariantList{true, true, kExtracted}));
+        QCOMPARE(storeRows("r1"), QStringList{});
+        QCOMPARE(page(), 2);
+        QCOMPARE(topCount(), 0);
+        m_panel->loadData("L1", records().load("L1"), todos().loadByRecord("r1"));
+        QCOMPARE(page(), 0);
     }
 
     void anotherRecordsStreamChangesNothingShown()
@@ -681,6 +703,46 @@ private slots:
         m_cloud.releaseHeld();
         QTRY_COMPARE_WITH_TIMEOUT(storeRows("r1"), QStringList{"k1 - Kept 1 1"}, 5000);
         QCOMPARE(records().load("L1").UPDATETIME, QStringLiteral("42"));
+        m_panel.reset(new MaterialAITodoView);
+    }
+
+    void streamedTextsBecomeRows_data()
+    {
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("as many lines as rows grow the last") << QStringList{"a\n", "a\nb", "a\nbc d"}
+                                                              << QStringList{"a", "bc d"};
+        QTest::newRow("fewer lines change nothing") << QStringList{"a\nb\nc", "a\nb"} << QStringList{"a", "b", "c"};
+        QTest::newRow("only line breaks") << QStringList{"\n\n"} << QStringList{};
+        QTest::newRow("lines shown trimmed, markup as text") << QStringList{"  <b>x</b>  \n"} << QStringList{"<b>x</b>"};
+    }
+    void streamedTextsBecomeRows()
+    {
+        QFETCH(QStringList, texts);
+        QFETCH(QStringList, rows);
+        show(storedRecord("L1", "r1"));
+        QSignalSpy inserted(model(), &QAbstractItemModel::rowsInserted);
+        for (const QString &text : texts)
+            result()->showStreamText(QStringLiteral("r1"), text);
+        QCOMPARE(shownTexts(), rows);
+        QCOMPARE(inserted.count() > 0, !rows.isEmpty());
+        for (int i = 0; i < topCount(); ++i) {
+            QVERIFY(checkBox(i)->testAttribute(Qt::WA_TransparentForMouseEvents));
+            QVERIFY(box(i)->isReadOnly());
+        }
+    }
+
+    // The edit's reply comes after its panel is gone: the store follows all the same.
+    void editReplyAfterThePanelIsGoneStillStores()
+    {
+        scriptEdits(CloudReply::heldBackUntilReleased(CloudReply::envelope(kOk, QJsonObject{{"update_time", kEditTime}})));
+        showStandard();
+        QTest::mouseClick(checkBox(2), Qt::LeftButton, {}, QPoint(8, 10));
+        QTRY_COMPARE_WITH_TIMEOUT(m_cloud.heldCount(), 1, 5000);
+        m_panel.reset();
+        m_cloud.releaseHeld();
+        QTRY_COMPARE_WITH_TIMEOUT(storeRows("r1").mid(5), (QStringList{"t3 - Call the bank 1 3", "u1 t3 Ask for the form 1 1"}),
+                                  5000);
         m_panel.reset(new MaterialAITodoView);
     }
 
