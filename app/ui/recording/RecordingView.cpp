@@ -608,6 +608,7 @@ void RecordingView::onConnectDevicePropertyIDChanged(int propertyID, QVariant ol
 
 void RecordingView::onPresentDeliverData(QString name, QString data)
 {
+    LOG_LINE(QStringLiteral("onPresentDeliverData %1 %2").arg(name, data));
     if (name != QLatin1String("suspendview"))
         return;
     m_switchBackPending = true;

@@ -61,10 +61,10 @@ public:
     HLabel *translationIcon() const { return m_transIcon; }
     transClick *translationChip() const { return m_transChip; }
     RecordLiveShareDialog *liveShareDialog() const { return m_liveShareDialog; }
-    RecordSettingDialog *recordSettingDialog() const { return m_recordSettingDialog; }
-    TranslationSettingDialog *translationDialog() const { return m_translationDialog; }
-    BasePopDialog *noDataNotice() const { return m_noDataNotice; }
-    QMenu *openMenu() const { return m_menu; }
+    RecordSettingDialog *recordSettingDialog() const;
+    TranslationSettingDialog *translationDialog() const;
+    BasePopDialog *noDataNotice() const;
+    QMenu *openMenu() const;
     bool switchBackPending() const { return m_switchBackPending; }
     bool transcriptionHealthy() const { return m_healthy; }
     int stripDistance() const { return m_stripDistance; }

@@ -22,6 +22,16 @@ constexpr int kRecordingViewRemeasureMs = 10;
 
 } // namespace
 
+RecordSettingDialog *RecordingView::recordSettingDialog() const
+{
+    return m_recordSettingDialog.data();
+}
+
+TranslationSettingDialog *RecordingView::translationDialog() const
+{
+    return m_translationDialog.data();
+}
+
 void RecordingView::onRecordLanguageChange(QList<MoreLanguageInfo> infos)
 {
     if (!m_root)

@@ -31,6 +31,16 @@ constexpr int kRecordingViewLiveType = 9;
 
 } // namespace
 
+BasePopDialog *RecordingView::noDataNotice() const
+{
+    return m_noDataNotice.data();
+}
+
+QMenu *RecordingView::openMenu() const
+{
+    return m_menu.data();
+}
+
 void RecordingView::onRecordStart(QString id)
 {
     const RecordEntity record = Dbmanager::instance()->recordDAO(QStringLiteral("main"), false).load(id);
