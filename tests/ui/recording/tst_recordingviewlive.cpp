@@ -1,3 +1,4 @@
+#include "config/ConfigModel.h"
 #include "core/paths/CloudUrlPolicy.h"
 #include "core/paths/SystemConfig.h"
 #include "core/session/UserManager.h"
@@ -27,6 +28,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QStackedLayout>
 
 #include <atomic>
 #include <memory>
@@ -135,6 +137,9 @@ private slots:
 
     void init()
     {
+        m_cloud.reset();
+        MoreLanguageInfo english;
+        ConfigModel::instance()->setRecordLanguages({english});
         *m_networkUp = true;
         m_server->setShareLink(QStringLiteral("https://share.nerbo.invalid/s/first"), QStringLiteral("1357"));
         model()->setRecordStatus(E::RS_SCENE, true);
@@ -241,6 +246,35 @@ private slots:
         *m_networkUp = true;
         QTRY_VERIFY_WITH_TIMEOUT(!m_view->warningPill()->isVisible(), kLiveWaitMs);
         QVERIFY(!wave->styleSheet().contains(QStringLiteral("#DF3B3B")));
+    }
+
+    void aUsedUpQuotaShowsTheQuotaPageThenTheTip()
+    {
+        const QJsonObject usedUp{
+            {"transfer_engine", QJsonObject{{"config", QJsonObject{{"key", "region-1"}, {"secret", "s"}}}}},
+            {"transfer_time", 0}};
+        m_cloud.reply(QStringLiteral("clientbizservice/base/config/pull/engine"), CloudReply::envelope("000000", usedUp));
+        // A language change asks the cloud for the engine again.
+        MoreLanguageInfo german;
+        german.en = QStringLiteral("de-DE");
+        german.name = QStringLiteral("German");
+        ConfigModel::instance()->setRecordLanguages({german});
+        QTRY_COMPARE_WITH_TIMEOUT(m_view->transcriptStack()->currentIndex(), 1, kLiveWaitMs);
+        QVERIFY(!m_view->findChild<QWidget *>(QStringLiteral("m_bottomTip"))->isVisible());
+        QVERIFY(!live()->isEnabled());
+        QVERIFY(manager()->isRecording());
+        QVERIFY(WidgetGrab::hasContent(WidgetGrab::grab(m_view.data(), QStringLiteral("quota-page"))));
+
+        // With a transcript the page keeps it and shows the tip.
+        manager()->onMicrosoftResultParse(true, QStringLiteral("Hello there"), 10000, 20000, true, QStringLiteral("de-DE"),
+                                          QString());
+        QVERIFY(manager()->paragraphs());
+        m_view->load();
+        QCOMPARE(m_view->transcriptStack()->currentIndex(), 0);
+        QWidget *tip = m_view->findChild<QWidget *>(QStringLiteral("m_bottomTip"));
+        QVERIFY(tip->isVisible());
+        const QImage image = WidgetGrab::grab(m_view.data(), QStringLiteral("quota-tip"));
+        QVERIFY(WidgetGrab::near(image, tip->mapTo(m_view.data(), QPoint(3, tip->height() / 2)), QColor(0xFA, 0xDB, 0xDB)));
     }
 };
 
