@@ -608,6 +608,14 @@ private slots:
         QVERIFY(!m_view->switchBackPending());
     }
 
+    void theOneArgumentSwitchAsksForTheScreenAlone()
+    {
+        open();
+        Requests requests(m_view);
+        QVERIFY(QMetaObject::invokeMethod(m_view.data(), "onSwitch", Q_ARG(QString, QStringLiteral("SETTING"))));
+        QCOMPARE(requests.lines, QStringList{QStringLiteral("switch SETTING ")});
+    }
+
     void subtitleModeHandsOverToTheCaptionWindow()
     {
         startRecording(E::RS_CAPTION);
@@ -687,19 +695,30 @@ private slots:
     void endingLeavesForTheListOrTheDevicePage_data()
     {
         QTest::addColumn<int>("frames");
+        QTest::addColumn<bool>("hidden");
         QTest::addColumn<QStringList>("lines");
-        QTest::newRow("kept record") << 120
+        QTest::newRow("kept record") << 120 << false
                                      << QStringList{"switch MATERIAL MAIN", "switch MATERIALLIST MATERIAL", "close RECORD"};
-        QTest::newRow("empty record") << 0 << QStringList{"switch DEVICE MAIN", "close RECORD"};
+        QTest::newRow("empty record") << 0 << false << QStringList{"switch DEVICE MAIN", "close RECORD"};
+        // The caption window shows: nothing to switch to, the page still goes.
+        QTest::newRow("page hidden") << 120 << true << QStringList{"close RECORD"};
     }
     void endingLeavesForTheListOrTheDevicePage()
     {
         QFETCH(int, frames);
+        QFETCH(bool, hidden);
         QFETCH(QStringList, lines);
         startRecording(E::RS_SCENE);
         open();
         Requests requests(m_view);
         feedAudio(frames);
+        if (hidden) {
+            m_view->hide();
+            controller()->stopRecord();
+            QTRY_VERIFY_WITH_TIMEOUT(!m_view, 10000);
+            QCOMPARE(requests.lines, lines);
+            return;
+        }
         ClickWidget *finish = nullptr;
         for (ClickWidget *button : m_view->findChildren<ClickWidget *>())
             if (button->toolTip() == QStringLiteral("Finish recording"))
