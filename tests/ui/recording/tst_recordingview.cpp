@@ -284,6 +284,11 @@ private slots:
         m_view->load();
         QCOMPARE(m_view->findChildren<QWidget *>().size(), widgets);
         QCOMPARE(m_view->titleLabel()->text(), QStringLiteral("Performing live recording..."));
+        // The strip's new labels show, and the strip is fitted, on the next turns of the loop.
+        QTRY_VERIFY(!m_view->languageStrip()->labels().isEmpty() && m_view->languageStrip()->labels().first()->isVisible());
+        QTest::qWait(50);
+        QVERIFY(!m_view->languageStrip()->overlay()->isVisible());
+        QCOMPARE(m_view->languageStrip()->width(), m_view->languageStrip()->lastWidth());
         const QImage standard = WidgetGrab::grab(m_view.data(), QStringLiteral("standard"));
         QVERIFY(WidgetGrab::hasContent(standard));
         // The panel's grey inside the 144 px side margins, the background outside them.
