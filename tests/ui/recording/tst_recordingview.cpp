@@ -140,10 +140,11 @@ private:
         QVERIFY(QTest::qWaitForWindowExposed(m_view.data()));
     }
 
-    // A recording of the type, opened as the dongle's record status opens one.
+    // A recording of the kind the status names, started as the device page starts one.
     void startRecording(E::RecordStatus status)
     {
-        model()->setRecordStatus(status, true);
+        QCOMPARE(controller()->startRecord(status == E::RS_CAPTION ? 1 : status == E::RS_CALL ? 0 : 3), QString());
+        QCOMPARE(model()->recordStatus(), status);
         QTRY_VERIFY(manager()->isRecording());
     }
 
