@@ -26,7 +26,9 @@
 
 #include <QJsonDocument>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QStackedLayout>
 
@@ -88,6 +90,27 @@ QList<int> receivedIds(const TestLiveShareServer &server)
     for (const QString &frame : server.allFrames())
         ids << QJsonDocument::fromJson(frame.toUtf8()).object().value(QStringLiteral("logic_id")).toInt(-1);
     return ids;
+}
+
+// What zbarimg reads from a picture of a code, inside a white border; null when it found nothing.
+QByteArray decodeShareCode(const QImage &code)
+{
+    const QImage big = code.scaled(code.size() * 3, Qt::KeepAspectRatio, Qt::FastTransformation);
+    const int border = big.width() / 4;
+    QImage framed(big.width() + 2 * border, big.height() + 2 * border, QImage::Format_RGB888);
+    framed.fill(Qt::white);
+    QPainter(&framed).drawImage(border, border, big);
+    const QString path = TestEnvironment::freshFolder(QStringLiteral("page-qr")) + QStringLiteral("/code.png");
+    if (!framed.save(path, "PNG"))
+        return QByteArray();
+    QProcess zbar;
+    zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("--quiet"), QStringLiteral("--raw"), QStringLiteral("-Sbinary"), path});
+    if (!zbar.waitForFinished(30000) || zbar.exitCode() != 0)
+        return QByteArray();
+    QByteArray out = zbar.readAllStandardOutput();
+    if (out.endsWith('\n'))
+        out.chop(1);
+    return out;
 }
 
 } // namespace
@@ -171,7 +194,7 @@ private slots:
         press(live());
         QTRY_VERIFY_WITH_TIMEOUT(dialog->isVisible(), kLiveWaitMs);
         QCOMPARE(dialog->url(), QStringLiteral("https://share.nerbo.invalid/s/first"));
-        QVERIFY(!dialog->qrImage().isNull());
+        QCOMPARE(decodeShareCode(dialog->qrImage()), QByteArray("https://share.nerbo.invalid/s/first"));
         QVERIFY(WidgetGrab::hasContent(WidgetGrab::grab(dialog, QStringLiteral("share-dialog"))));
         dialog->closePop();
 
@@ -204,6 +227,7 @@ private slots:
         QVERIFY(dialog->isHidden());
         QTRY_VERIFY_WITH_TIMEOUT(dialog->isVisible(), kLiveWaitMs);
         QCOMPARE(dialog->url(), QStringLiteral("https://share.nerbo.invalid/s/second"));
+        QCOMPARE(decodeShareCode(dialog->qrImage()), QByteArray("https://share.nerbo.invalid/s/second"));
         QVERIFY(receivedIds(*m_server).size() > before.size());
         dialog->closePop();
         notice->closePop();
