@@ -622,15 +622,24 @@ private slots:
         QCOMPARE(requests.lines, QStringList{QStringLiteral("switch SETTING ")});
     }
 
+    void subtitleModeHandsOverToTheCaptionWindow_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("event");
+        QTest::newRow("captions") << int(E::RS_CAPTION) << "K0054";
+        QTest::newRow("scene") << int(E::RS_SCENE) << "K0084";
+    }
     void subtitleModeHandsOverToTheCaptionWindow()
     {
-        startRecording(E::RS_CAPTION);
+        QFETCH(int, status);
+        QFETCH(QString, event);
+        startRecording(E::RecordStatus(status));
         open();
         Requests requests(m_view);
         clearUsageEvents();
         press(child<ClickWidget>("desktop"));
         QCOMPARE(requests.lines, QStringList{QStringLiteral("switch SUSPEND MAIN")});
-        QCOMPARE(usageEvents(), QStringList{QStringLiteral("K0054 {\"mode\":\"subtitle\"}")});
+        QCOMPARE(usageEvents(), QStringList{event + QStringLiteral(" {\"mode\":\"subtitle\"}")});
     }
 
     void anEmptyLanguageListGivesTheCompactPage()
