@@ -332,12 +332,15 @@ QWidget *RecordingView::buildQuotaPage(QWidget *parent)
     layout->setContentsMargins(252, 135, 252, 167);
     layout->setSpacing(8);
     layout->addWidget(recordingViewIcon(page, 80, "transInsuff.png"), 0, Qt::AlignHCenter);
-    layout->addWidget(
-        recordingViewLabel(tr("Transfer insufficient"), page, "t_16_m", QStringLiteral("QLabel{color: #111111;}")), 0,
-        Qt::AlignHCenter);
-    layout->addWidget(recordingViewLabel(tr("Upgrade to obtain more transcription quotas"), page, "t_12",
-                                         QStringLiteral("QLabel{color: #999999;}")),
-                      0, Qt::AlignHCenter);
+    // The column between the margins is narrow: the texts wrap rather than being cut.
+    QLabel *title = recordingViewLabel(tr("Transfer insufficient"), page, "t_16_m", QStringLiteral("QLabel{color: #111111;}"));
+    QLabel *hint = recordingViewLabel(tr("Upgrade to obtain more transcription quotas"), page, "t_12",
+                                      QStringLiteral("QLabel{color: #999999;}"));
+    for (QLabel *label : {title, hint}) {
+        label->setWordWrap(true);
+        label->setAlignment(Qt::AlignCenter);
+        layout->addWidget(label);
+    }
     return page;
 }
 

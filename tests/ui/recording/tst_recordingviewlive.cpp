@@ -161,12 +161,13 @@ private slots:
     void init()
     {
         m_cloud.reset();
-        MoreLanguageInfo english;
-        ConfigModel::instance()->setRecordLanguages({english});
         *m_networkUp = true;
         m_server->setShareLink(QStringLiteral("https://share.nerbo.invalid/s/first"), QStringLiteral("1357"));
         model()->setRecordStatus(E::RS_SCENE, true);
         QTRY_VERIFY(manager()->isRecording());
+        // A recognition language, so that the page offers sharing.
+        MoreLanguageInfo english;
+        ConfigModel::instance()->setRecordLanguages({english});
         m_view = new RecordingView;
         m_view->load();
         m_view->show();
@@ -191,6 +192,7 @@ private slots:
     void theServicesLinkIsSharedOnceAndRenewedWhenItDies()
     {
         RecordLiveShareDialog *dialog = m_view->liveShareDialog();
+        QVERIFY(live()->isVisible());
         press(live());
         QTRY_VERIFY_WITH_TIMEOUT(dialog->isVisible(), kLiveWaitMs);
         QCOMPARE(dialog->url(), QStringLiteral("https://share.nerbo.invalid/s/first"));
