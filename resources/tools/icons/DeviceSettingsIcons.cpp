@@ -123,9 +123,6 @@ const AssetTable deviceSettingsIcons([] {
     }));
     assets.push_back(icon("ic_arrow_down_nor_16.png", 16, 16, [](QPainter &p, const QRectF &a) { drawChevron(p, a, kDim, true); }));
     assets.push_back(icon("ic_arrow_down_sel_16.png", 16, 16, [](QPainter &p, const QRectF &a) { drawChevron(p, a, kWhite, true); }));
-    assets.push_back(icon("deviceView/split_Line.png", 508, 2, [](QPainter &p, const QRectF &a) {
-        p.fillRect(QRectF(a.left(), a.center().y() - 0.25, a.width(), 0.5), QColor(0, 0, 0, 20));
-    }));
     const char *const lightRows[] = {"light_row_1_1.png", "light_row_2_1.png", "light_row_1_3.png", "light_row_2_3.png", "light_off.png"};
     const QColor lightColours[] = {kBlue, QColor(0x2E, 0xB8, 0x5C), kRed, kBlue, kPale};
     for (int i = 0; i < 5; ++i) {
