@@ -16,6 +16,8 @@ const quint16 kSimEarbudSerials = 0xD50B;
 const quint16 kSimEarbudVersions = 0xD500;
 const int kSimEarbudListEnd = 0x0F;
 const int kSimEarbudSerialLength = 14;
+// A relayed report's payload after 02 61 len 55 len and the two id bytes.
+const int kSimEarbudPayloadRoom = 64 - 7;
 
 QByteArray simEarbudChunk(int type, const QByteArray &value)
 {
@@ -45,6 +47,8 @@ QByteArray SimEarbudReports::pairList(const QList<Pairing> &entries, bool last)
     }
     if (last)
         payload.append(simEarbudChunk(kSimEarbudListEnd, QByteArray(1, char(entries.size()))));
+    if (payload.size() > kSimEarbudPayloadRoom)
+        qFatal("pairing list of %d bytes does not fit one report", int(payload.size()));
     return SimEarbuds::report(kSimEarbudPairList, payload);
 }
 

@@ -19,7 +19,8 @@ public:
         QString name;
     };
 
-    // One report of the pairing list with its entries, closed by the end entry when last.
+    // One report of the pairing list with its entries, closed by the end entry when last;
+    // all of it must fit the report's 57 payload bytes.
     static QByteArray pairList(const QList<Pairing> &entries, bool last = true);
     // The game-mode answer (to a query or a change).
     static QByteArray gameMode(bool on, bool toChange = false);

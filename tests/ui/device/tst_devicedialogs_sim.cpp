@@ -177,6 +177,17 @@ private:
         earbuds().on(0x5A11, [entries](const QByteArray &) { return QList<QByteArray>{SimEarbudReports::pairList(entries)}; });
     }
 
+    // Other earbuds come: the dongle names them, the cloud types them.
+    bool switchEarbuds(const QString &headsetType, const QByteArray &raw, E::EquipmentType expected)
+    {
+        m_types.insert(QString::fromLatin1(simReversed(raw).toHex()), headsetType);
+        dongle().push(SimDongleReports::boundEarbuds(QByteArray()));
+        if (!QTest::qWaitFor([this] { return model().connectDevice()->mac().isEmpty(); }, 3000))
+            return false;
+        dongle().push(SimDongleReports::boundEarbuds(raw));
+        return QTest::qWaitFor([this, expected] { return model().connectDevice()->equipmentType() == expected; }, 5000);
+    }
+
     // Lets the controller's own read-out after the earbud link came up pass.
     void settle() { QTest::qWait(5 * VorxManager::EarbudReadOutStepMs + 200); }
 
@@ -227,6 +238,12 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&m_window));
     }
 
+    void init()
+    {
+        // The earbud model keeps the entries of earlier answers; each test starts from none.
+        m_fixture->manager().clearHeadsetPairList();
+    }
+
     void cleanupTestCase()
     {
         QTRY_VERIFY(HttpService::instance()->findChildren<QNetworkReply *>(QString(), Qt::FindDirectChildrenOnly).isEmpty());
@@ -245,6 +262,12 @@ private slots:
         const QList<int> ids = idsFrom(from);
         QVERIFY2(ids.indexOf(43) >= 0 && ids.indexOf(43) < ids.indexOf(10), qPrintable(QString::number(ids.size())));
         QTRY_VERIFY(dialog.emptyPlaceholder()->isVisible());
+        QVERIFY(dialog.pairList()->isHidden());
+        QStringList texts;
+        for (QLabel *label : dialog.emptyPlaceholder()->findChildren<QLabel *>())
+            texts << label->text();
+        QVERIFY2(texts.contains(QStringLiteral("No paired device found")), qPrintable(texts.join('|')));
+        WidgetGrab::grab(dialog.window(), QStringLiteral("sim-dongle-empty"));
     }
 
     void boundDevicesFromTheDongleGetRowsAndTypes()
@@ -268,6 +291,16 @@ private slots:
         QTRY_COMPARE(simRows(dialog).at(0)->typePicturePath(), QStringLiteral(":/img/Resources/image/ic_device_pair_ferro_connected.png"));
         QCOMPARE(simRows(dialog).at(1)->typePicturePath(), QStringLiteral(":/img/Resources/image/ic_device_pair_other.png"));
         WidgetGrab::grab(dialog.window(), QStringLiteral("sim-dongle-rows"));
+
+        // The next showing: the tablet is gone and a new one came; only the new one is asked about.
+        const QByteArray newRaw("\x21\x22\x23\x24\x25\x26", 6);
+        const QString newMac = QStringLiteral("262524232221");
+        teachBoundList({SimDongleReports::boundDevice(kSimPhoneRaw, true, QStringLiteral("Phone ü")),
+                        SimDongleReports::boundDevice(newRaw, false, QStringLiteral("New"))});
+        dialog.showPop();
+        QTRY_COMPARE(simRowMacs(dialog), (QStringList{kSimPhoneMac, kSimTabletMac, newMac}));
+        QTRY_COMPARE(m_cloud.requests(kSimTypesPath).size(), 2);
+        QCOMPARE(m_cloud.requests(kSimTypesPath).at(1).param(), (QJsonObject{{QStringLiteral("mac"), QJsonArray{newMac}}}));
     }
 
     void aConfirmedDeleteSendsTheRawAddressAndRecordsIt()
@@ -278,6 +311,18 @@ private slots:
         dialog.showPop();
         QTRY_COMPARE(simRowMacs(dialog).size(), 2);
         QVERIFY(StoreFixture::run({QStringLiteral("DELETE FROM t_op_code")}));
+
+        // Cancel sends nothing and keeps the row.
+        const int beforeCancel = dongle().frames().size();
+        QTest::mouseClick(simRows(dialog).at(0)->deleteButton(), Qt::LeftButton);
+        PairDeletePopupDialog *asked = simRows(dialog).at(0)->findChild<PairDeletePopupDialog *>();
+        QVERIFY(asked);
+        WidgetGrab::grab(asked->window(), QStringLiteral("sim-dongle-delete-confirmation"));
+        QTest::mouseClick(asked->cancelButton(), Qt::LeftButton);
+        QTest::qWait(100);
+        QVERIFY(!idsFrom(beforeCancel).contains(12));
+        QCOMPARE(simRowMacs(dialog).size(), 2);
+
         QPointer<PairListWidgetItem> row = simRows(dialog).at(1);
         QTest::mouseClick(row->deleteButton(), Qt::LeftButton);
         PairDeletePopupDialog *confirm = row->findChild<PairDeletePopupDialog *>();
@@ -400,6 +445,12 @@ private slots:
             return QList<QByteArray>{SimEarbudReports::gameMode(frame.at(9) == 3, true)};
         });
         headSettingDialog dialog(&m_window);
+        // As the device page does: the earbuds' game-mode changes go to the dialog.
+        QObject::connect(model().connectDevice(), &EquipmentModel::notifyPropertyIDChanged, &dialog,
+                         [&dialog](int id, QVariant, QVariant value) {
+                             if (id == E::GAME_MODE)
+                                 dialog.updateGameswitch(value.toBool());
+                         });
         dialog.showPop();
         QTRY_COMPARE(dialog.currentList()->count(), 1);
         settle();
@@ -426,6 +477,123 @@ private slots:
         dongle().push(SimEarbudReports::gameMode(false));
         QTRY_COMPARE(dialog.gameValue()->text(), QStringLiteral("Close"));
         QTRY_COMPARE(toastText(), QStringLiteral("Game mode disabled"));
+        dialog.closePop();
+    }
+
+    void earbudPanelsFollowThePairingReport_data()
+    {
+        QTest::addColumn<int>("history");
+        QTest::addColumn<bool>("phoneConnected");
+        QTest::addColumn<int>("currentHeight");
+        QTest::addColumn<int>("historyHeight"); // 0: hidden
+        QTest::newRow("two current, the dongle second") << 0 << true << 84 << 0;
+        QTest::newRow("one before") << 1 << false << 48 << 64;
+        QTest::newRow("three before") << 3 << false << 48 << 136;
+        QTest::newRow("four before") << 4 << false << 48 << 172;
+    }
+
+    void earbudPanelsFollowThePairingReport()
+    {
+        QFETCH(int, history);
+        QFETCH(bool, phoneConnected);
+        QFETCH(int, currentHeight);
+        QFETCH(int, historyHeight);
+        QList<SimEarbudReports::Pairing> entries{{kSimPhoneRaw, phoneConnected, QStringLiteral("P")},
+                                                 {kSimDongleRaw, true, QStringLiteral("Q")}};
+        for (int i = 1; i < history; ++i)
+            entries << SimEarbudReports::Pairing{QByteArray(5, char(0x30 + i)) + QByteArray(1, '\x01'), false, QString::number(i)};
+        teachEarbudPairs(entries);
+        headSettingDialog dialog(&m_window);
+        dialog.showPop();
+        QTRY_COMPARE(dialog.currentList()->count() + dialog.historyList()->count(), entries.size());
+        QCOMPARE(dialog.historyList()->count(), history);
+        QCOMPARE(dialog.currentPanel()->height(), currentHeight);
+        QCOMPARE(dialog.historyPanel()->isVisible(), historyHeight > 0);
+        if (historyHeight > 0)
+            QCOMPARE(dialog.historyPanel()->height(), historyHeight);
+        auto *first = dialog.currentList()->itemWidget(dialog.currentList()->item(0));
+        QCOMPARE(first->findChild<QLabel *>(QStringLiteral("record_list_item_title"))->text(), QStringLiteral("Q"));
+        if (history == 1) {
+            WidgetGrab::grab(dialog.window(), QStringLiteral("sim-earbud-pairs"));
+            // A second-generation dongle connects at once, with the address as the earbuds sent it.
+            const int from = dongle().frames().size();
+            QTest::mouseClick(simRowIcon(dialog.historyList(), 0, "connect"), Qt::LeftButton);
+            QVERIFY(QTest::qWaitFor([&] { return idsFrom(from).contains(0x5A12); }, 3000));
+            const QByteArray frame = lastFrame(0x5A12, true);
+            QCOMPARE(frame.mid(7, 2), QByteArray("\x07\x02", 2));
+            QCOMPARE(frame.mid(9, 6), kSimPhoneRaw);
+        }
+        dialog.closePop();
+        teachEarbudPairs({{kSimDongleRaw, true, QStringLiteral("Quillor")}});
+    }
+
+    void aSoundPickIsSentAndRecordedAndTheLabelWaitsForTheReport()
+    {
+        headSettingDialog dialog(&m_window);
+        dialog.showPop();
+        QTRY_COMPARE(dialog.currentList()->count(), 1);
+        settle();
+        const QString before = dialog.soundValue()->text();
+        QVERIFY(StoreFixture::run({QStringLiteral("DELETE FROM t_op_code")}));
+        QTest::mouseClick(dialog.soundSelector(), Qt::LeftButton);
+        NormalComboxListMenu *menu = simOpenMenu(&dialog);
+        QVERIFY(menu);
+        int pick = 0;
+        while (pick < menu->listWidget()->count() && menu->listWidget()->item(pick)->text() == before)
+            ++pick;
+        QVERIFY(pick < menu->listWidget()->count());
+        const QString picked = menu->listWidget()->item(pick)->text();
+        const int from = dongle().frames().size();
+        emit menu->normalComboxListItemSelected(pick);
+        menu->hide();
+        QVERIFY(QTest::qWaitFor([&] { return idsFrom(from).contains(0x5A68); }, 3000));
+        const QList<RowMap> events = StoreFixture::rows(QStringLiteral("SELECT EVENTVALUE FROM t_op_code WHERE EVENTID = 'K0011'"));
+        QCOMPARE(events.size(), 1);
+        QCOMPARE(events.first().value(QStringLiteral("EVENTVALUE")), QStringLiteral("{\"mode\":\"%1\"}").arg(picked));
+        QTest::qWait(150);
+        QCOMPARE(dialog.soundValue()->text(), before);
+        // The earbuds confirm the preset the frame carried (02 F0 code).
+        const QByteArray frame = lastFrame(0x5A68, true);
+        QCOMPARE(frame.at(8), '\xF0');
+        dongle().push(SimEarbudReports::eq(static_cast<quint8>(frame.at(9)), true));
+        QTRY_COMPARE(dialog.soundValue()->text(), picked);
+        dialog.closePop();
+    }
+
+    void earbudSectionsFollowTheTypeTheCloudGives_data()
+    {
+        QTest::addColumn<QString>("headsetType");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<bool>("feature");
+        QTest::addColumn<bool>("game");
+        QTest::addColumn<bool>("sound");
+        QTest::addColumn<int>("spacing");
+        QTest::newRow("deviceType 2") << "H22" << int(E::H22) << false << false << false << 32;
+        QTest::newRow("deviceType 3") << "H23" << int(E::H23) << true << true << true << 32;
+        QTest::newRow("deviceType 4") << "H24" << int(E::H24) << true << true << false << 32;
+        QTest::newRow("equipmentType 112") << "L47" << int(E::L47) << true << false << true << 0;
+    }
+
+    void earbudSectionsFollowTheTypeTheCloudGives()
+    {
+        QFETCH(QString, headsetType);
+        QFETCH(int, type);
+        QFETCH(bool, feature);
+        QFETCH(bool, game);
+        QFETCH(bool, sound);
+        QFETCH(int, spacing);
+        QVERIFY(switchEarbuds(headsetType, QByteArray(5, char(type - 100)) + QByteArray(1, '\x02'), E::EquipmentType(type)));
+        headSettingDialog dialog(&m_window);
+        const int from = dongle().frames().size();
+        dialog.showPop();
+        QVERIFY(QTest::qWaitFor([&] { return idsFrom(from).contains(0x5A11); }, 3000));
+        QTRY_COMPARE(dialog.currentList()->count(), 1);
+        QCOMPARE(dialog.featureTitle()->isVisible(), feature);
+        QCOMPARE(dialog.featureSeparator()->isVisible(), feature);
+        QCOMPARE(dialog.gameGroup()->isVisible(), game);
+        QCOMPARE(dialog.soundGroup()->isVisible(), sound);
+        QCOMPARE(dialog.featureRow()->spacing(), spacing);
+        WidgetGrab::grab(dialog.window(), QStringLiteral("sim-earbud-settings-") + headsetType);
         dialog.closePop();
     }
 
@@ -459,16 +627,9 @@ private slots:
         QFETCH(QString, text);
         headSettingDialog dialog(&m_window);
         dialog.showPop();
-        // Other earbuds come: the dongle names them, the cloud types them.
-        const QString mac = QString::fromLatin1(simReversed(earbudsRaw).toHex());
-        m_types.insert(mac, headsetType);
+        // The view builds a type's rows when the type arrives, after the dialog was made.
         const E::EquipmentType expected = headsetType == QLatin1String("H24") ? E::H24 : E::L47;
-        if (model().connectDevice()->equipmentType() != expected) {
-            dongle().push(SimDongleReports::boundEarbuds(QByteArray()));
-            QTRY_VERIFY(model().connectDevice()->mac().isEmpty());
-            dongle().push(SimDongleReports::boundEarbuds(earbudsRaw));
-            QTRY_COMPARE(model().connectDevice()->equipmentType(), expected);
-        }
+        QVERIFY(switchEarbuds(headsetType, earbudsRaw, expected));
         const QList<TouchTypeEntity> rows = *model().connectDevice()->touchType();
         QLabel *left = simTouchValue(dialog.controlView(), rows, rowKey, false);
         QVERIFY(left);
@@ -491,6 +652,25 @@ private slots:
         QCOMPARE(info->versionLabel(0)->text(), QStringLiteral("No information available"));
         QCOMPARE(info->versionLabel(2)->text(), QString());
         dialog.closePop();
+    }
+
+    // Last: the dongle leaves.
+    void unpluggingHidesBothDialogs()
+    {
+        teachBoundList({SimDongleReports::boundDevice(kSimPhoneRaw, true, QStringLiteral("Phone"))});
+        PairManageDialog dongleDialog(&m_window);
+        dongleDialog.showPop();
+        QTRY_COMPARE(simRowMacs(dongleDialog).size(), 1);
+        headSettingDialog earbudDialog(&m_window);
+        earbudDialog.showPop();
+        QTRY_COMPARE(earbudDialog.currentList()->count(), 1);
+        dongle().unplug();
+        m_fixture->feed(QStringLiteral("remove"));
+        QVERIFY(m_fixture->waitForStatus(E::PLUGOUT));
+        QVERIFY(!dongleDialog.isVisible());
+        QVERIFY(!earbudDialog.isVisible());
+        QCOMPARE(earbudDialog.currentList()->count(), 0);
+        QCOMPARE(earbudDialog.historyList()->count(), 0);
     }
 };
 
