@@ -303,6 +303,26 @@ private slots:
         QCOMPARE(m_cloud.requests(kSimTypesPath).at(1).param(), (QJsonObject{{QStringLiteral("mac"), QJsonArray{newMac}}}));
     }
 
+    void theEarbudsMovingMarksBothRows()
+    {
+        teachBoundList({SimDongleReports::boundDevice(kSimPhoneRaw, true, QStringLiteral("Phone")),
+                        SimDongleReports::boundDevice(kSimTabletRaw, false, QStringLiteral("Tablet"))});
+        PairManageDialog dialog(&m_window);
+        dialog.showPop();
+        QTRY_COMPARE(simRowMacs(dialog), (QStringList{kSimPhoneMac, kSimTabletMac}));
+        QCOMPARE(simRows(dialog).at(0)->statusLabel()->text(), QStringLiteral("Connected"));
+        // The dongle reports the earbuds on the phone, then on the tablet.
+        dongle().push(SimDongleReports::boundEarbuds(kSimPhoneRaw));
+        QTRY_COMPARE(model().connectDevice()->mac(), kSimPhoneMac);
+        dongle().push(SimDongleReports::boundEarbuds(kSimTabletRaw));
+        QTRY_COMPARE(model().connectDevice()->mac(), kSimTabletMac);
+        QCOMPARE(simRows(dialog).at(0)->statusLabel()->text(), QStringLiteral("Not connected"));
+        QCOMPARE(simRows(dialog).at(1)->statusLabel()->text(), QStringLiteral("Connected"));
+        // Back to the earbuds of the read-out for the tests that follow.
+        dongle().push(SimDongleReports::boundEarbuds(ControllerFixture::EarbudsMac));
+        QTRY_COMPARE(model().connectDevice()->equipmentType(), E::H23);
+    }
+
     void aConfirmedDeleteSendsTheRawAddressAndRecordsIt()
     {
         teachBoundList({SimDongleReports::boundDevice(kSimPhoneRaw, true, QStringLiteral("Phone")),
@@ -651,6 +671,10 @@ private slots:
         QTRY_COMPARE(info->versionLabel(1)->text(), QStringLiteral("1.2.3.4"));
         QCOMPARE(info->versionLabel(0)->text(), QStringLiteral("No information available"));
         QCOMPARE(info->versionLabel(2)->text(), QString());
+        // Serials are the cloud's for these earbuds, as they are.
+        QCOMPARE(info->serialLabel(0)->text(), QStringLiteral("LSN0001"));
+        QCOMPARE(info->serialLabel(2)->text(), QStringLiteral("BOX0001"));
+        WidgetGrab::grab(dialog.window(), QStringLiteral("sim-earbud-info"));
         dialog.closePop();
     }
 
