@@ -63,6 +63,8 @@ void ControllerFixture::attach(bool withEarbuds)
     m_dongle = std::make_unique<SimDongle>();
     SimDongleReadOut::Identity identity;
     identity.mac = QByteArray("\x66\x55\x44\x33\x22\x11", 6);
+    if (!m_dongleSerial.isEmpty())
+        identity.sn = m_dongleSerial;
     if (withEarbuds)
         identity.earbudsMac = EarbudsMac;
     SimDongleReadOut::teach(*m_dongle, identity);

@@ -40,6 +40,8 @@ public:
     SimDongle *dongle() { return m_dongle.get(); }
     SimEarbuds *earbuds() { return m_earbuds.get(); }
 
+    // The serial number the next attached dongle reads out (default "W12A0001", second generation).
+    void setDongleSerial(const QByteArray &sn) { m_dongleSerial = sn; }
     // Puts a simulated dongle on the bus that answers the read-out; earbuds optional.
     void attach(bool withEarbuds = false);
     // Arrival (add) or removal (remove) events of the dongle's two interfaces.
@@ -65,4 +67,5 @@ private:
     std::unique_ptr<SimEarbuds> m_earbuds;
     QList<int> m_statuses;
     bool m_initialised = false;
+    QByteArray m_dongleSerial;
 };

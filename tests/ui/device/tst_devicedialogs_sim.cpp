@@ -23,6 +23,7 @@
 #include "ui/ToastDlg.h"
 #include "ui/WheelListWidget.h"
 #include "ui/device/HeadsetPairDeleteDialog.h"
+#include "ui/device/HeadsetPairDisconnectDialog.h"
 #include "ui/device/PairDeletePopupDialog.h"
 #include "ui/device/PairListWidgetItem.h"
 #include "ui/device/PairManageDialog.h"
@@ -267,7 +268,7 @@ private slots:
         for (QLabel *label : dialog.emptyPlaceholder()->findChildren<QLabel *>())
             texts << label->text();
         QVERIFY2(texts.contains(QStringLiteral("No paired device found")), qPrintable(texts.join('|')));
-        WidgetGrab::grab(dialog.window(), QStringLiteral("sim-dongle-empty"));
+        QVERIFY(WidgetGrab::hasContent(WidgetGrab::grab(dialog.window(), QStringLiteral("sim-dongle-empty"))));
     }
 
     void boundDevicesFromTheDongleGetRowsAndTypes()
@@ -290,7 +291,7 @@ private slots:
         QCOMPARE(asked.first().param(), (QJsonObject{{QStringLiteral("mac"), QJsonArray{kSimPhoneMac, kSimTabletMac}}}));
         QTRY_COMPARE(simRows(dialog).at(0)->typePicturePath(), QStringLiteral(":/img/Resources/image/ic_device_pair_ferro_connected.png"));
         QCOMPARE(simRows(dialog).at(1)->typePicturePath(), QStringLiteral(":/img/Resources/image/ic_device_pair_other.png"));
-        WidgetGrab::grab(dialog.window(), QStringLiteral("sim-dongle-rows"));
+        QVERIFY(WidgetGrab::hasContent(WidgetGrab::grab(dialog.window(), QStringLiteral("sim-dongle-rows"))));
 
         // The next showing: the tablet is gone and a new one came; only the new one is asked about.
         const QByteArray newRaw("\x21\x22\x23\x24\x25\x26", 6);
@@ -337,7 +338,7 @@ private slots:
         QTest::mouseClick(simRows(dialog).at(0)->deleteButton(), Qt::LeftButton);
         PairDeletePopupDialog *asked = simRows(dialog).at(0)->findChild<PairDeletePopupDialog *>();
         QVERIFY(asked);
-        WidgetGrab::grab(asked->window(), QStringLiteral("sim-dongle-delete-confirmation"));
+        QVERIFY(WidgetGrab::hasContent(WidgetGrab::grab(asked->window(), QStringLiteral("sim-dongle-delete-confirmation"))));
         QTest::mouseClick(asked->cancelButton(), Qt::LeftButton);
         QTest::qWait(100);
         QVERIFY(!idsFrom(beforeCancel).contains(12));
@@ -534,7 +535,7 @@ private slots:
         auto *first = dialog.currentList()->itemWidget(dialog.currentList()->item(0));
         QCOMPARE(first->findChild<QLabel *>(QStringLiteral("record_list_item_title"))->text(), QStringLiteral("Q"));
         if (history == 1) {
-            WidgetGrab::grab(dialog.window(), QStringLiteral("sim-earbud-pairs"));
+            QVERIFY(WidgetGrab::hasContent(WidgetGrab::grab(dialog.window(), QStringLiteral("sim-earbud-pairs"))));
             // A second-generation dongle connects at once, with the address as the earbuds sent it.
             const int from = dongle().frames().size();
             QTest::mouseClick(simRowIcon(dialog.historyList(), 0, "connect"), Qt::LeftButton);
@@ -613,7 +614,7 @@ private slots:
         QCOMPARE(dialog.gameGroup()->isVisible(), game);
         QCOMPARE(dialog.soundGroup()->isVisible(), sound);
         QCOMPARE(dialog.featureRow()->spacing(), spacing);
-        WidgetGrab::grab(dialog.window(), QStringLiteral("sim-earbud-settings-") + headsetType);
+        QVERIFY(WidgetGrab::hasContent(WidgetGrab::grab(dialog.window(), QStringLiteral("sim-earbud-settings-") + headsetType)));
         dialog.closePop();
     }
 
@@ -674,7 +675,7 @@ private slots:
         // Serials are the cloud's for these earbuds, as they are.
         QCOMPARE(info->serialLabel(0)->text(), QStringLiteral("LSN0001"));
         QCOMPARE(info->serialLabel(2)->text(), QStringLiteral("BOX0001"));
-        WidgetGrab::grab(dialog.window(), QStringLiteral("sim-earbud-info"));
+        QVERIFY(WidgetGrab::hasContent(WidgetGrab::grab(dialog.window(), QStringLiteral("sim-earbud-info"))));
         dialog.closePop();
     }
 
@@ -695,6 +696,46 @@ private slots:
         QVERIFY(!earbudDialog.isVisible());
         QCOMPARE(earbudDialog.currentList()->count(), 0);
         QCOMPARE(earbudDialog.historyList()->count(), 0);
+    }
+
+    // After the unplugging: a first-generation dongle comes.
+    void aFirstGenerationDongleAsksBeforeConnectingOrLeavingItself()
+    {
+        m_fixture->setDongleSerial(QByteArray("W11A0001\0\0", 10));
+        QVERIFY(m_fixture->plugInAndReadOut(true));
+        QVERIFY(QTest::qWaitFor([this] { return model().connectDevice()->equipmentType() == E::H23; }, 5000));
+        QVERIFY(!m_fixture->manager().isVorx2());
+        dongle().push(SimDongleReadOut::linkReport(true));
+        QVERIFY(m_fixture->waitForStatus(E::SPP_CONNECTED));
+        settle();
+        teachEarbudPairs({{kSimDongleRaw, true, QStringLiteral("Quillor")}, {kSimPhoneRaw, false, QStringLiteral("Phone")}});
+        headSettingDialog dialog(&m_window);
+        dialog.showPop();
+        QTRY_COMPARE(dialog.historyList()->count(), 1);
+        settle();
+
+        const int from = dongle().frames().size();
+        QTest::mouseClick(simRowIcon(dialog.historyList(), 0, "connect"), Qt::LeftButton);
+        auto *connect = dialog.findChild<BasePopDialog *>();
+        QVERIFY(connect);
+        QVERIFY(WidgetGrab::hasContent(WidgetGrab::grab(connect->window(), QStringLiteral("sim-earbud-connect-confirmation"))));
+        QTest::qWait(100);
+        QVERIFY(!idsFrom(from).contains(0x5A12));
+        QTest::mouseClick(connect->findChild<QPushButton *>(QStringLiteral("submit")), Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return idsFrom(from).contains(0x5A12); }, 3000));
+        QCOMPARE(lastFrame(0x5A12, true).mid(7, 8), QByteArray("\x07\x02", 2) + kSimPhoneRaw);
+
+        // Leaving the dongle's own entry asks too.
+        const int beforeOwn = dongle().frames().size();
+        QTest::mouseClick(simRowIcon(dialog.currentList(), 0, "disconnect"), Qt::LeftButton);
+        auto *leave = dialog.findChild<HeadsetPairDisconnectDialog *>();
+        QVERIFY(leave);
+        QTest::qWait(100);
+        QVERIFY(!idsFrom(beforeOwn).contains(0x5A12));
+        QTest::mouseClick(leave->okButton(), Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return idsFrom(beforeOwn).contains(0x5A12); }, 3000));
+        QCOMPARE(lastFrame(0x5A12, true).mid(7, 8), QByteArray("\x07\x01", 2) + kSimDongleRaw);
+        dialog.closePop();
     }
 };
 
