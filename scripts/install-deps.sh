@@ -16,7 +16,9 @@ packages=(
   pulseaudio pulseaudio-utils
   libcpp-httplib-dev
   libsqlite3-dev
+  qtwebengine5-dev
   python3
+  apngasm apngdis
   fonts-noto-core fonts-droid-fallback fonts-vlgothic
   fonts-dejavu-core fonts-liberation2
 )

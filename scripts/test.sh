@@ -20,9 +20,19 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
   -DNERBO_SANITIZE=ON -DNERBO_WERROR=ON -DNERBO_BUILD_TESTS=ON
 cmake --build "$build" -j "$jobs"
+
+# The program as the README's run build makes it, without sanitizers: it must keep running,
+# hand a second start over to the first and end on SIGTERM with exit code 0.
+run_build="${NERBO_RUN_BUILD_DIR:-$root/build}"
+cmake -S . -B "$run_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNERBO_BUILD_TESTS=OFF
+cmake --build "$run_build" -j "$jobs"
+program_status=0
+bash tests/program/check_program.sh "$run_build/bin/nerbo" || program_status=$?
+
 cd "$build"
 status=0
 ctest --output-on-failure -j "$jobs" "$@" || status=$?
+[ "$program_status" -eq 0 ] || { echo "== the run build's program failed its check =="; status=1; }
 if [ "$status" -ne 0 ]; then
   # The failing checks again, last, where a shortened log still shows them.
   echo "== failed checks =="

@@ -5,6 +5,7 @@
 #include "core/paths/SystemConfig.h"
 
 #include <QFile>
+#include <QSaveFile>
 #include <QJsonArray>
 #include <QJsonObject>
 
@@ -58,11 +59,17 @@ QList<MoreLanguageInfo> refreshed(QList<MoreLanguageInfo> entries, const QList<M
 
 bool write(const QString &path, const QJsonDocument &document)
 {
-    QFile file(path);
+    // Written beside the file and renamed over it, so a crash never leaves it half written.
+    QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
     const QByteArray bytes = document.toJson(QJsonDocument::Compact);
-    return file.write(bytes) == bytes.size() && file.flush();
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        file.commit();
+        return false;
+    }
+    return file.commit();
 }
 
 } // namespace LanguageCache

@@ -22,7 +22,8 @@ QList<MoreLanguageInfo> read(const QString &path);
 // Each entry with "en", "local", "name" and "p_lang" taken from the first catalogue entry of
 // the same "lang" (exact comparison); entries the catalogue lacks stay as they were.
 QList<MoreLanguageInfo> refreshed(QList<MoreLanguageInfo> entries, const QList<MoreLanguageInfo> &catalogue);
-// Replaces the file with the document in compact form; false when it cannot be written.
+// Replaces the file with the document in compact form, all at once (the old file stays
+// whole when writing fails); false when it cannot be written.
 bool write(const QString &path, const QJsonDocument &document);
 
 } // namespace LanguageCache

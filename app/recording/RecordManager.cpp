@@ -158,6 +158,15 @@ RecordManager::~RecordManager()
     LOG_LINE(QStringLiteral("~RecordManager end"));
 }
 
+void RecordManager::endWriter()
+{
+    if (!m_dbThread->isRunning())
+        return;
+    m_dbThread->addTask(DBTaskThread::releaseConnectionTask());
+    m_dbThread->exit();
+    m_dbThread->wait();
+}
+
 VorxModel *RecordManager::model() const
 {
     return m_vorxManager ? m_vorxManager->vorxModel() : nullptr;

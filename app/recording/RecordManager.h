@@ -97,6 +97,10 @@ public:
     RecordManager();
     ~RecordManager() override;
 
+    // Ends the sentence writer once its pending tasks ran, with its connection released;
+    // for the program's shut-down, after the last recording stopped.
+    void endWriter();
+
     // Opening and closing a recording.
     // Opens a recording of type 0 (call), 1 (playback captions) or 3 (live scene); any
     // other type, or a recording already open, is refused and changes nothing.

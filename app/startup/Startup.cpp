@@ -13,15 +13,18 @@
 #include "core/system/SystemInfo.h"
 #include "device/audio/AudioMediaManager.h"
 #include "device/controller/VorxManager.h"
+#include "recording/RecordManager.h"
 #include "startup/App.h"
 #include "startup/PresenterManager.h"
 #include "startup/QSingleApplication.h"
 #include "ai/service/SummaryService.h"
 #include "ai/service/TodoService.h"
 #include "store/db/Dbmanager.h"
+#include "platform/signals/QuitSignals.h"
 #include "sync/download/DownloadService.h"
 #include "sync/offline/AsrOfflineService.h"
 #include "sync/upload/UploadService.h"
+#include "ui/login/GoogleAuth.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -168,6 +171,8 @@ int run(int argc, char *argv[], const Options &options)
     LogMessageHandler::install();
     prepareEnvironment();
     // The locale's codec stays UTF-8: the settings store encodes its values itself.
+    // The sign-in pop-up's web engine shares its GL contexts; set before the application object.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::RoundPreferFloor);
@@ -200,6 +205,15 @@ int run(int argc, char *argv[], const Options &options)
         return 0;
     }
 
+    // A session's end, kill, Ctrl+C or a hang-up quits the event loop, so the shut-down below runs.
+    auto *quitSignals = new QuitSignals(app.get());
+    if (!quitSignals->isInstalled())
+        LOG_LINE(QStringLiteral("quit signals not handled: the shut-down runs only on a quit"));
+    QObject::connect(quitSignals, &QuitSignals::sg_received, app.get(), [](int signal) {
+        LOG_LINE(QStringLiteral("signal %1: quitting").arg(signal));
+        QCoreApplication::exit(0);
+    });
+
     const QString firstRun = sysValue(SettingKeys::FirstRunType);
     LOG_LINE(QStringLiteral("run firstadmin=%1").arg(firstRun));
     const QString firstRunStored = firstRunTypeToStore(firstRun, administrator);
@@ -222,13 +236,22 @@ int run(int argc, char *argv[], const Options &options)
     HttpService::setBaseParamSource(&baseParams);
     UserAccount::install();
 
+    // The Google sign-in view goes before the application object.
+    static const bool googleReleaseAdded = (addSignInRelease(&GoogleAuth::release), true);
+    Q_UNUSED(googleReleaseAdded)
     App::instance()->Run(argc, argv);
     if (options.beforeEventLoop)
         options.beforeEventLoop(*app);
     int code = app->exec();
 
-    if (VorxManager::hasInstance())
+    if (VorxManager::hasInstance()) {
         VorxManager::instance()->stopRecord();
+        // The engines a stop closes are deleted on the next turn of the loop, which has
+        // ended: they go now, while the application object and their threads exist.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // The sentence writer's thread ends here, not in static destruction at the exit.
+        RecordManager::instance()->endWriter();
+    }
     for (const std::function<void()> &release : signInReleases())
         release();
     teardown();

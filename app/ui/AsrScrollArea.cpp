@@ -1,8 +1,12 @@
 #include "ui/AsrScrollArea.h"
 
+#include "core/log/LogLine.h"
+#include "ui/GradientEffect.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QResizeEvent>
 
 AsrScrollArea::AsrScrollArea(QWidget *parent) : QScrollArea(parent)
 {
@@ -63,4 +67,28 @@ void AsrScrollArea::mousePressEvent(QMouseEvent *event)
         return;
     }
     QScrollArea::mousePressEvent(event);
+}
+
+void AsrScrollArea::resizeEvent(QResizeEvent *event)
+{
+    if (event->size().width() <= 0 || event->size().height() <= 0)
+        return;
+    if (m_overflow == -1) {
+        m_overflow = 0;
+        return;
+    }
+    const int portWidth = viewport()->width();
+    const int contentWidth = widget() ? widget()->width() : 0;
+    m_overflow = portWidth < contentWidth ? 1 : 0;
+    LOG_LINE(QStringLiteral("asr strip viewport=%1 content=%2").arg(portWidth).arg(contentWidth));
+}
+
+void AsrScrollArea::showEvent(QShowEvent *event)
+{
+    QWidget *port = viewport();
+    if (m_overflow == 1 && !port->graphicsEffect())
+        port->setGraphicsEffect(new GradientEffect(port));
+    else if (m_overflow != 1 && port->graphicsEffect())
+        port->setGraphicsEffect(nullptr); // deletes the effect
+    QScrollArea::showEvent(event);
 }

@@ -9,7 +9,10 @@ void paintLabelPixmap(QPainter &painter, const QLabel &label, const QPixmap &pix
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     const qreal ratio = painter.device()->devicePixelRatioF();
     const QPixmap scaled = pixmap.scaled(size * ratio, mode, Qt::SmoothTransformation);
-    const QRect target((label.width() - size.width()) / 2, (label.height() - size.height()) / 2, size.width(),
-                       size.height());
-    painter.drawPixmap(target, scaled);
+    // Drawn at the size the mode gave it, centred: a kept aspect ratio is not stretched back
+    // to the box, and an expanded picture is cut at the label's edges.
+    const QSizeF drawn = QSizeF(scaled.size()) / ratio;
+    const QRectF target((label.width() - drawn.width()) / 2, (label.height() - drawn.height()) / 2, drawn.width(),
+                        drawn.height());
+    painter.drawPixmap(target, scaled, QRectF(scaled.rect()));
 }

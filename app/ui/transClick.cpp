@@ -5,7 +5,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
+#include <QEvent>
 
 namespace {
 
@@ -31,6 +31,15 @@ QString tagText(int style)
                               "font-size: 13px; color: rgba(0,0,0,0.64); padding: 4px 6px; border-radius: 4px;}");
     return QStringLiteral("QLabel{background: rgba(0,0,0,0.24); border: 1px solid rgba(255,255,255,0.08); "
                           "font-size: 12px; color: #999999; border-radius: 4px;}");
+}
+
+QString transClickCloseStyle(int style)
+{
+    if (style == 1)
+        return QStringLiteral("QLabel#Closebtn{background: transparent; border-radius: 8px;}QLabel#Closebtn:hover{"
+                              "background: rgba(187,187,187,1); border: 1px solid rgba(0,0,0,0.08);}");
+    return QStringLiteral("QLabel#Closebtn{background: transparent; border-radius: 8px;}QLabel#Closebtn:hover{"
+                          "background: rgba(255,255,255,0.08); border: 1px solid rgba(0,0,0,0.08);}");
 }
 
 } // namespace
@@ -61,9 +70,8 @@ transClick::transClick(QWidget *parent, int style) : QFrame(parent), m_style(sty
     m_close->setObjectName(QStringLiteral("Closebtn"));
     m_close->setFixedSize(28, 28);
     m_close->pixmapSize = QSize(20, 20);
-    m_close->setPixmaps(style == 1 ? QStringLiteral(":/img/Resources/image/ic_SerchClose1.png")
-                                   : QStringLiteral(":/img/Resources/image/ic_suspendview_close_translate.png"),
-                        QString());
+    m_close->setPixmaps(closePicture(), QString());
+    m_close->setStyleSheet(transClickCloseStyle(style));
     m_close->hide();
     m_layout->addWidget(m_icon, 0, Qt::AlignVCenter);
     m_layout->addSpacing(4);
@@ -71,7 +79,12 @@ transClick::transClick(QWidget *parent, int style) : QFrame(parent), m_style(sty
     m_layout->addSpacing(2);
     m_layout->addWidget(m_close, 0, Qt::AlignVCenter);
     connect(m_close, &HClickLabel::clicked, this, &transClick::translatedClosed);
-    clearTranslation();
+    m_close->installEventFilter(this);
+    installEventFilter(this);
+    // Built with the style's margins; clearTranslation later gives the idle margins.
+    m_layout->setContentsMargins(style == 1 ? QMargins(12, 4, 12, 4) : QMargins(0, 0, 0, 0));
+    m_text->setText(tr("Real-time translation"));
+    m_text->setStyleSheet(plainText(style));
 }
 
 void transClick::setTranslation(const QString &text)
@@ -101,12 +114,21 @@ bool transClick::closeIconShown() const
     return !m_close->isHidden();
 }
 
-void transClick::mousePressEvent(QMouseEvent *event)
+QString transClick::closePicture() const
 {
-    if (event->button() == Qt::LeftButton) {
-        event->accept();
+    return m_style == 1 ? QStringLiteral(":/img/Resources/image/ic_SerchClose1.png")
+                        : QStringLiteral(":/img/Resources/image/ic_suspendview_close_translate.png");
+}
+
+bool transClick::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_close) {
+        if (event->type() == QEvent::Enter)
+            m_close->setPixmap(QPixmap(QStringLiteral(":/img/Resources/image/ic_SerchClose2.png")));
+        else if (event->type() == QEvent::Leave)
+            m_close->setPixmap(QPixmap(closePicture()));
+    } else if (watched == this && event->type() == QEvent::MouseButtonPress) {
         emit clicked();
-        return;
     }
-    QFrame::mousePressEvent(event);
+    return QFrame::eventFilter(watched, event);
 }

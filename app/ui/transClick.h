@@ -9,7 +9,8 @@ class QLabel;
 
 // The "Real-time translation" chip: style 1 light (recording page), style 2 dark (caption
 // window). It shows the chosen target language with a close icon; a press on the chip emits
-// clicked, a press on the close icon translatedClosed only. GUI thread only.
+// clicked, a press on the close icon translatedClosed only. The chip watches its own events
+// and the close icon's (hover picture) and consumes none. GUI thread only.
 class transClick : public QFrame
 {
     Q_OBJECT
@@ -29,9 +30,11 @@ signals:
     void translatedClosed();
 
 protected:
-    void mousePressEvent(QMouseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    QString closePicture() const;
+
     int m_style;
     QHBoxLayout *m_layout = nullptr; // owned by the frame
     HLabel *m_icon = nullptr;        // child

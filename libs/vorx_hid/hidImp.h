@@ -12,6 +12,8 @@
 
 #include <atomic>
 
+#include "vorx_hid_global.h"
+
 struct hid_device_;
 
 // The worker behind Vorx_hid. A reader thread delivers the input reports of the open
@@ -41,8 +43,8 @@ public:
     int SendMsg(const QByteArray &info);
 
     // The pause between opening a candidate and probing it, and the pause before the
-    // reader is joined at destruction; tests shorten them.
-    static void setPausesForTesting(int probePauseMs, int joinPauseMs);
+    // reader is joined at destruction; tests shorten them (exported for them).
+    static VORX_HID_EXPORT void setPausesForTesting(int probePauseMs, int joinPauseMs);
 
 signals:
     void sg_receiveInfos(QByteArray info);

@@ -3,11 +3,11 @@
 #include "core/settings/VorxSetting.h"
 #include "core/sql/SqlUtil.h"
 #include "store/db/Dbmanager.h"
+#include "support/HeldUsageUploads.h"
 #include "support/LogCapture.h"
 #include "support/TestMain.h"
 #include "support/cloud/TestCloud.h"
 #include "usage/OpcodeManager.h"
-#include "usage/UsageUploadGate.h"
 
 #include <QJsonArray>
 #include <QNetworkReply>
@@ -25,15 +25,6 @@ const QString kDelete = QStringLiteral("clientbizservice/summary/v2/todo/delete"
 const QString kUpdate = QStringLiteral("clientbizservice/summary/v2/todo/update");
 const QString kSort = QStringLiteral("clientbizservice/summary/v2/todo/sort");
 constexpr qint64 kCloudTime = 1765800000123;
-
-// Holds uploads of usage events back, so that the recorded events stay in the store.
-class NeverIdle : public UsageUploadGate
-{
-public:
-    int recordType() const override { return -1; }
-    bool listUpdating() const override { return true; }
-    bool uploadIdle() const override { return false; }
-};
 
 RecordTodoEntity todo(const QString &id, const QString &pid, const QString &text, bool checked, qint16 sort)
 {
@@ -116,7 +107,7 @@ class TestTodoEditSync : public QObject
     Q_OBJECT
 private:
     TestCloud m_cloud;
-    NeverIdle m_gate;
+    HeldUsageUploads m_gate;
     const QStringList m_initial{"T1 - Write the notes 0 1", "S1 T1 Draft 0 1", "S2 T1 Send 0 2", "S3 T1 File 0 3",
                                 "T2 - Call back 0 2"};
 

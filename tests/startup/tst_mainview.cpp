@@ -13,12 +13,15 @@
 #include "store/db/Dbmanager.h"
 #include "store/db/OpCodeDAO.h"
 #include "ui/Toast.h"
+#include "ui/ClickLabel.h"
 #include "ui/ClickWidget.h"
+#include "ui/HClickLabel.h"
 #include "ui/device/DeviceView.h"
 #include "ui/firmware/FirmwareUpgrades.h"
 #include "ui/login/LoginView.h"
 #include "ui/UpdateTransferGradeDialog.h"
 #include "ui/main/MainView.h"
+#include "ui/material/MaterialAIView.h"
 #include "ui/material/MaterialView.h"
 #include "ui/recording/RecordingView.h"
 #include "ui/DisplayScaleRestoreDialog.h"
@@ -198,6 +201,40 @@ private slots:
         window().loadSubView(QStringLiteral("DEVICE"));
         QVERIFY(child("home_tab_device_side")->isVisible());
         QVERIFY(!child("home_tab_record_side")->isVisible());
+    }
+
+    void leavingTheRecordsClosesTheAiPanelUnlessMaximized_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<bool>("maximized");
+        QTest::addColumn<bool>("panelOpen");
+        QTest::newRow("device page") << "DEVICE" << false << false;
+        QTest::newRow("recording page") << "RECORD" << false << false;
+        QTest::newRow("device page, maximized") << "DEVICE" << true << true;
+        QTest::newRow("records page") << "MATERIAL" << false << true;
+    }
+
+    void leavingTheRecordsClosesTheAiPanelUnlessMaximized()
+    {
+        QFETCH(QString, page);
+        QFETCH(bool, maximized);
+        QFETCH(bool, panelOpen);
+        open(false);
+        auto *library = new MaterialView;
+        auto *panel = new MaterialAIView;
+        library->addSubView(static_cast<IBaseView *>(panel), QStringLiteral("MATERIALAI"));
+        add(window(), new DeviceView, "DEVICE");
+        add(window(), library, "MATERIAL");
+        add(window(), new RecordingView, "RECORD");
+        window().loadSubView(QStringLiteral("MATERIAL"));
+        if (maximized) {
+            window().showMaximized();
+            QTRY_VERIFY(window().isMaximized());
+        }
+        panel->show();
+        QVERIFY(panel->isVisible());
+        window().loadSubView(page);
+        QCOMPARE(!panel->isHidden(), panelOpen);
     }
 
     void recordTabSwitchesOnce()
@@ -510,6 +547,54 @@ private slots:
         const QList<UpdateTransferGradeDialog *> offers = m_window->findChildren<UpdateTransferGradeDialog *>();
         QCOMPARE(offers.size(), 1);
         QVERIFY(offers.first()->isVisible());
+    }
+
+    void eachLowGradeNoticeClosesOnItsOwnChoice_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("OK") << "ok" << true;
+        QTest::newRow("Cancel") << "cancel" << false;
+        QTest::newRow("close icon") << "icon" << false;
+        QTest::newRow("press outside") << "outside" << false;
+        QTest::newRow("Escape") << "escape" << false;
+    }
+    void eachLowGradeNoticeClosesOnItsOwnChoice()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, yes);
+        open(false);
+        LogCapture log;
+        emit RecordManager::instance()->gradeLow();
+        emit RecordManager::instance()->gradeLow();
+        const QList<UpdateTransferGradeDialog *> offers = m_window->findChildren<UpdateTransferGradeDialog *>();
+        QCOMPARE(offers.size(), 2);
+        QPointer<UpdateTransferGradeDialog> last = offers.last();
+        QPointer<UpdateTransferGradeDialog> first = offers.first();
+        QVERIFY(QTest::qWaitForWindowExposed(last));
+        auto *panel = last->findChild<QWidget *>(QStringLiteral("root"));
+        if (how == QLatin1String("ok") || how == QLatin1String("cancel"))
+            QTest::mousePress(last->findChild<ClickLabel *>(how), Qt::LeftButton);
+        else if (how == QLatin1String("icon"))
+            QTest::mousePress(last->findChild<HClickLabel *>(QStringLiteral("closePop")), Qt::LeftButton);
+        else if (how == QLatin1String("outside"))
+            QTest::mousePress(last, Qt::LeftButton, {}, panel->mapTo(last.data(), QPoint(-30, -30)));
+        else
+            QTest::keyClick(last, Qt::Key_Escape);
+        QTRY_VERIFY(!last);
+        // the other notice waits for its own answer
+        QVERIFY(first);
+        QVERIFY(first->isVisible());
+        const QString line = QStringLiteral("more language update grade %1").arg(yes ? "ok" : "cancel");
+        QCOMPARE(log.messages().filter(QStringLiteral("more language update grade")).size(), 1);
+        QVERIFY(log.contains(line));
+        auto *web = m_window->findChild<UpgradeWebView *>();
+        QCOMPARE(web != nullptr, yes);
+        if (web) {
+            QVERIFY(web->isVisible());
+            QCOMPARE(web->parentWidget(), m_window.get());
+        }
+        delete first;
     }
 };
 

@@ -208,11 +208,64 @@ private slots:
         QVERIFY(presenter);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!presenter);
-        QVERIFY(page);
+        // The main window deletes the closed page as well.
+        QVERIFY(!page);
         m->removeView(QStringLiteral("LOGIN"));
         m->switchView(QStringLiteral("LOGIN"), QStringLiteral("MAIN"));
         QVERIFY(m->isLive(QStringLiteral("LOGIN")));
         QVERIFY(m->view(QStringLiteral("LOGIN")) != page.data());
+    }
+
+    void closedRecordingAndSignInPagesAreFreed()
+    {
+        const auto outer = [this] { return mainView()->findChild<QStackedWidget *>(QStringLiteral("stack")); };
+        QList<QPointer<QWidget>> pages;
+        for (int recording = 0; recording < 3; ++recording) {
+            m->switchView(QStringLiteral("RECORD"), QStringLiteral("MAIN"));
+            const QPointer<QWidget> page = m->view(QStringLiteral("RECORD"));
+            QVERIFY(page);
+            QCOMPARE(outer()->currentWidget(), page.data());
+            QCOMPARE(outer()->count(), 2);
+            pages << page;
+            invoke(page, "onClose", QStringLiteral("RECORD"));
+            QVERIFY(!m->isLive(QStringLiteral("RECORD")));
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        // Only the tab page is left; the three recording pages are gone.
+        QCOMPARE(outer()->count(), 1);
+        QCOMPARE(outer()->currentIndex(), 0);
+        for (const QPointer<QWidget> &page : qAsConst(pages))
+            QVERIFY(!page);
+        QVERIFY(mainView()->outerIndexes().isEmpty());
+
+        // The sign-in page goes with its screen once the sign-in is done.
+        m->switchView(QStringLiteral("LOGIN"), QStringLiteral("MAIN"));
+        const QPointer<QWidget> signIn = m->view(QStringLiteral("LOGIN"));
+        const QPointer<IBasePresenter> signInPresenter = m->presenter(QStringLiteral("LOGIN"));
+        QCoreApplication::postEvent(m, new LoginEvent);
+        QTRY_VERIFY(!signIn);
+        QVERIFY(!signInPresenter);
+        QVERIFY(!m->isLive(QStringLiteral("LOGIN")));
+        QCOMPARE(outer()->count(), 1);
+    }
+
+    void pagesComeForwardByWidgetAfterTheSignInPageLeaves()
+    {
+        m->switchView(QStringLiteral("LOGIN"), QStringLiteral("MAIN"));
+        m->switchView(QStringLiteral("FIRMWAREUPGRADE"), QStringLiteral("MAIN"));
+        m->switchView(QStringLiteral("DEVICE"), QStringLiteral("MAIN"));
+        QWidget *firmware = m->view(QStringLiteral("FIRMWAREUPGRADE"));
+        QCOMPARE(mainView()->outerIndexes().value(QStringLiteral("FIRMWAREUPGRADE")), 2);
+        QCoreApplication::postEvent(m, new LoginEvent);
+        QTRY_VERIFY(!mainView()->outerIndexes().contains(QStringLiteral("LOGIN")));
+        QCOMPARE(mainView()->outerIndexes().value(QStringLiteral("FIRMWAREUPGRADE")), 1);
+        auto *outer = mainView()->findChild<QStackedWidget *>(QStringLiteral("stack"));
+        m->switchView(QStringLiteral("FIRMWAREUPGRADE"), QStringLiteral("MAIN"));
+        QCOMPARE(outer->currentWidget(), firmware);
+        m->switchView(QStringLiteral("DEVICE"), QStringLiteral("MAIN"));
+        QCOMPARE(outer->currentIndex(), 0);
+        QCOMPARE(mainView()->findChild<QStackedWidget *>(QStringLiteral("stack_Main"))->currentWidget(),
+                 m->view(QStringLiteral("DEVICE")));
     }
 
     void viewRequestsReachTheManager()

@@ -320,6 +320,33 @@ private slots:
         QVERIFY(WidgetGrab::near(drawn, QPoint(35, 35), Qt::white));
     }
 
+    void clickLabelKeepsThePicturesShape_data()
+    {
+        QTest::addColumn<QPoint>("at");
+        QTest::addColumn<bool>("red");
+        // The 2:1 picture in the centred 20 x 20 drawing size covers 10..30 x 15..25.
+        QTest::newRow("centre") << QPoint(20, 20) << true;
+        QTest::newRow("left end") << QPoint(11, 20) << true;
+        QTest::newRow("right end") << QPoint(28, 20) << true;
+        QTest::newRow("top edge inside") << QPoint(20, 16) << true;
+        QTest::newRow("above the picture") << QPoint(20, 12) << false;
+        QTest::newRow("below the picture") << QPoint(20, 27) << false;
+        QTest::newRow("left of the box") << QPoint(7, 20) << false;
+    }
+
+    void clickLabelKeepsThePicturesShape()
+    {
+        QFETCH(QPoint, at);
+        QFETCH(bool, red);
+        HClickLabel label;
+        label.setStyleSheet(QStringLiteral("background: white;"));
+        label.resize(40, 40);
+        label.pixmapSize = QSize(20, 20);
+        label.setPixmap(solid(QSize(20, 10), Qt::red));
+        const QImage drawn = WidgetGrab::grab(&label, QStringLiteral("hclicklabel-shape"));
+        QVERIFY(WidgetGrab::near(drawn, at, red ? QColor(Qt::red) : QColor(Qt::white)));
+    }
+
     void backgroundWidgetIsRounded()
     {
         BackgroundWidget panel(nullptr, 12);

@@ -1,22 +1,11 @@
 #include "ui/device/PairDeletePopupDialog.h"
 
+#include "ui/device/DeviceDialogParts.h"
+
 #include <QBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 
-namespace {
-
-QLabel *pairDeleteText(QWidget *parent, const QString &text, const char *styleClass, const char *colour)
-{
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    label->setProperty("class", QString::fromLatin1(styleClass));
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(QString::fromLatin1(colour)));
-    return label;
-}
-
-} // namespace
 
 PairDeletePopupDialog::PairDeletePopupDialog(QWidget *parent)
     : BasePopupDialog(parent)
@@ -32,16 +21,16 @@ void PairDeletePopupDialog::getView()
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(0);
 
-    QLabel *title = pairDeleteText(root, tr("Delete pairing relationship"), "t_16_m", "#111111");
+    QLabel *title = deviceDialogText(root, tr("Delete pairing relationship"), "t_16_m", "#111111");
     title->setFixedHeight(32);
     column->addWidget(title);
     column->addSpacing(8);
-    QLabel *message = pairDeleteText(
+    QLabel *message = deviceDialogText(
             root, tr("After the pairing relationship is deleted, it cannot automatically connect to\"%1\"").arg(m_name), "t_14", "#333333");
     message->setWordWrap(true);
     column->addWidget(message);
     column->addSpacing(8);
-    column->addWidget(pairDeleteText(root, tr("Are you sure to delete it?"), "t_14", "#333333"));
+    column->addWidget(deviceDialogText(root, tr("Are you sure to delete it?"), "t_14", "#333333"));
     column->addSpacing(32);
 
     auto *buttons = new QHBoxLayout;

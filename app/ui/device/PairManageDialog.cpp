@@ -13,8 +13,10 @@
 #include "ui/BasePopDialog.h"
 #include "ui/HLabel.h"
 #include "ui/ListWidgetUtil.h"
+#include "ui/ThinScrollBar.h"
 #include "ui/WheelListWidget.h"
 #include "ui/device/CertificationInformationDialog.h"
+#include "ui/device/DeviceDialogParts.h"
 #include "ui/device/PairListWidgetItem.h"
 #include "usage/OpcodeManager.h"
 
@@ -22,7 +24,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -39,40 +40,6 @@ using E = EquipmentNamespace;
 namespace {
 
 const char kPairLegendFolder[] = ":/img/Resources/image/deviceView/";
-const char kPairSplitLine[] = ":/img/Resources/image/deviceView/split_Line.png";
-
-QLabel *pairManageText(QWidget *parent, const QString &text, const char *styleClass, const char *colour, int height = 0)
-{
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    label->setProperty("class", QString::fromLatin1(styleClass));
-    label->setStyleSheet(QStringLiteral("color:%1;").arg(QString::fromLatin1(colour)));
-    if (height > 0)
-        label->setFixedHeight(height);
-    return label;
-}
-
-QLabel *pairManageLine(QWidget *parent, int width)
-{
-    auto *line = new QLabel(parent);
-    line->setFixedSize(width, 2);
-    line->setScaledContents(true);
-    line->setPixmap(QPixmap(QString::fromLatin1(kPairSplitLine)));
-    return line;
-}
-
-QString pairManageScrollBarStyle()
-{
-    QFile file(QStringLiteral(":/qss/Resources/qss/scrollbar.qss"));
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    QByteArray text = file.readAll();
-    const int nul = text.indexOf('\0');
-    if (nul >= 0)
-        text.truncate(nul);
-    return QString::fromUtf8(text);
-}
 
 // The dongle's address text as its bytes in the order the dongle sends them.
 QByteArray pairManageReversedMac(const QString &mac)
@@ -127,8 +94,8 @@ void PairManageDialog::initWidget()
     auto *column = new QVBoxLayout(root);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(16);
-    column->addWidget(pairManageText(root, tr("Quillor settings"), "t_18_m", "#111111", 32));
-    column->addWidget(pairManageLine(root, 532));
+    column->addWidget(deviceDialogText(root, tr("Quillor settings"), "t_18_m", "#111111", 32));
+    column->addWidget(deviceDialogLine(root, 532));
 
     m_scroll = new QScrollArea(root);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -136,7 +103,7 @@ void PairManageDialog::initWidget()
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
     m_scroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    const QString scrollBar = pairManageScrollBarStyle();
+    const QString scrollBar = thinScrollBarStyleSheet();
     if (!scrollBar.isEmpty()) {
         m_scroll->verticalScrollBar()->setStyleSheet(scrollBar);
         m_pairList->verticalScrollBar()->setStyleSheet(scrollBar);
@@ -147,11 +114,11 @@ void PairManageDialog::initWidget()
     sections->setSpacing(8);
     sections->setContentsMargins(12, 0, 12, 0);
     sections->addWidget(buildOperation());
-    sections->addWidget(pairManageLine(content, 508));
+    sections->addWidget(deviceDialogLine(content, 508));
     sections->addWidget(buildConnect());
-    sections->addWidget(pairManageLine(content, 508));
+    sections->addWidget(deviceDialogLine(content, 508));
     sections->addWidget(buildLight());
-    sections->addWidget(pairManageLine(content, 508));
+    sections->addWidget(deviceDialogLine(content, 508));
     sections->addWidget(buildInfo());
     sections->addStretch();
     m_scroll->setWidget(content);
@@ -173,14 +140,14 @@ QWidget *PairManageDialog::buildOperation()
     auto *column = new QVBoxLayout(section);
     column->setContentsMargins(0, 8, 0, 8);
     column->setSpacing(8);
-    column->addWidget(pairManageText(section, tr("Operation"), "t_18_m", "#111111", 25));
+    column->addWidget(deviceDialogText(section, tr("Operation"), "t_18_m", "#111111", 25));
     const QString box = QStringLiteral("background:#dddddd;border:1px solid #dddddd;border-radius:4px;padding-left:6px;color:#111111;");
 
     auto *row = new QHBoxLayout;
     row->setSpacing(32);
     auto *press = new QHBoxLayout;
     press->setSpacing(4);
-    press->addWidget(pairManageText(section, tr("Press "), "t_14", "#555555", 20));
+    press->addWidget(deviceDialogText(section, tr("Press "), "t_14", "#555555", 20));
     m_shortPress = new QComboBox(section);
     m_shortPress->addItem(tr("Enable/Disable microphone"), 1);
     m_shortPress->addItem(tr("Finish recording"), 4);
@@ -191,15 +158,15 @@ QWidget *PairManageDialog::buildOperation()
     m_shortPress->setStyleSheet(QStringLiteral("QComboBox{%1}QComboBox::down-arrow{image:url(:/img/Resources/image/deviceView/arrow_down.png);}"
                                                "QComboBox::drop-down{border:none;}QComboBox QAbstractItemView{selection-color:#111111;}")
                                         .arg(box));
-    m_shortPressFixed = pairManageText(section, tr("Enable/Disable microphone"), "t_13", "#111111");
+    m_shortPressFixed = deviceDialogText(section, tr("Enable/Disable microphone"), "t_13", "#111111");
     m_shortPressFixed->setMinimumSize(136, 24);
     m_shortPressFixed->setStyleSheet(box);
     press->addWidget(m_shortPress);
     press->addWidget(m_shortPressFixed);
     auto *longPress = new QHBoxLayout;
     longPress->setSpacing(4);
-    longPress->addWidget(pairManageText(section, tr("Long-press "), "t_14", "#555555", 20));
-    QLabel *scan = pairManageText(section, tr("Scan devices nearby"), "t_13", "#111111");
+    longPress->addWidget(deviceDialogText(section, tr("Long-press "), "t_14", "#555555", 20));
+    QLabel *scan = deviceDialogText(section, tr("Scan devices nearby"), "t_13", "#111111");
     scan->setMinimumSize(136, 24);
     scan->setStyleSheet(box);
     longPress->addWidget(scan);
@@ -216,8 +183,8 @@ QWidget *PairManageDialog::buildConnect()
     auto *column = new QVBoxLayout(section);
     column->setContentsMargins(0, 8, 0, 28);
     column->setSpacing(8);
-    column->addWidget(pairManageText(section, tr("Connect"), "t_18_m", "#111111", 25));
-    column->addWidget(pairManageText(section, tr("Paired devices"), "t_14", "#555555", 20));
+    column->addWidget(deviceDialogText(section, tr("Connect"), "t_18_m", "#111111", 25));
+    column->addWidget(deviceDialogText(section, tr("Paired devices"), "t_14", "#555555", 20));
 
     m_pairList->setParent(section);
     m_pairList->setFixedSize(508, 240);
@@ -239,7 +206,7 @@ QWidget *PairManageDialog::buildConnect()
     m_emptyPlaceholder->setAttribute(Qt::WA_StyledBackground);
     m_emptyPlaceholder->setStyleSheet(QStringLiteral("QWidget#bgWidget{background:#EEEEEE;border-radius:8px;}"));
     auto *empty = new QVBoxLayout(m_emptyPlaceholder);
-    empty->addWidget(pairManageText(m_emptyPlaceholder, tr("No paired device found"), "t_14", "#C4C4C4", 20), 0, Qt::AlignCenter);
+    empty->addWidget(deviceDialogText(m_emptyPlaceholder, tr("No paired device found"), "t_14", "#C4C4C4", 20), 0, Qt::AlignCenter);
     m_emptyPlaceholder->hide();
     column->addWidget(m_emptyPlaceholder);
     return section;
@@ -251,7 +218,7 @@ QWidget *PairManageDialog::buildLight()
     auto *column = new QVBoxLayout(section);
     column->setContentsMargins(0, 8, 0, 8);
     column->setSpacing(8);
-    column->addWidget(pairManageText(section, tr("Indicator light"), "t_18_m", "#111111", 25));
+    column->addWidget(deviceDialogText(section, tr("Indicator light"), "t_18_m", "#111111", 25));
 
     auto *boxRow = new QHBoxLayout;
     boxRow->setContentsMargins(2, 6, 0, 6);
@@ -281,7 +248,7 @@ QWidget *PairManageDialog::buildLight()
             m_legendIcons[i]->setFixedSize(52, 26);
             m_legendPictures[i] = QString::fromLatin1(kPairLegendFolder) + QString::fromLatin1(pictures[i]);
             m_legendIcons[i]->setPixmap(QPixmap(m_legendPictures[i]));
-            m_legendTexts[i] = pairManageText(section, texts[i], "t_14", "#111111");
+            m_legendTexts[i] = deviceDialogText(section, texts[i], "t_14", "#111111");
             row->addWidget(m_legendIcons[i]);
             row->addWidget(m_legendTexts[i]);
             legendColumn->addLayout(row);
@@ -299,22 +266,22 @@ QWidget *PairManageDialog::buildInfo()
     auto *column = new QVBoxLayout(section);
     column->setContentsMargins(0, 8, 0, 8);
     column->setSpacing(8);
-    column->addWidget(pairManageText(section, tr("Info"), "t_18_m", "#111111", 25));
+    column->addWidget(deviceDialogText(section, tr("Info"), "t_18_m", "#111111", 25));
 
     auto *row = new QHBoxLayout;
     row->setSpacing(32);
     auto *sn = new QHBoxLayout;
     sn->setSpacing(4);
-    QLabel *snCaption = pairManageText(section, tr("SN:"), "t_14", "#555555");
+    QLabel *snCaption = deviceDialogText(section, tr("SN:"), "t_14", "#555555");
     snCaption->setMinimumSize(26, 24);
-    m_serial = pairManageText(section, QStringLiteral("-----"), "t_14", "#111111");
+    m_serial = deviceDialogText(section, QStringLiteral("-----"), "t_14", "#111111");
     sn->addWidget(snCaption);
     sn->addWidget(m_serial);
     auto *version = new QHBoxLayout;
     version->setSpacing(4);
-    QLabel *versionCaption = pairManageText(section, tr("Firmware version :"), "t_14", "#555555");
+    QLabel *versionCaption = deviceDialogText(section, tr("Firmware version :"), "t_14", "#555555");
     versionCaption->setMinimumSize(70, 24);
-    m_version = pairManageText(section, QString(), "t_14", "#111111");
+    m_version = deviceDialogText(section, QString(), "t_14", "#111111");
     version->addWidget(versionCaption);
     version->addWidget(m_version);
     m_certification = new QPushButton(tr("Certified Information"), section);
@@ -338,9 +305,9 @@ QWidget *PairManageDialog::buildInfo()
     panel->setSpacing(12);
     panel->setContentsMargins(16, 16, 0, 16);
     panel->addStretch();
-    panel->addWidget(pairManageText(m_newFirmware, tr("New firmware available"), "t_18_m", "#111111"));
+    panel->addWidget(deviceDialogText(m_newFirmware, tr("New firmware available"), "t_18_m", "#111111"));
     panel->addSpacing(4);
-    m_newVersion = pairManageText(m_newFirmware, tr("New version : -.-.-.-"), "t_12", "#555555");
+    m_newVersion = deviceDialogText(m_newFirmware, tr("New version : -.-.-.-"), "t_12", "#555555");
     panel->addWidget(m_newVersion);
     m_notes = new QListWidget(m_newFirmware);
     m_notes->setMinimumSize(482, 46);

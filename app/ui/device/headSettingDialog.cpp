@@ -13,7 +13,9 @@
 #include "ui/ListWidgetUtil.h"
 #include "ui/NormalComboxListMenu.h"
 #include "ui/Toast.h"
+#include "ui/ThinScrollBar.h"
 #include "ui/WheelListWidget.h"
+#include "ui/device/DeviceDialogParts.h"
 #include "ui/device/HeadsetPairDeleteDialog.h"
 #include "ui/device/HeadsetPairDisconnectDialog.h"
 #include "ui/device/headSettingDialogControlView.h"
@@ -21,7 +23,6 @@
 #include "usage/OpcodeManager.h"
 
 #include <QBoxLayout>
-#include <QFile>
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
@@ -36,39 +37,7 @@ namespace {
 
 const char kHeadArrowNormal[] = ":/img/Resources/image/ic_arrow_down_nor_16.png";
 const char kHeadArrowSelected[] = ":/img/Resources/image/ic_arrow_down_sel_16.png";
-const char kHeadSplitLine[] = ":/img/Resources/image/deviceView/split_Line.png";
 constexpr int kHeadSoundCustom = 255;
-
-QLabel *headSettingText(QWidget *parent, const QString &text, const char *styleClass, const char *colour)
-{
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    label->setProperty("class", QString::fromLatin1(styleClass));
-    label->setStyleSheet(QStringLiteral("color:%1;").arg(QString::fromLatin1(colour)));
-    return label;
-}
-
-QLabel *headSettingLine(QWidget *parent, int width)
-{
-    auto *line = new QLabel(parent);
-    line->setFixedSize(width, 2);
-    line->setScaledContents(true);
-    line->setPixmap(QPixmap(QString::fromLatin1(kHeadSplitLine)));
-    return line;
-}
-
-QString headSettingScrollBarStyle()
-{
-    QFile file(QStringLiteral(":/qss/Resources/qss/scrollbar.qss"));
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    QByteArray text = file.readAll();
-    const int nul = text.indexOf('\0');
-    if (nul >= 0)
-        text.truncate(nul);
-    return QString::fromUtf8(text);
-}
 
 WheelListWidget *headSettingPairList(QWidget *parent)
 {
@@ -107,17 +76,17 @@ headSettingDialog::headSettingDialog(QWidget *parent)
     auto *column = new QVBoxLayout(root);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(16);
-    QLabel *title = headSettingText(root, tr("Earbud settings"), "t_18_m", "#111111");
+    QLabel *title = deviceDialogText(root, tr("Earbud settings"), "t_18_m", "#111111");
     title->setFixedHeight(32);
     column->addWidget(title);
-    column->addWidget(headSettingLine(root, 552));
+    column->addWidget(deviceDialogLine(root, 552));
 
     m_scroll = new QScrollArea(root);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
-    const QString scrollBar = headSettingScrollBarStyle();
+    const QString scrollBar = thinScrollBarStyleSheet();
     if (!scrollBar.isEmpty())
         m_scroll->verticalScrollBar()->setStyleSheet(scrollBar);
     auto *content = new QWidget(m_scroll);
@@ -126,14 +95,14 @@ headSettingDialog::headSettingDialog(QWidget *parent)
     page->setSpacing(8);
     page->setContentsMargins(12, 0, 12, 0);
     page->addWidget(buildFeature(content));
-    m_featureLine = headSettingLine(content, 508);
+    m_featureLine = deviceDialogLine(content, 508);
     page->addWidget(m_featureLine);
     page->addWidget(buildConnect(content));
-    page->addWidget(headSettingLine(content, 508));
+    page->addWidget(deviceDialogLine(content, 508));
     m_controlView = new headSettingDialogControlView(content);
     m_controlView->setFixedWidth(532);
     page->addWidget(m_controlView);
-    QLabel *info = headSettingText(content, tr("Info"), "t_18_m", "#111111");
+    QLabel *info = deviceDialogText(content, tr("Info"), "t_18_m", "#111111");
     info->setFixedHeight(25);
     page->addWidget(info);
     m_infoView = new headSettingDialogheadInfoView(content);
@@ -157,7 +126,7 @@ ClickWidget *headSettingDialog::makeSelector(QWidget *parent, QLabel **value, co
     auto *box = new QHBoxLayout(selector);
     box->setSpacing(24);
     box->setContentsMargins(12, 3, 6, 3);
-    *value = headSettingText(selector, text, "t_13", "#111111");
+    *value = deviceDialogText(selector, text, "t_13", "#111111");
     box->addWidget(*value);
     auto *arrow = new QLabel(selector);
     arrow->setObjectName(QStringLiteral("arrow"));
@@ -185,7 +154,7 @@ QWidget *headSettingDialog::buildFeature(QWidget *parent)
     auto *column = new QVBoxLayout(block);
     column->setSpacing(8);
     column->setContentsMargins(0, 8, 0, 8);
-    m_featureTitle = headSettingText(block, tr("Feature"), "t_18_m", "#111111");
+    m_featureTitle = deviceDialogText(block, tr("Feature"), "t_18_m", "#111111");
     m_featureTitle->setFixedHeight(25);
     column->addWidget(m_featureTitle);
 
@@ -196,7 +165,7 @@ QWidget *headSettingDialog::buildFeature(QWidget *parent)
     auto *game = new QHBoxLayout(m_gameGroup);
     game->setContentsMargins(0, 0, 0, 0);
     game->setSpacing(4);
-    QLabel *gameLabel = headSettingText(m_gameGroup, tr("Game mode"), "t_14", "#555555");
+    QLabel *gameLabel = deviceDialogText(m_gameGroup, tr("Game mode"), "t_14", "#555555");
     gameLabel->setMinimumWidth(70);
     gameLabel->setFixedHeight(20);
     game->addWidget(gameLabel);
@@ -208,7 +177,7 @@ QWidget *headSettingDialog::buildFeature(QWidget *parent)
     auto *sound = new QHBoxLayout(m_soundGroup);
     sound->setContentsMargins(0, 0, 0, 0);
     sound->setSpacing(4);
-    QLabel *soundLabel = headSettingText(m_soundGroup, tr("Sound settings"), "t_14", "#555555");
+    QLabel *soundLabel = deviceDialogText(m_soundGroup, tr("Sound settings"), "t_14", "#555555");
     soundLabel->setMinimumWidth(70);
     soundLabel->setFixedHeight(20);
     sound->addWidget(soundLabel);
@@ -269,13 +238,13 @@ QWidget *headSettingDialog::buildConnect(QWidget *parent)
     auto *column = new QVBoxLayout(block);
     column->setSpacing(8);
     column->setContentsMargins(0, 8, 0, 8);
-    QLabel *title = headSettingText(block, tr("Connect"), "t_18_m", "#111111");
+    QLabel *title = deviceDialogText(block, tr("Connect"), "t_18_m", "#111111");
     title->setFixedHeight(25);
     column->addWidget(title);
 
     const QString panelStyle = QStringLiteral("QWidget#%1{background:#EEEEEE;border-radius:8px;}");
     auto *currentRow = new QHBoxLayout;
-    QLabel *currentLabel = headSettingText(block, tr("Current"), "t_14", "#555555");
+    QLabel *currentLabel = deviceDialogText(block, tr("Current"), "t_14", "#555555");
     currentLabel->setFixedSize(70, 20);
     currentRow->addWidget(currentLabel, 0, Qt::AlignTop);
     m_currentPanel = new QWidget(block);
@@ -293,7 +262,7 @@ QWidget *headSettingDialog::buildConnect(QWidget *parent)
     column->addSpacing(16);
 
     auto *historyRow = new QHBoxLayout;
-    m_historyLabel = headSettingText(block, tr("Historical"), "t_14", "#555555");
+    m_historyLabel = deviceDialogText(block, tr("Historical"), "t_14", "#555555");
     m_historyLabel->setFixedSize(70, 20);
     historyRow->addWidget(m_historyLabel, 0, Qt::AlignTop);
     m_historyPanel = new QWidget(block);
@@ -480,7 +449,7 @@ QWidget *headSettingDialog::makePairRow(const HeadsetPairListBean &entry, bool c
     auto *box = new QHBoxLayout(row);
     box->setSpacing(0);
     box->setContentsMargins(12, 4, 4, 4);
-    QLabel *name = headSettingText(row, entry.name, "t_14", "#111111");
+    QLabel *name = deviceDialogText(row, entry.name, "t_14", "#111111");
     name->setObjectName(QStringLiteral("record_list_item_title"));
     box->addWidget(name, 1);
     if (current) {

@@ -4,22 +4,12 @@
 #include "device/equipment/EquipmentNamespace.h"
 #include "device/model/HeadsetModel.h"
 #include "device/model/VorxModel.h"
+#include "ui/device/DeviceDialogParts.h"
 
 #include <QBoxLayout>
 #include <QLabel>
 
 namespace {
-
-QLabel *headInfoText(QWidget *parent, const QString &text, const char *colour)
-{
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    label->setFixedHeight(20);
-    label->setProperty("class", QStringLiteral("t_14"));
-    label->setStyleSheet(QStringLiteral("color:%1;").arg(QString::fromLatin1(colour)));
-    return label;
-}
 
 QString headInfoVersion(const QString &version)
 {
@@ -58,15 +48,15 @@ QWidget *headSettingDialogheadInfoView::buildBlock(const QString &icon, const QS
     auto *column = new QVBoxLayout;
     column->setSpacing(8);
     column->setContentsMargins(0, 6, 0, 6);
-    column->addWidget(headInfoText(block, heading, "#555555"));
+    column->addWidget(deviceDialogText(block, heading, "t_14", "#555555", 20));
     const QString captions[3] = {tr("Left:"), tr("Right:"), tr("Charging case:")};
     for (int side = 0; side < 3; ++side) {
         auto *line = new QHBoxLayout;
         line->setSpacing(8);
         line->setContentsMargins(0, 0, 0, 0);
-        QLabel *caption = headInfoText(block, captions[side], "#333333");
+        QLabel *caption = deviceDialogText(block, captions[side], "t_14", "#333333", 20);
         caption->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        values[side] = headInfoText(block, QString(), "#555555");
+        values[side] = deviceDialogText(block, QString(), "t_14", "#555555", 20);
         values[side]->setTextInteractionFlags(Qt::TextSelectableByMouse);
         line->addWidget(caption);
         line->addWidget(values[side]);

@@ -101,7 +101,6 @@ void MainView::initWidget()
         return;
     // The toast centres on this window; from now on the lower layers' messages show as toasts.
     ToastSink::install(Toast::instance(this));
-    m_currentIndex = 0;
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 
     m_layout = new QVBoxLayout(this);
@@ -340,10 +339,8 @@ void MainView::addSubView(void *subview, QString subname)
     if (!page)
         return;
     QStackedWidget *stack = nullptr;
-    QMap<QString, int> *indexes = nullptr;
     switch (viewNameToEnum(subname)) {
     case ViewNameEnumClass::DEVICE:
-        m_deviceView = page;
         stack = m_stackMain;
         break;
     case ViewNameEnumClass::MATERIAL:
@@ -354,20 +351,19 @@ void MainView::addSubView(void *subview, QString subname)
         connectByName(this, SIGNAL(sg_CanShowAiView()), page, SLOT(on_CanShowAiView()));
         break;
     case ViewNameEnumClass::SETTING:
-        m_settingView = page;
         stack = m_stackMain;
         break;
     case ViewNameEnumClass::RECORD:
-        m_recordingView = page;
         stack = m_stack;
         connectByName(page, SIGNAL(sg_updateAPPminWidth(int)), this, SLOT(onRecordUpdateAPPminWidth(int)));
+        connectByName(page, SIGNAL(onClose(QString)), this, SLOT(onPageClosed(QString)));
         break;
     case ViewNameEnumClass::LOGIN:
         m_loginView = page;
         stack = m_stack;
+        connectByName(page, SIGNAL(onClose(QString)), this, SLOT(onPageClosed(QString)));
         break;
     case ViewNameEnumClass::FIRMWAREUPGRADE:
-        m_firmwareView = page;
         stack = m_stack;
         break;
     case ViewNameEnumClass::SUSPEND:
@@ -376,10 +372,30 @@ void MainView::addSubView(void *subview, QString subname)
     default:
         return;
     }
-    indexes = stack == m_stackMain ? &m_innerIndexes : &m_outerIndexes;
     const int index = stack->addWidget(page);
     LOG_LINE(QStringLiteral("addSubView %1 index=%2").arg(subname).arg(index));
-    indexes->insert(subname, index);
+    (stack == m_stackMain ? m_innerPages : m_outerPages).insert(subname, page);
+}
+
+QMap<QString, int> MainView::placesIn(const QStackedWidget *stack, const QMap<QString, QPointer<QWidget>> &pages)
+{
+    QMap<QString, int> places;
+    for (auto it = pages.cbegin(); it != pages.cend(); ++it) {
+        const int index = stack && it.value() ? stack->indexOf(it.value()) : -1;
+        if (index >= 0)
+            places.insert(it.key(), index);
+    }
+    return places;
+}
+
+QMap<QString, int> MainView::innerIndexes() const
+{
+    return placesIn(m_stackMain, m_innerPages);
+}
+
+QMap<QString, int> MainView::outerIndexes() const
+{
+    return placesIn(m_stack, m_outerPages);
 }
 
 void MainView::loadSubView(QString name)
@@ -391,14 +407,13 @@ void MainView::loadSubView(QString name)
         return;
     }
     m_suspend = false;
-    if (m_innerIndexes.contains(name)) {
-        m_stack->setCurrentIndex(0);
-        m_currentIndex = m_innerIndexes.value(name);
-        m_stackMain->setCurrentIndex(m_currentIndex);
+    if (QWidget *page = m_innerPages.value(name)) {
+        m_stack->setCurrentWidget(m_mainWidget);
+        m_stackMain->setCurrentWidget(page);
         tabSelected(name == QLatin1String("DEVICE") ? 0 : name == QLatin1String("MATERIAL") ? 1 : 2);
     }
-    if (m_outerIndexes.contains(name))
-        m_stack->setCurrentIndex(m_outerIndexes.value(name));
+    if (QWidget *page = m_outerPages.value(name))
+        m_stack->setCurrentWidget(page);
     if (name == QLatin1String("MATERIAL")) {
         emit sg_CanShowAiView();
         return;
@@ -413,9 +428,36 @@ void MainView::removeSubView(QString subname)
     if (subname != QLatin1String("LOGIN") || !m_loginView)
         return;
     LOG_LINE(QStringLiteral("removeSubView %1").arg(subname));
-    m_stack->removeWidget(m_loginView);
-    m_outerIndexes.remove(subname);
-    m_loginView = nullptr;
+    // The sign-in screen is done: it closes, so that its presenter goes as well as its page.
+    QWidget *page = m_loginView;
+    if (!QMetaObject::invokeMethod(page, "onClose", Q_ARG(QString, subname)) || m_loginView == page)
+        dropPage(page);
+}
+
+void MainView::onPageClosed(QString name)
+{
+    auto *page = qobject_cast<QWidget *>(sender());
+    LOG_LINE(QStringLiteral("page closed %1").arg(name));
+    dropPage(page);
+}
+
+void MainView::dropPage(QWidget *page)
+{
+    if (!page || !m_stack || m_stack->indexOf(page) < 0)
+        return;
+    if (m_stack->currentWidget() == page)
+        m_stack->setCurrentWidget(m_mainWidget);
+    m_stack->removeWidget(page);
+    for (auto it = m_outerPages.begin(); it != m_outerPages.end();) {
+        if (!it.value() || it.value() == page)
+            it = m_outerPages.erase(it);
+        else
+            ++it;
+    }
+    if (m_loginView == page)
+        m_loginView = nullptr;
+    // The page may be inside a call of its own (its close signal): it goes on the next turn.
+    page->deleteLater();
 }
 
 void MainView::showTop()
@@ -582,7 +624,8 @@ void MainView::onGradeLow()
     auto *dialog = new UpdateTransferGradeDialog(this);
     connect(dialog, &UpdateTransferGradeDialog::upgraded, this, [this, dialog](bool yes) {
         LOG_LINE(QStringLiteral("more language update grade %1").arg(yes ? QStringLiteral("ok") : QStringLiteral("cancel")));
-        dialog->closePop();
+        // close, not closePop: the notice's closePop reports a cancel of its own.
+        dialog->close();
         if (yes) {
             auto *web = new UpgradeWebView(this);
             web->showPop();

@@ -40,9 +40,10 @@ public:
     // Replaces the program exit (QCoreApplication::exit), for tests.
     void setExitForTesting(std::function<void(int)> exit) { m_exit = std::move(exit); }
 
-    // For tests: the stacks' name maps and the tray icon (null without a system tray).
-    QMap<QString, int> innerIndexes() const { return m_innerIndexes; }
-    QMap<QString, int> outerIndexes() const { return m_outerIndexes; }
+    // For tests: each page's place in its stack by name, and the tray icon (null without a
+    // system tray).
+    QMap<QString, int> innerIndexes() const;
+    QMap<QString, int> outerIndexes() const;
     QSystemTrayIcon *trayIcon() const { return m_tray; }
 
 signals:
@@ -71,6 +72,8 @@ private slots:
     void onMaterialAddPanel(int addWidth);
     void onRecordUpdateAPPminWidth(int width);
     void onConnectDevicePropertyIDChanged(int propertyID, QVariant oldValue, QVariant newValue);
+    // A recording or sign-in page whose screen closed.
+    void onPageClosed(QString name);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -99,6 +102,9 @@ private:
     void on_btn_Setting_clicked();
     void restorePosition();
     void exitProgram();
+    // Takes a full-window page out of the outer stack, forgets it and deletes it later.
+    void dropPage(QWidget *page);
+    static QMap<QString, int> placesIn(const QStackedWidget *stack, const QMap<QString, QPointer<QWidget>> &pages);
 
     QSystemTrayIcon *m_tray = nullptr;
     Tab m_tabs[3];
@@ -111,17 +117,12 @@ private:
     ClickWidget *m_editCover = nullptr;
     QStackedWidget *m_stackMain = nullptr;
 
-    // Pages given by the presenter manager; owned by the stacks.
-    QWidget *m_deviceView = nullptr;
+    // Pages given by the presenter manager; owned by the stacks. The pages of each stack by
+    // name: a page is brought forward as a widget, whatever left the stack before it.
     QPointer<QWidget> m_materialView;
-    QWidget *m_settingView = nullptr;
-    QWidget *m_recordingView = nullptr;
-    QWidget *m_loginView = nullptr;
-    QWidget *m_firmwareView = nullptr;
-
-    int m_currentIndex = 0;
-    QMap<QString, int> m_innerIndexes;
-    QMap<QString, int> m_outerIndexes;
+    QPointer<QWidget> m_loginView;
+    QMap<QString, QPointer<QWidget>> m_innerPages;
+    QMap<QString, QPointer<QWidget>> m_outerPages;
     bool m_suspend = false;
     QSize m_rememberedSize{-1, -1};
     bool m_built = false;

@@ -11,6 +11,7 @@
 #include "core/settings/SettingKeys.h"
 #include "core/settings/VorxSetting.h"
 #include "store/db/Dbmanager.h"
+#include "sync/task/PoolTasks.h"
 #include "sync/upload/UploadService.h"
 #include "ui/ConnectByName.h"
 #include "ui/material/RecordListMerge.h"
@@ -26,11 +27,6 @@ namespace {
 const QString kCheckPath = QStringLiteral("clientbizservice/transfer/record/sync/info");
 const QString kRecordPath = QStringLiteral("clientbizservice/transfer/list");
 const QString kRecyclePath = QStringLiteral("clientbizservice/transfer/recycle/list");
-
-QString threadConnectionName()
-{
-    return QString::number(reinterpret_cast<quintptr>(QThread::currentThreadId()));
-}
 
 qint64 storedSyncTime()
 {
@@ -231,7 +227,9 @@ void MaterialListPresenter::insertOrUpdate(QList<CloudRecordEntity> records, QSt
                                            qint64 syncTime)
 {
     LOG_LINE(QStringLiteral("cloud records: %1").arg(records.size()));
-    const RecordDAO dao = Dbmanager::instance()->recordDAO(threadConnectionName(), false);
+    // A pool thread's connection goes with the job: the pool's next thread may get the same id.
+    const ScopedThreadConnection connection;
+    const RecordDAO dao = Dbmanager::instance()->recordDAO(connection.name(), false);
     const RecordListMerge::Counts counts = RecordListMerge::mergeRecords(dao, records, userId, complete);
     records.clear();
     if (syncTime >= 0)
@@ -243,7 +241,8 @@ void MaterialListPresenter::insertOrUpdate(QList<CloudRecordEntity> records, QSt
 void MaterialListPresenter::insertOrUpdateRecycle(QList<CloudRecordEntity> records, QString userId, bool complete)
 {
     LOG_LINE(QStringLiteral("cloud recycle records: %1").arg(records.size()));
-    const RecordDAO dao = Dbmanager::instance()->recordDAO(threadConnectionName(), false);
+    const ScopedThreadConnection connection;
+    const RecordDAO dao = Dbmanager::instance()->recordDAO(connection.name(), false);
     RecordListMerge::mergeRecycle(dao, records, userId, QDateTime::currentMSecsSinceEpoch(), complete);
     const int total = records.size();
     records.clear();

@@ -57,7 +57,8 @@ void MaterialView::on_CanShowAiView() {}
 
 void MaterialView::on_CloseAiView()
 {
-    if (m_ai && m_ai->isVisible())
+    // Asked for once this page has left the front, when it shows nothing itself.
+    if (m_ai && !m_ai->isHidden())
         m_ai->hide();
 }
 

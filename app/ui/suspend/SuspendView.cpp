@@ -89,6 +89,7 @@ void SuspendView::load()
     m_vorxManager->setPresentType(EquipmentNamespace::PT_CAPTIONS);
     if (isVisible())
         return;
+    const bool first = !m_built;
     initWidget();
     emit sg_fontSizeChanged();
     m_muted = m_vorxManager->vorxModel()->mute();
@@ -96,6 +97,9 @@ void SuspendView::load()
     show();
     onRecordLanguageChange(m_configModel->recordLanguages());
     refreshTrans(m_configModel->translateLanguage().name);
+    // Placed once its height follows the font and the translation, not Qt's default one.
+    if (first)
+        place();
     if (m_recording.recordType && m_recording.recordType() != -1) {
         onRecordResult(QList<SentenceEntity *>());
         if (m_recording.queryTransInsufficient)
@@ -162,7 +166,6 @@ void SuspendView::initWidget()
     connect(this, &SuspendView::sg_alphaChanged, this, &SuspendView::onAlphaChanged, Qt::UniqueConnection);
     m_family = CaptionLayout::defaultFamily();
 
-    place();
     const auto text = [](const QRect &r) {
         return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
     };

@@ -108,6 +108,10 @@ private slots:
             const qint64 at = seen.at(i).second;
             const qint64 due = 300 * i;
             QVERIFY2(at >= due - 20 && at < due + 1500, qPrintable(QStringLiteral("query %1 at %2 ms").arg(i).arg(at)));
+            // Counted from the first query, which went out with the link, each step is near
+            // its own due time: scheduling slack only, well short of a step more.
+            const qint64 sinceFirst = at - seen.at(0).second;
+            QVERIFY2(sinceFirst < due + 250, qPrintable(QStringLiteral("query %1 %2 ms after the first").arg(i).arg(sinceFirst)));
         }
         lock.unlock();
         QCOMPARE(fixture.finish(), QStringList());
@@ -139,6 +143,58 @@ private slots:
         QVERIFY(log.contains(QStringLiteral("hid send plugout cm = CID_MUTE_SET")));
         QVERIFY(log.contains(QStringLiteral("hid send plugout cm = CID_CALL_START")));
         QCOMPARE(fixture.dongle()->frames().size(), frames);
+        QCOMPARE(fixture.finish(), QStringList());
+    }
+
+    void commandsBeforeTheOpenAreDropped()
+    {
+        // Plugged in but not open (PLUGIN): a command is dropped with its line, unwritten.
+        ControllerFixture fixture;
+        LogCapture log;
+        fixture.manager().init();
+        QVERIFY(QTest::qWaitFor([&] { return log.contains(QStringLiteral("open hid fail")); }, 3000));
+        fixture.attach();
+        for (const auto &device : fixture.dongle()->interfaces())
+            device->setOpenable(false);
+        fixture.feed(QStringLiteral("add"));
+        QVERIFY(fixture.waitForStatus(E::PLUGIN, 3000));
+        QVERIFY(QTest::qWaitFor([&] { return count(log, QStringLiteral("open hid fail")) >= 2; }, 3000));
+        QCOMPARE(int(fixture.model().status()), int(E::PLUGIN));
+        fixture.manager().setMute(true);
+        QVERIFY(log.contains(QStringLiteral("hid send plugout cm = CID_MUTE_SET")));
+        QVERIFY(!log.contains(QStringLiteral("hid send err cm = CID_MUTE_SET")));
+        QVERIFY(fixture.dongle()->frames().isEmpty());
+        fixture.dongle()->unplug();
+        fixture.feed(QStringLiteral("remove"));
+        QVERIFY(fixture.waitForStatus(E::PLUGOUT, 3000));
+        QCOMPARE(fixture.finish(), QStringList());
+    }
+
+    void noEarbudsAskForTheBroadcastStatusOnlyWhenNotRecording_data()
+    {
+        QTest::addColumn<int>("recordStatus");
+        QTest::addColumn<int>("queries");
+        QTest::newRow("idle") << int(E::RS_IDLE) << 1;
+        QTest::newRow("call recording") << int(E::RS_CALL) << 0;
+    }
+
+    void noEarbudsAskForTheBroadcastStatusOnlyWhenNotRecording()
+    {
+        QFETCH(int, recordStatus);
+        QFETCH(int, queries);
+        ControllerFixture fixture;
+        QVERIFY(fixture.plugInAndReadOut(true));
+        QVERIFY(QTest::qWaitFor([&] { return HeadsetFamilyProvider::family() == 3; }, 5000));
+        fixture.model().setRecordStatus(E::RecordStatus(recordStatus), false);
+        const int before = fixture.dongle()->frames().size();
+        // The earbuds' type becomes undetermined (their link went).
+        fixture.model().connectDevice()->setEquipmentType(E::UNDETERMINED);
+        const auto asked = [&] { return int(fixture.commandIds().mid(before).count(CID_QUERY_BLUETOOTH)); };
+        if (queries > 0)
+            QVERIFY(QTest::qWaitFor([&] { return asked() == queries; }, 3000));
+        QTest::qWait(300);
+        QCOMPARE(asked(), queries);
+        fixture.model().setRecordStatus(E::RS_IDLE, false);
         QCOMPARE(fixture.finish(), QStringList());
     }
 

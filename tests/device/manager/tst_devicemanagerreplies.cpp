@@ -368,16 +368,34 @@ private slots:
         QCOMPARE(signals_.named("vorxBindDeviceSpp"), QStringList{QStringLiteral("vorxBindDeviceSpp(false, true)")});
     }
 
+    void anArrivalWhileBoundToEarbudsReopens()
+    {
+        // Only an identified dongle without earbuds (status 3) ignores an arrival.
+        ManagerFixture fixture;
+        m_cloud.reply(kQueryPath, hitFor(ManagerFixture::EarbudsMac, QStringLiteral("H23"), QStringLiteral("a")));
+        QVERIFY(bindEarbuds(fixture));
+        QTRY_COMPARE(fixture.manager().status(), 6);
+        fixture.manager().onDeviceChanged(2);
+        const int opens = fixture.dongle().commandInterface()->opensTotal();
+        fixture.manager().onDeviceChanged(1);
+        QTRY_VERIFY(fixture.dongle().commandInterface()->opensTotal() > opens);
+    }
+
     void pairingListKeepsOnlyTheDongle_data()
     {
         QTest::addColumn<bool>("oneReport");
-        QTest::newRow("one entry per report") << false;
-        QTest::newRow("all entries in one report") << true;
+        QTest::addColumn<QString>("connected"); // the connected entries: p(hone), d(ongle), l(aptop)
+        QTest::addColumn<QStringList>("dropped");
+        QTest::newRow("one entry per report") << false << "pdl" << QStringList{"phone", "laptop"};
+        QTest::newRow("all entries in one report") << true << "pdl" << QStringList{"phone", "laptop"};
+        QTest::newRow("one connected entry is left alone") << true << "p" << QStringList();
     }
 
     void pairingListKeepsOnlyTheDongle()
     {
         QFETCH(bool, oneReport);
+        QFETCH(QString, connected);
+        QFETCH(QStringList, dropped);
         ManagerFixture fixture;
         m_cloud.reply(kQueryPath, hitFor(ManagerFixture::EarbudsMac, QStringLiteral("H23"), QStringLiteral("a")));
         QVERIFY(bindEarbuds(fixture));
@@ -386,9 +404,10 @@ private slots:
 
         const QByteArray phone("\x01\x02\x03\x04\x05\x06", 6);
         const QByteArray laptop("\x0A\x0B\x0C\x0D\x0E\x0F", 6);
-        const QList<QByteArray> entries{ManagerFixture::listEntry(1, phone, true, "phone"),
-                                        ManagerFixture::listEntry(2, ManagerFixture::DongleRawMac, true, "dongle"),
-                                        ManagerFixture::listEntry(3, laptop, true, "laptop")};
+        const QList<QByteArray> entries{
+            ManagerFixture::listEntry(1, phone, connected.contains(QLatin1Char('p')), "phone"),
+            ManagerFixture::listEntry(2, ManagerFixture::DongleRawMac, connected.contains(QLatin1Char('d')), "dongle"),
+            ManagerFixture::listEntry(3, laptop, connected.contains(QLatin1Char('l')), "laptop")};
         if (oneReport) {
             QByteArray payload(1, '\0');
             for (const QByteArray &entry : entries)
@@ -402,16 +421,18 @@ private slots:
             fixture.manager().onHidResult(SimEarbuds::report(0xDA11, QByteArray(1, '\0') + ManagerFixture::listEnd(3)));
         }
         QCOMPARE(signals_.named("vorxBindDevicePairList"), QStringList{QStringLiteral("vorxBindDevicePairList(3 entries)")});
-        QVERIFY(fixture.waitForRelayed(0x5A12, 2, 3000));
-        QTest::qWait(100);
-        QList<QByteArray> dropped;
+        if (!dropped.isEmpty())
+            QVERIFY(fixture.waitForRelayed(0x5A12, int(dropped.size()), 3000));
+        QTest::qWait(dropped.isEmpty() ? 500 : 100);
+        QList<QByteArray> disconnects;
         for (const ManagerFixture::Relayed &frame : fixture.relayed()) {
             if (frame.id == 0x5A12)
-                dropped << frame.frame;
+                disconnects << frame.frame;
         }
-        QCOMPARE(dropped.size(), 2);
-        QVERIFY(dropped.at(0).contains(phone));
-        QVERIFY(dropped.at(1).contains(laptop));
+        QCOMPARE(disconnects.size(), dropped.size());
+        const QMap<QString, QByteArray> macs{{QStringLiteral("phone"), phone}, {QStringLiteral("laptop"), laptop}};
+        for (int i = 0; i < dropped.size(); ++i)
+            QVERIFY2(disconnects.at(i).contains(macs.value(dropped.at(i))), qPrintable(dropped.at(i)));
         QVERIFY(fixture.manager().headsetPairList().isEmpty());
     }
 

@@ -156,13 +156,19 @@ private slots:
             feed(arrival);
         QCOMPARE(values(*m_spy), (QList<int>{1, 1}));
         QElapsedTimer clock;
+        qint64 settled = -1;
+        QObject timing; // the connection ends with this test
+        connect(m_monitor.get(), &DeviceMonitorWidget::sg_deviceChanged, &timing, [&](int state) {
+            if (state == 0)
+                settled = clock.elapsed();
+        });
         for (const Properties &removal : HidrawFixtures::dongleInterfaces(QStringLiteral("remove")))
             feed(removal);
         clock.start();
         QCOMPARE(values(*m_spy), (QList<int>{1, 1, 2, 2}));
         QVERIFY(QTest::qWaitFor([&] { return m_spy->count() == 5; }, 3000));
-        const qint64 settled = clock.elapsed();
-        QVERIFY2(settled >= 1000 && settled < 1600, qPrintable(QString::number(settled)));
+        // A second after the last removal, with room for a busy machine's scheduling only.
+        QVERIFY2(settled >= 1000 && settled < 1300, qPrintable(QString::number(settled)));
         QTest::qWait(300);
         QCOMPARE(values(*m_spy), (QList<int>{1, 1, 2, 2, 0}));
     }

@@ -4,9 +4,13 @@
 #include <QFile>
 #include <QFont>
 #include <QFontDatabase>
+#include <QtPlugin>
 
 #include <cstdio>
 #include <cstdlib>
+
+// The program's own image formats, as main.cpp imports them.
+Q_IMPORT_PLUGIN(ApngPlugin)
 
 static void initResources()
 {

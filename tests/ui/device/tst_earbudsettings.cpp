@@ -6,6 +6,7 @@
 #include "device/model/VorxModel.h"
 #include "store/db/Dbmanager.h"
 #include "store/db/StoreFixture.h"
+#include "support/HeldUsageUploads.h"
 #include "support/LogCapture.h"
 #include "support/ui/UiTestMain.h"
 #include "support/ui/WidgetGrab.h"
@@ -20,7 +21,6 @@
 #include "ui/device/HeadsetPairDisconnectDialog.h"
 #include "ui/device/headSettingDialog.h"
 #include "usage/OpcodeManager.h"
-#include "usage/UsageUploadGate.h"
 
 #include <QElapsedTimer>
 #include <QHBoxLayout>
@@ -33,14 +33,6 @@ using E = EquipmentNamespace;
 namespace {
 
 const QString kDongleMac = QStringLiteral("665544332211");
-
-class EarbudSettingsHoldUploads : public UsageUploadGate
-{
-public:
-    int recordType() const override { return -1; }
-    bool listUpdating() const override { return true; }
-    bool uploadIdle() const override { return false; }
-};
 
 HeadsetModel *earbuds() { return VorxManager::instance()->vorxModel()->connectDevice(); }
 
@@ -102,7 +94,7 @@ class TestEarbudSettings : public QObject
 {
     Q_OBJECT
 private:
-    EarbudSettingsHoldUploads m_gate;
+    HeldUsageUploads m_gate;
     QWidget m_window;
 
 private slots:

@@ -8,6 +8,7 @@
 #include "device/model/VorxModel.h"
 #include "store/db/Dbmanager.h"
 #include "store/db/StoreFixture.h"
+#include "support/HeldUsageUploads.h"
 #include "support/LogCapture.h"
 #include "support/cloud/TestCloud.h"
 #include "support/ui/UiTestMain.h"
@@ -20,7 +21,6 @@
 #include "ui/device/PairListWidgetItem.h"
 #include "ui/device/PairManageDialog.h"
 #include "usage/OpcodeManager.h"
-#include "usage/UsageUploadGate.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -38,14 +38,6 @@ using E = EquipmentNamespace;
 namespace {
 
 const QString kTypesPath = QStringLiteral("clientbizservice/headset/mac/to/info");
-
-class PairManageHoldUploads : public UsageUploadGate
-{
-public:
-    int recordType() const override { return -1; }
-    bool listUpdating() const override { return true; }
-    bool uploadIdle() const override { return false; }
-};
 
 VorxBindDeviceListBean bound(const QString &mac, bool connected, const QString &name)
 {
@@ -116,7 +108,7 @@ class TestPairManage : public QObject
     Q_OBJECT
 private:
     TestCloud m_cloud;
-    PairManageHoldUploads m_gate;
+    HeldUsageUploads m_gate;
     QWidget m_window;
 
 private slots:

@@ -166,12 +166,12 @@ private slots:
     {
         LogCapture log;
         emit m_view->sendVerifyCode(QStringLiteral("x"), 3, 1);
-        emit m_view->verifyCodeChecked(QStringLiteral("x"), 1, QStringLiteral("4711"), 1);
+        emit m_view->verifyCodeChecked(QStringLiteral("x"), 1, QStringLiteral("code-Kx4q"), 1);
         QTest::qWait(200);
         QCOMPARE(m_cloud.requestCount(), 0);
         QVERIFY(m_view->calls.isEmpty());
         QVERIFY(log.contains(QStringLiteral("unknown channel 3")));
-        QVERIFY(!log.contains(QStringLiteral("4711")));
+        QVERIFY(!log.contains(QStringLiteral("code-Kx4q")));
     }
 
     void repliesReachTheView_data()

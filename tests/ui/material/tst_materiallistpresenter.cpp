@@ -10,6 +10,9 @@
 #include "ui/material/MaterialListPresenter.h"
 
 #include <QJsonArray>
+#include <QScopeGuard>
+#include <QSqlDatabase>
+#include <QThreadPool>
 
 namespace {
 
@@ -230,6 +233,35 @@ private slots:
         if (!stored.ID.isEmpty() && localRecycle >= 0)
             QCOMPARE(stored.FILEPATHMIC, QStringLiteral("mic-a")); // local fields survive
         QCOMPARE(storedStamp(), QString()); // a fetch without the check stores no stamp
+    }
+
+    void aMergeOnALaterPoolThreadStillWrites()
+    {
+        // A merge leaves no connection behind: a later pool thread often gets a retired
+        // one's id, and with it the name of that thread's connection, which is not its own.
+        QThreadPool *pool = QThreadPool::globalInstance();
+        const int expiry = pool->expiryTimeout();
+        pool->setExpiryTimeout(20);
+        const auto restore = qScopeGuard([pool, expiry] { pool->setExpiryTimeout(expiry); });
+        const QStringList connections = QSqlDatabase::connectionNames();
+        QList<QJsonObject> cloud;
+        for (const QString &id : {QStringLiteral("p1"), QStringLiteral("p2"), QStringLiteral("p3")}) {
+            m_view->calls.clear();
+            cloud << cloudRecord(id, 1000 + cloud.size());
+            m_cloud.reply(kList, page(cloud));
+            m_flag = true;
+            emit m_view->httpRecordList(QString());
+            QVERIFY(waitForCalls(1));
+            QCOMPARE(m_view->calls, QStringList{QStringLiteral("list 1 1")});
+            QCOMPARE(dao().load(id).REMOTEID, QStringLiteral("r-") + id);
+            QTRY_COMPARE(QSqlDatabase::connectionNames(), connections);
+            // The merge's thread retires; then the pool lets its retired threads go, and the
+            // next merge runs on a thread of its own.
+            QTRY_COMPARE(pool->activeThreadCount(), 0);
+            QTest::qWait(100);
+            if (id == QLatin1String("p2"))
+                pool->waitForDone();
+        }
     }
 
     void theRecycleMergeSetsItsOwnFields_data()

@@ -3,6 +3,7 @@
 #include "core/paths/SystemConfig.h"
 #include "store/db/Dbmanager.h"
 #include "store/db/StoreFixture.h"
+#include "support/HeldUsageUploads.h"
 #include "support/ui/UiTestMain.h"
 #include "support/ui/WidgetGrab.h"
 #include "ui/BasePopDialog.h"
@@ -11,7 +12,6 @@
 #include "ui/HClickLabel.h"
 #include "ui/material/VoicePlayControl2.h"
 #include "usage/OpcodeManager.h"
-#include "usage/UsageUploadGate.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -21,15 +21,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// Keeps the recorded usage events in the store.
-class PlayBarHoldUploads : public UsageUploadGate
-{
-public:
-    int recordType() const override { return -1; }
-    bool listUpdating() const override { return true; }
-    bool uploadIdle() const override { return false; }
-};
 
 // A window holding the bar under another focusable widget, as the detail screen does.
 struct PlayBarHost
@@ -68,7 +59,7 @@ class TestVoicePlayControl : public QObject
 {
     Q_OBJECT
 private:
-    PlayBarHoldUploads m_gate;
+    HeldUsageUploads m_gate;
 
 private slots:
     void initTestCase()

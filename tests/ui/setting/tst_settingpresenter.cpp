@@ -144,15 +144,15 @@ private slots:
         QTest::newRow("e-mail code before the domain") << Ask([](AccountView *v) { emit v->sendVerifyCode("a@b.c", 5, 4); })
                                                        << "clientbizservice/email/code"
                                                        << QJsonObject{{"email", "a@b.c"}, {"type", 4}};
-        QTest::newRow("sms check") << Ask([](AccountView *v) { emit v->verifyCodeChecked("138", 0, "4711", 4); })
+        QTest::newRow("sms check") << Ask([](AccountView *v) { emit v->verifyCodeChecked("138", 0, "code-Jw7e", 4); })
                                    << "clientbizservice/sms/check/code"
-                                   << QJsonObject{{"caller", "138"}, {"type", 4}, {"code", "4711"}};
-        QTest::newRow("e-mail check") << Ask([](AccountView *v) { emit v->verifyCodeChecked("a@b.c", 5, "4711", 4); })
+                                   << QJsonObject{{"caller", "138"}, {"type", 4}, {"code", "code-Jw7e"}};
+        QTest::newRow("e-mail check") << Ask([](AccountView *v) { emit v->verifyCodeChecked("a@b.c", 5, "code-Jw7e", 4); })
                                       << "clientbizservice/email/check/code"
-                                      << QJsonObject{{"email", "a@b.c"}, {"type", 4}, {"code", "4711"}};
-        QTest::newRow("password") << Ask([](AccountView *v) { emit v->updatePassword("a@b.c", 5, "4711", "S3cret!"); })
+                                      << QJsonObject{{"email", "a@b.c"}, {"type", 4}, {"code", "code-Jw7e"}};
+        QTest::newRow("password") << Ask([](AccountView *v) { emit v->updatePassword("a@b.c", 5, "code-Jw7e", "S3cret!"); })
                                   << "clientbizservice/user/update/password"
-                                  << QJsonObject{{"content", "a@b.c"}, {"type", 5}, {"code", "4711"}, {"password", md5}};
+                                  << QJsonObject{{"content", "a@b.c"}, {"type", 5}, {"code", "code-Jw7e"}, {"password", md5}};
         QTest::newRow("bind e-mail") << Ask([](AccountView *v) { emit v->bindEmail("a@b.c", "cert-1", "S3cret!"); })
                                      << "clientbizservice/user/bind/email"
                                      << QJsonObject{{"email", "a@b.c"}, {"certificate", "cert-1"}, {"password", md5}};
@@ -185,7 +185,7 @@ private slots:
         QCOMPARE(request.param(), body);
         QTRY_COMPARE(m_view->calls.size(), 1);
         // no password, digest, code or certificate of the table reaches the log
-        for (const char *secret : {"S3cret!", "4711", "cert-1", "dq-7Zk"})
+        for (const char *secret : {"S3cret!", "code-Jw7e", "cert-1", "dq-7Zk"})
             QVERIFY2(!log.contains(QLatin1String(secret)), secret);
         if (body.contains(QLatin1String("password")) && !body.value(QLatin1String("password")).toString().isEmpty())
             QVERIFY(!log.contains(body.value(QLatin1String("password")).toString()));

@@ -196,6 +196,25 @@ private slots:
         QVERIFY(available.contains(QRect(at, window + QSize(0, SuspendView::ToolbarHeight))));
     }
 
+    void placedAboveTheBottomWithItsRealHeight_data()
+    {
+        QTest::addColumn<bool>("translation");
+        QTest::newRow("captions only") << false;
+        QTest::newRow("with translation") << true;
+    }
+    void placedAboveTheBottomWithItsRealHeight()
+    {
+        QFETCH(bool, translation);
+        if (translation)
+            setTranslation(QStringLiteral("Deutsch"));
+        open();
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        QCOMPARE(view().height(), translation ? 144 : 84);
+        // Its bottom, with room for the toolbar, 5 px above the available area's bottom.
+        QCOMPARE(view().y() + view().height() + SuspendView::ToolbarHeight + 5, available.y() + available.height());
+        QCOMPARE(view().x(), available.x() + (available.width() - view().width()) / 2);
+    }
+
     void storedLookFallsBackWhenBroken_data()
     {
         QTest::addColumn<QString>("font");

@@ -2,6 +2,8 @@
 
 #include "cloud/entity/BaseEntity.h"
 
+#include <QMetaType>
+
 // One language of a recognition or translation list.
 class LanguageListEntiy final : public BaseEntity
 {
@@ -18,3 +20,5 @@ public:
     QString microsoft; // code for the Microsoft engine
     QString lurmet; // code for the lurmet engine
 };
+
+Q_DECLARE_METATYPE(LanguageListEntiy)

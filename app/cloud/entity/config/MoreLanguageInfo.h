@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
+#include <QMetaType>
 #include <QString>
 
 // One language of the language catalogue; also the form kept in the cache files.
@@ -30,3 +31,5 @@ public:
     QString name = QStringLiteral("English");
     QString p_lang;
 };
+
+Q_DECLARE_METATYPE(MoreLanguageInfo)

@@ -1,0 +1,3 @@
+#include "ui/RecordSettingDetailDialog.h"
+
+RecordSettingDetailDialog::RecordSettingDetailDialog(QWidget *parent) : RecordSettingDialog(1, true, parent) {}

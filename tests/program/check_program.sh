@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Starts a built nerbo as a user would, offscreen, with a home, a runtime folder and a data
+# root of its own: the program must keep running, a second start must hand over to it and
+# exit 0 within 3 s, and SIGTERM must end the first with exit code 0 after its shut-down.
+#   check_program.sh <path of nerbo>
+set -uo pipefail
+
+program="$(readlink -f "${1:?usage: check_program.sh <path of nerbo>}")"
+[ -x "$program" ] || { echo "no program at $program"; exit 1; }
+
+work="$(mktemp -d "${TMPDIR:-/tmp}/nerbo-check.XXXXXX")"
+first=""
+finish() {
+  [ -n "$first" ] && kill -KILL "$first" 2>/dev/null
+  rm -rf "$work"
+}
+trap finish EXIT
+
+fail() {
+  echo "FAIL: $*"
+  for log in "$work"/first.log "$work"/second.log; do
+    [ -f "$log" ] && { echo "== $(basename "$log") (last lines) =="; tail -n 40 "$log"; }
+  done
+  exit 1
+}
+
+# The data root lies beside the program: run a copy of it in a folder of its own, beside
+# links to the libraries and plug-ins it loads from its folder.
+mkdir -p "$work/app" "$work/home" "$work/run" "$work/tmp"
+chmod 700 "$work/run"
+ln "$program" "$work/app/nerbo" 2>/dev/null || cp "$program" "$work/app/nerbo"
+for library in "$(dirname "$program")"/*.so*; do
+  [ -e "$library" ] && ln -s "$library" "$work/app/"
+done
+
+run() {
+  exec env -i PATH="$PATH" HOME="$work/home" XDG_RUNTIME_DIR="$work/run" TMPDIR="$work/tmp" \
+    QT_QPA_PLATFORM=offscreen PULSE_SERVER="unix:$work/run/no-sound-server" LANG=C.UTF-8 \
+    "$work/app/nerbo" "$@"
+}
+
+socket="$work/run/nerbo"
+run >"$work/first.log" 2>&1 &
+first=$!
+for _ in $(seq 1 200); do
+  [ -S "$socket" ] && break
+  kill -0 "$first" 2>/dev/null || { wait "$first"; fail "the program ended at start with code $?"; }
+  sleep 0.1
+done
+[ -S "$socket" ] || fail "the program made no single-instance socket within 20 s"
+sleep 2
+kill -0 "$first" 2>/dev/null || { wait "$first"; fail "the program ended after its start with code $?"; }
+
+started=$(date +%s%N)
+timeout 10 bash -c "$(declare -f run); work='$work'; run" >"$work/second.log" 2>&1
+code=$?
+elapsed=$(( ($(date +%s%N) - started) / 1000000 ))
+[ "$code" -eq 0 ] || fail "a second start exited with code $code"
+[ "$elapsed" -le 3000 ] || fail "a second start took $elapsed ms"
+kill -0 "$first" 2>/dev/null || fail "the first copy ended when the second started"
+
+kill -TERM "$first"
+for _ in $(seq 1 200); do
+  kill -0 "$first" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$first" 2>/dev/null && fail "the program was still running 20 s after SIGTERM"
+wait "$first"
+code=$?
+first=""
+[ "$code" -eq 0 ] || fail "the program ended on SIGTERM with code $code"
+[ -e "$socket" ] && fail "the single-instance socket was left behind"
+grep -q "~single application" "$work/first.log" || fail "no shut-down line in the program's output"
+echo "program check passed: running, second start exited 0 in $elapsed ms, SIGTERM ended it with 0"
