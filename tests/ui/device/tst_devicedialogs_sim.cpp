@@ -401,7 +401,7 @@ private slots:
         // 55 61 len 55 len 5A 12, then the disconnect entry: 07 01 and the address.
         const QByteArray frame = lastFrame(0x5A12, true);
         QCOMPARE(frame.mid(7, 2), QByteArray("\x07\x01", 2));
-        QCOMPARE(frame.mid(9, 6), simReversed(QByteArray::fromHex(kSimDongleMac.toLatin1())));
+        // "112233445566" reversed: the bytes as the dongle sent its address.
         QCOMPARE(frame.mid(9, 6), kSimDongleRaw);
         QCOMPARE(VorxSetting::instance()->getCommonValue(QStringLiteral("updateprogress_from_head_disconnected")), QStringLiteral("1"));
         QCOMPARE(switches.count(), 1);
@@ -666,6 +666,8 @@ private slots:
     {
         headSettingDialog dialog(&m_window);
         dialog.showPop();
+        // The earbuds' own serial answer changes nothing; the serials stay the cloud's.
+        dongle().push(SimEarbudReports::serials(QStringLiteral("LEFT"), QStringLiteral("RIGHT"), QStringLiteral("CASE")));
         // Unknown bytes (FF) read as -1 in the dotted version.
         dongle().push(SimEarbudReports::versions(QByteArray("\x01\x02\xFF\x01", 4), QByteArray("\x01\x02\x03\x04", 4)));
         headSettingDialogheadInfoView *info = dialog.infoView();
@@ -674,6 +676,7 @@ private slots:
         QCOMPARE(info->versionLabel(2)->text(), QString());
         // Serials are the cloud's for these earbuds, as they are.
         QCOMPARE(info->serialLabel(0)->text(), QStringLiteral("LSN0001"));
+        QCOMPARE(info->serialLabel(1)->text(), QStringLiteral("RSN0001"));
         QCOMPARE(info->serialLabel(2)->text(), QStringLiteral("BOX0001"));
         QVERIFY(WidgetGrab::hasContent(WidgetGrab::grab(dialog.window(), QStringLiteral("sim-earbud-info"))));
         dialog.closePop();
