@@ -364,6 +364,10 @@ private slots:
         teachBoundList({});
         PairManageDialog dialog(&m_window);
         dialog.showPop();
+        // The second-generation dongle was reported before the dialog was made.
+        QVERIFY(dialog.shortPressSelector()->isVisible());
+        QVERIFY(dialog.shortPressFixedText()->isHidden());
+        QVERIFY(dialog.legendText(3)->isVisible());
         dongle().push(SimDongleReports::shortPress(4));
         QTRY_COMPARE(dialog.shortPressSelector()->currentText(), QStringLiteral("Finish recording"));
 
@@ -711,6 +715,19 @@ private slots:
         dongle().push(SimDongleReadOut::linkReport(true));
         QVERIFY(m_fixture->waitForStatus(E::SPP_CONNECTED));
         settle();
+
+        // Its short press is fixed: no selector, no scanning light.
+        {
+            teachBoundList({});
+            PairManageDialog dongleDialog(&m_window);
+            dongleDialog.showPop();
+            QVERIFY(dongleDialog.shortPressFixedText()->isVisible());
+            QVERIFY(dongleDialog.shortPressSelector()->isHidden());
+            QVERIFY(dongleDialog.legendText(3)->isHidden());
+            QVERIFY(dongleDialog.legendText(2)->isVisible());
+            QVERIFY(WidgetGrab::hasContent(WidgetGrab::grab(dongleDialog.window(), QStringLiteral("sim-first-generation-dongle"))));
+            dongleDialog.closePop();
+        }
         teachEarbudPairs({{kSimDongleRaw, true, QStringLiteral("Quillor")}, {kSimPhoneRaw, false, QStringLiteral("Phone")}});
         headSettingDialog dialog(&m_window);
         dialog.showPop();
