@@ -265,6 +265,8 @@ QWidget *PairManageDialog::buildLight()
             row->addWidget(m_legendTexts[i]);
             legendColumn->addLayout(row);
         }
+        // Rows stay at the top while the scanning row is hidden.
+        legendColumn->addStretch();
         legend->addLayout(legendColumn);
     }
     legend->addStretch();
