@@ -16,6 +16,7 @@
 #include "support/ui/UiTestMain.h"
 #include "support/ui/WidgetGrab.h"
 #include "ui/BasePopDialog.h"
+#include "ui/ClickLabel.h"
 #include "ui/ClickWidget.h"
 #include "ui/HClickLabel.h"
 #include "ui/NormalComboxListMenu.h"
@@ -44,6 +45,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
+
+#include <algorithm>
 
 using E = EquipmentNamespace;
 
@@ -107,6 +110,20 @@ NormalComboxListMenu *simOpenMenu(QWidget *dialog)
 }
 
 // The value label of one side of the touch row whose left key is leftKey.
+// The darkest grey level of the fully covered pixels of a grab (255 for a blank one).
+int simDarkest(const QImage &image)
+{
+    int darkest = 255;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb rgb = image.pixel(x, y);
+            if (qAlpha(rgb) == 255)
+                darkest = std::min(darkest, qGray(rgb));
+        }
+    }
+    return darkest;
+}
+
 QString toastText()
 {
     ToastDlg *shown = Toast::instance()->dialog();
@@ -373,11 +390,16 @@ private slots:
 
         dongle().push(SimDongleReports::light(true));
         QTRY_VERIFY(dialog.lightBox()->isChecked());
+        QVERIFY(simDarkest(WidgetGrab::grab(dialog.legendText(0))) < 0x60);
         dongle().push(SimDongleReports::light(false));
         QTRY_VERIFY(!dialog.lightBox()->isChecked());
         for (int row = 0; row < 3; ++row) {
             QCOMPARE(dialog.legendPicture(row), QStringLiteral(":/img/Resources/image/deviceView/light_off.png"));
             QVERIFY(dialog.legendText(row)->styleSheet().contains(QStringLiteral("#BBBBBB")));
+            // Drawn grey: nothing darker than the legend colour.
+            const QImage text = WidgetGrab::grab(dialog.legendText(row), QStringLiteral("sim-legend-off-%1").arg(row));
+            QVERIFY(WidgetGrab::hasContent(text));
+            QVERIFY2(simDarkest(text) >= 0xA0, qPrintable(QString::number(simDarkest(text))));
         }
         // A click sends the change; the legend waits for the dongle, which says nothing here.
         const int from = dongle().frames().size();
@@ -663,6 +685,12 @@ private slots:
         QLabel *right = simTouchValue(dialog.controlView(), rows, rowKey, true);
         QVERIFY(right);
         QCOMPARE(right->text(), text);
+        // A new type starts on "Music": its tab is the blue one.
+        const QImage music = WidgetGrab::grab(dialog.controlView()->musicTab(), QStringLiteral("sim-music-tab"));
+        const QImage call = WidgetGrab::grab(dialog.controlView()->callTab());
+        const QPoint inside(2, music.height() / 2);
+        QVERIFY(WidgetGrab::near(music, inside, QColor(0x08, 0x6D, 0xE6)));
+        QVERIFY(!WidgetGrab::near(call, inside, QColor(0x08, 0x6D, 0xE6)));
         dialog.closePop();
     }
 
