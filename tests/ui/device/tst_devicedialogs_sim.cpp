@@ -585,6 +585,10 @@ private slots:
         QTest::mouseClick(dialog.soundSelector(), Qt::LeftButton);
         NormalComboxListMenu *menu = simOpenMenu(&dialog);
         QVERIFY(menu);
+        // A preset other than "Custom" is known from the earbuds: "Custom" is not offered.
+        for (int i = 0; i < menu->listWidget()->count(); ++i)
+            QVERIFY(menu->listWidget()->item(i)->text() != QStringLiteral("Custom"));
+        QCOMPARE(menu->height(), menu->listWidget()->count() > 4 ? 200 : 145);
         int pick = 0;
         while (pick < menu->listWidget()->count() && menu->listWidget()->item(pick)->text() == before)
             ++pick;
