@@ -39,6 +39,7 @@ SpeakerNameForm::Parts SpeakerNameForm::build(QWidget *root, const QString &titl
     auto *clear = new ClickLabel(box);
     clear->setObjectName(QStringLiteral("clear"));
     clear->setFixedSize(24, 24);
+    clear->setScaledContents(true); // the image is drawn at twice the size
     clear->setStyleSheet(QStringLiteral("background: rgba(0, 0, 0, 0);"));
     clear->setPixmap(QPixmap(QStringLiteral(":/img/Resources/image/ic_close.png")));
     clear->hide();
