@@ -232,6 +232,48 @@ private slots:
         QCOMPARE(seeks.first().first().toLongLong(), 4200LL);
     }
 
+    // The open mark menu waits for the user, so only the disabled menu is driven here.
+    void disabledMarkMenuTakesSelectionAsClick()
+    {
+        MaterialDisplayControl *control = open(true);
+        control->showSentences(storeRecord(QStringLiteral("r1"), 1, {line("1", 1, "hello world", "Ann")}), QString(), 1, true);
+        control->setMarkMenuDisabled(true);
+        QSignalSpy seeks(control, &MaterialDisplayControl::sg_playID);
+        ParagraphTextControl *view = control->textControl();
+        const QPair<int, int> range = view->rangeMap().value(QStringLiteral("1"));
+        QTextCursor cursor(view->document());
+        cursor.setPosition(range.first + 1);
+        cursor.setPosition(range.first + 5, QTextCursor::KeepAnchor);
+        view->setTextCursor(cursor);
+        view->onCursorMove();
+        QVERIFY(view->selectMap().isEmpty());
+        QCOMPARE(seeks.count(), 1);
+    }
+
+    void readingSignalsReachTheView()
+    {
+        QList<Line> lines{line("1", 1, "alpha beta"), line("2", 2, "gamma")};
+        lines[0].start = 1000, lines[0].end = 2000;
+        MaterialDisplayControl *control = open(true);
+        control->showSentences(storeRecord(QStringLiteral("r1"), 1, lines), QString(), 1, true);
+        ParagraphTextControl *view = control->textControl();
+        control->onPosChanged(1500);
+        QCOMPARE(view->playIds(), QStringList{"1"});
+        control->stop();
+        QVERIFY(view->playIds().isEmpty());
+        control->onRefreshSearch(QStringLiteral("beta"));
+        QCOMPARE(view->searchMap().size(), 1);
+        QSignalSpy marks(control, &MaterialDisplayControl::sg_mark);
+        QSignalSpy unmarks(control, &MaterialDisplayControl::sg_cancelMark);
+        const QMap<QString, QList<ValueRange> > map{{QStringLiteral("1"), {ValueRange(0, 4)}}};
+        emit view->sg_mark(map);
+        emit view->sg_cancelMark(map);
+        QCOMPARE(marks.count(), 1);
+        QCOMPARE(unmarks.count(), 1);
+        emit control->sg_updateMarkComplete(QStringLiteral("1"), true, true, map);
+        QCOMPARE(view->markMap().value(QStringLiteral("1")).size(), 1);
+    }
+
     void labelClickAsksForRename()
     {
         const QList<SentenceEntity> sentences =
