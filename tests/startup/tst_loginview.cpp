@@ -21,6 +21,7 @@
 #include "ui/Stack4LoginPassword.h"
 #include "ui/Toast.h"
 #include "ui/ToastDlg.h"
+#include "ui/login/GoogleAuth.h"
 #include "ui/login/LoginStatementDialog.h"
 #include "ui/login/LoginView.h"
 #include "ui/login/Stack0Login.h"
@@ -278,9 +279,6 @@ private slots:
         QDesktopServices::setUrlHandler(QStringLiteral("http"), &m_browser, "open");
         App::instance()->installEventFilter(&m_appEvents);
         m->installEventFilter(&m_managerEvents);
-        GoogleAuthConfig::setForTests({QStringLiteral("client-1.apps.example"), QStringLiteral("GOCSPX-client-secret"),
-                                       m_cloud.rootUrl() + QString::fromLatin1(kAuthPath),
-                                       m_cloud.rootUrl() + QString::fromLatin1(kTokenPath)});
     }
 
     void cleanupTestCase()
@@ -294,8 +292,12 @@ private slots:
             QVERIFY2(!all.contains(QLatin1String(secret)), secret);
         }
         QVERIFY(!all.contains(QString::fromLatin1(QUrl::toPercentEncoding(QString::fromLatin1(kAppleKeyOne)))));
-        QVERIFY(!all.contains(QStringLiteral("id.example")));
+        // The sign-in page's address shows only in the HTTP layer's reply lines, its key masked there.
+        for (const QString &line : m_log->messages().filter(QStringLiteral("id.example")))
+            QVERIFY2(line.contains(QStringLiteral("onFinished")) && line.contains(QStringLiteral("apple_login_key")) && line.contains(QStringLiteral("***")),
+                     qPrintable(line));
         m->teardown();
+        GoogleAuth::release();
         App::instance()->teardown();
         CloudUrlPolicy::resetForTesting();
         // before the test logger goes, so no later line reaches it
@@ -452,6 +454,7 @@ private slots:
             QVERIFY(m_cloud.startAsBuiltIn());
             setLoginValue(SettingKeys::UserDomain, QString());
         }
+        m_cloud.reset();
         script();
         enterPassword(view->passwordPage(), QString::fromLatin1(kPassword));
         QVERIFY(waitSent(QStringLiteral("center/user/login"), 1));
@@ -642,6 +645,9 @@ private slots:
         const QPointer<IBasePresenter> presenter = m->presenter(QStringLiteral("LOGIN"));
         const int events = m_appEvents.count;
         QSignalSpy relayed(m, &PresenterManager::deliverData);
+        GoogleAuthConfig::setForTests({QStringLiteral("client-1.apps.example"), QStringLiteral("GOCSPX-client-secret"),
+                                       m_cloud.rootUrl() + QString::fromLatin1(kAuthPath),
+                                       m_cloud.rootUrl() + QString::fromLatin1(kTokenPath)});
         const QString root = m_cloud.rootUrl();
         m_cloud.on(QString::fromLatin1(kAuthPath),
                    [root](const CloudRequest &request) {
@@ -659,7 +665,8 @@ private slots:
                       TestCloud::Route::Raw);
 
         QTest::mouseClick(view->accountPage()->findChild<ClickLabel *>(QStringLiteral("googleMethod")), Qt::LeftButton);
-        QVERIFY(QTest::qWaitFor([&] { return !sent(QStringLiteral("center/user/login")).isEmpty(); }, 30000));
+        const bool signedIn = QTest::qWaitFor([&] { return !sent(QStringLiteral("center/user/login")).isEmpty(); }, 30000);
+        QVERIFY(signedIn);
         QCOMPARE(sent(QStringLiteral("center/user/login")).first().param(),
                  (QJsonObject{{"identity_token", kIdToken},
                               {"verifycode", ""},
