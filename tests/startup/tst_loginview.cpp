@@ -30,6 +30,8 @@
 
 #include <QCheckBox>
 #include <QDesktopServices>
+#include <QFile>
+#include <QJsonDocument>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
@@ -107,6 +109,8 @@ QString loginViewTestColour(const QImage &image, const QPoint &at)
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(CloudReply)
 
 // The sign-in screen inside the real main window, with its real presenter and the test cloud
 // as the user-account host (no stored domain, so "center"), through to the hand-over.
@@ -333,6 +337,7 @@ private slots:
     {
         QPointer<LoginView> view = open();
         QVERIFY(view);
+        const QString address16 = QString::number(reinterpret_cast<quintptr>(view.data()), 16);
         QCOMPARE(view->currentIndex(), 0);
         QCOMPARE(view->container()->height(), 461);
         grabPage(view, QStringLiteral("login-entry"));
@@ -385,6 +390,7 @@ private slots:
         const QImage window = WidgetGrab::grab(mainView(), QStringLiteral("login-handed-over"));
         QVERIFY(!window.isNull());
         QTRY_VERIFY(!view);
+        QVERIFY(m_log->contains(QStringLiteral("~LoginView 0x") + address16));
         Q_UNUSED(toast)
     }
 
@@ -407,6 +413,88 @@ private slots:
         QCOMPARE(Toast::instance()->dialog()->text(), QStringLiteral("Verification code sent"));
         QVERIFY(view->signUpCodePage()->findChild<QLabel *>(QStringLiteral("tipLabel"))->text().contains(
             QStringLiteral("is a new account")));
+
+        // A resend asks for a new code only once the countdown has ended.
+        Stack1Verify *codePage = view->signUpCodePage();
+        QTRY_VERIFY(!codePage->m_resendButton->isEnabled());
+        emit codePage->sg_tryAginCode();
+        QTest::qWait(100);
+        QCOMPARE(sent(QStringLiteral("center/sms/code")).size(), 1);
+        codePage->setTickInterval(2);
+        codePage->startCountdown();
+        QTRY_VERIFY(codePage->m_resendButton->isEnabled());
+        emit codePage->sg_tryAginCode();
+        QVERIFY(waitSent(QStringLiteral("center/sms/code"), 2));
+        QCOMPARE(sent(QStringLiteral("center/sms/code")).at(1).param(),
+                 (QJsonObject{{"caller", "+008613800138000"}, {"type", 1}}));
+        QTRY_VERIFY(!codePage->m_resendButton->isEnabled());
+        QCOMPARE(view->currentIndex(), 1);
+        dropScreen(view);
+    }
+
+    // A refused check or code request shows the cloud's text and leaves page 0.
+    void refusalsOnTheEntryPageStay_data()
+    {
+        QTest::addColumn<bool>("checkRefused");
+        QTest::addColumn<QString>("desc");
+        QTest::newRow("account check refused") << true << QStringLiteral("Account locked");
+        QTest::newRow("code not sent") << false << QStringLiteral("Too many codes today");
+    }
+    void refusalsOnTheEntryPageStay()
+    {
+        QFETCH(bool, checkRefused);
+        QFETCH(QString, desc);
+        LoginView *view = open();
+        QVERIFY(view);
+        if (checkRefused)
+            m_cloud.reply(QStringLiteral("center/user/check/register"), CloudReply::envelope(kRefused, {}, desc));
+        else
+            answerCheck(false);
+        m_cloud.reply(QStringLiteral("center/email/code"), CloudReply::envelope(kRefused, {}, desc));
+        Toast::instance()->show(0, QString::fromLatin1(kNoToast));
+        enterEmail(view, QStringLiteral("someone@example.com"));
+        QTRY_COMPARE(Toast::instance()->dialog()->text(), desc);
+        QCOMPARE(sent(QStringLiteral("center/email/code")).size(), checkRefused ? 0 : 1);
+        QCOMPARE(view->currentIndex(), 0);
+        QCOMPARE(view->container()->height(), 461);
+        dropScreen(view);
+    }
+
+    // The cloud's commonly used countries replace the built-in ones unless it sends none.
+    void theCountryReplyFillsTheList_data()
+    {
+        QTest::addColumn<CloudReply>("reply");
+        QTest::addColumn<QJsonArray>("expected"); // empty: the resource's list
+        const QJsonArray two{QJsonObject{{"country_code", 49}, {"country_name", "Germany"}},
+                             QJsonObject{{"country_code", 33}, {"country_name", "France"}}};
+        QTest::newRow("a list") << CloudReply::envelope(kOk, {{"countries", two}}) << two;
+        QTest::newRow("an empty list") << CloudReply::envelope(kOk, {{"countries", QJsonArray()}}) << QJsonArray();
+        QTest::newRow("no list") << CloudReply::envelope(kOk, {{"countries", "none"}}) << QJsonArray();
+        QTest::newRow("refused") << CloudReply::envelope(kRefused, {}, "no") << QJsonArray();
+    }
+    void theCountryReplyFillsTheList()
+    {
+        QFETCH(CloudReply, reply);
+        QFETCH(QJsonArray, expected);
+        QFile file(QStringLiteral(":/json/Resources/json/CountryCode.json"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QJsonObject resource = QJsonDocument::fromJson(file.readAll()).object();
+        const QJsonArray builtIn = resource.value(QStringLiteral("commonlyArray")).toArray();
+        QCOMPARE(builtIn.size(), 8);
+
+        m_cloud.reset();
+        script();
+        m_cloud.reply(QStringLiteral("center/base/config/country"), reply);
+        setLoginValue(SettingKeys::UserDomain, QString());
+        LogCapture log;
+        m->switchView(QStringLiteral("LOGIN"), QStringLiteral("MAIN"));
+        auto *view = qobject_cast<LoginView *>(m->view(QStringLiteral("LOGIN")));
+        QVERIFY(view);
+        // the built-in lists first, then the answer
+        QCOMPARE(view->accountPage()->commonlyCountries(), builtIn);
+        QCOMPARE(view->accountPage()->allCountries().size(), resource.value(QStringLiteral("allArray")).toArray().size());
+        QTRY_COMPARE(log.messages().filter(QStringLiteral("commonly countries")).size(), 2);
+        QCOMPARE(view->accountPage()->commonlyCountries(), expected.isEmpty() ? builtIn : expected);
         dropScreen(view);
     }
 
