@@ -30,6 +30,7 @@
 
 #include <QCheckBox>
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonArray>
@@ -182,11 +183,13 @@ class TestLoginView : public QObject
         QCOMPARE(loginViewTestColour(image, inner), QStringLiteral("#f9f9f9"));
     }
 
-    static QString toastAfter(const std::function<void()> &action)
+    // "success", "error" or "neutral": the colour of the toast's box.
+    static QString toastKind()
     {
-        Toast::instance()->show(0, QString::fromLatin1(kNoToast));
-        action();
-        return Toast::instance()->dialog()->text();
+        const QString style = Toast::instance()->dialog()->findChild<QWidget *>(QStringLiteral("container"))->styleSheet();
+        if (style.contains(QLatin1String("0, 162, 67")))
+            return QStringLiteral("success");
+        return style.contains(QLatin1String("223, 59, 59")) ? QStringLiteral("error") : QStringLiteral("neutral");
     }
 
     static QPushButton *submitOf(QWidget *page) { return page->findChild<QPushButton *>(QStringLiteral("phone-submit")); }
@@ -347,7 +350,8 @@ private slots:
 
         answerCheck(false);
         const QString address = QStringLiteral("new.user@example.com");
-        QString toast = toastAfter([&] { enterEmail(view, address); });
+        Toast::instance()->show(0, QString::fromLatin1(kNoToast));
+        enterEmail(view, address);
         QVERIFY(waitSent(QStringLiteral("center/user/check/register"), 1));
         QCOMPARE(sent(QStringLiteral("center/user/check/register")).first().param(),
                  (QJsonObject{{"content", address}, {"type", 5}}));
@@ -355,6 +359,7 @@ private slots:
         QCOMPARE(sent(QStringLiteral("center/email/code")).first().param(), (QJsonObject{{"email", address}, {"type", 1}}));
         QTRY_COMPARE(view->currentIndex(), 1);
         QCOMPARE(Toast::instance()->dialog()->text(), QStringLiteral("Verification code sent"));
+        QCOMPARE(toastKind(), QStringLiteral("success"));
         QCOMPARE(view->container()->height(), 332);
         QVERIFY(view->signUpCodePage()->findChild<QLabel *>(QStringLiteral("tipLabel"))->text().startsWith(
             address + QStringLiteral(" is a new account.")));
@@ -391,7 +396,6 @@ private slots:
         QVERIFY(!window.isNull());
         QTRY_VERIFY(!view);
         QVERIFY(m_log->contains(QStringLiteral("~LoginView 0x") + address16));
-        Q_UNUSED(toast)
     }
 
     void aNewPhoneAccountAsksForASignUpCode()
@@ -411,6 +415,7 @@ private slots:
                  (QJsonObject{{"caller", "+008613800138000"}, {"type", 1}}));
         QTRY_COMPARE(view->currentIndex(), 1);
         QCOMPARE(Toast::instance()->dialog()->text(), QStringLiteral("Verification code sent"));
+        QCOMPARE(toastKind(), QStringLiteral("success"));
         QVERIFY(view->signUpCodePage()->findChild<QLabel *>(QStringLiteral("tipLabel"))->text().contains(
             QStringLiteral("is a new account")));
 
@@ -454,6 +459,7 @@ private slots:
         Toast::instance()->show(0, QString::fromLatin1(kNoToast));
         enterEmail(view, QStringLiteral("someone@example.com"));
         QTRY_COMPARE(Toast::instance()->dialog()->text(), desc);
+        QCOMPARE(toastKind(), QStringLiteral("error"));
         QCOMPARE(sent(QStringLiteral("center/email/code")).size(), checkRefused ? 0 : 1);
         QCOMPARE(view->currentIndex(), 0);
         QCOMPARE(view->container()->height(), 461);
@@ -526,6 +532,7 @@ private slots:
         Toast::instance()->show(0, QString::fromLatin1(kNoToast));
         m_cloud.releaseHeld();
         QTRY_COMPARE(Toast::instance()->dialog()->text(), QStringLiteral("Wrong password"));
+        QCOMPARE(toastKind(), QStringLiteral("error"));
         QCOMPARE(view->currentIndex(), 4);
         QVERIFY(m->isLive(QStringLiteral("LOGIN")));
 
@@ -583,6 +590,7 @@ private slots:
         m_cloud.reply(QStringLiteral("center/email/check/code"), CloudReply::envelope(kRefused, {}, "Code expired"));
         typeCode(view->resetCodePage(), QStringLiteral("111111"));
         QTRY_COMPARE(Toast::instance()->dialog()->text(), QStringLiteral("Code expired"));
+        QCOMPARE(toastKind(), QStringLiteral("error"));
         QCOMPARE(codeBoxes(view->resetCodePage()), QString());
         QCOMPARE(view->currentIndex(), 5);
 

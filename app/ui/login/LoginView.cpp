@@ -95,6 +95,7 @@ void LoginView::build()
     containerLayout->setSpacing(0);
     containerLayout->setContentsMargins(36, 24, 36, 24);
     m_stackedWidget = new QStackedWidget(m_container);
+    m_stackedWidget->setObjectName(QStringLiteral("stackedWidget"));
     containerLayout->addWidget(m_stackedWidget);
 
     m_accountPage = new Stack0Login(this);
