@@ -39,6 +39,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QUrlQuery>
 
 namespace {
@@ -434,6 +435,34 @@ private slots:
                  (QJsonObject{{"caller", "+008613800138000"}, {"type", 1}}));
         QTRY_VERIFY(!codePage->m_resendButton->isEnabled());
         QCOMPARE(view->currentIndex(), 1);
+        dropScreen(view);
+    }
+
+    // Back on each page leads to the page before it, at that page's height.
+    void backLeadsToThePageBefore_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<int>("height");
+        QTest::newRow("sign-up code") << 1 << 0 << 461;
+        QTest::newRow("sign-up password") << 2 << 0 << 461;
+        QTest::newRow("birthday") << 3 << 2 << 332;
+        QTest::newRow("password") << 4 << 0 << 461;
+        QTest::newRow("reset code") << 5 << 4 << 303;
+        QTest::newRow("new password") << 6 << 4 << 303;
+    }
+    void backLeadsToThePageBefore()
+    {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(int, height);
+        LoginView *view = open();
+        QVERIFY(view);
+        auto *stack = view->findChild<QStackedWidget *>(QStringLiteral("stackedWidget"));
+        stack->setCurrentIndex(from);
+        QVERIFY(QMetaObject::invokeMethod(stack->currentWidget(), "sg_black"));
+        QCOMPARE(view->currentIndex(), to);
+        QCOMPARE(view->container()->height(), height);
         dropScreen(view);
     }
 
