@@ -2,21 +2,36 @@
 
 #include "ui/IScreenViews.h"
 
+#include <QPointer>
 #include <QWidget>
 
 class AccountManagementDialog;
+class ClickLabel;
+class ClickWidget;
+class DisplayScaleEntity;
+class DisplayShowLanguageEntity;
+class NormalComboxListMenu;
+class QCheckBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
 
-// The settings page (SETTING); so far only its account part: the account dialog, made once,
-// whose requests it relays to its presenter and whose replies it hands back, and the
-// sign-out (confirmed, or after a deletion). It hands data to other views through
-// sg_deliverDataToRecord.
+Q_DECLARE_INTERFACE(ISettingView, "ISettingView")
+
+// The settings page (SETTING): the account row with its dialog, whose requests it relays
+// to its presenter and whose replies it hands back, and the sign-out; the recording
+// options, stored at once and sent to the cloud once per user action; the display scale
+// and interface language, each confirmed and followed by a restart; technical support,
+// the advanced settings and the links to the web site. GUI thread only.
 class SettingView : public QWidget, public ISettingView
 {
     Q_OBJECT
+    Q_INTERFACES(ISettingView)
 public:
     explicit SettingView(QWidget *parent = nullptr);
     ~SettingView() override;
 
+    // Refreshes every control from the stored settings and the models.
     void load() override;
     void onUpdateUserName(bool succ, QString desc) override;
     void onGetCommonlyCountries(QJsonValue data) override;
@@ -29,6 +44,9 @@ public:
     void onUpdateMobile(bool succ, QString desc) override;
     void onUpdateEmail(bool succ, QString desc) override;
     void onDeleteChecked(bool succ, QString text) override;
+
+    // The account label's text: the user name, or "Account name" without one.
+    void upDateAccoutName();
 
 signals:
     void onShow() override;
@@ -50,17 +68,71 @@ signals:
     void sg_deliverDataToRecord(QString from, QString data);
 
 public slots:
+    // Asks to confirm the sign-out; a confirmation signs out.
+    void on_LoginOut_clicked();
+    void on_call_auto_record_toggled(bool checked);
+    void on_call_auto_reg_toggled(bool checked);
+    void on_music_record_sub_model_toggled(bool checked);
+    void on_music_record_end_save_toggled(bool checked);
+    void on_web_clicked();
+    void on_user_agreement_clicked();
+    void on_privacy_policy_clicked();
+    void scaleListItemSelected(int index);
+    void showLanguageListItemSelected(int index);
+    void on_menu_closed();
+    // Signs out: usage event, the sign-out request not awaited, the session cleared, LOGIN.
+    void on_loginout_confirm();
+    // Stores the interface language key and restarts.
+    void switchExeLanguage(QString name);
+
     // The "Account management" entry: fresh user information, then the account dialog.
     void showAccountManagement();
-    // Asks to confirm the sign-out; a confirmation signs out.
+    // The same as on_LoginOut_clicked.
     void confirmLoginOut();
 
 public:
     AccountManagementDialog *accountDialog() const { return m_accountDialog; }
 
 private:
-    void loginOut();
+    enum class SettingMenu { Scale, Language };
 
-    bool m_built = false;
+    void buildLayout();
+    void initdata();
+    void refreshOptionLists();
+    void onSpeakerToggled(bool checked);
+    void onAlertToneClicked(bool checked);
+    void onSupportTapped();
+    void openMenu(SettingMenu which);
+    void setBoxOpen(ClickWidget *box, bool open);
+    void openWebPath(const QString &path);
+    void clearOptionLists();
+
     AccountManagementDialog *m_accountDialog = nullptr;
+    QLabel *m_accountLabel = nullptr;
+    QCheckBox *m_asrBox = nullptr;
+    QCheckBox *m_speakerBox = nullptr;
+    QCheckBox *m_subtitleBox = nullptr;
+    QCheckBox *m_buildRecordBox = nullptr;
+    QCheckBox *m_tipBox = nullptr;
+    QLabel *m_tipNote = nullptr;
+    QLabel *m_versionLabel = nullptr;
+    QWidget *m_updateBox = nullptr;
+    QPushButton *m_updateButton = nullptr;
+    QLabel *m_updateDot = nullptr;
+    QProgressBar *m_progress = nullptr;
+    QLabel *m_progressText = nullptr;
+    QPushButton *m_restartButton = nullptr;
+    QPushButton *m_advancedButton = nullptr;
+    ClickLabel *m_supportHeading = nullptr;
+    ClickWidget *m_scaleBox = nullptr;
+    QLabel *m_scaleValue = nullptr;
+    QLabel *m_scaleArrow = nullptr;
+    ClickWidget *m_languageBox = nullptr;
+    QLabel *m_languageValue = nullptr;
+    QLabel *m_languageArrow = nullptr;
+    QList<DisplayScaleEntity *> m_scaleList; // owned
+    QList<DisplayShowLanguageEntity *> m_languageList; // owned
+    QPointer<NormalComboxListMenu> m_menu;
+    int m_currentLanguage = 0;
+    int m_supportTaps = 0;
 };
