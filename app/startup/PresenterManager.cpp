@@ -2,6 +2,7 @@
 
 #include "core/log/LogLine.h"
 #include "core/session/LoginEvent.h"
+#include "startup/App.h"
 #include "ui/ConnectByName.h"
 #include "ui/device/DevicePresenter.h"
 #include "ui/device/DeviceView.h"
@@ -151,6 +152,7 @@ void PresenterManager::createPresenter(QString name)
         make<LoginView, LoginPresenter>(name, main, [&](LoginView *view) {
             closes(view);
             delivers(view);
+            view->setLoginEventReceivers(App::instance(), this);
         });
         break;
     case ViewNameEnumClass::MAIN: {

@@ -200,7 +200,9 @@ private slots:
         QVERIFY(!PresenterManager::instance()->isLive(QStringLiteral("DEVICE")));
         QVERIFY(QFileInfo::exists(SystemConfig::dbPath() + QStringLiteral("vorxdb.db")));
         QTest::qWait(300);
-        QCOMPARE(m_cloud.requestCount(), 0);
+        // Only the sign-in page's own requests (its country lists and the IP location) go out.
+        QCOMPARE(requestPaths(), (QStringList{QStringLiteral("center/base/config/country"),
+                                              QStringLiteral("clientbizservice/user/other/ipLocation")}));
         // The main window may watch the controller, but the device link is not started.
         QVERIFY(!log.contains(QStringLiteral("open hid start")));
         QVERIFY(!QFileInfo::exists(LanguageCache::cacheFile("asr_curr_lang")));

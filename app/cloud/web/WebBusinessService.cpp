@@ -44,6 +44,19 @@ void prefixed(const char *suffix, const QJsonObject &body, BytesCallback callbac
     post(prefixedPath(QLatin1String(suffix), useUserHost), body, std::move(callback), useUserHost);
 }
 
+// The same with an error callback of the caller's after the shared handling.
+void prefixedWithError(const char *suffix, const QJsonObject &body, BytesCallback callback, bool useUserHost,
+                       ErrorTextCallback error)
+{
+    jsonPost(prefixedPath(QLatin1String(suffix), useUserHost), body, std::move(callback), useUserHost)
+        .onError([error](QString text) {
+            routeError(text);
+            if (error)
+                error(text);
+        })
+        .exec();
+}
+
 } // namespace
 
 void post(const QString &path, const QJsonObject &body, BytesCallback callback, bool useUserHost)
@@ -108,6 +121,11 @@ void userForgetPassword(const QJsonObject &body, BytesCallback callback, bool us
     prefixed("/user/forget/password", body, std::move(callback), useUserHost);
 }
 
+void userForgetPassword(const QJsonObject &body, BytesCallback callback, bool useUserHost, ErrorTextCallback error)
+{
+    prefixedWithError("/user/forget/password", body, std::move(callback), useUserHost, std::move(error));
+}
+
 void userAppleLoginInfo(const QJsonObject &body, BytesCallback callback, bool useUserHost)
 {
     prefixed("/user/apple/login/info", body, std::move(callback), useUserHost);
@@ -131,6 +149,11 @@ void transLiteralTranslation(const QJsonObject &body, BytesCallback callback, Er
 void userLogin(const QJsonObject &body, BytesCallback callback, bool useUserHost)
 {
     prefixed("/user/login", body, std::move(callback), useUserHost);
+}
+
+void userLogin(const QJsonObject &body, BytesCallback callback, bool useUserHost, ErrorTextCallback error)
+{
+    prefixedWithError("/user/login", body, std::move(callback), useUserHost, std::move(error));
 }
 
 void transferRecordOfflineComplete(const QJsonObject &body, BytesCallback callback)

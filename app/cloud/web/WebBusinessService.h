@@ -31,12 +31,16 @@ void userDeleteCheck(const QJsonObject &body, BytesCallback callback);
 void baseConfigPullEngine(const QJsonObject &body, BytesCallback callback);
 void userFeedbackV2(const QJsonObject &body, BytesCallback callback);
 void userForgetPassword(const QJsonObject &body, BytesCallback callback, bool useUserHost);
+// The same; error is called after the shared handling of a network error.
+void userForgetPassword(const QJsonObject &body, BytesCallback callback, bool useUserHost, ErrorTextCallback error);
 void userAppleLoginInfo(const QJsonObject &body, BytesCallback callback, bool useUserHost);
 void userAppleJumpLogin(const QJsonObject &body, BytesCallback callback, bool useUserHost);
 void transLiteralTranslation(const QJsonObject &body, BytesCallback callback);
 // The same; error is called after the shared handling of a network error.
 void transLiteralTranslation(const QJsonObject &body, BytesCallback callback, ErrorTextCallback error);
 void userLogin(const QJsonObject &body, BytesCallback callback, bool useUserHost);
+// The same; error is called after the shared handling of a network error.
+void userLogin(const QJsonObject &body, BytesCallback callback, bool useUserHost, ErrorTextCallback error);
 void transferRecordOfflineComplete(const QJsonObject &body, BytesCallback callback);
 // The same; error is called after the shared handling of a network error.
 void transferRecordOfflineComplete(const QJsonObject &body, BytesCallback callback, ErrorTextCallback error);

@@ -86,7 +86,12 @@ void LoginPresenter::login(QJsonObject data)
             if (self)
                 self->onLoginReply(reply);
         },
-        kUserHost);
+        kUserHost,
+        // the route error showed its toast; the page only learns the request is over
+        [self](QString) {
+            if (self)
+                self->m_view->onLogin(false, QString());
+        });
 }
 
 void LoginPresenter::forgetLogin(QJsonObject data)
@@ -98,7 +103,12 @@ void LoginPresenter::forgetLogin(QJsonObject data)
             if (self)
                 self->onLoginReply(reply);
         },
-        kUserHost);
+        kUserHost,
+        // the route error showed its toast; the page only learns the request is over
+        [self](QString) {
+            if (self)
+                self->m_view->onLogin(false, QString());
+        });
 }
 
 void LoginPresenter::getAppIdLoginUrl()

@@ -2,15 +2,31 @@
 
 #include "ui/IScreenViews.h"
 
+#include <QJsonObject>
+#include <QPointer>
+#include <QString>
 #include <QWidget>
 
-// The sign-in page (LOGIN); an empty page until the sign-in screens are built. It hands data
-// to other views through sg_deliverDataToRecord and says when it is done with onClose("LOGIN").
+class QStackedWidget;
+class Stack0Login;
+class Stack1Verify;
+class Stack2ConfirmPassword;
+class Stack3BirthDay;
+class Stack4LoginPassword;
+
+// The sign-in screen (LOGIN): seven pages in a rounded panel that carry signing up, signing
+// in with a password, resetting a password and signing in with Google or Apple. It never
+// talks to the cloud: it emits the requests of ILoginView, and its presenter calls the result
+// operations. A completed sign-in is relayed ("loginview"/"updatePanel"), LOGIN is closed, a
+// LoginEvent goes to each of the two receivers given, and the view hides. Passwords leave
+// only as MD5 digests; no password, digest, code, certificate, key or token is logged.
+// GUI thread only.
 class LoginView : public QWidget, public ILoginView
 {
     Q_OBJECT
 public:
     explicit LoginView(QWidget *parent = nullptr);
+    ~LoginView() override;
 
     void load() override;
     void onGetCommonlyCountries(QJsonValue data) override;
@@ -19,6 +35,25 @@ public:
     void onSendVerifyCode(bool succ, QString desc) override;
     void onLogin(bool result, QString desc) override;
     void onGetAppIdLoginUrl(QString url, QString key) override;
+
+    // Where a completed sign-in posts its two LoginEvents (the application object and the
+    // presenter manager); a receiver gone by then gets none.
+    void setLoginEventReceivers(QObject *application, QObject *manager);
+    // The Apple polling interval, 2000 ms unless a test shortens it.
+    void setApplePollInterval(int ms) { m_applePollMs = ms; }
+
+    // The lower-case hexadecimal MD5 digest of the UTF-8 bytes of text ("" has one too).
+    static QString getNewMD5data(const QString &text);
+
+    int currentIndex() const;
+    QWidget *container() const { return m_container; }
+    Stack0Login *accountPage() const { return m_accountPage; }
+    Stack1Verify *signUpCodePage() const { return m_signUpCodePage; }
+    Stack2ConfirmPassword *signUpPasswordPage() const { return m_signUpPasswordPage; }
+    Stack3BirthDay *birthdayPage() const { return m_birthdayPage; }
+    Stack4LoginPassword *passwordPage() const { return m_passwordPage; }
+    Stack1Verify *resetCodePage() const { return m_resetCodePage; }
+    Stack2ConfirmPassword *resetPasswordPage() const { return m_resetPasswordPage; }
 
 signals:
     void onShow() override;
@@ -35,6 +70,48 @@ signals:
     void getAppIdLoginCode(QString key) override;
     void sg_deliverDataToRecord(QString from, QString data);
 
+protected:
+    void timerEvent(QTimerEvent *event) override;
+
+private slots:
+    void on_stack1CodeChecked(QString code);
+    void on_stack1TryAginCode();
+    void on_stack2CodeChecked(QString code);
+    void on_stack3CodeChecked(QString code);
+    void on_stack4CodeChecked(QString code);
+    void on_stack4ForgetPassWord();
+    void on_stack5CodeChecked(QString code);
+    void on_stack5TryAginCode();
+    void on_stack6CodeChecked(QString code);
+
 private:
+    void build();
+    void showPage(int index, int height);
+    void externalSignIn(const QString &accessToken, const QString &typeStr);
+    // The account of the last check under "caller" (phone) or "email"; neither for other kinds.
+    void putAccount(QJsonObject &body) const;
+    QString account() const;
+    int accountType() const;
+
     bool m_built = false;
+    QWidget *m_container = nullptr;
+    QStackedWidget *m_stackedWidget = nullptr;
+    Stack0Login *m_accountPage = nullptr;
+    Stack1Verify *m_signUpCodePage = nullptr;
+    Stack2ConfirmPassword *m_signUpPasswordPage = nullptr;
+    Stack3BirthDay *m_birthdayPage = nullptr;
+    Stack4LoginPassword *m_passwordPage = nullptr;
+    Stack1Verify *m_resetCodePage = nullptr;
+    Stack2ConfirmPassword *m_resetPasswordPage = nullptr;
+
+    bool m_bPhoneAccount = false;
+    bool m_bLoginBusy = false;
+    QString m_certificate;
+    QString m_newPassword;
+    QString m_signUpBirthday;
+    QString m_appleLoginKey;
+    int m_appleTimerId = 0;
+    int m_applePollMs = 2000;
+    QPointer<QObject> m_appReceiver;
+    QPointer<QObject> m_managerReceiver;
 };

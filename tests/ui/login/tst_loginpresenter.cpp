@@ -290,14 +290,28 @@ private slots:
         QVERIFY(!log.contains(QStringLiteral("tok-u7")));
     }
 
-    void noReplyReachesNoView()
+    // A sign-in that ends in transport tells the view it is over, with no text of its own
+    // (the route error shows the toast), and stores nothing.
+    void aTransportFailureEndsTheSignIn_data()
     {
-        m_cloud.reply("center/user/login", CloudReply::cutOff(QByteArray(100, 'x'), 5));
+        QTest::addColumn<bool>("forgotten");
+        QTest::newRow("sign-in") << false;
+        QTest::newRow("forgotten password") << true;
+    }
+    void aTransportFailureEndsTheSignIn()
+    {
+        QFETCH(bool, forgotten);
+        m_cloud.reply(forgotten ? "center/user/forget/password" : "center/user/login",
+                      CloudReply::cutOff(QByteArray(100, 'x'), 5));
         LogCapture log;
-        emit m_view->login(kSignInBody);
+        if (forgotten)
+            emit m_view->forgetLogin(kSignInBody);
+        else
+            emit m_view->login(kSignInBody);
         QVERIFY(QTest::qWaitFor([&] { return log.contains(QStringLiteral("http route err")); }, 5000));
+        QTRY_COMPARE(m_view->calls, QStringList{QStringLiteral("login 0 ")});
         QTest::qWait(20);
-        QVERIFY(m_view->calls.isEmpty());
+        QCOMPARE(m_view->calls.size(), 1);
         QCOMPARE(UserManager::instance()->userId(), QStringLiteral("before"));
     }
 };

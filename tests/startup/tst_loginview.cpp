@@ -1,0 +1,807 @@
+#include "account/UserAccount.h"
+#include "core/paths/CloudUrlPolicy.h"
+#include "core/paths/GoogleAuthConfig.h"
+#include "core/paths/SystemConfig.h"
+#include "core/session/LoginEvent.h"
+#include "core/settings/SettingKeys.h"
+#include "core/session/UserManager.h"
+#include "core/settings/VorxSetting.h"
+#include "startup/App.h"
+#include "startup/PresenterManager.h"
+#include "store/db/Dbmanager.h"
+#include "support/LogCapture.h"
+#include "support/ToastRecorder.h"
+#include "support/cloud/TestCloud.h"
+#include "support/ui/UiTestMain.h"
+#include "support/ui/WidgetGrab.h"
+#include "ui/ClickLabel.h"
+#include "ui/IBasePresenter.h"
+#include "ui/Stack1Verify.h"
+#include "ui/Stack2ConfirmPassword.h"
+#include "ui/Stack4LoginPassword.h"
+#include "ui/Toast.h"
+#include "ui/ToastDlg.h"
+#include "ui/login/GoogleAuth.h"
+#include "ui/login/LoginStatementDialog.h"
+#include "ui/login/LoginView.h"
+#include "ui/login/Stack0Login.h"
+#include "ui/login/Stack3BirthDay.h"
+#include "ui/main/MainView.h"
+
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QUrlQuery>
+
+namespace {
+
+const QString kOk = QStringLiteral("000000");
+const QString kRefused = QStringLiteral("100001");
+const char kNoToast[] = "(no toast)";
+const char kCertificate[] = "cert-Zq81x";
+const char kPassword[] = "Secret4Me";
+const char kCode[] = "493817";
+const char kAppleKeyOne[] = "ak+1/=&x";
+const char kAppleKeyTwo[] = "ak-two-9";
+const char kIdToken[] = "eyJhbGciOi.id-token-body.signature";
+const char kAuthCode[] = "4/0AbC-d_e";
+const char kAuthPath[] = "o/oauth2/auth";
+const char kTokenPath[] = "o/oauth2/token";
+constexpr int kPollMs = 120;
+
+// The MD5 digest of kPassword's UTF-8 bytes, worked out apart from the view.
+const char kPasswordDigest[] = "9b67e0cd0d3e191a5cc8acba69f9ef42";
+
+QJsonObject session(const QString &userId)
+{
+    return QJsonObject{{QStringLiteral("userid"), userId},
+                       {QStringLiteral("token"), QStringLiteral("tok-") + userId},
+                       {QStringLiteral("refreshtoken"), QStringLiteral("ref-") + userId},
+                       {QStringLiteral("token_expire"), 86400}};
+}
+
+QString loginValue(const char *key)
+{
+    return VorxSetting::instance()->getValue(QLatin1String(SettingKeys::GroupLogin), QLatin1String(key));
+}
+
+void setLoginValue(const char *key, const QString &value)
+{
+    VorxSetting::instance()->setValue(QLatin1String(SettingKeys::GroupLogin), QLatin1String(key), value);
+}
+
+// Counts the sign-in events that reach an object, letting them go on.
+class LoginViewEventCounter : public QObject
+{
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == LoginEvent::EventType)
+            ++count;
+        return false;
+    }
+};
+
+// Takes the addresses handed to the desktop's browser.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+
+public slots:
+    void open(const QUrl &url) { urls << url; }
+};
+
+QString loginViewTestColour(const QImage &image, const QPoint &at)
+{
+    return image.pixelColor(at).name();
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(CloudReply)
+
+// The sign-in screen inside the real main window, with its real presenter and the test cloud
+// as the user-account host (no stored domain, so "center"), through to the hand-over.
+class TestLoginView : public QObject
+{
+    Q_OBJECT
+
+    TestCloud m_cloud;
+    PresenterManager *m = PresenterManager::instance();
+    UrlCatcher m_browser;
+    LoginViewEventCounter m_appEvents;
+    LoginViewEventCounter m_managerEvents;
+    std::unique_ptr<LogCapture> m_log;
+
+    MainView *mainView() const { return qobject_cast<MainView *>(m->view(QStringLiteral("MAIN"))); }
+
+    // The sign-in screen as the presenter manager makes it, on page 0 once the country list came.
+    LoginView *open()
+    {
+        m_cloud.reset();
+        script();
+        setLoginValue(SettingKeys::UserDomain, QString());
+        m->switchView(QStringLiteral("LOGIN"), QStringLiteral("MAIN"));
+        auto *view = qobject_cast<LoginView *>(m->view(QStringLiteral("LOGIN")));
+        if (!view) {
+            qWarning("no sign-in view");
+            return nullptr;
+        }
+        if (!QTest::qWaitFor([&] { return !m_cloud.requests(QStringLiteral("center/base/config/country")).isEmpty(); })) {
+            for (const CloudRequest &request : m_cloud.requests())
+                qWarning("sent %s", qPrintable(request.path));
+            return nullptr;
+        }
+        view->setApplePollInterval(kPollMs);
+        return view;
+    }
+
+    void script()
+    {
+        m_cloud.reply(QStringLiteral("clientbizservice/user/other/ipLocation"), CloudReply::httpStatus(500),
+                      TestCloud::Route::Raw);
+        m_cloud.reply(QStringLiteral("center/base/config/country"), CloudReply::envelope(kOk, {{"countries", QJsonArray()}}));
+        m_cloud.reply(QStringLiteral("center/email/code"), CloudReply::envelope(kOk));
+        m_cloud.reply(QStringLiteral("center/sms/code"), CloudReply::envelope(kOk));
+        m_cloud.reply(QStringLiteral("center/email/check/code"),
+                      CloudReply::envelope(kOk, {{"certificate", QString::fromLatin1(kCertificate)}}));
+        m_cloud.reply(QStringLiteral("center/user/login"), CloudReply::envelope(kOk, session("u-new"), "welcome"));
+        m_cloud.reply(QStringLiteral("center/user/forget/password"), CloudReply::envelope(kOk, session("u-reset"), "reset"));
+    }
+
+    void answerCheck(bool exist)
+    {
+        m_cloud.reply(QStringLiteral("center/user/check/register"), CloudReply::envelope(kOk, {{"exist", exist}}));
+    }
+
+    QList<CloudRequest> sent(const QString &path) const { return m_cloud.requests(path); }
+    bool waitSent(const QString &path, int count)
+    {
+        return QTest::qWaitFor([&] { return sent(path).size() >= count; }, 5000);
+    }
+
+    static void grabPage(LoginView *view, const QString &name)
+    {
+        const QImage image = WidgetGrab::grab(view, name);
+        QVERIFY(!image.isNull());
+        // the root's grey in a corner, the container's white a little inside its border
+        QCOMPARE(loginViewTestColour(image, QPoint(2, 2)), QStringLiteral("#cccccc"));
+        const QPoint inner = view->container()->mapTo(view, QPoint(20, view->container()->height() / 2));
+        QCOMPARE(loginViewTestColour(image, inner), QStringLiteral("#f9f9f9"));
+    }
+
+    // "success", "error" or "neutral": the colour of the toast's box.
+    static QString toastKind()
+    {
+        const QString style = Toast::instance()->dialog()->findChild<QWidget *>(QStringLiteral("container"))->styleSheet();
+        if (style.contains(QLatin1String("0, 162, 67")))
+            return QStringLiteral("success");
+        return style.contains(QLatin1String("223, 59, 59")) ? QStringLiteral("error") : QStringLiteral("neutral");
+    }
+
+    static QPushButton *submitOf(QWidget *page) { return page->findChild<QPushButton *>(QStringLiteral("phone-submit")); }
+
+    static void enterEmail(LoginView *view, const QString &address)
+    {
+        Stack0Login *page = view->accountPage();
+        auto *edit = page->findChild<QLineEdit *>(QStringLiteral("emailEdit"));
+        if (!edit->isVisibleTo(page))
+            QTest::mouseClick(page->findChild<ClickLabel *>(QStringLiteral("emailMethod")), Qt::LeftButton);
+        edit->clear();
+        QTest::keyClicks(edit, address);
+        QTest::mouseClick(submitOf(page), Qt::LeftButton);
+    }
+
+    static void typeCode(Stack1Verify *page, const QString &code)
+    {
+        for (int i = 0; i < code.size(); ++i)
+            QTest::keyClicks(page->findChild<QLineEdit *>(QStringLiteral("codeBox%1").arg(i + 1)), code.mid(i, 1));
+    }
+
+    static QString codeBoxes(Stack1Verify *page)
+    {
+        QString all;
+        for (int i = 1; i <= 6; ++i)
+            all += page->findChild<QLineEdit *>(QStringLiteral("codeBox%1").arg(i))->text();
+        return all;
+    }
+
+    static void choosePasswords(Stack2ConfirmPassword *page, const QString &one, const QString &two)
+    {
+        auto *first = page->findChild<QLineEdit *>(QStringLiteral("onePasswordCodeE"));
+        auto *second = page->findChild<QLineEdit *>(QStringLiteral("twoPasswordCodeE"));
+        first->clear();
+        second->clear();
+        QTest::keyClicks(first, one);
+        QTest::keyClicks(second, two);
+        QTest::mouseClick(submitOf(page), Qt::LeftButton);
+    }
+
+    static void enterBirthday(Stack3BirthDay *page, const QString &year, const QString &month, const QString &day)
+    {
+        page->setClock([] { return QDate(2026, 6, 1); });
+        for (const auto &[name, text] : {std::pair<const char *, QString>{"yearEdit", year}, {"monthEdit", month}, {"dayEdit", day}}) {
+            auto *edit = page->findChild<QLineEdit *>(QString::fromLatin1(name));
+            edit->clear();
+            QTest::keyClicks(edit, text);
+        }
+        QTest::mouseClick(submitOf(page), Qt::LeftButton);
+    }
+
+    static void enterPassword(Stack4LoginPassword *page, const QString &password)
+    {
+        auto *edit = page->findChild<QLineEdit *>(QStringLiteral("passwordEdit"));
+        QTest::keyClicks(edit, password);
+        QTest::keyClick(edit, Qt::Key_Return);
+    }
+
+    // Waits for the hand-over of a completed sign-in and checks what it leaves.
+    void expectHandOver(const QPointer<LoginView> &view, const QPointer<IBasePresenter> &presenter, int eventsBefore,
+                        const QSignalSpy &relayed)
+    {
+        QTRY_COMPARE(m_appEvents.count, eventsBefore + 1);
+        QTRY_COMPARE(m_managerEvents.count, eventsBefore + 1);
+        QTRY_VERIFY(!presenter);
+        QVERIFY(!view || view->isHidden());
+        QVERIFY(!m->isLive(QStringLiteral("LOGIN")));
+        QTRY_VERIFY(!mainView()->outerIndexes().contains(QStringLiteral("LOGIN")));
+        QVERIFY(relayed.contains(QVariantList{QStringLiteral("loginview"), QStringLiteral("updatePanel")}));
+        QTest::qWait(50);
+        QCOMPARE(m_appEvents.count, eventsBefore + 1);
+        QCOMPARE(m_managerEvents.count, eventsBefore + 1);
+    }
+
+    // Leaves the screen of a flow that did not sign in, so the next case makes a new one.
+    void dropScreen(LoginView *view)
+    {
+        if (m->isLive(QStringLiteral("LOGIN")))
+            emit view->onClose(QStringLiteral("LOGIN"));
+        mainView()->removeSubView(QStringLiteral("LOGIN"));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_log = std::make_unique<LogCapture>();
+        QVERIFY(m_cloud.startAsBuiltIn());
+        CloudUrlPolicy::setAllowedForTesting({}, true);
+        SystemConfig::setAppDirPathForTests(TestEnvironment::freshFolder(QStringLiteral("program")));
+        UserAccount::install();
+        QVERIFY(Dbmanager::instance()->init());
+        setLoginValue(SettingKeys::UserDomain, QString());
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), &m_browser, "open");
+        QDesktopServices::setUrlHandler(QStringLiteral("http"), &m_browser, "open");
+        App::instance()->installEventFilter(&m_appEvents);
+        m->installEventFilter(&m_managerEvents);
+    }
+
+    void cleanupTestCase()
+    {
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+        // None of the secrets of the flows reached the log.
+        const QString all = m_log->messages().join(QLatin1Char('\n'));
+        for (const char *secret : {kCertificate, kPassword, kCode, kAppleKeyOne, kAppleKeyTwo, kIdToken, kPasswordDigest,
+                                   "tok-u-new", "ref-u-new"}) {
+            QVERIFY2(!all.contains(QLatin1String(secret)), secret);
+        }
+        QVERIFY(!all.contains(QString::fromLatin1(QUrl::toPercentEncoding(QString::fromLatin1(kAppleKeyOne)))));
+        // The sign-in page's address shows only in the HTTP layer's reply lines, its key masked there.
+        for (const QString &line : m_log->messages().filter(QStringLiteral("id.example")))
+            QVERIFY2(line.contains(QStringLiteral("onFinished")) && line.contains(QStringLiteral("apple_login_key")) && line.contains(QStringLiteral("***")),
+                     qPrintable(line));
+        m->teardown();
+        GoogleAuth::release();
+        App::instance()->teardown();
+        CloudUrlPolicy::resetForTesting();
+        // before the test logger goes, so no later line reaches it
+        m_log.reset();
+    }
+
+    void theDigestIsMd5InLowerCaseHex_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("digest");
+        QTest::newRow("empty") << "" << "d41d8cd98f00b204e9800998ecf8427e";
+        QTest::newRow("ascii") << "password" << "5f4dcc3b5aa765d61d8327deb882cf99";
+        QTest::newRow("utf-8") << QStringLiteral("pässwörd") << "12841e4ba5e37d2fbfc78458c6714ade";
+        QTest::newRow("test password") << QString::fromLatin1(kPassword) << QString::fromLatin1(kPasswordDigest);
+    }
+    void theDigestIsMd5InLowerCaseHex()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, digest);
+        QCOMPARE(LoginView::getNewMD5data(text), digest);
+    }
+
+    void nothingIsBuiltBeforeLoad()
+    {
+        LoginView view;
+        QVERIFY(view.findChildren<QWidget *>().isEmpty());
+        QCOMPARE(view.currentIndex(), -1);
+        QVERIFY(m_log->contains(QStringLiteral("LoginView 0x%1").arg(QString::number(reinterpret_cast<quintptr>(&view), 16))));
+    }
+
+    // A new e-mail account from "next" to the hand-over.
+    void aNewEmailAccountSignsUp()
+    {
+        QPointer<LoginView> view = open();
+        QVERIFY(view);
+        const QString address16 = QString::number(reinterpret_cast<quintptr>(view.data()), 16);
+        QCOMPARE(view->currentIndex(), 0);
+        QCOMPARE(view->container()->height(), 461);
+        grabPage(view, QStringLiteral("login-entry"));
+        const QPointer<IBasePresenter> presenter = m->presenter(QStringLiteral("LOGIN"));
+        const int events = m_appEvents.count;
+        QSignalSpy relayed(m, &PresenterManager::deliverData);
+
+        answerCheck(false);
+        const QString address = QStringLiteral("new.user@example.com");
+        Toast::instance()->show(0, QString::fromLatin1(kNoToast));
+        enterEmail(view, address);
+        QVERIFY(waitSent(QStringLiteral("center/user/check/register"), 1));
+        QCOMPARE(sent(QStringLiteral("center/user/check/register")).first().param(),
+                 (QJsonObject{{"content", address}, {"type", 5}}));
+        QVERIFY(waitSent(QStringLiteral("center/email/code"), 1));
+        QCOMPARE(sent(QStringLiteral("center/email/code")).first().param(), (QJsonObject{{"email", address}, {"type", 1}}));
+        QTRY_COMPARE(view->currentIndex(), 1);
+        QCOMPARE(Toast::instance()->dialog()->text(), QStringLiteral("Verification code sent"));
+        QCOMPARE(toastKind(), QStringLiteral("success"));
+        QCOMPARE(view->container()->height(), 332);
+        QVERIFY(view->signUpCodePage()->findChild<QLabel *>(QStringLiteral("tipLabel"))->text().startsWith(
+            address + QStringLiteral(" is a new account.")));
+        grabPage(view, QStringLiteral("login-signup-code"));
+
+        typeCode(view->signUpCodePage(), QString::fromLatin1(kCode));
+        QVERIFY(waitSent(QStringLiteral("center/email/check/code"), 1));
+        QCOMPARE(sent(QStringLiteral("center/email/check/code")).first().param(),
+                 (QJsonObject{{"email", address}, {"type", 1}, {"code", kCode}}));
+        QTRY_COMPARE(view->currentIndex(), 2);
+        QCOMPARE(view->container()->height(), 332);
+        grabPage(view, QStringLiteral("login-signup-password"));
+
+        choosePasswords(view->signUpPasswordPage(), QString::fromLatin1(kPassword), QString::fromLatin1(kPassword));
+        QCOMPARE(view->currentIndex(), 3);
+        QCOMPARE(view->container()->height(), 232);
+        grabPage(view, QStringLiteral("login-birthday"));
+
+        enterBirthday(view->birthdayPage(), QStringLiteral("1990"), QStringLiteral("4"), QStringLiteral("17"));
+        QVERIFY(waitSent(QStringLiteral("center/user/login"), 1));
+        const QJsonObject body = sent(QStringLiteral("center/user/login")).first().param();
+        QCOMPARE(body, (QJsonObject{{"email", address},
+                                    {"verifycode", kCertificate},
+                                    {"password", kPasswordDigest},
+                                    {"logintype", "5"},
+                                    {"birthday", "1990-04-17"},
+                                    {"confirm", 1}}));
+        QVERIFY(body.value(QStringLiteral("confirm")).isDouble());
+
+        expectHandOver(view, presenter, events, relayed);
+        QCOMPARE(loginValue(SettingKeys::UserUserId), QStringLiteral("u-new"));
+        QCOMPARE(UserManager::instance()->token(), QStringLiteral("tok-u-new"));
+        const QImage window = WidgetGrab::grab(mainView(), QStringLiteral("login-handed-over"));
+        QVERIFY(!window.isNull());
+        QTRY_VERIFY(!view);
+        QVERIFY(m_log->contains(QStringLiteral("~LoginView 0x") + address16));
+    }
+
+    void aNewPhoneAccountAsksForASignUpCode()
+    {
+        LoginView *view = open();
+        QVERIFY(view);
+        answerCheck(false);
+        Stack0Login *page = view->accountPage();
+        auto *edit = page->findChild<QLineEdit *>(QStringLiteral("phoneEdit"));
+        if (!edit->isVisibleTo(page))
+            QTest::mouseClick(page->findChild<ClickLabel *>(QStringLiteral("phoneMethod")), Qt::LeftButton);
+        page->on_showCountryListItemSelected(QIcon(), QStringLiteral("China +86"));
+        QTest::keyClicks(edit, QStringLiteral("13800138000"));
+        QTest::mouseClick(submitOf(page), Qt::LeftButton);
+        QVERIFY(waitSent(QStringLiteral("center/sms/code"), 1));
+        QCOMPARE(sent(QStringLiteral("center/sms/code")).first().param(),
+                 (QJsonObject{{"caller", "+008613800138000"}, {"type", 1}}));
+        QTRY_COMPARE(view->currentIndex(), 1);
+        QCOMPARE(Toast::instance()->dialog()->text(), QStringLiteral("Verification code sent"));
+        QCOMPARE(toastKind(), QStringLiteral("success"));
+        QVERIFY(view->signUpCodePage()->findChild<QLabel *>(QStringLiteral("tipLabel"))->text().contains(
+            QStringLiteral("is a new account")));
+
+        // A resend asks for a new code only once the countdown has ended.
+        Stack1Verify *codePage = view->signUpCodePage();
+        QTRY_VERIFY(!codePage->m_resendButton->isEnabled());
+        emit codePage->sg_tryAginCode();
+        QTest::qWait(100);
+        QCOMPARE(sent(QStringLiteral("center/sms/code")).size(), 1);
+        codePage->setTickInterval(2);
+        codePage->startCountdown();
+        QTRY_VERIFY(codePage->m_resendButton->isEnabled());
+        emit codePage->sg_tryAginCode();
+        QVERIFY(waitSent(QStringLiteral("center/sms/code"), 2));
+        QCOMPARE(sent(QStringLiteral("center/sms/code")).at(1).param(),
+                 (QJsonObject{{"caller", "+008613800138000"}, {"type", 1}}));
+        QTRY_VERIFY(!codePage->m_resendButton->isEnabled());
+        QCOMPARE(view->currentIndex(), 1);
+        dropScreen(view);
+    }
+
+    // Back on each page leads to the page before it, at that page's height.
+    void backLeadsToThePageBefore_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<int>("height");
+        QTest::newRow("sign-up code") << 1 << 0 << 461;
+        QTest::newRow("sign-up password") << 2 << 0 << 461;
+        QTest::newRow("birthday") << 3 << 2 << 332;
+        QTest::newRow("password") << 4 << 0 << 461;
+        QTest::newRow("reset code") << 5 << 4 << 303;
+        QTest::newRow("new password") << 6 << 4 << 303;
+    }
+    void backLeadsToThePageBefore()
+    {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(int, height);
+        LoginView *view = open();
+        QVERIFY(view);
+        auto *stack = view->findChild<QStackedWidget *>(QStringLiteral("stackedWidget"));
+        stack->setCurrentIndex(from);
+        QVERIFY(QMetaObject::invokeMethod(stack->currentWidget(), "sg_black"));
+        QCOMPARE(view->currentIndex(), to);
+        QCOMPARE(view->container()->height(), height);
+        dropScreen(view);
+    }
+
+    // A refused check or code request shows the cloud's text and leaves page 0.
+    void refusalsOnTheEntryPageStay_data()
+    {
+        QTest::addColumn<bool>("checkRefused");
+        QTest::addColumn<QString>("desc");
+        QTest::newRow("account check refused") << true << QStringLiteral("Account locked");
+        QTest::newRow("code not sent") << false << QStringLiteral("Too many codes today");
+    }
+    void refusalsOnTheEntryPageStay()
+    {
+        QFETCH(bool, checkRefused);
+        QFETCH(QString, desc);
+        LoginView *view = open();
+        QVERIFY(view);
+        if (checkRefused)
+            m_cloud.reply(QStringLiteral("center/user/check/register"), CloudReply::envelope(kRefused, {}, desc));
+        else
+            answerCheck(false);
+        m_cloud.reply(QStringLiteral("center/email/code"), CloudReply::envelope(kRefused, {}, desc));
+        Toast::instance()->show(0, QString::fromLatin1(kNoToast));
+        enterEmail(view, QStringLiteral("someone@example.com"));
+        QTRY_COMPARE(Toast::instance()->dialog()->text(), desc);
+        QCOMPARE(toastKind(), QStringLiteral("error"));
+        QCOMPARE(sent(QStringLiteral("center/email/code")).size(), checkRefused ? 0 : 1);
+        QCOMPARE(view->currentIndex(), 0);
+        QCOMPARE(view->container()->height(), 461);
+        dropScreen(view);
+    }
+
+    // The cloud's commonly used countries replace the built-in ones unless it sends none.
+    void theCountryReplyFillsTheList_data()
+    {
+        QTest::addColumn<CloudReply>("reply");
+        QTest::addColumn<QJsonArray>("expected"); // empty: the resource's list
+        const QJsonArray two{QJsonObject{{"country_code", 49}, {"country_name", "Germany"}},
+                             QJsonObject{{"country_code", 33}, {"country_name", "France"}}};
+        QTest::newRow("a list") << CloudReply::envelope(kOk, {{"countries", two}}) << two;
+        QTest::newRow("an empty list") << CloudReply::envelope(kOk, {{"countries", QJsonArray()}}) << QJsonArray();
+        QTest::newRow("no list") << CloudReply::envelope(kOk, {{"countries", "none"}}) << QJsonArray();
+        QTest::newRow("refused") << CloudReply::envelope(kRefused, {}, "no") << QJsonArray();
+    }
+    void theCountryReplyFillsTheList()
+    {
+        QFETCH(CloudReply, reply);
+        QFETCH(QJsonArray, expected);
+        QFile file(QStringLiteral(":/json/Resources/json/CountryCode.json"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QJsonObject resource = QJsonDocument::fromJson(file.readAll()).object();
+        const QJsonArray builtIn = resource.value(QStringLiteral("commonlyArray")).toArray();
+        QCOMPARE(builtIn.size(), 8);
+
+        m_cloud.reset();
+        script();
+        m_cloud.reply(QStringLiteral("center/base/config/country"), reply);
+        setLoginValue(SettingKeys::UserDomain, QString());
+        LogCapture log;
+        m->switchView(QStringLiteral("LOGIN"), QStringLiteral("MAIN"));
+        auto *view = qobject_cast<LoginView *>(m->view(QStringLiteral("LOGIN")));
+        QVERIFY(view);
+        // the built-in lists first, then the answer
+        QCOMPARE(view->accountPage()->commonlyCountries(), builtIn);
+        QCOMPARE(view->accountPage()->allCountries().size(), resource.value(QStringLiteral("allArray")).toArray().size());
+        QTRY_COMPARE(log.messages().filter(QStringLiteral("commonly countries")).size(), 2);
+        QCOMPARE(view->accountPage()->commonlyCountries(), expected.isEmpty() ? builtIn : expected);
+        dropScreen(view);
+    }
+
+    // A registered account: page 4, Enter twice, a refusal, a lost request, then the sign-in.
+    void aRegisteredAccountSignsInWithItsPassword()
+    {
+        QPointer<LoginView> view = open();
+        QVERIFY(view);
+        const QPointer<IBasePresenter> presenter = m->presenter(QStringLiteral("LOGIN"));
+        const int events = m_appEvents.count;
+        QSignalSpy relayed(m, &PresenterManager::deliverData);
+        answerCheck(true);
+        const QString address = QStringLiteral("known@example.com");
+        enterEmail(view, address);
+        QTRY_COMPARE(view->currentIndex(), 4);
+        QCOMPARE(view->container()->height(), 303);
+        QCOMPARE(view->passwordPage()->m_tipLabel->text(), QStringLiteral("Your login email is ") + address);
+        QCOMPARE(sent(QStringLiteral("center/email/code")).size(), 0);
+        grabPage(view, QStringLiteral("login-password"));
+
+        // A refusal shows its text and stays; Enter twice meanwhile sent one request.
+        m_cloud.reply(QStringLiteral("center/user/login"),
+                      CloudReply::heldBackUntilReleased(CloudReply::envelope(kRefused, {}, "Wrong password")));
+        enterPassword(view->passwordPage(), QStringLiteral("Wrong1pass"));
+        enterPassword(view->passwordPage(), QStringLiteral("Wrong1pass"));
+        QVERIFY(waitSent(QStringLiteral("center/user/login"), 1));
+        QTest::qWait(100);
+        QCOMPARE(sent(QStringLiteral("center/user/login")).size(), 1);
+        Toast::instance()->show(0, QString::fromLatin1(kNoToast));
+        m_cloud.releaseHeld();
+        QTRY_COMPARE(Toast::instance()->dialog()->text(), QStringLiteral("Wrong password"));
+        QCOMPARE(toastKind(), QStringLiteral("error"));
+        QCOMPARE(view->currentIndex(), 4);
+        QVERIFY(m->isLive(QStringLiteral("LOGIN")));
+
+        // With the cloud gone the route's toast shows once; the next try sends again.
+        {
+            ToastRecorder toasts;
+            m_cloud.stop();
+            Toast::instance()->show(0, QString::fromLatin1(kNoToast));
+            enterPassword(view->passwordPage(), QString::fromLatin1(kPassword));
+            QTRY_COMPARE(toasts.lines(), QStringList{QStringLiteral("2 Network error, please check your connection")});
+            QTest::qWait(100);
+            QCOMPARE(toasts.lines().size(), 1);
+            QCOMPARE(Toast::instance()->dialog()->text(), QString::fromLatin1(kNoToast));
+            QVERIFY(m_cloud.startAsBuiltIn());
+            setLoginValue(SettingKeys::UserDomain, QString());
+        }
+        m_cloud.reset();
+        script();
+        enterPassword(view->passwordPage(), QString::fromLatin1(kPassword));
+        QVERIFY(waitSent(QStringLiteral("center/user/login"), 1));
+        QCOMPARE(sent(QStringLiteral("center/user/login")).first().param(),
+                 (QJsonObject{{"email", address},
+                              {"verifycode", ""},
+                              {"password", kPasswordDigest},
+                              {"logintype", "5"},
+                              {"birthday", ""},
+                              {"confirm", 1}}));
+        expectHandOver(view, presenter, events, relayed);
+    }
+
+    // Forgot password: purpose 6, the reset pages, back from page 6 and a rejected code.
+    void aForgottenPasswordIsReset()
+    {
+        QPointer<LoginView> view = open();
+        QVERIFY(view);
+        const QPointer<IBasePresenter> presenter = m->presenter(QStringLiteral("LOGIN"));
+        const int events = m_appEvents.count;
+        QSignalSpy relayed(m, &PresenterManager::deliverData);
+        answerCheck(true);
+        const QString address = QStringLiteral("forgot@example.com");
+        enterEmail(view, address);
+        QTRY_COMPARE(view->currentIndex(), 4);
+
+        QTest::mouseClick(view->passwordPage()->m_forgetButton, Qt::LeftButton);
+        QVERIFY(waitSent(QStringLiteral("center/email/code"), 1));
+        QCOMPARE(sent(QStringLiteral("center/email/code")).first().param(), (QJsonObject{{"email", address}, {"type", 6}}));
+        QTRY_COMPARE(view->currentIndex(), 5);
+        QCOMPARE(view->container()->height(), 332);
+        QCOMPARE(view->resetCodePage()->m_titleLabel->text(), QStringLiteral("Forgot password"));
+        QCOMPARE(view->resetCodePage()->findChild<QLabel *>(QStringLiteral("tipLabel"))->text(),
+                 QStringLiteral("A verification code sent to ") + address);
+        grabPage(view, QStringLiteral("login-reset-code"));
+
+        // A rejected code shows its text and empties the boxes.
+        m_cloud.reply(QStringLiteral("center/email/check/code"), CloudReply::envelope(kRefused, {}, "Code expired"));
+        typeCode(view->resetCodePage(), QStringLiteral("111111"));
+        QTRY_COMPARE(Toast::instance()->dialog()->text(), QStringLiteral("Code expired"));
+        QCOMPARE(toastKind(), QStringLiteral("error"));
+        QCOMPARE(codeBoxes(view->resetCodePage()), QString());
+        QCOMPARE(view->currentIndex(), 5);
+
+        m_cloud.reply(QStringLiteral("center/email/check/code"),
+                      CloudReply::envelope(kOk, {{"certificate", QString::fromLatin1(kCertificate)}}));
+        typeCode(view->resetCodePage(), QString::fromLatin1(kCode));
+        QVERIFY(waitSent(QStringLiteral("center/email/check/code"), 2));
+        QCOMPARE(sent(QStringLiteral("center/email/check/code")).at(1).param(),
+                 (QJsonObject{{"email", address}, {"type", 6}, {"code", kCode}}));
+        QTRY_COMPARE(view->currentIndex(), 6);
+        QCOMPARE(view->container()->height(), 332);
+        grabPage(view, QStringLiteral("login-reset-password"));
+
+        // Back on page 6 forgets the certificate: the password sign-in sends none.
+        emit view->resetPasswordPage()->sg_black();
+        QCOMPARE(view->currentIndex(), 4);
+        QCOMPARE(view->container()->height(), 303);
+        m_cloud.reply(QStringLiteral("center/user/login"), CloudReply::envelope(kRefused, {}, "Wrong password"));
+        enterPassword(view->passwordPage(), QStringLiteral("Other1pass"));
+        QVERIFY(waitSent(QStringLiteral("center/user/login"), 1));
+        QCOMPARE(sent(QStringLiteral("center/user/login")).first().param().value(QStringLiteral("verifycode")),
+                 QJsonValue(QString()));
+        QTRY_COMPARE(Toast::instance()->dialog()->text(), QStringLiteral("Wrong password"));
+
+        // Again through the reset, this time to its end.
+        QTest::mouseClick(view->passwordPage()->m_forgetButton, Qt::LeftButton);
+        QTRY_COMPARE(view->currentIndex(), 5);
+        typeCode(view->resetCodePage(), QString::fromLatin1(kCode));
+        QTRY_COMPARE(view->currentIndex(), 6);
+        choosePasswords(view->resetPasswordPage(), QString::fromLatin1(kPassword), QString::fromLatin1(kPassword));
+        QVERIFY(waitSent(QStringLiteral("center/user/forget/password"), 1));
+        QCOMPARE(sent(QStringLiteral("center/user/forget/password")).first().param(),
+                 (QJsonObject{{"code", kCertificate}, {"password", kPasswordDigest}, {"type", "5"}, {"content", address}}));
+        expectHandOver(view, presenter, events, relayed);
+        QCOMPARE(loginValue(SettingKeys::UserUserId), QStringLiteral("u-reset"));
+    }
+
+    // Back from the birthday keeps the passwords; a 14-year-old confirms the statements first.
+    void aMinorConfirmsTheStatementsBeforeSigningUp()
+    {
+        QPointer<LoginView> view = open();
+        QVERIFY(view);
+        const QPointer<IBasePresenter> presenter = m->presenter(QStringLiteral("LOGIN"));
+        const int events = m_appEvents.count;
+        QSignalSpy relayed(m, &PresenterManager::deliverData);
+        answerCheck(false);
+        enterEmail(view, QStringLiteral("young@example.com"));
+        QTRY_COMPARE(view->currentIndex(), 1);
+        typeCode(view->signUpCodePage(), QString::fromLatin1(kCode));
+        QTRY_COMPARE(view->currentIndex(), 2);
+        choosePasswords(view->signUpPasswordPage(), QString::fromLatin1(kPassword), QString::fromLatin1(kPassword));
+        QCOMPARE(view->currentIndex(), 3);
+
+        emit view->birthdayPage()->sg_black();
+        QCOMPARE(view->currentIndex(), 2);
+        QCOMPARE(view->container()->height(), 332);
+        QCOMPARE(view->signUpPasswordPage()->findChild<QLineEdit *>(QStringLiteral("onePasswordCodeE"))->text(),
+                 QString::fromLatin1(kPassword));
+        QCOMPARE(view->signUpPasswordPage()->findChild<QLineEdit *>(QStringLiteral("twoPasswordCodeE"))->text(),
+                 QString::fromLatin1(kPassword));
+        QTest::mouseClick(submitOf(view->signUpPasswordPage()), Qt::LeftButton);
+        QCOMPARE(view->currentIndex(), 3);
+
+        enterBirthday(view->birthdayPage(), QStringLiteral("2012"), QStringLiteral("1"), QStringLiteral("2"));
+        LoginStatementDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = view->birthdayPage()->findChild<LoginStatementDialog *>()) != nullptr);
+        QCOMPARE(sent(QStringLiteral("center/user/login")).size(), 0);
+        for (const char *box : {"firstStatementBox", "secondStatementBox"})
+            QTest::mouseClick(dialog->findChild<QCheckBox *>(QLatin1String(box)), Qt::LeftButton, {}, QPoint(10, 10));
+        QTest::mouseClick(submitOf(dialog), Qt::LeftButton);
+        QVERIFY(waitSent(QStringLiteral("center/user/login"), 1));
+        const QJsonObject body = sent(QStringLiteral("center/user/login")).first().param();
+        QCOMPARE(body.value(QStringLiteral("birthday")).toString(), QStringLiteral("2012-01-02"));
+        QCOMPARE(body.value(QStringLiteral("email")).toString(), QStringLiteral("young@example.com"));
+        expectHandOver(view, presenter, events, relayed);
+    }
+
+    // Apple: the page with the encoded key, polls at the interval, a second click, then the sign-in.
+    void appleSignsInThroughTheBrowser()
+    {
+        QPointer<LoginView> view = open();
+        QVERIFY(view);
+        const QPointer<IBasePresenter> presenter = m->presenter(QStringLiteral("LOGIN"));
+        const int events = m_appEvents.count;
+        QSignalSpy relayed(m, &PresenterManager::deliverData);
+        QSignalSpy polls(view.data(), &LoginView::getAppIdLoginCode);
+        auto *apple = view->accountPage()->findChild<ClickLabel *>(QStringLiteral("appleMethod"));
+        m_browser.urls.clear();
+
+        // An http page opens nothing and starts no polling.
+        m_cloud.reply(QStringLiteral("center/user/apple/jump/login"),
+                      CloudReply::envelope(kOk, {{"url", "http://id.example/auth"}, {"apple_login_key", "k-http"}}));
+        QTest::mouseClick(apple, Qt::LeftButton);
+        QVERIFY(waitSent(QStringLiteral("center/user/apple/jump/login"), 1));
+        QTest::qWait(3 * kPollMs);
+        QVERIFY(m_browser.urls.isEmpty());
+        QCOMPARE(polls.size(), 0);
+        view->onGetAppIdLoginUrl(QStringLiteral("http://id.example/auth"), QStringLiteral("k-http"));
+        QTest::qWait(2 * kPollMs);
+        QVERIFY(m_browser.urls.isEmpty());
+        QCOMPARE(polls.size(), 0);
+
+        m_cloud.reply(QStringLiteral("center/user/apple/login/info"), CloudReply::envelope(kOk, {}, "waiting"));
+        m_cloud.reply(QStringLiteral("center/user/apple/jump/login"),
+                      CloudReply::envelope(kOk, {{"url", "https://id.example/auth?lang=en"},
+                                                 {"apple_login_key", QString::fromLatin1(kAppleKeyOne)}}));
+        QTest::mouseClick(apple, Qt::LeftButton);
+        QTRY_COMPARE(m_browser.urls.size(), 1);
+        const QUrl page = m_browser.urls.first();
+        QCOMPARE(page.host(), QStringLiteral("id.example"));
+        QCOMPARE(QUrlQuery(page).queryItemValue(QStringLiteral("lang")), QStringLiteral("en"));
+        QCOMPARE(QUrlQuery(page).queryItemValue(QStringLiteral("vorxvalue"), QUrl::FullyDecoded),
+                 QString::fromLatin1(kAppleKeyOne));
+        QVERIFY(page.toString(QUrl::FullyEncoded).endsWith(QStringLiteral("?lang=en&vorxvalue=ak%2B1%2F%3D%26x")));
+
+        // Two empty results change nothing.
+        QVERIFY(waitSent(QStringLiteral("center/user/apple/login/info"), 2));
+        QCOMPARE(view->currentIndex(), 0);
+        QVERIFY(m->isLive(QStringLiteral("LOGIN")));
+        for (const CloudRequest &poll : sent(QStringLiteral("center/user/apple/login/info")))
+            QCOMPARE(poll.param(), (QJsonObject{{"key", kAppleKeyOne}}));
+
+        // A second click polls with the new key only.
+        m_cloud.reply(QStringLiteral("center/user/apple/jump/login"),
+                      CloudReply::envelope(kOk, {{"url", "https://id.example/auth"},
+                                                 {"apple_login_key", QString::fromLatin1(kAppleKeyTwo)}}));
+        QTest::mouseClick(apple, Qt::LeftButton);
+        QTRY_COMPARE(m_browser.urls.size(), 2);
+        QElapsedTimer clock;
+        clock.start();
+        const int pollsBefore = polls.size();
+        QTRY_VERIFY(polls.size() >= pollsBefore + 3);
+        // ticks at the interval: three cannot come in much less than two intervals
+        QVERIFY(clock.elapsed() >= 2 * kPollMs - 20);
+        for (int i = pollsBefore; i < polls.size(); ++i)
+            QCOMPARE(polls.at(i).at(0).toString(), QString::fromLatin1(kAppleKeyTwo));
+
+        m_cloud.reply(QStringLiteral("center/user/apple/login/info"), CloudReply::envelope(kOk, session("u-apple"), "ok"));
+        expectHandOver(view, presenter, events, relayed);
+        QCOMPARE(loginValue(SettingKeys::UserUserId), QStringLiteral("u-apple"));
+    }
+
+    // Google through the pop-up against the local provider: the external sign-in body.
+    void googleSignsInWithItsToken()
+    {
+        QPointer<LoginView> view = open();
+        QVERIFY(view);
+        const QPointer<IBasePresenter> presenter = m->presenter(QStringLiteral("LOGIN"));
+        const int events = m_appEvents.count;
+        QSignalSpy relayed(m, &PresenterManager::deliverData);
+        GoogleAuthConfig::setForTests({QStringLiteral("client-1.apps.example"), QStringLiteral("GOCSPX-client-secret"),
+                                       m_cloud.rootUrl() + QString::fromLatin1(kAuthPath),
+                                       m_cloud.rootUrl() + QString::fromLatin1(kTokenPath)});
+        const QString root = m_cloud.rootUrl();
+        m_cloud.on(QString::fromLatin1(kAuthPath),
+                   [root](const CloudRequest &request) {
+                       const QByteArray location = (root + QStringLiteral("cloud/login")).toUtf8() + "?state="
+                                                   + QUrl::toPercentEncoding(request.queryValue(QStringLiteral("state")))
+                                                   + "&code=" + QUrl::toPercentEncoding(QString::fromLatin1(kAuthCode));
+                       return CloudReply::redirect(location);
+                   },
+                   TestCloud::Route::Raw);
+        CloudReply landing = CloudReply::json(QByteArray("<!DOCTYPE html><html><body>ok</body></html>"));
+        landing.contentType = "text/html";
+        m_cloud.reply(QStringLiteral("cloud/login"), landing, TestCloud::Route::Raw);
+        m_cloud.reply(QString::fromLatin1(kTokenPath),
+                      CloudReply::json(QJsonObject{{"access_token", "ya29.access"}, {"id_token", kIdToken}, {"expires_in", 3599}}),
+                      TestCloud::Route::Raw);
+
+        QTest::mouseClick(view->accountPage()->findChild<ClickLabel *>(QStringLiteral("googleMethod")), Qt::LeftButton);
+        const bool signedIn = QTest::qWaitFor([&] { return !sent(QStringLiteral("center/user/login")).isEmpty(); }, 30000);
+        QVERIFY(signedIn);
+        QCOMPARE(sent(QStringLiteral("center/user/login")).first().param(),
+                 (QJsonObject{{"identity_token", kIdToken},
+                              {"verifycode", ""},
+                              {"password", "d41d8cd98f00b204e9800998ecf8427e"},
+                              {"logintype", "7"},
+                              {"birthday", "1997-09-05"},
+                              {"confirm", 1}}));
+        expectHandOver(view, presenter, events, relayed);
+    }
+};
+
+NERBO_UI_TEST_MAIN(TestLoginView)
+#include "tst_loginview.moc"
