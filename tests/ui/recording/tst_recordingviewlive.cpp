@@ -9,6 +9,7 @@
 #include "platform/net/IcmpEcho.h"
 #include "platform/net/NetworkStatus.h"
 #include "recording/RecordManager.h"
+#include "recording/living/LivingConstants.h"
 #include "recording/net/WebEngineManager.h"
 #include "store/db/Dbmanager.h"
 #include "support/cloud/TestCloud.h"
@@ -89,6 +90,17 @@ QList<int> receivedIds(const TestLiveShareServer &server)
     QList<int> ids;
     for (const QString &frame : server.allFrames())
         ids << QJsonDocument::fromJson(frame.toUtf8()).object().value(QStringLiteral("logic_id")).toInt(-1);
+    return ids;
+}
+
+// The share-link requests among them; heartbeats and the live-share batches that follow a
+// link come on their own timers and say nothing about asking for a link.
+QList<int> shareRequests(const TestLiveShareServer &server)
+{
+    QList<int> ids;
+    for (int id : receivedIds(server))
+        if (id == LivingConstantsNamespace::EPSocketEngineShareLink)
+            ids << id;
     return ids;
 }
 
@@ -201,12 +213,12 @@ private slots:
         dialog->closePop();
 
         // The held link is shown again; nothing new goes to the service.
-        const QList<int> before = receivedIds(*m_server);
+        const QList<int> before = shareRequests(*m_server);
         press(live());
         QVERIFY(dialog->isVisible());
         QCOMPARE(dialog->url(), QStringLiteral("https://share.nerbo.invalid/s/first"));
         QTest::qWait(300);
-        QCOMPARE(receivedIds(*m_server), before);
+        QCOMPARE(shareRequests(*m_server), before);
         dialog->closePop();
 
         // The service drops the link (1030): the notice, and the dead link is gone.
@@ -230,7 +242,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(dialog->isVisible(), kLiveWaitMs);
         QCOMPARE(dialog->url(), QStringLiteral("https://share.nerbo.invalid/s/second"));
         QCOMPARE(decodeShareCode(dialog->qrImage()), QByteArray("https://share.nerbo.invalid/s/second"));
-        QVERIFY(receivedIds(*m_server).size() > before.size());
+        QVERIFY(shareRequests(*m_server).size() > before.size());
         dialog->closePop();
         notice->closePop();
         QTRY_VERIFY(!m_view->noDataNotice());
