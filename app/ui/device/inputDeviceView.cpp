@@ -457,10 +457,15 @@ void inputDeviceView::setNewVersion(QString version)
         settings->setCommonValue(QStringLiteral("updateprogress_to_vorx_setting"), QStringLiteral("false"));
     } else if (announced == version) {
         const QString due = inputViewCommon("updateprogress_to_vorx_setting");
-        if (due == QLatin1String("false"))
+        if (due == QLatin1String("false")) {
             m_badge->show();
-        else if (due == QLatin1String("true"))
+        } else if (due == QLatin1String("true")) {
             m_badge->hide();
+        } else if (!announced.isEmpty() && compareVersions(last, announced) < 0) {
+            // A first announcement of firmware newer than the dongle's: due until seen.
+            m_badge->show();
+            settings->setCommonValue(QStringLiteral("updateprogress_to_vorx_setting"), QStringLiteral("false"));
+        }
     } else {
         m_badge->hide();
     }

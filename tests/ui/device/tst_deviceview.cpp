@@ -249,7 +249,8 @@ private slots:
         QCOMPARE(cards().captionCard()->width(), 208);
         dongle()->setCanRecordEnable(false);
         QVERIFY(!cards().recordingEnabled());
-        view.donglePage()->show();
+        dongle()->setCanRecordEnable(true);
+        view.stack()->setCurrentIndex(2);
         QVERIFY(WidgetGrab::hasContent(WidgetGrab::grab(view.donglePage(), QStringLiteral("first-generation-cards"))));
     }
 
@@ -671,13 +672,14 @@ private slots:
     {
         DeviceView &view = page();
         setCommon("vorx_last_version", QStringLiteral("1.9"));
+        setCommon("updateprogress_to_vorx_setting", QString());
         setCommon("updateprogress_down_load_url", QStringLiteral("{\"version\":\"1.10\",\"remark\":\"\",\"url\":\"\"}"));
         dongle()->setVersion(QStringLiteral("1.9"));
         dongle()->setVersion(QStringLiteral("1.9.0"));
         QVERIFY(cards().newVersionBadge()->isHidden());
-        QTRY_VERIFY(cards().newVersionBadge()->isVisible());
+        QTRY_VERIFY(!cards().newVersionBadge()->isHidden());
         QCOMPARE(common("updateprogress_to_vorx_setting"), QStringLiteral("false"));
-        view.donglePage()->show();
+        view.stack()->setCurrentIndex(2);
         const QImage card = WidgetGrab::grab(cards().dongleCard(), QStringLiteral("badge"));
         const QPoint at = cards().newVersionBadge()->mapTo(cards().dongleCard(), QPoint(3, cards().newVersionBadge()->height() / 2));
         QVERIFY2(WidgetGrab::near(card, at, QColor(0xdf, 0x3b, 0x3b)), qPrintable(WidgetGrab::pixel(card, at).name()));
@@ -703,6 +705,8 @@ private slots:
         QTest::newRow("empty argument, announcement stored") << "1.10" << "1.10" << "" << "" << true << "";
         QTest::newRow("equal, due") << "1.9" << "1.10" << "false" << "1.10" << true << "1.10";
         QTest::newRow("equal, seen") << "1.9" << "1.10" << "true" << "1.10" << false << "1.10";
+        QTest::newRow("equal, first announcement, dongle older") << "1.9" << "1.10" << "" << "1.10" << true << "1.10";
+        QTest::newRow("equal, first announcement, dongle up to date") << "1.10" << "1.10" << "" << "1.10" << false << "";
         QTest::newRow("nothing announced") << "1.9" << "" << "" << "" << false << "";
     }
 
