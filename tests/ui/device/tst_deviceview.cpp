@@ -2,6 +2,7 @@
 
 #include "config/ConfigModel.h"
 #include "core/settings/VorxSetting.h"
+#include "device/audio/AudioIOMonitor.h"
 #include "device/controller/VorxManager.h"
 #include "device/model/HeadsetModel.h"
 #include "device/model/VorxModel.h"
@@ -10,19 +11,25 @@
 #include "core/paths/SystemConfig.h"
 #include "support/HeldUsageUploads.h"
 #include "support/LogCapture.h"
+#include "support/pulse/PulseDaemon.h"
 #include "support/ui/UiTestMain.h"
 #include "support/ui/WidgetGrab.h"
 #include "ui/ClickWidget.h"
 #include "ui/HLabel.h"
+#include "ui/LanguageScroll.h"
+#include "ui/RecordSettingDialog.h"
 #include "ui/RecordingStartDialog.h"
+#include "cloud/entity/config/MoreLanguageInfo.h"
 #include "ui/Toast.h"
 #include "ui/ToastDlg.h"
 #include "ui/device/DeviceInOutErrDialog.h"
+#include "ui/device/DeviceNoInfoDialog.h"
 #include "ui/device/DeviceDisConnectInOutErrDialog.h"
 #include "ui/device/DeviceUseHelperDialog.h"
 #include "ui/device/DeviceView.h"
 #include "ui/device/GuideErrSppDialog.h"
 #include "ui/device/PairManageDialog.h"
+#include "ui/device/headSettingDialog.h"
 #include "ui/device/connectDeviceview.h"
 #include "ui/device/inputDeviceView.h"
 #include "ui/device/inputDeviceviewCard.h"
@@ -102,6 +109,7 @@ class TestDeviceView : public QObject
     Q_OBJECT
 private:
     HeldUsageUploads m_gate;
+    std::unique_ptr<PulseDaemon> m_daemon;
     std::unique_ptr<DeviceView> m_view;
 
     // A page past its loading overlay, nothing reported yet.
@@ -137,6 +145,11 @@ private:
 private slots:
     void initTestCase()
     {
+        // The sound server first: the controller's audio monitor connects when it is made.
+        if (!qEnvironmentVariableIsSet("NERBO_TEST_NO_SOUND_SERVER")) {
+            m_daemon = std::make_unique<PulseDaemon>(TestEnvironment::freshFolder(QStringLiteral("pulse")));
+            QVERIFY2(m_daemon->start(), qPrintable(m_daemon->error()));
+        }
         SystemConfig::setAppDirPathForTests(TestEnvironment::freshFolder(QStringLiteral("program")));
         QVERIFY(Dbmanager::instance()->init());
         OpcodeManager::setUploadGate(&m_gate);
@@ -164,6 +177,9 @@ private slots:
 
     void cleanup()
     {
+        // A recording left open would be closed only at exit, after the cloud client is gone.
+        if (VorxManager::instance()->isRecording())
+            VorxManager::instance()->stopRecord();
         m_view.reset();
         hideToast();
     }
@@ -172,6 +188,33 @@ private slots:
     {
         OpcodeManager::setUploadGate(nullptr);
         VorxManager::destroyInstance();
+        m_daemon.reset();
+    }
+
+    void theSoundServersDefaultSourceDrivesTheInputCard()
+    {
+        if (!m_daemon)
+            QSKIP("no sound server in this run");
+        page();
+        connectEarbuds();
+        VorxManager::instance()->audioMonitor()->init();
+        inputDeviceviewCard *card = cards().inputCard();
+        // Only the null sink's monitor: no microphone at all.
+        QTRY_VERIFY(card->rectifyButton()->isVisible());
+
+        QVERIFY(StoreFixture::run({QStringLiteral("DELETE FROM t_op_code")}));
+        QVERIFY(m_daemon->addNullSource(QStringLiteral("desk_mic"), QStringLiteral("Built-in Mic")) >= 0);
+        QVERIFY(m_daemon->setDefaultSource(QStringLiteral("desk_mic")));
+        QTRY_COMPARE(card->deviceName()->text(), QStringLiteral("Built-in Mic"));
+        QVERIFY(card->rectifyButton()->isVisible());
+        QCOMPARE(eventValues(QStringLiteral("K0072")), QStringList{QStringLiteral("{\"reason\":\"\"}")});
+
+        QVERIFY(m_daemon->addNullSource(QStringLiteral("dongle_mic"), QStringLiteral("usb audio device Mic")) >= 0);
+        QVERIFY(m_daemon->setDefaultSource(QStringLiteral("dongle_mic")));
+        QTRY_COMPARE(card->deviceName()->text(), QStringLiteral("usb audio device Mic"));
+        QVERIFY(card->rectifyButton()->isHidden());
+        QCOMPARE(events(QStringLiteral("K0072")), 1);
+        QVERIFY(WidgetGrab::hasContent(WidgetGrab::grab(cards().dongleCard(), QStringLiteral("dongle-input"))));
     }
 
     void theLoadingOverlayPlaysThenTheNoDonglePageShows()
@@ -370,7 +413,104 @@ private slots:
         QVERIFY(cards().batteryIcon()->isHidden());
         QVERIFY(WidgetGrab::hasContent(WidgetGrab::grab(cards().earbudCard(), QStringLiteral("state"))));
         QTest::mouseClick(cards().solutionsButton(), Qt::LeftButton);
-        QVERIFY(QApplication::activeModalWidget() || !cards().findChildren<BasePopupDialog *>().isEmpty());
+        const QList<GuideErrSppDialog *> spp = cards().findChildren<GuideErrSppDialog *>();
+        const QList<DeviceNoInfoDialog *> noInfo = cards().findChildren<DeviceNoInfoDialog *>();
+        if (status == E::SPP_CONN_ERR) {
+            QCOMPARE(spp.size(), 1);
+            QVERIFY(spp.first()->isVisible());
+            QVERIFY(noInfo.isEmpty());
+        } else {
+            QCOMPARE(noInfo.size(), 1);
+            QVERIFY(noInfo.first()->isVisible());
+            QVERIFY(spp.isEmpty());
+        }
+    }
+
+    void theEarbudCardOpensTheEarbudSettingsOnlyWhenConnected()
+    {
+        page();
+        dongle()->setEquipmentType(E::W12);
+        dongle()->setStatus(E::OPENED);
+        QTest::mouseClick(cards().earbudCard(), Qt::LeftButton, {}, QPoint(2, 2));
+        QVERIFY(cards().headDialog()->isHidden());
+        connectEarbuds();
+        QTest::mouseClick(cards().earbudCard(), Qt::LeftButton, {}, QPoint(2, 2));
+        QVERIFY(cards().headDialog()->isVisible());
+        cards().headDialog()->closePop();
+    }
+
+    void theRecordingCardOpensANewSetupDialogEachTime()
+    {
+        page();
+        QTest::mouseClick(cards().recordingCard(), Qt::LeftButton, {}, QPoint(2, 2));
+        QPointer<RecordSettingDialog> first = cards().recordSettingDialog();
+        QVERIFY(first && first->isVisible());
+        first->close();
+        QTRY_VERIFY(first.isNull());
+        QTest::mouseClick(cards().recordingCard(), Qt::LeftButton, {}, QPoint(2, 2));
+        QVERIFY(cards().recordSettingDialog() && cards().recordSettingDialog()->isVisible());
+        cards().recordSettingDialog()->close();
+    }
+
+    void theLanguageStripHasRoomByLanguage_data()
+    {
+        QTest::addColumn<QString>("interface");
+        QTest::addColumn<int>("room");
+        QTest::newRow("english") << "EN" << 200;
+        QTest::newRow("japanese") << "JA" << 250;
+    }
+
+    void theLanguageStripHasRoomByLanguage()
+    {
+        QFETCH(QString, interface);
+        QFETCH(int, room);
+        VorxSetting::instance()->setValue(QStringLiteral("sys"), QStringLiteral("current_language"), interface);
+        page().stack()->setCurrentIndex(2);
+        MoreLanguageInfo language;
+        QList<MoreLanguageInfo> many;
+        for (const char *name : {"English", "Japanese", "Chinese", "Cantonese", "French", "German"}) {
+            language.name = QString::fromLatin1(name);
+            many << language;
+        }
+        cards().onRecordLanguagesChanged(many);
+        QCOMPARE(cards().languageStrip()->labels().size(), 6);
+        QCOMPARE(cards().languageStrip()->width(), room);
+        QVERIFY(!cards().languageStrip()->overlay()->isHidden());
+        cards().onRecordLanguagesChanged(many.mid(0, 1));
+        QCOMPARE(cards().languageStrip()->labels().size(), 1);
+        QVERIFY(cards().languageStrip()->width() < room);
+        // While recording, or with nothing, the strip stays as it is.
+        cards().onRecordLanguagesChanged({});
+        QCOMPARE(cards().languageStrip()->labels().size(), 1);
+        VorxSetting::instance()->setValue(QStringLiteral("sys"), QStringLiteral("current_language"), QString());
+    }
+
+    void aCallThatBeginsDuringADelayedCallRecording_data()
+    {
+        QTest::addColumn<bool>("tip");
+        QTest::newRow("with the prompt") << true;
+        QTest::newRow("without the prompt") << false;
+    }
+
+    void aCallThatBeginsDuringADelayedCallRecording()
+    {
+        QFETCH(bool, tip);
+        page();
+        connectEarbuds();
+        VorxSetting::instance()->setCommonValue(QStringLiteral("play_tip_enable"), tip ? QStringLiteral("1") : QStringLiteral("0"));
+        dongle()->setRecordStatus(E::RS_DELAY_CALL, false);
+        dongle()->setCalling(true);
+        if (tip) {
+            QVERIFY(cards().recordingPrompt()->isVisible());
+            QCOMPARE(dongle()->recordStatus(), E::RS_DELAY_CALL);
+            QTest::mouseClick(cards().recordingPrompt()->findChild<QWidget *>(QStringLiteral("countdown-stop")), Qt::LeftButton);
+            QCOMPARE(dongle()->recordStatus(), E::RS_IDLE);
+        } else {
+            QVERIFY(cards().recordingPrompt()->isHidden());
+            QCOMPARE(dongle()->recordStatus(), E::RS_CALL);
+            VorxManager::instance()->stopRecord();
+        }
+        VorxSetting::instance()->setCommonValue(QStringLiteral("play_tip_enable"), QStringLiteral("1"));
     }
 
     void eachConnectionErrorShowsANewDialog()
@@ -587,8 +727,11 @@ private slots:
         connectEarbuds();
         dongle()->setCanRecordEnable(true);
         QSignalSpy switches(&view, &DeviceView::onSwitch);
+        const int records = StoreFixture::rows(QStringLiteral("SELECT * FROM t_record")).size();
         QTest::mouseClick(cards().captionCard(), Qt::LeftButton);
         QCOMPARE(dongle()->recordStatus(), E::RS_CAPTION);
+        // The recording manager the page made opens the recording's row.
+        QTRY_COMPARE(StoreFixture::rows(QStringLiteral("SELECT * FROM t_record")).size(), records + 1);
         QCOMPARE(switches.size(), 1);
         QCOMPARE(switches.first().at(0).toString(), target);
         QCOMPARE(switches.first().at(1).toString(), QStringLiteral("MAIN"));
