@@ -420,7 +420,8 @@ private slots:
         m->switchView(QStringLiteral("DEVICE"), QStringLiteral("MAIN"));
         const QImage tabs = WidgetGrab::grab(window, QStringLiteral("main-window-device"));
         QVERIFY(WidgetGrab::near(tabs, QPoint(10, 400), QColor(0xDD, 0xDD, 0xDD), 2));
-        QVERIFY(WidgetGrab::near(tabs, QPoint(600, 400), QColor(0xF9, 0xF9, 0xF9), 2));
+        // The device page paints its own background while it loads.
+        QVERIFY(WidgetGrab::near(tabs, QPoint(600, 650), QColor(0xEE, 0xEE, 0xEE), 2));
         // The tab buttons are transparent over the column; the selected tab shows its marker.
         const QWidget *device = window->findChild<QWidget *>(QStringLiteral("home_tab_device"));
         const QPoint tabCorner = device->mapTo(window, QPoint(56, 4));

@@ -106,7 +106,8 @@ inputDeviceView::inputDeviceView(QWidget *parent) : QWidget(parent), m_manager(V
     pairManageDialog();
     earbudDialog();
     prompt();
-    refreshStartEnable(false);
+    // Three cards, disabled until the page enables them.
+    applyCardLooks(false, true);
 
     connect(m_manager->vorxModel(), &EquipmentModel::notifyPropertyIDChanged, this, &inputDeviceView::onPropertyIDChanged);
     ConfigModel::instance()->registerPropertyID(
@@ -415,7 +416,11 @@ void inputDeviceView::setMicClosed(bool closed)
 void inputDeviceView::refreshStartEnable(bool enable)
 {
     m_recordEnabled = enable;
-    const bool second = m_manager->isVorx2();
+    applyCardLooks(enable, m_manager->isVorx2());
+}
+
+void inputDeviceView::applyCardLooks(bool enable, bool second)
+{
     const int width = second ? 136 : 208;
     recordCard *cards[3] = {m_callCard, m_captionCard, m_sceneCard};
     const InputViewCardLook looks[3] = {{"callCard", "#00A143", "#ebfae8"},

@@ -98,6 +98,7 @@ private:
     void onCallCard();
     void startRecordWithToast(int type);
     void showCallPrompt();
+    void applyCardLooks(bool enable, bool secondGeneration);
     void setWarning(inputDeviceviewCard *card, bool warning);
     void showEarbudControls(bool connect, bool solutions, bool battery, bool denoise);
 
