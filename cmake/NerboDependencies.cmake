@@ -1,5 +1,7 @@
 # Outside libraries, found once for the whole tree.
 find_package(Qt5 5.15 REQUIRED COMPONENTS Core Gui Widgets Network Sql WebSockets Multimedia Concurrent Test)
+# The sign-in screen's embedded browser (Debian's qtwebengine5-dev).
+find_package(Qt5 5.15 REQUIRED COMPONENTS WebEngineWidgets)
 find_package(Threads REQUIRED)
 find_package(ZLIB REQUIRED)
 find_package(OpenSSL REQUIRED)

@@ -16,6 +16,7 @@ packages=(
   pulseaudio pulseaudio-utils
   libcpp-httplib-dev
   libsqlite3-dev
+  qtwebengine5-dev
   python3
   apngasm apngdis
   fonts-noto-core fonts-droid-fallback fonts-vlgothic

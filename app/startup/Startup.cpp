@@ -24,6 +24,7 @@
 #include "sync/download/DownloadService.h"
 #include "sync/offline/AsrOfflineService.h"
 #include "sync/upload/UploadService.h"
+#include "ui/login/GoogleAuth.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -170,6 +171,8 @@ int run(int argc, char *argv[], const Options &options)
     LogMessageHandler::install();
     prepareEnvironment();
     // The locale's codec stays UTF-8: the settings store encodes its values itself.
+    // The sign-in pop-up's web engine shares its GL contexts; set before the application object.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::RoundPreferFloor);
@@ -233,6 +236,9 @@ int run(int argc, char *argv[], const Options &options)
     HttpService::setBaseParamSource(&baseParams);
     UserAccount::install();
 
+    // The Google sign-in view goes before the application object.
+    static const bool googleReleaseAdded = (addSignInRelease(&GoogleAuth::release), true);
+    Q_UNUSED(googleReleaseAdded)
     App::instance()->Run(argc, argv);
     if (options.beforeEventLoop)
         options.beforeEventLoop(*app);

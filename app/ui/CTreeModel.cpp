@@ -230,6 +230,17 @@ Qt::DropActions CTreeModel::supportedDropActions() const
     return Qt::MoveAction;
 }
 
+void CTreeModel::appendItems(QTreeWidgetItem *parent, const QList<QTreeWidgetItem *> &items)
+{
+    if (items.isEmpty())
+        return;
+    QTreeWidgetItem *target = parent ? parent : m_root.get();
+    const int first = target->childCount();
+    beginInsertRows(indexFromItem(target, 0), first, first + items.size() - 1);
+    target->addChildren(items);
+    endInsertRows();
+}
+
 void CTreeModel::removeItem(const QModelIndex &index)
 {
     QTreeWidgetItem *item = itemFromIndex(index);

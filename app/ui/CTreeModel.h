@@ -32,6 +32,9 @@ public:
     QModelIndex indexFromItem(QTreeWidgetItem *item, int column) const;
     // The item of an index; null for an invalid one.
     static QTreeWidgetItem *itemFromIndex(const QModelIndex &index);
+    // Appends items, each with whatever sub-items it holds, as the last children of parent
+    // (the root when null), announcing the new rows to the views; takes ownership.
+    void appendItems(QTreeWidgetItem *parent, const QList<QTreeWidgetItem *> &items);
     // Removes and destroys one item; sg_deleteSubAll when its parent has no child left.
     void removeItem(const QModelIndex &index);
     // Removes and destroys every item under the root inside a model reset.

@@ -3,6 +3,7 @@
 #include "config/ConfigModel.h"
 #include "core/config/ConfigNamespace.h"
 #include "ui/BaseSearchlanguagebtn.h"
+#include "ui/LanguageSearchBox.h"
 #include "ui/RecordAllView.h"
 #include "ui/RecordRecommendView.h"
 #include "ui/recordlanguageserachview.h"
@@ -62,36 +63,10 @@ void TranslationSettingDialog::initWidget()
     separator->setPixmap(QPixmap(QStringLiteral(":/img/Resources/image/deviceView/split_Line.png")));
     column->addWidget(separator);
 
-    m_searchBox = new QWidget(root);
-    m_searchBox->setObjectName(QStringLiteral("serach"));
-    m_searchBox->setAttribute(Qt::WA_StyledBackground);
-    m_searchBox->setFixedHeight(32);
-    m_searchBox->setStyleSheet(QStringLiteral("QWidget#serach{border: 2px solid rgb(187,187,187); border-radius: 6px; "
-                                              "background: rgb(238,238,238);}QWidget#serach > *{background: "
-                                              "transparent;}"));
-    auto *searchRow = new QHBoxLayout(m_searchBox);
-    searchRow->setContentsMargins(8, 8, 8, 8);
-    searchRow->setSpacing(8);
-    auto *searchIcon = new QLabel(m_searchBox);
-    searchIcon->setFixedSize(16, 16);
-    searchIcon->setPixmap(QPixmap(QStringLiteral(":/img/Resources/image/ic_SerchLanguage.png"))
-                              .scaled(16, 16, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    m_searchField = new QLineEdit(m_searchBox);
-    m_searchField->setObjectName(QStringLiteral("searchField"));
-    m_searchField->setFrame(false);
-    m_searchField->setTextMargins(0, 0, 0, 0);
-    m_searchField->setStyleSheet(QStringLiteral("QLineEdit{background: transparent; border: none; font-size: 13px;}"));
-    m_searchField->setPlaceholderText(tr("Search"));
-    m_clear = new QPushButton(m_searchBox);
-    m_clear->setObjectName(QStringLiteral("clearButton"));
-    m_clear->setFixedSize(16, 16);
-    m_clear->setCursor(Qt::PointingHandCursor);
-    m_clear->setIcon(QIcon(QStringLiteral(":/img/Resources/image/ic_Searchclose.png")));
-    m_clear->setIconSize(QSize(16, 16));
-    m_clear->setStyleSheet(QStringLiteral("QPushButton{border: none; background: transparent;}"));
-    searchRow->addWidget(searchIcon);
-    searchRow->addWidget(m_searchField, 1);
-    searchRow->addWidget(m_clear);
+    auto *searchBox = new LanguageSearchBox(root);
+    m_searchBox = searchBox;
+    m_searchField = searchBox->field();
+    m_clear = searchBox->clearButton();
     column->addWidget(m_searchBox);
 
     auto *scroll = new QScrollArea(root);

@@ -2,8 +2,10 @@
 
 #include "ui/BasePopupDialog.h"
 
-// The offer of a higher transcription grade; an empty panel until the account screens fill it.
-// It answers with upgraded(true) or upgraded(false).
+// The notice that the current cloud plan's transcription limit is reached, offering a
+// higher plan. It only reports the choice: upgraded(true) for OK, upgraded(false) for
+// Cancel, the close icon, Esc and a press outside; it never hides itself, the opener
+// closes it. GUI thread only.
 class UpdateTransferGradeDialog : public BasePopupDialog
 {
     Q_OBJECT
@@ -14,7 +16,12 @@ public:
 
 signals:
     void upgraded(bool yes);
-protected:
-    // Stays open on presses outside its panel.
-    bool eventFilter(QObject *watched, QEvent *event) override;
+
+public slots:
+    void closePop() override;
+
+private:
+    void initWidget();
+
+    bool m_bInit = false;
 };

@@ -13,7 +13,9 @@
 #include "store/db/Dbmanager.h"
 #include "store/db/OpCodeDAO.h"
 #include "ui/Toast.h"
+#include "ui/ClickLabel.h"
 #include "ui/ClickWidget.h"
+#include "ui/HClickLabel.h"
 #include "ui/device/DeviceView.h"
 #include "ui/firmware/FirmwareUpgrades.h"
 #include "ui/login/LoginView.h"
@@ -545,6 +547,54 @@ private slots:
         const QList<UpdateTransferGradeDialog *> offers = m_window->findChildren<UpdateTransferGradeDialog *>();
         QCOMPARE(offers.size(), 1);
         QVERIFY(offers.first()->isVisible());
+    }
+
+    void eachLowGradeNoticeClosesOnItsOwnChoice_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("OK") << "ok" << true;
+        QTest::newRow("Cancel") << "cancel" << false;
+        QTest::newRow("close icon") << "icon" << false;
+        QTest::newRow("press outside") << "outside" << false;
+        QTest::newRow("Escape") << "escape" << false;
+    }
+    void eachLowGradeNoticeClosesOnItsOwnChoice()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, yes);
+        open(false);
+        LogCapture log;
+        emit RecordManager::instance()->gradeLow();
+        emit RecordManager::instance()->gradeLow();
+        const QList<UpdateTransferGradeDialog *> offers = m_window->findChildren<UpdateTransferGradeDialog *>();
+        QCOMPARE(offers.size(), 2);
+        QPointer<UpdateTransferGradeDialog> last = offers.last();
+        QPointer<UpdateTransferGradeDialog> first = offers.first();
+        QVERIFY(QTest::qWaitForWindowExposed(last));
+        auto *panel = last->findChild<QWidget *>(QStringLiteral("root"));
+        if (how == QLatin1String("ok") || how == QLatin1String("cancel"))
+            QTest::mousePress(last->findChild<ClickLabel *>(how), Qt::LeftButton);
+        else if (how == QLatin1String("icon"))
+            QTest::mousePress(last->findChild<HClickLabel *>(QStringLiteral("closePop")), Qt::LeftButton);
+        else if (how == QLatin1String("outside"))
+            QTest::mousePress(last, Qt::LeftButton, {}, panel->mapTo(last.data(), QPoint(-30, -30)));
+        else
+            QTest::keyClick(last, Qt::Key_Escape);
+        QTRY_VERIFY(!last);
+        // the other notice waits for its own answer
+        QVERIFY(first);
+        QVERIFY(first->isVisible());
+        const QString line = QStringLiteral("more language update grade %1").arg(yes ? "ok" : "cancel");
+        QCOMPARE(log.messages().filter(QStringLiteral("more language update grade")).size(), 1);
+        QVERIFY(log.contains(line));
+        auto *web = m_window->findChild<UpgradeWebView *>();
+        QCOMPARE(web != nullptr, yes);
+        if (web) {
+            QVERIFY(web->isVisible());
+            QCOMPARE(web->parentWidget(), m_window.get());
+        }
+        delete first;
     }
 };
 

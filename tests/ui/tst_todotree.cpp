@@ -261,6 +261,52 @@ private slots:
         QCOMPARE(tree.model.supportedDropActions(), Qt::MoveAction);
     }
 
+    // Appended rows reach a view that is already laid out, under the root or a to-do.
+    void appendedItemsAreAnnounced()
+    {
+        TodoTree tree;
+        const QModelIndex root = tree.model.indexFromItem(tree.model.rootItem(), 0);
+        CTreeView view;
+        view.setModel(&tree.model);
+        view.setRootIndex(root);
+        view.resize(300, 400);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.expandAll();
+        view.doItemsLayout();
+        QSignalSpy inserted(&tree.model, &QAbstractItemModel::rowsInserted);
+
+        auto *t3 = new QTreeWidgetItem;
+        t3->setData(0, CTreeModel::EntityRole, todo(QStringLiteral("t3"), QString(), QStringLiteral("Third")).toVariant());
+        addItem(t3, todo(QStringLiteral("v0"), QStringLiteral("t3"), QStringLiteral("Under the third")), true);
+        auto *t4 = new QTreeWidgetItem;
+        t4->setData(0, CTreeModel::EntityRole, todo(QStringLiteral("t4"), QString(), QStringLiteral("Fourth")).toVariant());
+        tree.model.appendItems(tree.model.rootItem(), {t3, t4});
+        QCOMPARE(inserted.size(), 1);
+        QCOMPARE(inserted.at(0).at(0).toModelIndex(), root);
+        QCOMPARE(inserted.at(0).at(1).toInt(), 2);
+        QCOMPARE(inserted.at(0).at(2).toInt(), 3);
+        QCOMPARE(tree.model.rowCount(root), 4);
+        QVERIFY(view.visualRect(tree.model.index(3, 0, root)).isValid());
+        QCOMPARE(tree.model.rowCount(tree.model.index(2, 0, root)), 1);
+
+        auto *u1 = new QTreeWidgetItem;
+        u1->setData(0, CTreeModel::EntityRole, todo(QStringLiteral("u1"), QStringLiteral("t2"), QStringLiteral("More")).toVariant());
+        tree.model.appendItems(tree.t2, {u1});
+        QCOMPARE(inserted.size(), 2);
+        QCOMPARE(inserted.at(1).at(0).toModelIndex(), tree.index(QStringLiteral("t2")));
+        QCOMPARE(inserted.at(1).at(1).toInt(), 1);
+        QCOMPARE(tree.order(tree.t2), (QStringList{"u0", "u1"}));
+        view.expandAll();
+        QVERIFY(view.visualRect(tree.model.indexFromItem(u1, 0)).isValid());
+
+        // A null parent is the root; nothing to add announces nothing.
+        tree.model.appendItems(nullptr, {new QTreeWidgetItem});
+        QCOMPARE(tree.model.rowCount(root), 5);
+        tree.model.appendItems(tree.model.rootItem(), {});
+        QCOMPARE(inserted.size(), 3);
+    }
+
     void removingTheLastSubItemReportsTheToDo()
     {
         TodoTree tree;

@@ -104,36 +104,37 @@ void RecordDAO::remove(const QString &recordId) const
     finish(sql);
 }
 
-void RecordDAO::clearRecycleBin() const
+bool RecordDAO::clearRecycleBin() const
 {
     const QString user = currentUser();
     SqlUtil sql(connectionName);
-    sql.transaction();
+    if (!sql.transaction()) {
+        DEBUG_LINE(QStringLiteral("clear transaction err: ") + sql.lastError());
+        finish(sql);
+        return false;
+    }
     const QString binned = QStringLiteral("SELECT %1 FROM t_record WHERE RECYCLE_FLAG = 1 AND USERID = ?");
-    if (!sql.exec(QStringLiteral("DELETE FROM t_sentence WHERE RECORDID IN (") + binned.arg(QStringLiteral("ID"))
-                      + QLatin1Char(')'),
-                  {user})) {
-        DEBUG_LINE(QStringLiteral("clear sentences err: ") + sql.lastError());
+    const auto failed = [this, &sql](const QString &what) {
+        DEBUG_LINE(what + sql.lastError());
         sql.rollback();
         finish(sql);
-        return;
-    }
+        return false;
+    };
+    if (!sql.exec(QStringLiteral("DELETE FROM t_sentence WHERE RECORDID IN (") + binned.arg(QStringLiteral("ID"))
+                      + QLatin1Char(')'),
+                  {user}))
+        return failed(QStringLiteral("clear sentences err: "));
     // To-dos are keyed by the record's cloud id; records never uploaded have none.
     if (!sql.exec(QStringLiteral("DELETE FROM t_record_todo WHERE RECORDREMOTEID IN (")
                       + binned.arg(QStringLiteral("REMOTEID")) + QStringLiteral(" AND length(REMOTEID) > 0)"),
-                  {user})) {
-        DEBUG_LINE(QStringLiteral("clear todos err: ") + sql.lastError());
-        sql.rollback();
-        finish(sql);
-        return;
-    }
-    if (!sql.remove(kRecordTable, QStringLiteral("where RECYCLE_FLAG = 1 and USERID = ?"), {user})) {
-        DEBUG_LINE(QStringLiteral("clear records err: ") + sql.lastError());
-        sql.rollback();
-    } else {
-        sql.commit();
-    }
+                  {user}))
+        return failed(QStringLiteral("clear todos err: "));
+    if (!sql.remove(kRecordTable, QStringLiteral("where RECYCLE_FLAG = 1 and USERID = ?"), {user}))
+        return failed(QStringLiteral("clear records err: "));
+    if (!sql.commit())
+        return failed(QStringLiteral("clear commit err: "));
     finish(sql);
+    return true;
 }
 
 RecordEntity RecordDAO::loadOne(const QString &column, const QString &value) const

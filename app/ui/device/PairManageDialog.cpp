@@ -132,6 +132,18 @@ void PairManageDialog::initWidget()
         dialog->showPop();
     });
     connect(m_upgrade, &QPushButton::clicked, this, &PairManageDialog::openUpgradePrompt);
+    // The dongle may have been reported before the dialog was made: start from what is known.
+    showDongleGeneration(m_manager->isVorx2());
+}
+
+// A second-generation dongle has a configurable short press and a scanning light; the
+// others show the fixed function only.
+void PairManageDialog::showDongleGeneration(bool secondGeneration)
+{
+    m_shortPress->setVisible(secondGeneration);
+    m_shortPressFixed->setVisible(!secondGeneration);
+    m_legendIcons[3]->setVisible(secondGeneration);
+    m_legendTexts[3]->setVisible(secondGeneration);
 }
 
 QWidget *PairManageDialog::buildOperation()
@@ -253,6 +265,8 @@ QWidget *PairManageDialog::buildLight()
             row->addWidget(m_legendTexts[i]);
             legendColumn->addLayout(row);
         }
+        // Rows stay at the top while the scanning row is hidden.
+        legendColumn->addStretch();
         legend->addLayout(legendColumn);
     }
     legend->addStretch();
@@ -387,12 +401,9 @@ void PairManageDialog::onPropertyIDChanged(int propertyID, QVariant oldValue, QV
         updateVersion();
         break;
     case E::DEVICE_TYPE:
-        if (m_manager->isVorx2()) {
-            m_shortPress->show();
-            m_shortPressFixed->hide();
-            m_legendIcons[3]->show();
-            m_legendTexts[3]->show();
-        }
+        // Nothing switches back once a second-generation dongle was seen.
+        if (m_manager->isVorx2())
+            showDongleGeneration(true);
         break;
     case E::STATUS:
         if (newValue.toInt() == int(E::PLUGOUT))

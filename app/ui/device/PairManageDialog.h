@@ -83,6 +83,7 @@ private:
     void onBindDeviceListReply(const QByteArray &data);
     void onBindDeviceListError(const QString &error);
     void openUpgradePrompt();
+    void showDongleGeneration(bool secondGeneration);
     void removeRow(QObject *row);
 
     WheelListWidget *m_pairList = nullptr;

@@ -624,7 +624,8 @@ void MainView::onGradeLow()
     auto *dialog = new UpdateTransferGradeDialog(this);
     connect(dialog, &UpdateTransferGradeDialog::upgraded, this, [this, dialog](bool yes) {
         LOG_LINE(QStringLiteral("more language update grade %1").arg(yes ? QStringLiteral("ok") : QStringLiteral("cancel")));
-        dialog->closePop();
+        // close, not closePop: the notice's closePop reports a cancel of its own.
+        dialog->close();
         if (yes) {
             auto *web = new UpgradeWebView(this);
             web->showPop();

@@ -1,7 +1,13 @@
 #include "ui/material/MaterialListView.h"
 
+#include "cloud/entity/record/CloudRecordDeleteBean.h"
+#include "cloud/http/HttpService.h"
+#include "cloud/http/ResponseResult.h"
 #include "core/log/LogLine.h"
+#include "core/paths/SystemConfig.h"
+#include "core/session/UserManager.h"
 #include "store/db/Dbmanager.h"
+#include "sync/upload/UploadService.h"
 #include "ui/ClickLabel.h"
 #include "ui/ClickWidget.h"
 #include "ui/FocusQLineEdit.h"
@@ -10,21 +16,31 @@
 #include "ui/ListWidgetUtil.h"
 #include "ui/Toast.h"
 #include "ui/WheelListWidget.h"
+#include "ui/material/MaterialRecycleBinClearDialog.h"
 #include "ui/material/RecordCategoryAddDialog.h"
 #include "ui/material/RecordCategoryListMenu.h"
 #include "ui/material/RecordCategoryManageDialog.h"
+#include "ui/material/RecordListRepair.h"
 #include "ui/material/RecordListWidgetItem.h"
+#include "usage/OpcodeManager.h"
 
 #include <QAction>
 #include <QBoxLayout>
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMovie>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QSet>
+#include <QThread>
+#include <QTimer>
+#include <QtConcurrent>
 
 #include <algorithm>
 
@@ -44,6 +60,7 @@ const QString kMaterialListSearchBox =
     QStringLiteral("QWidget#top-search-w{background: #EEEEEE; border: 0.5px solid #BBBBBB; border-radius: 6px;}");
 const QString kMaterialListSearchBoxFocused =
     QStringLiteral("QWidget#top-search-w{background: #F9F9F9;border: 2px solid #BBBBBB;border-radius: 6px;}");
+const QString kMaterialListClearPath = QStringLiteral("clientbizservice/recycle/clear");
 const QString kMaterialListRefreshStyle = QStringLiteral(":hover{background: rgba(0, 0, 0, 0.08); border-radius: 8px;}");
 
 constexpr int kMaterialListEmptyTop = 400;
@@ -80,6 +97,25 @@ QString materialListScrollBarStyle()
     return QString::fromUtf8(text);
 }
 
+// The audio files of records, those inside the audio folder only, resolved through links.
+QStringList materialListAudioFiles(const QList<RecordEntity> &records)
+{
+    const QString folder = QDir(SystemConfig::audioPath()).canonicalPath();
+    QStringList files;
+    if (folder.isEmpty())
+        return files;
+    for (const RecordEntity &record : records) {
+        for (const QString &path : {record.FILEPATH, record.FILEPATHMIC, record.FILEPATHSPEAKER, record.FILEPATHMP3}) {
+            if (path.isEmpty())
+                continue;
+            const QString file = QFileInfo(path).canonicalFilePath();
+            if (!file.isEmpty() && file.startsWith(folder + QLatin1Char('/')) && !files.contains(file))
+                files << file;
+        }
+    }
+    return files;
+}
+
 } // namespace
 
 MaterialListView::MaterialListView(QWidget *parent) : QWidget(parent)
@@ -88,18 +124,283 @@ MaterialListView::MaterialListView(QWidget *parent) : QWidget(parent)
     setObjectName(QStringLiteral("MaterialListView"));
     resize(264, 500);
     setWindowTitle(tr("Form"));
+    m_spinnerHold = new QTimer(this);
+    m_spinnerHold->setSingleShot(true);
+    connect(m_spinnerHold, &QTimer::timeout, this, &MaterialListView::hideSpinner);
+}
+
+MaterialListView::~MaterialListView()
+{
+    m_repair.waitForFinished();
 }
 
 void MaterialListView::load()
 {
     initWidget();
+    const QString userId = UserManager::instance()->userId();
+    if (userId != m_userId) {
+        emit httpCheckSync();
+        showSpinner();
+        m_userId = userId;
+    }
+    UploadService::instance()->addTaskFromDB();
 }
 
-void MaterialListView::onRecordList(bool, QString) {}
+void MaterialListView::onRecordList(bool succ, QString desc)
+{
+    stopRefresh();
+    if (!succ)
+        return;
+    if (m_allMode && desc == QLatin1String("0")) {
+        if (m_postLoginReload) {
+            m_postLoginReload = false;
+            reloadList();
+        }
+        return;
+    }
+    if (isVisible())
+        reloadList();
+}
 
-void MaterialListView::onCheckSync(bool, QString) {}
+void MaterialListView::onCheckSync(bool changed, QString)
+{
+    if (changed)
+        return;
+    stopRefresh();
+    if (m_postLoginReload) {
+        m_postLoginReload = false;
+        reloadList();
+    }
+}
 
-void MaterialListView::onLogin() {}
+void MaterialListView::onLogin()
+{
+    m_postLoginReload = true;
+}
+
+void MaterialListView::setSpinnerHoldMs(int ms)
+{
+    m_spinnerHoldMs = ms;
+}
+
+void MaterialListView::showSpinner()
+{
+    if (!m_built)
+        return;
+    m_spinnerHold->stop();
+    m_refresh->hide();
+    m_spinner->show();
+    m_spinnerMovie->start();
+    m_spinnerStart = QDateTime::currentMSecsSinceEpoch();
+}
+
+void MaterialListView::hideSpinner()
+{
+    if (!m_built)
+        return;
+    m_refresh->show();
+    m_spinner->hide();
+    m_spinnerMovie->stop();
+}
+
+void MaterialListView::startRefresh(bool full)
+{
+    if (full) {
+        if (m_allMode)
+            emit httpRecordList(QString());
+        else
+            emit httpRecycleList();
+        OpcodeManager::instance()->addEvent(QStringLiteral("K0017"));
+    } else {
+        emit httpCheckSync();
+    }
+    showSpinner();
+}
+
+void MaterialListView::stopRefresh()
+{
+    const qint64 started = m_spinnerStart;
+    m_spinnerStart = 0;
+    if (started > 0 && QDateTime::currentMSecsSinceEpoch() - started < m_spinnerHoldMs) {
+        m_spinnerHold->start(m_spinnerHoldMs);
+        return;
+    }
+    hideSpinner();
+}
+
+void MaterialListView::refreshAll()
+{
+    if (m_allMode)
+        UserManager::instance()->httpRecordCategory();
+    startRefresh(true);
+    reloadList();
+}
+
+void MaterialListView::onRefreshClicked()
+{
+    refreshAll();
+}
+
+void MaterialListView::onShortcutF5()
+{
+    if (m_spinner->isVisible()) {
+        LOG_LINE(QStringLiteral("Key_F5: refreshing, return"));
+        return;
+    }
+    if (m_editCover && m_editCover->isVisible()) {
+        LOG_LINE(QStringLiteral("Key_F5: editing, return"));
+        return;
+    }
+    UserManager::instance()->httpRecordCategory();
+    startRefresh(true);
+}
+
+void MaterialListView::clearLists()
+{
+    if (!m_built)
+        return;
+    {
+        const QSignalBlocker quietRecycle(m_recycleList);
+        const QSignalBlocker quietRecords(m_recordList);
+        clearListWidget(m_recycleList);
+        clearListWidget(m_recordList);
+    }
+    m_emptyLabel->show();
+    m_emptyLabel->raise();
+}
+
+void MaterialListView::onRecordRefresh(RecordEntity entity)
+{
+    if (!m_recordList)
+        return;
+    for (RecordListWidgetItem *row : m_recordList->findChildren<RecordListWidgetItem *>()) {
+        if (row->objectName() == entity.ID) {
+            row->setRecord(entity, m_search->text());
+            return;
+        }
+    }
+}
+
+void MaterialListView::removeRow(QListWidget *list, int index)
+{
+    QListWidgetItem *item = list->item(index);
+    if (!item)
+        return;
+    if (QWidget *widget = list->itemWidget(item)) {
+        list->removeItemWidget(item);
+        widget->disconnect();
+        widget->setParent(nullptr);
+        delete widget;
+    }
+    delete list->takeItem(index);
+}
+
+void MaterialListView::onRecordDelete(QStringList ids)
+{
+    LOG_LINE(ids.join(QLatin1Char(',')));
+    if (!m_built)
+        return;
+    QListWidget *list = m_allMode ? static_cast<QListWidget *>(m_recordList) : m_recycleList;
+    QList<RecordEntity> &kept = m_allMode ? m_records : m_recycledRecords;
+    if (list->count() == ids.size()) {
+        reloadList();
+        return;
+    }
+    int anchor = list->count();
+    for (int i = 0; i < list->count(); ++i) {
+        if (list->item(i)->isSelected()) {
+            anchor = i;
+            break;
+        }
+    }
+    if (anchor == list->count())
+        anchor = 0;
+    const QSet<QString> gone(ids.begin(), ids.end());
+    QList<int> indexes;
+    for (int i = 0; i < kept.size(); ++i) {
+        if (gone.contains(kept.at(i).ID))
+            indexes << i;
+    }
+    {
+        // The rows go quietly; the anchor's selection below announces the result.
+        const QSignalBlocker quiet(list);
+        for (int n = indexes.size() - 1; n >= 0; --n) {
+            const int index = indexes.at(n);
+            kept.removeAt(index);
+            removeRow(list, index);
+        }
+    }
+    if (m_allMode && kept.size() > list->count())
+        appendPage(PageSize - list->count() % PageSize);
+    if (anchor >= list->count())
+        anchor = list->count() - 1;
+    list->setCurrentRow(anchor);
+}
+
+void MaterialListView::onCategoryChange()
+{
+    if (m_currentCategory && !m_currentCategory->CATEGORY_ID.isEmpty())
+        reloadList();
+}
+
+void MaterialListView::openRecycleBinClear()
+{
+    auto *dialog = new MaterialRecycleBinClearDialog(this);
+    connect(dialog, &MaterialRecycleBinClearDialog::sg_clear, this, &MaterialListView::clearRecycleBin);
+    dialog->showPop();
+}
+
+void MaterialListView::clearRecycleBin()
+{
+    OpcodeManager::instance()->addEvent(QStringLiteral("K0020"));
+    const RecordDAO dao = Dbmanager::instance()->recordDAO(QStringLiteral("main"), false);
+    const QStringList files = materialListAudioFiles(dao.queryList(QString(), QString(), true));
+    if (dao.clearRecycleBin()) {
+        for (const QString &file : files) {
+            if (!QFile::remove(file))
+                LOG_LINE(QStringLiteral("clear: file not removed ") + file);
+        }
+    }
+    const QPointer<MaterialListView> self(this);
+    HttpService::instance()
+        ->post(kMaterialListClearPath, QString(), false)
+        .body(QJsonObject())
+        .header(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"))
+        .onResponse([self](QByteArray data) {
+            CloudRecordDeleteBean bean;
+            ResponseResult result;
+            result.bean = &bean;
+            if (!parseResponse(data, result)) {
+                Toast::instance()->show(2, tr("Failed to empty. Try again later"));
+                return;
+            }
+            Toast::instance()->show(1, tr("Recycle bin emptied"));
+            if (self)
+                self->reloadList();
+        })
+        .onError([](QString error) {
+            LOG_LINE(QStringLiteral("clear err: ") + error);
+            Toast::instance()->show(2, tr("Failed to empty. Try again later"));
+        })
+        .exec();
+}
+
+void MaterialListView::fixRecord()
+{
+    if (m_repair.isRunning())
+        return;
+    const QList<RecordEntity> records = m_records;
+    m_repair = QtConcurrent::run([records] {
+        const QString name = QStringLiteral("materiallistview")
+                             + QString::number(reinterpret_cast<quintptr>(QThread::currentThreadId()));
+        RecordListRepair::run(records, name);
+    });
+}
+
+bool MaterialListView::repairRunning() const
+{
+    return m_repair.isRunning();
+}
 
 void MaterialListView::initWidget()
 {
@@ -132,6 +433,7 @@ void MaterialListView::initWidget()
     refresh->setShortcut(QKeySequence(Qt::Key_F5));
     refresh->setShortcutContext(Qt::ApplicationShortcut);
     root->addAction(refresh);
+    connect(refresh, &QAction::triggered, this, &MaterialListView::onShortcutF5);
 
     auto *column = materialListRow(new QVBoxLayout(root), 0, 0, 0, 0, 0);
     buildTabs(root);
@@ -191,6 +493,8 @@ void MaterialListView::initWidget()
     trashLine->addWidget(trashText);
     trashLine->addStretch();
     column->addWidget(m_emptyTrash, 0, Qt::AlignHCenter);
+    connect(m_emptyTrash, &ClickWidget::clicked, this, &MaterialListView::openRecycleBinClear);
+    connect(m_refresh, &HClickLabel::clicked, this, &MaterialListView::onRefreshClicked);
 
     m_emptyLabel = new QLabel(tr("No records"), this);
     m_emptyLabel->setObjectName(QStringLiteral("emptyLabel"));
@@ -386,6 +690,8 @@ void MaterialListView::reloadList()
     m_emptyLabel->raise();
     shown->setCurrentRow(0);
     m_searchApplied = !keyword.isEmpty();
+    if (m_allMode && !m_currentCategory)
+        fixRecord();
 }
 
 void MaterialListView::appendPage(int count)
@@ -491,6 +797,8 @@ void MaterialListView::onRecycleTabClicked()
         return;
     m_allMode = false;
     updateTabs();
+    // The stored recycle bin at once, the cloud's when it answers.
+    reloadList();
     emit httpRecycleList();
 }
 

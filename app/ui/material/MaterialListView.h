@@ -4,6 +4,7 @@
 #include "store/entity/RecordEntity.h"
 #include "ui/IScreenViews.h"
 
+#include <QFuture>
 #include <QList>
 #include <QPointer>
 #include <QStringList>
@@ -19,18 +20,23 @@ class HLabel;
 class QLabel;
 class QListWidget;
 class QMovie;
+class QTimer;
 class WheelListWidget;
 
 // The record list (MATERIALLIST), left in the library page: the signed-in user's records
 // from the store, newest first, all of them or one group's, or the recycle bin; narrowed
 // by a keyword, added in pages of 25 as the list is scrolled to its end, and announced
 // by recordDetail when selected. The group drop-down and the group dialogs open from the
-// all-records tab. Widgets are built by the first load; GUI thread only.
+// all-records tab. The refresh button, F5 and a changed user ask the presenter for the
+// cloud's lists while the spinner turns. Widgets are built by the first load; GUI thread
+// only, except the record repair (fixRecord), which runs on the global pool on a copy of the
+// records and touches no widget; the destructor waits for it.
 class MaterialListView : public QWidget, public IMaterialListView
 {
     Q_OBJECT
 public:
     explicit MaterialListView(QWidget *parent = nullptr);
+    ~MaterialListView() override;
 
     void load() override;
     void onRecordList(bool succ, QString desc) override;
@@ -50,7 +56,23 @@ public:
     void saveVerscrollHeight();
     void restoreVerscrollHeight();
 
+    // full: the whole cloud list of the shown mode (K0017); else the change check. Shows the spinner.
+    void startRefresh(bool full);
+    // Hides the spinner, after the hold when it was started less than the hold ago.
+    void stopRefresh();
+    // Groups (all-records mode), a full refresh and a reload.
+    void refreshAll();
+    // Empties both lists and shows "No records"; the kept records stay.
+    void clearLists();
+    // Starts the repair of the kept records saved without duration, sizes or preview text,
+    // unless one runs.
+    void fixRecord();
+    bool repairRunning() const;
+    // How long a quick answer keeps the spinner (ms).
+    void setSpinnerHoldMs(int ms);
+
     static constexpr int PageSize = 25;
+    static constexpr int SpinnerHoldMs = 1000;
     static constexpr int RowWidthMargin = 7;
 
 signals:
@@ -75,6 +97,12 @@ private slots:
 public slots:
     void onShortcutF(bool checked);
     void onLogin() override;
+    // A record changed in the detail screen: its row shows the new entity.
+    void onRecordRefresh(RecordEntity entity);
+    // Records deleted, recycled or restored in the detail screen leave the shown list.
+    void onRecordDelete(QStringList ids);
+    // Records moved to another group in the detail screen.
+    void onCategoryChange();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -92,6 +120,14 @@ private:
     // The group placeholder with the current group's name, or the all-records one.
     QString groupPlaceholder() const;
     void selectionChanged(QListWidget *list, const QList<RecordEntity> &records);
+    void showSpinner();
+    void hideSpinner();
+    void onRefreshClicked();
+    void onShortcutF5();
+    void openRecycleBinClear();
+    void clearRecycleBin();
+    // Takes the row at index out of list, its widget deleted.
+    static void removeRow(QListWidget *list, int index);
 
     QList<RecordEntity> m_records;
     QList<RecordEntity> m_recycledRecords;
@@ -105,6 +141,12 @@ private:
     QPointer<QWidget> m_editCover; // not owned
     QPointer<QWidget> m_editButton; // not owned
     QPointer<QWidget> m_saveButton; // not owned
+    qint64 m_spinnerStart = 0;
+    QTimer *m_spinnerHold = nullptr;
+    int m_spinnerHoldMs = SpinnerHoldMs;
+    QString m_userId;
+    bool m_postLoginReload = false;
+    QFuture<void> m_repair;
 
     ClickWidget *m_allTab = nullptr;
     HLabel *m_allTabIcon = nullptr;

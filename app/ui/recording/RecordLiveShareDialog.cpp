@@ -187,6 +187,13 @@ void RecordLiveShareDialog::setShareInfo(QString url, QString password)
     m_password = password;
 }
 
+void RecordLiveShareDialog::clearShare()
+{
+    m_url.clear();
+    m_password.clear();
+    showPlaceholder();
+}
+
 void RecordLiveShareDialog::setQrCode(bool show, QString url)
 {
     if (!show)

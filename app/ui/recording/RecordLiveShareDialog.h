@@ -26,6 +26,9 @@ public:
     explicit RecordLiveShareDialog(QWidget *parent = nullptr);
 
     void setShareInfo(QString url, QString password);
+    // Forgets link and password and shows the placeholder instead of the code.
+    void clearShare();
+    QString url() const { return m_url; }
     // Draws the link's QR code when show is true; a link too long for any QR code leaves
     // the placeholder.
     void setQrCode(bool show, QString url);

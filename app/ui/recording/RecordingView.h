@@ -1,30 +1,190 @@
 #pragma once
 
+#include "cloud/entity/config/MoreLanguageInfo.h"
+#include "store/entity/SentenceEntity.h"
 #include "ui/IScreenViews.h"
 
+#include <QByteArray>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
 #include <QWidget>
 
-// The live recording page (RECORD); an empty page until the recording screen is built. It says
-// when it is done with onClose("RECORD") and asks for a minimum window width.
+class BasePopDialog;
+class ClickWidget;
+class HLabel;
+class LanguageScroll;
+class QHBoxLayout;
+class QLabel;
+class QMenu;
+class QResizeEvent;
+class QStackedLayout;
+class QWheelEvent;
+class RecordLiveShareDialog;
+class RecordSettingDialog;
+class RecordingPainter;
+class TranslationSettingDialog;
+class VorxManager;
+class WheelListWidget;
+class transClick;
+
+// The live recording page (RECORD): header (title, start time, recognition languages,
+// translation target), live waveform, transcript and toolbar (subtitle mode, transcription
+// setup, live sharing, page width, elapsed time, mute, finish). It records nothing itself:
+// it follows RecordManager, the device controller and ConfigModel and asks them to act.
+// When the recording ends it hands over to the record list or the device page and closes
+// (deleted on close); an interrupted recording only empties it. Texts from the recording
+// services are shown as plain text. GUI thread only.
 class RecordingView : public QWidget, public IRecordView
 {
     Q_OBJECT
 public:
     explicit RecordingView(QWidget *parent = nullptr);
+    ~RecordingView() override;
 
     void load() override;
+
+    // ms as HH:MM:SS, each part at least two digits, hours unbounded.
+    static QString elapsedText(qint64 ms);
+
+    // The widgets a test reads; null until the first load.
+    QLabel *titleLabel() const { return m_title; }
+    QLabel *startTimeLabel() const { return m_startTime; }
+    QLabel *timeLabel() const { return m_time; }
+    QWidget *warningPill() const { return m_pill; }
+    QLabel *warningText() const { return m_pillText; }
+    RecordingPainter *painter() const { return m_painter; }
+    WheelListWidget *transcriptList() const { return m_list; }
+    QStackedLayout *transcriptStack() const { return m_stack; }
+    LanguageScroll *languageStrip() const { return m_transferScroll; }
+    HLabel *translationIcon() const { return m_transIcon; }
+    transClick *translationChip() const { return m_transChip; }
+    RecordLiveShareDialog *liveShareDialog() const { return m_liveShareDialog; }
+    RecordSettingDialog *recordSettingDialog() const;
+    TranslationSettingDialog *translationDialog() const;
+    BasePopDialog *noDataNotice() const;
+    QMenu *openMenu() const;
+    bool switchBackPending() const { return m_switchBackPending; }
+    bool transcriptionHealthy() const { return m_healthy; }
+    int stripDistance() const { return m_stripDistance; }
 
 signals:
     void onShow() override;
     void onHide() override;
     void onClose(QString name) override;
-    void onSwitch(QString name, QString parentname = QString()) override;
+    void onSwitch(QString name, QString parentname) override;
+    void onSwitch(QString name);
+    void sg_resizeEvent(QResizeEvent *event);
     void sg_updateAPPminWidth(int width);
+    void sg_languageWith(int width);
 
 public slots:
-    // A hand-over from another view (the caption window, ...).
+    void onRecordStart(QString id);
+    // The transcript's rendering is not part of this page yet.
+    void onRecordResult(QList<SentenceEntity *> sentences);
+    void onRecordAudio(bool mic, QByteArray data);
+    void onRecordEnd(QString id, bool record);
+    void onRecordLanguageChange(QList<MoreLanguageInfo> infos);
+    void onTransDialogSelected(QString name);
+    void onTranslationClose();
+    void onWheelEvent(QWheelEvent *event);
+    void onliveShareNoData();
+    void onShowLiveShareDialog(QString result);
+    void onEngineState(int type, QString errorInfo);
+    // A request of the floating caption window.
     void onPresentDeliverData(QString name, QString data);
+    void onGotoSuspendView();
+
+protected:
+    void timerEvent(QTimerEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
-    bool m_built = false;
+    // Building (RecordingView.cpp).
+    void initWidget();
+    void buildTree();
+    void buildHeader(QWidget *root, QHBoxLayout *row);
+    QWidget *buildWave(QWidget *root);
+    QWidget *buildQuotaPage(QWidget *parent);
+    QWidget *buildBottomTip(QWidget *root);
+    void buildToolbar(QWidget *root, QHBoxLayout *row);
+    void connectTree();
+    void loadFromRecording();
+    void panelChange(int type);
+    void openPageWidthMenu();
+    void onSubtitleMode();
+
+    // Mute.
+    void onMuteClicked();
+    void updateMuteButton();
+    void onPropertyIDChanged(int propertyID, QVariant oldValue, QVariant newValue);
+    void onConnectDevicePropertyIDChanged(int propertyID, QVariant oldValue, QVariant newValue);
+
+    // Languages (RecordingViewLanguages.cpp).
+    void openRecordSetting();
+    void openTranslationSetting();
+    void onTranslationChipClosed();
+    void measureStrip();
+    void fitStrip(int distance);
+    void onStripWidth(int width);
+
+    // The recording (RecordingViewRecording.cpp).
+    void onInOtherTransfer(bool isOtherTrans);
+    void onTransInsufficient();
+    void onLiveClicked();
+    void onFinishClicked();
+    void endPage(const QString &id, bool record);
+    void placePill();
+
+    bool m_initialised = false;
+    int m_timerId = -1;
+    VorxManager *m_vorxManager = nullptr; // process-wide
+    bool m_switchBackPending = false;
+    bool m_networkOk = true;
+    bool m_engineOk = true;
+    bool m_dataOk = true;
+    bool m_healthy = true;
+    int m_stripDistance = 0;
+    int m_lastScrollValue = 0;
+    bool m_dongleMuted = false;
+    bool m_headsetMuted = false;
+    qint64 m_lastWheelTime = 0;
+    quint16 m_autoScrollDelay = 3;
+
+    // An end that arrived while a menu of the page ran its own loop; run once it returned.
+    bool m_endPending = false;
+    QString m_pendingId;
+    bool m_pendingRecord = false;
+    QPointer<QMenu> m_menu;
+
+    // All children of the page.
+    QHBoxLayout *m_pageLayout = nullptr;
+    QWidget *m_root = nullptr;
+    QLabel *m_title = nullptr;
+    QLabel *m_startTime = nullptr;
+    QWidget *m_otherDevice = nullptr;
+    LanguageScroll *m_transferScroll = nullptr;
+    HLabel *m_transIcon = nullptr;
+    transClick *m_transChip = nullptr;
+    QWidget *m_wave = nullptr;
+    RecordingPainter *m_painter = nullptr;
+    QWidget *m_pill = nullptr;
+    QLabel *m_pillText = nullptr;
+    QStackedLayout *m_stack = nullptr;
+    WheelListWidget *m_list = nullptr;
+    QWidget *m_quotaPage = nullptr;
+    QWidget *m_bottomTip = nullptr;
+    ClickWidget *m_desktop = nullptr;
+    ClickWidget *m_asr = nullptr;
+    ClickWidget *m_live = nullptr;
+    ClickWidget *m_more = nullptr;
+    QLabel *m_time = nullptr;
+    ClickWidget *m_mute = nullptr;
+    HLabel *m_muteIcon = nullptr;
+    ClickWidget *m_finish = nullptr;
+    RecordLiveShareDialog *m_liveShareDialog = nullptr;
+    QPointer<RecordSettingDialog> m_recordSettingDialog;
+    QPointer<TranslationSettingDialog> m_translationDialog;
+    QPointer<BasePopDialog> m_noDataNotice;
 };

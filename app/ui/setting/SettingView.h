@@ -4,13 +4,18 @@
 
 #include <QWidget>
 
-// The settings page (SETTING); an empty page until the settings screens are built. It hands
-// data to other views through sg_deliverDataToRecord.
+class AccountManagementDialog;
+
+// The settings page (SETTING); so far only its account part: the account dialog, made once,
+// whose requests it relays to its presenter and whose replies it hands back, and the
+// sign-out (confirmed, or after a deletion). It hands data to other views through
+// sg_deliverDataToRecord.
 class SettingView : public QWidget, public ISettingView
 {
     Q_OBJECT
 public:
     explicit SettingView(QWidget *parent = nullptr);
+    ~SettingView() override;
 
     void load() override;
     void onUpdateUserName(bool succ, QString desc) override;
@@ -44,6 +49,18 @@ signals:
     void deleteChecked(QString passWord) override;
     void sg_deliverDataToRecord(QString from, QString data);
 
+public slots:
+    // The "Account management" entry: fresh user information, then the account dialog.
+    void showAccountManagement();
+    // Asks to confirm the sign-out; a confirmation signs out.
+    void confirmLoginOut();
+
+public:
+    AccountManagementDialog *accountDialog() const { return m_accountDialog; }
+
 private:
+    void loginOut();
+
     bool m_built = false;
+    AccountManagementDialog *m_accountDialog = nullptr;
 };

@@ -29,12 +29,20 @@ void ControllerFixture::scriptCloud(TestCloud &cloud)
                 CloudReply::envelope(QStringLiteral("000000"), QJsonObject{{EarbudsMacText, entry}}));
 }
 
-ControllerFixture::ControllerFixture()
+ControllerFixture::ControllerFixture(Instance instance)
+    : m_processWide(instance == Instance::ProcessWide)
 {
     FakeHidBus::instance().reset();
     hidImp::setPausesForTesting(10, 5);
-    m_manager = std::make_unique<VorxManager>();
-    QObject::connect(m_manager->vorxModel(), &EquipmentModel::notifyPropertyIDChanged, m_manager.get(),
+    if (m_processWide) {
+        // A fresh one, made with the short pauses and an empty bus.
+        VorxManager::destroyInstance();
+        m_active = VorxManager::instance();
+    } else {
+        m_manager = std::make_unique<VorxManager>();
+        m_active = m_manager.get();
+    }
+    QObject::connect(m_active->vorxModel(), &EquipmentModel::notifyPropertyIDChanged, m_active,
                      [this](int id, QVariant, QVariant value) {
                          if (id == E::STATUS)
                              m_statuses << value.toInt();
@@ -43,7 +51,7 @@ ControllerFixture::ControllerFixture()
 
 ControllerFixture::~ControllerFixture()
 {
-    m_manager.reset();
+    releaseManager();
     m_earbuds.reset();
     m_dongle.reset();
     FakeHidBus::instance().reset();
@@ -55,6 +63,8 @@ void ControllerFixture::attach(bool withEarbuds)
     m_dongle = std::make_unique<SimDongle>();
     SimDongleReadOut::Identity identity;
     identity.mac = QByteArray("\x66\x55\x44\x33\x22\x11", 6);
+    if (!m_dongleSerial.isEmpty())
+        identity.sn = m_dongleSerial;
     if (withEarbuds)
         identity.earbudsMac = EarbudsMac;
     SimDongleReadOut::teach(*m_dongle, identity);
@@ -63,7 +73,7 @@ void ControllerFixture::attach(bool withEarbuds)
 
 void ControllerFixture::feed(const QString &action)
 {
-    HidrawWatcher *watcher = m_manager->deviceMonitor()->watcher();
+    HidrawWatcher *watcher = m_active->deviceMonitor()->watcher();
     for (const auto &event : HidrawFixtures::dongleInterfaces(action))
         watcher->feed(event);
 }
@@ -73,7 +83,7 @@ bool ControllerFixture::plugInAndReadOut(bool withEarbuds)
     if (!m_initialised) {
         // The first open finds no dongle; it must have failed before the dongle arrives.
         LogCapture log;
-        m_manager->init();
+        m_active->init();
         m_initialised = true;
         if (!QTest::qWaitFor([&log] { return log.contains(QStringLiteral("open hid fail")); }, 5000))
             return false;
@@ -112,9 +122,20 @@ bool ControllerFixture::waitForStatus(E::EquipmentStatus status, int timeoutMs)
     return QTest::qWaitFor([this, status] { return model().status() == status; }, timeoutMs);
 }
 
+void ControllerFixture::releaseManager()
+{
+    if (!m_active)
+        return;
+    m_active = nullptr;
+    if (m_processWide)
+        VorxManager::destroyInstance();
+    else
+        m_manager.reset();
+}
+
 QStringList ControllerFixture::finish()
 {
-    m_manager.reset();
+    releaseManager();
     FakeHidBus &bus = FakeHidBus::instance();
     QStringList problems = bus.violations();
     if (bus.openHandles() != 0)

@@ -212,7 +212,7 @@ private slots:
                          sentence(QStringLiteral("3"), QStringLiteral("1"), QStringLiteral("c"))});
         addTodos({QStringLiteral("r1"), QStringLiteral("r2")});
 
-        dao().clearRecycleBin();
+        QVERIFY(dao().clearRecycleBin());
         QCOMPARE(rows(QStringLiteral("SELECT ID FROM t_record ORDER BY ID")).size(), 2);
         QCOMPARE(rows(QStringLiteral("SELECT ID FROM t_sentence ORDER BY ID")).size(), 2);
         const QList<RowMap> todos = rows(QStringLiteral("SELECT RECORDREMOTEID FROM t_record_todo"));
@@ -235,7 +235,7 @@ private slots:
                          sentence(QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("b"))});
         addTodos({QStringLiteral("r1"), QStringLiteral("r2")});
 
-        dao().clearRecycleBin();
+        QVERIFY(dao().clearRecycleBin());
         const auto column = [](const QString &statement, const QString &name) {
             QStringList values;
             for (const RowMap &row : rows(statement))
@@ -257,7 +257,7 @@ private slots:
             .insertList({sentence(QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("a"))});
         QVERIFY(run({QStringLiteral("CREATE TRIGGER no_delete BEFORE DELETE ON t_record "
                                     "BEGIN SELECT RAISE(ABORT, 'locked'); END")}));
-        dao().clearRecycleBin();
+        QVERIFY(!dao().clearRecycleBin());
         QCOMPARE(rows(QStringLiteral("SELECT ID FROM t_record")).size(), 1);
         QCOMPARE(rows(QStringLiteral("SELECT ID FROM t_sentence")).size(), 1);
     }

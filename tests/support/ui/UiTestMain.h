@@ -11,6 +11,8 @@
     int main(int argc, char *argv[])                                                               \
     {                                                                                              \
         TestEnvironment::prepareProcess();                                                         \
+        /* as the program does: the sign-in pop-up's web engine shares GL contexts */               \
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);                                \
         QApplication app(argc, argv);                                                              \
         TestEnvironment::prepareApplication();                                                     \
         UiTestEnvironment::prepare();                                                              \

@@ -120,6 +120,9 @@ private slots:
         layout->addWidget(m_view);
         m_host->resize(300, 720);
         m_view->load();
+        // The first load asks for the change check; no presenter here, so answer "unchanged".
+        m_view->setSpinnerHoldMs(0);
+        m_view->onCheckSync(false, QString());
         m_host->show();
         QVERIFY(QTest::qWaitForWindowActive(m_host.get()));
     }

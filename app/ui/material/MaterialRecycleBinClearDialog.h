@@ -1,0 +1,17 @@
+#pragma once
+
+#include "ui/BasePopupDialog.h"
+
+// Asks before the whole recycle bin is emptied; a new one per request. Empty hides it, then
+// emits sg_clear; Cancel only hides it; the close icon, a press outside and Escape close it.
+class MaterialRecycleBinClearDialog : public BasePopupDialog
+{
+    Q_OBJECT
+public:
+    explicit MaterialRecycleBinClearDialog(QWidget *parent = nullptr);
+
+    void getView() override;
+
+signals:
+    void sg_clear();
+};

@@ -1,0 +1,102 @@
+#include "ui/setting/ModifyPhoneEmailDialog.h"
+
+#include "ui/LoginBackButton.h"
+#include "ui/Stack1Verify.h"
+#include "ui/Stack2ConfirmPassword.h"
+#include "ui/setting/ModifyStack0Binding.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QStackedWidget>
+
+ModifyPhoneEmailDialog::ModifyPhoneEmailDialog(QWidget *parent) : BasePopupDialog(parent)
+{
+    setObjectName(QStringLiteral("ModifyPhoneEmailDialog"));
+    root->setFixedSize(448, 258);
+    auto *column = new QVBoxLayout(root);
+    column->setSpacing(0);
+    column->setContentsMargins(26, 24, 26, 36);
+    m_stack = new QStackedWidget(root);
+    column->addWidget(m_stack);
+
+    m_stack1VerifyOld = new Stack1Verify(m_stack);
+    m_stack1VerifyOld->setObjectName(QStringLiteral("oldAccountPage"));
+    m_stack1VerifyOld->m_bNewAccount = false;
+    m_stack0Binding = new ModifyStack0Binding(m_stack);
+    m_stack1Verify = new Stack1Verify(m_stack);
+    m_stack1Verify->setObjectName(QStringLiteral("newAccountPage"));
+    m_stack1Verify->m_bNewAccount = false;
+    m_stack2ConfirmPassword = new Stack2ConfirmPassword(m_stack);
+    m_stack->addWidget(m_stack1VerifyOld);
+    m_stack->addWidget(m_stack0Binding);
+    m_stack->addWidget(m_stack1Verify);
+    m_stack->addWidget(m_stack2ConfirmPassword);
+
+    connect(m_stack1VerifyOld, &Stack1Verify::sg_loging, this, &ModifyPhoneEmailDialog::on_stack1CodeCheckedOld);
+    connect(m_stack1VerifyOld, &Stack1Verify::sg_tryAginCode, this, &ModifyPhoneEmailDialog::on_stack1TryAginCodeOld);
+    connect(m_stack0Binding, &ModifyStack0Binding::sg_userCheck, this, &ModifyPhoneEmailDialog::on_userCheck);
+    connect(m_stack0Binding, &ModifyStack0Binding::sg_black, this, [this] {
+        stackChange(0);
+        m_stack1VerifyOld->clearCode();
+    });
+    connect(m_stack1Verify, &Stack1Verify::sg_loging, this, &ModifyPhoneEmailDialog::on_stack1CodeChecked);
+    connect(m_stack1Verify, &Stack1Verify::sg_tryAginCode, this, &ModifyPhoneEmailDialog::on_stack1TryAginCode);
+    connect(m_stack1Verify, &Stack1Verify::sg_black, this, [this] { stackChange(1); });
+    connect(m_stack2ConfirmPassword, &Stack2ConfirmPassword::sg_loging, this,
+            &ModifyPhoneEmailDialog::on_stack2CodeChecked);
+    connect(m_stack2ConfirmPassword, &Stack2ConfirmPassword::sg_black, this, [this] { stackChange(2); });
+}
+
+void ModifyPhoneEmailDialog::initData(QString account, int type)
+{
+    m_stack0Binding->setAccountType(account, type);
+    m_stack0Binding->setBackVisible(true);
+    m_stack1VerifyOld->m_account = account;
+    m_stack1Verify->m_account = account;
+    if (type == 0 || type == 5) {
+        if (type == 0)
+            m_stack1VerifyOld->m_titleLabel->setText(tr("Modify phone"));
+        else
+            m_stack1VerifyOld->m_titleLabel->setText(tr("Modify Email"));
+        m_stack1Verify->on_verityCodeSend(type == 0);
+        m_stack1VerifyOld->on_verityCodeSend(type == 0);
+    }
+    m_stack1Verify->m_backWidget->show();
+    m_stack1VerifyOld->m_backWidget->hide();
+    if (account.isEmpty()) {
+        m_stack0Binding->setBackVisible(false);
+        m_stack1VerifyOld->m_titleLabel->setText(tr("Please enter the verification code"));
+        m_stack1Verify->m_titleLabel->setText(tr("Please enter the verification code"));
+    }
+}
+
+void ModifyPhoneEmailDialog::stackChange(int page)
+{
+    static const int heights[] = {311, 224, 311, 338};
+    m_stack->setCurrentIndex(page);
+    if (page < 0 || page > 3)
+        return;
+    if (page == 3)
+        m_stack2ConfirmPassword->clearInput();
+    root->setFixedSize(448, heights[page]);
+    updateCloseButton();
+}
+
+void ModifyPhoneEmailDialog::getView()
+{
+    m_stack1VerifyOld->clearCode();
+    m_stack1Verify->clearCode();
+    m_stack0Binding->clearInput();
+}
+
+void ModifyPhoneEmailDialog::closePop()
+{
+    hide();
+    emit sg_onclosePop();
+}
+
+void ModifyPhoneEmailDialog::on_stack2CodeChecked(QString passWord)
+{
+    closePop();
+    emit sg_stack2CodeChecked(passWord);
+}

@@ -1,0 +1,625 @@
+#include "support/ui/UiTestMain.h"
+
+#include "LibraryFixture.h"
+#include "support/LogCapture.h"
+#include "support/ui/WidgetGrab.h"
+#include "ui/ClickWidget.h"
+#include "ui/material/MaterialListPresenter.h"
+#include "ui/material/MaterialListView.h"
+#include "ui/material/MaterialRecycleBinClearDialog.h"
+#include "ui/material/RecordListWidgetItem.h"
+
+#include <QBoxLayout>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QThread>
+
+#include <memory>
+
+using namespace LibraryFixture;
+
+namespace {
+
+const QString kCheck = QStringLiteral("clientbizservice/transfer/record/sync/info");
+const QString kList = QStringLiteral("clientbizservice/transfer/list");
+const QString kRecycle = QStringLiteral("clientbizservice/transfer/recycle/list");
+const QString kCategory = QStringLiteral("clientbizservice/transfer/record/category");
+const QString kClear = QStringLiteral("clientbizservice/recycle/clear");
+
+CloudReply emptyPage()
+{
+    return CloudReply::envelope(kOk, QJsonObject{{QStringLiteral("data_list"), QJsonArray()}});
+}
+
+CloudReply syncTime(qint64 time)
+{
+    return CloudReply::envelope(kOk, QJsonObject{{QStringLiteral("sync_time"), time}});
+}
+
+QString storedStamp()
+{
+    return VorxSetting::instance()->getValue(QLatin1String(SettingKeys::GroupCommon),
+                                             QLatin1String(SettingKeys::CloudRecordListUpdateTime));
+}
+
+// Records "r0" to "r<count - 1>", the last one newest.
+void storeRecords(int count, int recycle = 0)
+{
+    QList<RecordEntity> list;
+    for (int i = 0; i < count; ++i) {
+        RecordEntity r = record(QStringLiteral("r%1").arg(i), 1000 + i);
+        r.RECYCLE_FLAG = recycle;
+        list << r;
+    }
+    records().insertList(list);
+}
+
+QStringList rowIds(QListWidget *list)
+{
+    QStringList ids;
+    for (int i = 0; i < list->count(); ++i)
+        ids << list->itemWidget(list->item(i))->objectName();
+    return ids;
+}
+
+bool writeFile(const QString &path, qint64 size)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    return file.write(QByteArray(int(size), '\x01')) == size;
+}
+
+SentenceEntity sentence(const QString &recordId, int number, const QString &content)
+{
+    SentenceEntity s;
+    s.RECORDID = recordId;
+    s.SENTENCEID = QString::number(number);
+    s.ID = recordId + QLatin1Char('_') + s.SENTENCEID;
+    s.STARTTIME = QString::number(number * 1000);
+    s.CONTENT = content;
+    return s;
+}
+
+int countOf(const LogCapture &log, const QString &text)
+{
+    int n = 0;
+    for (const QString &line : log.messages())
+        n += line.contains(text) ? 1 : 0;
+    return n;
+}
+
+} // namespace
+
+class TestMaterialListUpkeep : public QObject
+{
+    Q_OBJECT
+
+    TestCloud m_cloud;
+    std::unique_ptr<QWidget> m_host;
+    MaterialListView *m_view = nullptr;
+    std::unique_ptr<MaterialListPresenter> m_presenter;
+
+    template<typename T = QWidget>
+    T *child(const char *name) const
+    {
+        return m_view->findChild<T *>(QLatin1String(name));
+    }
+    QListWidget *recordList() const { return child<QListWidget>("recordList"); }
+    QListWidget *recycleList() const { return child<QListWidget>("recycleList"); }
+    bool spinning() const { return child("refreshSpinner")->isVisible(); }
+
+    // A list view with its presenter; the first load is answered "unchanged" unless told.
+    void makeView(bool answerFirstLoad = true)
+    {
+        m_host = std::make_unique<QWidget>();
+        auto *layout = new QHBoxLayout(m_host.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        m_view = new MaterialListView(m_host.get());
+        layout->addWidget(m_view);
+        m_presenter = std::make_unique<MaterialListPresenter>(m_view);
+        m_host->resize(300, 720);
+        m_view->setSpinnerHoldMs(0);
+        if (answerFirstLoad) {
+            m_cloud.reply(kCheck, syncTime(storedStamp().toLongLong()));
+            m_view->load();
+            QTRY_VERIFY(!spinning() && m_cloud.requests(kCheck).size() == 1);
+        } else {
+            m_view->initWidget();
+        }
+        m_host->show();
+        QVERIFY(QTest::qWaitForWindowActive(m_host.get()));
+    }
+
+    // The list's widgets are new after a reload.
+    QPointer<QWidget> firstRow(QListWidget *list) const
+    {
+        return list->count() > 0 ? list->itemWidget(list->item(0)) : nullptr;
+    }
+
+    void clickRow(QListWidget *list, int row)
+    {
+        list->scrollToItem(list->item(row));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          list->visualItemRect(list->item(row)).center());
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(prepare(m_cloud)); }
+    void init()
+    {
+        clear(m_cloud);
+        m_cloud.reply(kCategory, CloudReply::envelope(kOk, QJsonObject{{QStringLiteral("data_list"), QJsonArray()}}));
+        m_cloud.reply(kList, emptyPage());
+        // The cloud's recycle bin waits, so its answer reloads nothing behind a test's back.
+        m_cloud.reply(kRecycle, CloudReply::heldBackUntilReleased(emptyPage()));
+    }
+    void cleanup()
+    {
+        m_cloud.releaseHeld();
+        m_presenter.reset();
+        m_host.reset();
+        m_view = nullptr;
+    }
+    void cleanupTestCase() { ToastSink::install(nullptr); }
+
+    void firstLoadChecksWhileTheSpinnerTurns()
+    {
+        m_cloud.on(kCheck, [](const CloudRequest &) {
+            QThread::msleep(300);
+            return syncTime(storedStamp().toLongLong());
+        });
+        makeView(false);
+        m_view->setSpinnerHoldMs(2000);
+        LogCapture log;
+        QElapsedTimer sinceLoad;
+        sinceLoad.start();
+        m_view->load();
+        QVERIFY(spinning());
+        QVERIFY(!child("refreshButton")->isVisible());
+        QVERIFY(m_cloud.waitForRequests(1));
+        QCOMPARE(m_cloud.requests(kCheck).size(), 1);
+        // The unchanged answer comes within the hold: the spinner turns one more hold.
+        QTRY_VERIFY(log.contains(QStringLiteral("time check new")));
+        QVERIFY(spinning());
+        QTRY_VERIFY_WITH_TIMEOUT(!spinning(), 10000);
+        QVERIFY(sinceLoad.elapsed() >= 300 + 2000 - 50);
+        QVERIFY(child("refreshButton")->isVisible());
+
+        // The same user again asks nothing.
+        m_view->load();
+        QVERIFY(!spinning());
+        QTest::qWait(100);
+        QCOMPARE(m_cloud.requests(kCheck).size(), 1);
+    }
+
+    void refreshButtonAsksForGroupsAndTheWholeList()
+    {
+        makeView();
+        storeRecords(2);
+        QSignalSpy list(m_view, &MaterialListView::httpRecordList);
+        QTest::mouseClick(child("refreshButton"), Qt::LeftButton);
+        QVERIFY(spinning());
+        // The stored rows at once, before any answer.
+        QCOMPARE(rowIds(recordList()), (QStringList{"r1", "r0"}));
+        QCOMPARE(list.count(), 1);
+        QCOMPARE(list.at(0).at(0).toString(), QString());
+        QTRY_VERIFY(m_cloud.requests(kCategory).size() == 1 && m_cloud.requests(kList).size() == 1);
+        QCOMPARE(m_cloud.requests(kCategory).size(), 1);
+        QTRY_VERIFY(!spinning());
+        QCOMPARE(events().size(), 1);
+        QVERIFY(events().at(0).startsWith(QLatin1String("K0017")));
+    }
+
+    void refreshInTheRecycleBinAsksNoGroups()
+    {
+        makeView();
+        QTest::mouseClick(child("recycleTab"), Qt::LeftButton);
+        QTRY_COMPARE(m_cloud.requests(kRecycle).size(), 1);
+        QTest::mouseClick(child("refreshButton"), Qt::LeftButton);
+        QTRY_COMPARE(m_cloud.requests(kRecycle).size(), 2);
+        QTest::qWait(100);
+        QCOMPARE(m_cloud.requests(kCategory).size(), 0);
+        QCOMPARE(m_cloud.requests(kList).size(), 0);
+        QVERIFY(events().at(0).startsWith(QLatin1String("K0017")));
+    }
+
+    void f5_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("logged");
+        QTest::addColumn<int>("categoryRequests");
+        QTest::newRow("spinner turning") << "spinning"
+                                         << "Key_F5: refreshing, return" << 0;
+        QTest::newRow("transcript edited") << "editing"
+                                           << "Key_F5: editing, return" << 0;
+        QTest::newRow("idle") << "idle"
+                              << "" << 1;
+    }
+    void f5()
+    {
+        QFETCH(QString, state);
+        QFETCH(QString, logged);
+        QFETCH(int, categoryRequests);
+        makeView();
+        QWidget cover(m_view);
+        m_view->setExternalWidgets(&cover, nullptr, nullptr);
+        if (state == QLatin1String("editing"))
+            cover.show();
+        // The list's answer waits, so only F5's own doing is seen.
+        m_cloud.reply(kList, CloudReply::heldBackUntilReleased(emptyPage()));
+        if (state == QLatin1String("spinning")) {
+            m_view->startRefresh(true);
+            QVERIFY(m_cloud.waitForRequests(2)); // the first check and this list
+        }
+        const int listRequests = m_cloud.requests(kList).size();
+        storeRecords(1);
+        LogCapture log;
+        QTest::keyClick(m_host.get(), Qt::Key_F5);
+        if (!logged.isEmpty())
+            QVERIFY(log.contains(logged));
+        QTest::qWait(300);
+        QCOMPARE(m_cloud.requests(kCategory).size(), categoryRequests);
+        QCOMPARE(m_cloud.requests(kList).size(), listRequests + categoryRequests);
+        // F5 never reloads from the store by itself.
+        QCOMPARE(recordList()->count(), 0);
+    }
+
+    void answersOfThePresenter_data()
+    {
+        QTest::addColumn<bool>("recycleMode");
+        QTest::addColumn<bool>("afterLogin");
+        QTest::addColumn<bool>("succ");
+        QTest::addColumn<QString>("desc");
+        QTest::addColumn<bool>("reloads");
+        QTest::newRow("failure") << false << true << false << "3" << false;
+        QTest::newRow("nothing changed") << false << false << true << "0" << false;
+        QTest::newRow("nothing changed after a sign-in") << false << true << true << "0" << true;
+        QTest::newRow("rows changed") << false << false << true << "3" << true;
+        QTest::newRow("recycle bin, nothing changed") << true << false << true << "0" << true;
+    }
+    void answersOfThePresenter()
+    {
+        QFETCH(bool, recycleMode);
+        QFETCH(bool, afterLogin);
+        QFETCH(bool, succ);
+        QFETCH(QString, desc);
+        QFETCH(bool, reloads);
+        makeView();
+        m_presenter.reset(); // the view on its own
+        storeRecords(2, recycleMode ? 1 : 0);
+        if (recycleMode)
+            QTest::mouseClick(child("recycleTab"), Qt::LeftButton);
+        else
+            m_view->reloadList();
+        QListWidget *list = recycleMode ? recycleList() : recordList();
+        QPointer<QWidget> before = firstRow(list);
+        QVERIFY(before);
+        if (afterLogin)
+            m_view->onLogin();
+        m_view->startRefresh(false);
+        QVERIFY(spinning());
+        m_view->onRecordList(succ, desc);
+        QVERIFY(!spinning());
+        QCOMPARE(before.isNull(), reloads);
+    }
+
+    void aSignInReloadsOnceOnNothingChanged_data()
+    {
+        QTest::addColumn<bool>("throughCheck");
+        QTest::newRow("list answer \"0\"") << false;
+        QTest::newRow("check answer unchanged") << true;
+    }
+    void aSignInReloadsOnceOnNothingChanged()
+    {
+        QFETCH(bool, throughCheck);
+        makeView();
+        m_presenter.reset(); // the view on its own
+        storeRecords(3);
+        m_view->reloadList();
+        m_view->onLogin();
+        const auto answer = [&] {
+            if (throughCheck)
+                m_view->onCheckSync(false, QString());
+            else
+                m_view->onRecordList(true, QStringLiteral("0"));
+        };
+        QPointer<QWidget> row = firstRow(recordList());
+        answer();
+        QVERIFY(row.isNull());
+        row = firstRow(recordList());
+        answer();
+        QVERIFY(!row.isNull());
+    }
+
+    void aReportedChangeKeepsTheSpinnerUntilTheList()
+    {
+        makeView();
+        m_cloud.reply(kCheck, syncTime(storedStamp().toLongLong() + 99));
+        m_cloud.reply(kList, CloudReply::heldBackUntilReleased(emptyPage()));
+        LogCapture log;
+        m_view->startRefresh(false);
+        QTRY_COMPARE(m_cloud.requests(kList).size(), 1);
+        QTRY_COMPARE(m_cloud.heldCount(), 1);
+        QTest::qWait(100);
+        QVERIFY(spinning());
+        m_cloud.releaseHeld();
+        QTRY_VERIFY(!spinning());
+    }
+
+    void deletedRecordsLeaveTheList_data()
+    {
+        QTest::addColumn<bool>("recycleMode");
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<QList<int>>("deletedRows");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("current");
+        // 60 kept, 50 shown: three go, the list is topped up to whole pages again.
+        QTest::newRow("three of fifty") << false << 60 << 5 << QList<int>{5, 6, 20} << 50 << 5;
+        QTest::newRow("the selected last row") << false << 4 << 3 << QList<int>{3} << 3 << 2;
+        QTest::newRow("nothing selected") << false << 4 << -1 << QList<int>{0} << 3 << 0;
+        QTest::newRow("recycle bin, no top-up") << true << 30 << 2 << QList<int>{2, 3} << 28 << 2;
+    }
+    void deletedRecordsLeaveTheList()
+    {
+        QFETCH(bool, recycleMode);
+        QFETCH(int, stored);
+        QFETCH(int, selected);
+        QFETCH(QList<int>, deletedRows);
+        QFETCH(int, rows);
+        QFETCH(int, current);
+        makeView();
+        m_presenter.reset(); // the view on its own
+        storeRecords(stored, recycleMode ? 1 : 0);
+        if (recycleMode) {
+            QTest::mouseClick(child("recycleTab"), Qt::LeftButton);
+        } else {
+            m_view->reloadList();
+            m_view->appendPage(MaterialListView::PageSize);
+        }
+        QListWidget *list = recycleMode ? recycleList() : recordList();
+        if (selected >= 0)
+            clickRow(list, selected);
+        else
+            list->clearSelection();
+        QStringList ids;
+        for (int row : deletedRows)
+            ids << list->itemWidget(list->item(row))->objectName();
+        QSignalSpy detail(m_view, &MaterialListView::recordDetail);
+        QPointer<QWidget> kept = list->itemWidget(list->item(deletedRows.first() == 0 ? 1 : 0));
+
+        m_view->onRecordDelete(ids);
+        QCOMPARE(list->count(), rows);
+        QVERIFY(!kept.isNull()); // no reload
+        for (const QString &id : ids)
+            QVERIFY(!rowIds(list).contains(id));
+        QCOMPARE(list->currentRow(), current);
+        QVERIFY(!detail.isEmpty());
+        QCOMPARE(detail.last().at(0).toStringList(), QStringList{rowIds(list).at(current)});
+        if (!recycleMode && stored == 60)
+            QCOMPARE(rowIds(list).last(), QStringLiteral("r7")); // r59 .. r10 less three, topped up by three
+    }
+
+    void deletingEveryShownRowReloads()
+    {
+        makeView();
+        m_presenter.reset(); // the view on its own
+        storeRecords(3);
+        m_view->reloadList();
+        QPointer<QWidget> row = firstRow(recordList());
+        records().remove(QStringLiteral("r2"));
+        m_view->onRecordDelete({QStringLiteral("r2"), QStringLiteral("r1"), QStringLiteral("r0")});
+        QVERIFY(row.isNull());
+        QCOMPARE(rowIds(recordList()), (QStringList{"r1", "r0"}));
+    }
+
+    void aChangedRecordShowsAtOnce()
+    {
+        makeView();
+        m_presenter.reset(); // the view on its own
+        storeRecords(2);
+        m_view->reloadList();
+        RecordEntity changed = records().load(QStringLiteral("r0"));
+        changed.TITLE = QStringLiteral("Renamed");
+        QPointer<QWidget> row = recordList()->itemWidget(recordList()->item(1));
+        m_view->onRecordRefresh(changed);
+        QVERIFY(!row.isNull());
+        QCOMPARE(row->findChild<QLabel *>(QStringLiteral("record_list_item_title"))->text(), QStringLiteral("Renamed"));
+        // The kept entity is not touched.
+        QCOMPARE(recordList()->item(1)->data(Qt::UserRole).value<RecordEntity>().TITLE, QStringLiteral("record r0"));
+    }
+
+    void aGroupChangeReloadsOnlyInsideAGroup()
+    {
+        makeView();
+        m_presenter.reset(); // the view on its own
+        storeCategories({{"", "x"}, {"w", "Work"}});
+        storeRecords(2);
+        m_view->reloadList();
+        QPointer<QWidget> row = firstRow(recordList());
+        m_view->onCategoryChange();
+        QVERIFY(!row.isNull());
+
+        RecordCategoryEntity work = category(QStringLiteral("w"), QStringLiteral("Work"), 1);
+        QVERIFY(QMetaObject::invokeMethod(m_view, "onCategorySelected", Q_ARG(RecordCategoryEntity *, &work)));
+        records().updateCategory(QStringLiteral("r1"), QStringLiteral("w"));
+        m_view->reloadList();
+        QCOMPARE(rowIds(recordList()), QStringList{"r1"});
+        records().updateCategory(QStringLiteral("r1"), QString());
+        m_view->onCategoryChange();
+        QCOMPARE(recordList()->count(), 0);
+    }
+
+    void offlineTheRecycleBinShowsTheStoreAndEmptiesLocally_data()
+    {
+        QTest::addColumn<bool>("cloudAnswers");
+        QTest::addColumn<QString>("toast");
+        QTest::newRow("offline") << false << "red Failed to empty. Try again later";
+        QTest::newRow("cloud answers") << true << "green Recycle bin emptied";
+    }
+    void offlineTheRecycleBinShowsTheStoreAndEmptiesLocally()
+    {
+        QFETCH(bool, cloudAnswers);
+        QFETCH(QString, toast);
+        // Offline the cloud's recycle bin never comes.
+        m_cloud.reply(kRecycle, CloudReply::cutOff(QByteArray(200, 'x'), 10));
+        m_cloud.reply(kClear, cloudAnswers ? CloudReply::envelope(kOk, QJsonObject{{QStringLiteral("update_time"), 5}})
+                                           : CloudReply::cutOff(QByteArray(200, 'x'), 10));
+        makeView();
+        const QString audio = SystemConfig::audioPath();
+        QVERIFY(QDir().mkpath(audio));
+        const QString outside = TestEnvironment::freshFolder(QStringLiteral("elsewhere")) + QStringLiteral("/kept.pcm");
+        const QStringList inside{audio + QStringLiteral("bin-mic.pcm"), audio + QStringLiteral("bin-speaker.pcm"),
+                                 audio + QStringLiteral("bin.wav"), audio + QStringLiteral("bin.mp3")};
+        for (const QString &file : inside + QStringList{outside})
+            QVERIFY(writeFile(file, 64));
+        RecordEntity binned = record(QStringLiteral("bin"), 5000);
+        binned.RECYCLE_FLAG = 1;
+        binned.FILEPATHMIC = inside.at(0);
+        binned.FILEPATHSPEAKER = inside.at(1);
+        binned.FILEPATH = inside.at(2);
+        binned.FILEPATHMP3 = inside.at(3);
+        RecordEntity binnedOutside = record(QStringLiteral("out"), 4000);
+        binnedOutside.RECYCLE_FLAG = 1;
+        binnedOutside.FILEPATHMIC = outside;
+        records().insertList({binned, binnedOutside, record(QStringLiteral("live"), 3000)});
+
+        QTest::mouseClick(child("recycleTab"), Qt::LeftButton);
+        QCOMPARE(rowIds(recycleList()), (QStringList{"bin", "out"}));
+        QVERIFY(child("emptyTrash")->isVisible());
+        QTest::mouseClick(child("emptyTrash"), Qt::LeftButton);
+        auto *dialog = m_view->findChild<MaterialRecycleBinClearDialog *>();
+        QVERIFY(dialog);
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("dialog-confirm")), Qt::LeftButton);
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(events().size(), 1);
+        QVERIFY(events().at(0).startsWith(QLatin1String("K0020")));
+        QCOMPARE(records().queryList(QString(), QString(), true).size(), 0);
+        QCOMPARE(records().load(QStringLiteral("live")).ID, QStringLiteral("live"));
+        for (const QString &file : inside)
+            QVERIFY2(!QFile::exists(file), qPrintable(file));
+        QVERIFY(QFile::exists(outside));
+
+        QTRY_COMPARE(LibraryFixture::toast(), toast);
+        const QList<CloudRequest> sent = m_cloud.requests(kClear);
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent.at(0).param(), QJsonObject());
+        QCOMPARE(recycleList()->count(), cloudAnswers ? 0 : 2);
+        if (cloudAnswers)
+            QVERIFY(child("emptyLabel")->isVisible());
+    }
+
+    void aFailedLocalClearKeepsTheAudioFiles()
+    {
+        m_cloud.reply(kClear, CloudReply::envelope(kOk, QJsonObject{{QStringLiteral("update_time"), 5}}));
+        makeView();
+        m_presenter.reset(); // the view on its own
+        const QString file = SystemConfig::audioPath() + QStringLiteral("locked-mic.pcm");
+        QVERIFY(writeFile(file, 64));
+        RecordEntity binned = record(QStringLiteral("locked"), 5000);
+        binned.RECYCLE_FLAG = 1;
+        binned.FILEPATHMIC = file;
+        records().insertList({binned});
+        QSqlDatabase main = QSqlDatabase::database(QStringLiteral("main"));
+        QVERIFY(QSqlQuery(main).exec(QStringLiteral(
+            "CREATE TRIGGER upkeep_locked BEFORE DELETE ON t_record BEGIN SELECT RAISE(ABORT, 'locked'); END")));
+        QTest::mouseClick(child("recycleTab"), Qt::LeftButton);
+        QTest::mouseClick(child("emptyTrash"), Qt::LeftButton);
+        auto *dialog = m_view->findChild<MaterialRecycleBinClearDialog *>();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("dialog-confirm")), Qt::LeftButton);
+        const bool dropped = QSqlQuery(main).exec(QStringLiteral("DROP TRIGGER upkeep_locked"));
+        QVERIFY(dropped);
+        QCOMPARE(records().load(QStringLiteral("locked")).ID, QStringLiteral("locked"));
+        QVERIFY(QFile::exists(file));
+        QTRY_COMPARE(m_cloud.requests(kClear).size(), 1);
+    }
+
+    void repairFillsDurationSizesAndPreview()
+    {
+        makeView();
+        m_presenter.reset(); // the view on its own
+        const QString folder = TestEnvironment::freshFolder(QStringLiteral("repair"));
+        QVERIFY(writeFile(folder + QStringLiteral("/mic.pcm"), 3200000));
+        QVERIFY(writeFile(folder + QStringLiteral("/captions-speaker.pcm"), 64000));
+        RecordEntity scene = record(QStringLiteral("scene"), 3000);
+        scene.DURATION = 0;
+        scene.FILEPATHMIC = folder + QStringLiteral("/mic.pcm");
+        scene.FILEPATHSPEAKER = folder + QStringLiteral("/missing.pcm");
+        RecordEntity captions = record(QStringLiteral("captions"), 2000);
+        captions.DURATION = 0;
+        captions.RECORDTYPE = 1;
+        captions.SUBTITLE = QStringLiteral("kept");
+        captions.FILEPATHSPEAKER = folder + QStringLiteral("/captions-speaker.pcm");
+        RecordEntity empty = record(QStringLiteral("empty"), 1000);
+        empty.DURATION = 0;
+        empty.FILEPATHMIC = folder + QStringLiteral("/missing.pcm");
+        records().insertList({scene, captions, empty});
+        Dbmanager::instance()
+            ->sentenceDAO(QStringLiteral("main"), false)
+            .insertList({sentence(QStringLiteral("scene"), 2, QString(35, QLatin1Char('b'))),
+                         sentence(QStringLiteral("scene"), 1, QString(12, QLatin1Char('a'))),
+                         sentence(QStringLiteral("scene"), 3, QStringLiteral("never"))});
+
+        // A writer holds the store, so the repair is still running at the second reload.
+        QSqlDatabase blocker = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("upkeepBlocker"));
+        blocker.setDatabaseName(QSqlDatabase::database(QStringLiteral("main")).databaseName());
+        QVERIFY(blocker.open());
+        QVERIFY(QSqlQuery(blocker).exec(QStringLiteral("BEGIN IMMEDIATE")));
+        LogCapture log;
+        m_view->reloadList();
+        m_view->reloadList();
+        QVERIFY(m_view->repairRunning());
+        QVERIFY(QSqlQuery(blocker).exec(QStringLiteral("COMMIT")));
+        QTRY_VERIFY(!m_view->repairRunning());
+        blocker.close();
+        blocker = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("upkeepBlocker"));
+        QCOMPARE(countOf(log, QStringLiteral("fixRecord start")), 1);
+        QCOMPARE(countOf(log, QStringLiteral("fixRecord end")), 1);
+
+        const RecordEntity repaired = records().load(QStringLiteral("scene"));
+        QCOMPARE(repaired.DURATION, 100000);
+        QCOMPARE(repaired.FILESIZEMIC, 3200000);
+        QCOMPARE(repaired.FILESIZESPEAKER, 0);
+        QCOMPARE(repaired.FILESIZE, 0);
+        QCOMPARE(repaired.SUBTITLE, QString(12, QLatin1Char('a')) + QString(35, QLatin1Char('b')));
+        const RecordEntity captionsRepaired = records().load(QStringLiteral("captions"));
+        QCOMPARE(captionsRepaired.DURATION, 2000);
+        QCOMPARE(captionsRepaired.FILESIZE, 64000);
+        QCOMPARE(captionsRepaired.FILESIZESPEAKER, 64000);
+        QCOMPARE(captionsRepaired.SUBTITLE, QStringLiteral("kept"));
+        QCOMPARE(records().load(QStringLiteral("empty")).DURATION, 0);
+        // Its connection went with the task.
+        for (const QString &name : QSqlDatabase::connectionNames())
+            QVERIFY2(!name.startsWith(QLatin1String("materiallistview")), qPrintable(name));
+        // The shown rows keep what they had.
+        QCOMPARE(recordList()->item(0)->data(Qt::UserRole).value<RecordEntity>().DURATION, 0);
+    }
+
+    void clearListsEmptiesBoth()
+    {
+        makeView();
+        m_presenter.reset(); // the view on its own
+        storeRecords(3);
+        m_view->reloadList();
+        m_view->clearLists();
+        QCOMPARE(recordList()->count(), 0);
+        QCOMPARE(recycleList()->count(), 0);
+        QVERIFY(child("emptyLabel")->isVisible());
+        const QImage image = WidgetGrab::grab(m_view, QStringLiteral("cleared"));
+        QVERIFY(WidgetGrab::hasContent(image));
+    }
+};
+
+NERBO_UI_TEST_MAIN(TestMaterialListUpkeep)
+#include "tst_materiallistupkeep.moc"
