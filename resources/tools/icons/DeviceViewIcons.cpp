@@ -164,12 +164,6 @@ void dvAddDongles(std::vector<Asset> &out)
     }));
     out.push_back(dvApng("deviceView/vorx2_input_connect.apng", 4, 150, dvConnectFrame));
     out.push_back(dvApng("a_device_loading.apng", 8, 100, dvLoadingFrame));
-    out.push_back(icon("ic_device_bg.png", 482, 362, [](QPainter &p, const QRectF &a) {
-        p.fillRect(a, QColor(0xEE, 0xEE, 0xEE));
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0xE4, 0xEC, 0xF7));
-        p.drawEllipse(QPointF(a.right() - 80, a.top() + 60), 140, 140);
-    }));
 }
 
 void dvAddCards(std::vector<Asset> &out)
