@@ -116,6 +116,12 @@ inputDeviceView::inputDeviceView(QWidget *parent) : QWidget(parent), m_manager(V
             [this](QList<MoreLanguageInfo> languages) { onRecordLanguagesChanged(languages); })));
 }
 
+inputDeviceView::~inputDeviceView()
+{
+    // The configuration model keeps its receivers until told.
+    ConfigModel::instance()->unRegisterPropertyID(this, -1);
+}
+
 QWidget *inputDeviceView::buildDongleCard()
 {
     m_dongleCard = new ClickWidget(this);

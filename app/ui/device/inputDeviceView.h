@@ -29,6 +29,7 @@ class inputDeviceView : public QWidget
     Q_OBJECT
 public:
     explicit inputDeviceView(QWidget *parent = nullptr);
+    ~inputDeviceView() override;
 
     // -1, 0 or 1 as a is older than, equal to or newer than b: per dotted number when both
     // are version numbers, else as text.

@@ -472,7 +472,8 @@ private slots:
             language.name = QString::fromLatin1(name);
             many << language;
         }
-        cards().onRecordLanguagesChanged(many);
+        // Through the configuration model, which earlier pages (gone by now) also heard.
+        ConfigModel::instance()->setRecordLanguages(many);
         QCOMPARE(cards().languageStrip()->labels().size(), 6);
         QCOMPARE(cards().languageStrip()->width(), room);
         QVERIFY(!cards().languageStrip()->overlay()->isHidden());
