@@ -420,7 +420,12 @@ private slots:
         m->switchView(QStringLiteral("DEVICE"), QStringLiteral("MAIN"));
         const QImage tabs = WidgetGrab::grab(window, QStringLiteral("main-window-device"));
         QVERIFY(WidgetGrab::near(tabs, QPoint(10, 400), QColor(0xDD, 0xDD, 0xDD), 2));
-        QVERIFY(WidgetGrab::near(tabs, QPoint(600, 400), QColor(0xF9, 0xF9, 0xF9), 2));
+        // The device page paints its own background, scaled to its size, while it loads.
+        QWidget *devicePage = m->view(QStringLiteral("DEVICE"));
+        const QPoint inPage = devicePage->mapFrom(window, QPoint(600, 650));
+        const QImage background = QImage(QStringLiteral(":/img/Resources/image/ic_device_bg.png"))
+                                      .scaled(devicePage->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        QVERIFY(WidgetGrab::near(tabs, QPoint(600, 650), background.pixelColor(inPage), 6));
         // The tab buttons are transparent over the column; the selected tab shows its marker.
         const QWidget *device = window->findChild<QWidget *>(QStringLiteral("home_tab_device"));
         const QPoint tabCorner = device->mapTo(window, QPoint(56, 4));
