@@ -183,6 +183,8 @@ public slots:
     void onQueueDataReady();
     void dealMicData(QByteArray data);
     void insertOrUpdate(SentenceEntity sentence, bool isdelete);
+    // Stores the sentence's marks (MARKLIST) through the writer, after whatever of the row waits there.
+    void updateMarks(const SentenceEntity &sentence);
 
     // Engine wiring. request: the number of the configuration request answered.
     void onConfigEngine(TransferConfigEngine bean, int request);

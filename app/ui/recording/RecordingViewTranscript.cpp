@@ -432,7 +432,7 @@ void RecordingView::mark(bool set)
             sentence->marks = recordingViewMarks(part.cutFromEach(marks));
         }
         // Through the recording's writer, after any earlier state of the row still waiting there.
-        manager->insertOrUpdate(*sentence, false);
+        manager->updateMarks(*sentence);
     }
     if (RecordingLabel *top = m_topLabels.value(m_selectedParagraph))
         top->setText(getParagraphText(m_selectedParagraph, paragraph, nullptr));
