@@ -244,6 +244,10 @@ private slots:
             registerTranscriptFontSubstitutes();
         }
         SystemConfig::setRecordRoleAuto(false);
+        // With a recognition language the page shows its transcript list.
+        MoreLanguageInfo english;
+        english.name = QStringLiteral("English");
+        ConfigModel::instance()->setRecordLanguages({english});
         controller()->setPresentType(E::PT_NORMAL);
     }
 
@@ -332,12 +336,14 @@ private slots:
     {
         startRecording(E::RS_SCENE);
         open();
+        TransferConfigEngine config = manager()->engineConfig();
+        config.translateLanguage = QStringLiteral("en");
+        manager()->setEngineConfig(config);
         result(true, QStringLiteral("Bonjour."), true);
         QVERIFY(bottom(0)->isHidden());
         result(true, QStringLiteral("Encore"), false);
         // The translation reply fills the sentences the transcript holds.
         sentence(0, 0)->TRANSLATION = QStringLiteral("Hello <b>.");
-        sentence(0, 1)->TARLANGUAGE = QStringLiteral("en");
         result(true, QStringLiteral("Encore une"), false); // a result re-renders the rows
         QCOMPARE(bottom(0)->text(), QStringLiteral("Hello <b>."));
         QCOMPARE(bottom(0)->textFormat(), Qt::PlainText);
@@ -413,6 +419,7 @@ private slots:
     {
         startRecording(E::RS_SCENE);
         open();
+        QCOMPARE(m_view->transcriptStack()->currentIndex(), 0);
         for (int i = 0; i < 12; ++i)
             result(true, words(QLatin1Char('a' + i)), true);
         QScrollBar *bar = m_view->transcriptList()->verticalScrollBar();
