@@ -71,6 +71,16 @@ void pressAt(QWidget *widget)
     QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, QPoint(widget->width() / 2, widget->height() / 2));
 }
 
+// Whether some pixel of the grab is within tolerance of the colour (glyph strokes of a text colour).
+bool hasColour(const QImage &image, const QColor &colour, int tolerance)
+{
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (WidgetGrab::distance(QColor::fromRgba(image.pixel(x, y)), colour) <= tolerance)
+                return true;
+    return false;
+}
+
 } // namespace
 
 // The live transcript of the recording page on the process-wide device controller (over a
@@ -283,6 +293,9 @@ private slots:
         result(true, QStringLiteral("Good morning"), false);
         QCOMPARE(m_view->transcriptList()->count(), 1);
         QCOMPARE(top(0)->text(), label(QString()) + blue(QStringLiteral("Good morning")));
+        const QImage growing = WidgetGrab::grab(m_view->transcriptList(), QStringLiteral("in-progress"));
+        QVERIFY(hasColour(growing, QColor(0x08, 0x6D, 0xE6), 40));
+        QVERIFY(!hasColour(growing, QColor(0xFF, 0x59, 0x24), 40));
 
         result(true, QStringLiteral("Good morning."), true);
         QVERIFY(manager()->micSentenceInProgress().isEmpty());
@@ -319,6 +332,8 @@ private slots:
         result(mic, QStringLiteral("Hi & <you>"), true);
         QTRY_COMPARE(m_view->transcriptList()->count(), 1);
         const SentenceEntity *first = sentence(0, 0);
+        const QImage row = WidgetGrab::grab(top(0), QStringLiteral("label"));
+        QVERIFY(WidgetGrab::hasContent(row));
         QString expected;
         if (kind == QLatin1String("own")) {
             expected = UserManager::instance()->selfSpeakerName();
@@ -396,6 +411,36 @@ private slots:
         QVERIFY(width != 100);
     }
 
+    void afterAHiddenSpellRefittingResumesWhereItStopped()
+    {
+        startRecording(E::RS_SCENE);
+        open();
+        for (int i = 0; i < 8; ++i)
+            result(true, words(QLatin1Char('a' + i)), true);
+        // The caption window takes the screen: the page is hidden while results go on.
+        m_view->hide();
+        for (int i = 0; i < 8; ++i)
+            result(true, words(QLatin1Char('k' + i)), true);
+        const int resume = RecordingView::resumeIndex();
+        QVERIFY(resume >= 8);
+        const int hiddenRows = m_view->transcriptList()->count();
+        QVERIFY(hiddenRows - 5 > resume);
+        m_view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_view.data()));
+        for (int i = 0; i < hiddenRows; ++i)
+            top(i)->setFixedWidth(100);
+        result(true, QStringLiteral("back"), false);
+        const int rows = m_view->transcriptList()->count();
+        for (int i = 0; i < rows; ++i)
+            QCOMPARE(top(i)->width() == 100, i < resume);
+        // Visible again: the next update refits the last five only.
+        for (int i = 0; i < rows; ++i)
+            top(i)->setFixedWidth(100);
+        result(true, QStringLiteral("back again"), false);
+        for (int i = 0; i < rows; ++i)
+            QCOMPARE(top(i)->width() == 100, i < rows - 5);
+    }
+
     void aSameSizeOrQuickResizeChangesNoHeight()
     {
         startRecording(E::RS_SCENE);
@@ -461,6 +506,7 @@ private slots:
         QCOMPARE(top(0)->selectedText(), QString());
         const QImage marked = WidgetGrab::grab(m_view->transcriptList(), QStringLiteral("mark"));
         QVERIFY(WidgetGrab::hasContent(marked));
+        QVERIFY(hasColour(marked, QColor(0xFF, 0x59, 0x24), 40));
         feedAudio(120); // a recording without audio keeps no record
         stopRecording();
         QTRY_VERIFY(!manager()->isRecording());
@@ -567,6 +613,8 @@ private slots:
             opened = menu != nullptr;
             if (!menu)
                 return;
+            const QImage selected = WidgetGrab::grab(top(0), QStringLiteral("selection"));
+            QVERIFY(hasColour(selected, QColor(0xDD, 0xDD, 0xDD), 4));
             const QImage grab = WidgetGrab::grab(menu, QStringLiteral("menu"));
             QVERIFY(WidgetGrab::hasContent(grab));
             QVERIFY(WidgetGrab::near(grab, QPoint(grab.width() / 2, grab.height() / 2), QColor(0x33, 0x33, 0x33), 60));
