@@ -45,6 +45,7 @@
 #include "ui/MarkMenu.h"
 
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QListWidget>
@@ -600,6 +601,39 @@ private slots:
         QCOMPARE(SentenceEntity::markListText(sentence(0, 0)->marks), QStringLiteral("[{\"begin_index\":3,\"end_index\":7}]"));
         QCOMPARE(top(0)->text(), label(QString()) + QStringLiteral("&lt;b&gt;") + orange(QStringLiteral("a &amp; b")) +
                                      QStringLiteral("&lt;/b&gt;"));
+    }
+
+    // Not for CI (NERBO_BENCHMARK=1): an update at 2000 rows costs what it costs at 10, and a
+    // full refit of 2000 rows stays bounded.
+    void anUpdateCostsTheSameAtTwoThousandRows()
+    {
+        if (!qEnvironmentVariableIsSet("NERBO_BENCHMARK"))
+            QSKIP("benchmark: set NERBO_BENCHMARK=1");
+        startRecording(E::RS_SCENE);
+        open();
+        const auto perUpdate = [this] {
+            QElapsedTimer timer;
+            timer.start();
+            for (int i = 0; i < 20; ++i)
+                emit manager()->recordResult({});
+            return double(timer.nsecsElapsed()) / 20 / 1e6;
+        };
+        for (int i = 0; i < 10; ++i)
+            result(true, words(QLatin1Char('a' + i % 26)), true);
+        const double atTen = perUpdate();
+        while (m_view->transcriptList()->count() < 2000)
+            result(true, words(QLatin1Char('a' + m_view->transcriptList()->count() % 26)), true);
+        const double atTwoThousand = perUpdate();
+        QElapsedTimer timer;
+        timer.start();
+        QTest::qWait(120);
+        QResizeEvent resize(QSize(1100, 724), QSize(1028, 724));
+        emit m_view->sg_resizeEvent(&resize);
+        const double refit = double(timer.nsecsElapsed()) / 1e6 - 120;
+        fprintf(stderr, "one update: %.2f ms at 10 rows, %.2f ms at 2000 rows; full refit of 2000 rows: %.0f ms\n", atTen,
+              atTwoThousand, refit);
+        QVERIFY(atTwoThousand < atTen * 5 + 1);
+        QVERIFY(refit < 20000);
     }
 
     void theRecordingEndingWithTheMenuOpenClosesThePageAfterIt()
