@@ -440,6 +440,12 @@ void RecordManager::insertOrUpdate(SentenceEntity sentence, bool isdelete)
                                  : DBTaskThread::saveSentenceTask(sentence));
 }
 
+void RecordManager::updateMarks(const SentenceEntity &sentence)
+{
+    m_dbThread->addTask(DBTaskThread::updateSentenceTask(
+        sentence.ID, {{QStringLiteral("MARKLIST"), SentenceEntity::markListText(sentence.marks)}}));
+}
+
 void RecordManager::DestroySentence()
 {
     LOG_LINE(QStringLiteral("DestroySentence start"));

@@ -143,6 +143,10 @@ public:
     // may keep it while it shows it: the sentences live as long as the list.
     std::shared_ptr<const TranscriptParagraphs> paragraphs() const;
     QString subtitle() const { return m_subtitle; }
+    // SENTENCEID of the sentence being recognised on the microphone / far-end side; empty
+    // while that side has none open.
+    QString micSentenceInProgress() const { return m_micSentence ? m_micSentence->SENTENCEID : QString(); }
+    QString speakerSentenceInProgress() const { return m_speakerSentence ? m_speakerSentence->SENTENCEID : QString(); }
     IBaseEngine *micEngine() const { return m_micEngine; }
     IBaseEngine *speakerEngine() const { return m_speakerEngine; }
     bool micEngineWanted() const { return m_micEngineWanted; }
@@ -179,6 +183,8 @@ public slots:
     void onQueueDataReady();
     void dealMicData(QByteArray data);
     void insertOrUpdate(SentenceEntity sentence, bool isdelete);
+    // Stores the sentence's marks (MARKLIST) through the writer, after whatever of the row waits there.
+    void updateMarks(const SentenceEntity &sentence);
 
     // Engine wiring. request: the number of the configuration request answered.
     void onConfigEngine(TransferConfigEngine bean, int request);

@@ -18,6 +18,7 @@
 #include "sync/download/DownloadService.h"
 #include "sync/offline/AsrOfflineService.h"
 #include "sync/upload/UploadService.h"
+#include "ui/TranscriptFontSubstitutes.h"
 #include "ui/main/MainView.h"
 
 #include <QApplication>
@@ -89,6 +90,7 @@ void App::Run(int argc, char *argv[])
     const QStringList interfaceFamilies = fontId < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(fontId);
     for (const QString &path : resourceFontPaths())
         QFontDatabase::addApplicationFont(path);
+    registerTranscriptFontSubstitutes();
     QFont font;
     font.setFamilies(fontFamilies(interfaceFamilies));
     QApplication::setFont(font);

@@ -242,6 +242,44 @@ private slots:
         QCOMPARE(stored, (QStringList{"s0 done", "s1 done", "s2 done", "s3 done"}));
     }
 
+    void theSentencesInProgressAreNamedPerSideUntilFinal()
+    {
+        open(0, false);
+        QVERIFY(manager().micSentenceInProgress().isEmpty());
+        QVERIFY(manager().speakerSentenceInProgress().isEmpty());
+        manager().onMicrosoftResultParse(true, "mine", 0, 10000, false, "en-US", QString());
+        manager().onMicrosoftResultParse(false, "theirs", 0, 10000, false, "en-US", QString());
+        const auto paragraphs = manager().paragraphs();
+        QVERIFY(paragraphs);
+        QCOMPARE(paragraphs->size(), 2);
+        const QString mine = paragraphs->at(0).at(0)->SENTENCEID;
+        const QString theirs = paragraphs->at(1).at(0)->SENTENCEID;
+        QCOMPARE(manager().micSentenceInProgress(), mine);
+        QCOMPARE(manager().speakerSentenceInProgress(), theirs);
+        // A final result closes only its own side.
+        manager().onMicrosoftResultParse(true, "mine.", 0, 10000, true, "en-US", QString());
+        QVERIFY(manager().micSentenceInProgress().isEmpty());
+        QCOMPARE(manager().speakerSentenceInProgress(), theirs);
+        manager().onMicrosoftResultParse(false, "theirs.", 0, 10000, true, "en-US", QString());
+        QVERIFY(manager().speakerSentenceInProgress().isEmpty());
+    }
+
+    void marksLandAfterTheStatesWaitingInTheWriter()
+    {
+        open(3, false);
+        m_fixture->feed(true, ToneFrames::encode(5, 440, 8000));
+        manager().onMicrosoftResultParse(true, "abcdefg", 0, 10000, true, "en-US", QString());
+        SentenceEntity *sentence = manager().paragraphs()->at(0).at(0);
+        sentence->marks = {MarkIndex(2, 4)};
+        manager().updateMarks(*sentence);
+        const QString id = manager().recordId();
+        manager().Stop(false);
+        const QList<RowMap> rows = storedSentences(id);
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().value("MARKLIST"), QStringLiteral("[{\"begin_index\":2,\"end_index\":4}]"));
+        QCOMPARE(rows.first().value("CONTENT"), QStringLiteral("abcdefg"));
+    }
+
     void aNewSessionPlacesTimesAfterTheWrittenAudio()
     {
         open(3, false);

@@ -491,6 +491,7 @@ void RecordingView::connectTree()
     connect(m_more, &ClickWidget::clicked, this, &RecordingView::openPageWidthMenu);
     connect(m_mute, &ClickWidget::clicked, this, &RecordingView::onMuteClicked);
     connect(m_finish, &ClickWidget::clicked, this, &RecordingView::onFinishClicked);
+    connect(this, &RecordingView::sg_resizeEvent, this, &RecordingView::onTranscriptResize);
 }
 
 void RecordingView::loadFromRecording()
@@ -656,6 +657,7 @@ void RecordingView::timerEvent(QTimerEvent *event)
     Q_UNUSED(event)
     if (m_time)
         m_time->setText(elapsedText(RecordManager::instance()->durationMs()));
+    autoScroll();
 }
 
 void RecordingView::resizeEvent(QResizeEvent *event)

@@ -2,26 +2,33 @@
 
 #include "cloud/entity/config/MoreLanguageInfo.h"
 #include "store/entity/SentenceEntity.h"
+#include "store/entity/TranscriptParagraphs.h"
 #include "ui/IScreenViews.h"
 
 #include <QByteArray>
 #include <QList>
+#include <QMap>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 #include <QWidget>
+
+#include <memory>
 
 class BasePopDialog;
 class ClickWidget;
 class HLabel;
 class LanguageScroll;
 class QHBoxLayout;
+class QListWidgetItem;
 class QLabel;
 class QMenu;
 class QResizeEvent;
 class QStackedLayout;
 class QWheelEvent;
 class RecordLiveShareDialog;
+class RecordingLabel;
 class RecordSettingDialog;
 class RecordingPainter;
 class TranslationSettingDialog;
@@ -69,6 +76,18 @@ public:
     bool transcriptionHealthy() const { return m_healthy; }
     int stripDistance() const { return m_stripDistance; }
 
+    // Transcript state a test reads.
+    int prefixLength(int paragraph) const { return m_prefixLengths.value(paragraph, 0); }
+    QSet<int> inProgressParagraphs() const { return m_inProgressParagraphs; }
+    int micInProgressParagraph() const { return m_micInProgressParagraph; }
+    int speakerInProgressParagraph() const { return m_speakerInProgressParagraph; }
+    bool labelPressed() const { return m_labelPressed; }
+    // Process-wide: where refitting resumes after a hidden spell.
+    static int resumeIndex();
+
+    // The family a transcript language code asks for on the label; other codes keep it.
+    static void setLanguageFont(QLabel *label, const QString &code);
+
 signals:
     void onShow() override;
     void onHide() override;
@@ -81,7 +100,7 @@ signals:
 
 public slots:
     void onRecordStart(QString id);
-    // The transcript's rendering is not part of this page yet.
+    // The transcript changed: re-renders the rows that can have changed (argument unread).
     void onRecordResult(QList<SentenceEntity *> sentences);
     void onRecordAudio(bool mic, QByteArray data);
     void onRecordEnd(QString id, bool record);
@@ -95,6 +114,15 @@ public slots:
     // A request of the floating caption window.
     void onPresentDeliverData(QString name, QString data);
     void onGotoSuspendView();
+
+    // Selection, marks and copy in the transcript (RecordingViewTranscript.cpp).
+    void onLabelPress();
+    void onLabelRelease(bool selection);
+    void onSelection(int index, int start, int end, QString selection);
+    void onMarkClick();
+    void onNoMarkClick();
+    void onCopyClick();
+    void onMenuHide();
 
 protected:
     void timerEvent(QTimerEvent *event) override;
@@ -137,6 +165,19 @@ private:
     void endPage(const QString &id, bool record);
     void placePill();
 
+    // The transcript (RecordingViewTranscript.cpp).
+    QWidget *createParagraphWidget(int index, const TranscriptParagraph &paragraph, QListWidgetItem *item);
+    QString speakerLabel(const TranscriptParagraph &paragraph) const;
+    // The paragraph's rich text; translation (when not null) gets its translations.
+    QString getParagraphText(int index, const TranscriptParagraph &paragraph, QString *translation);
+    void resizeParagraphs(int width, int first, int end);
+    void onTranscriptResize(QResizeEvent *event);
+    void autoScroll();
+    void mark(bool set);
+    bool isInProgressParagraph(int index) const;
+    // The end that arrived while the mark menu ran, once it returned.
+    void runPendingEnd();
+
     bool m_initialised = false;
     int m_timerId = -1;
     VorxManager *m_vorxManager = nullptr; // process-wide
@@ -157,6 +198,23 @@ private:
     QString m_pendingId;
     bool m_pendingRecord = false;
     QPointer<QMenu> m_menu;
+
+    // Transcript state (see RecordingViewTranscript.cpp). m_transcript keeps the manager's
+    // paragraphs alive while the page shows them.
+    std::shared_ptr<const TranscriptParagraphs> m_transcript;
+    QMap<int, int> m_prefixLengths;
+    QSet<int> m_inProgressParagraphs;
+    int m_micInProgressParagraph = -1;
+    int m_speakerInProgressParagraph = -1;
+    int m_lastScrollMax = 0;
+    bool m_labelPressed = false;
+    int m_selectedParagraph = -1;
+    int m_selectionStart = 0;
+    int m_selectionEnd = -1;
+    QString m_selectedText;
+    // The rows' labels by paragraph index; the rows own them.
+    QList<QPointer<RecordingLabel>> m_topLabels;
+    QList<QPointer<RecordingLabel>> m_bottomLabels;
 
     // All children of the page.
     QHBoxLayout *m_pageLayout = nullptr;

@@ -63,11 +63,6 @@ void RecordingView::onRecordStart(QString id)
     updateMuteButton();
 }
 
-void RecordingView::onRecordResult(QList<SentenceEntity *> sentences)
-{
-    Q_UNUSED(sentences)
-}
-
 void RecordingView::onRecordAudio(bool mic, QByteArray data)
 {
     if (!m_painter)
@@ -129,6 +124,10 @@ void RecordingView::onRecordEnd(QString id, bool record)
 {
     if (m_vorxManager->vorxModel()->recordStatus() == EquipmentNamespace::RS_INTERRUPT) {
         clearListWidget(m_list);
+        m_topLabels.clear();
+        m_bottomLabels.clear();
+        m_prefixLengths.clear();
+        m_inProgressParagraphs.clear();
         m_painter->clearAllData();
         return;
     }

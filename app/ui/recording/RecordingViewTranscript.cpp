@@ -1,0 +1,452 @@
+#include "ui/recording/RecordingView.h"
+
+#include "core/session/UserManager.h"
+#include "core/types/MarkIndex.h"
+#include "recording/RecordManager.h"
+#include "store/entity/ValueRange.h"
+#include "ui/MarkMenu.h"
+#include "ui/Toast.h"
+#include "ui/WheelListWidget.h"
+#include "ui/recording/RecordingLabel.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCursor>
+#include <QDateTime>
+#include <QListWidgetItem>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+// Process-wide, from one page to the next.
+bool s_recordingViewVisibleKnown = false;
+bool s_recordingViewVisibleAtLastUpdate = false;
+int s_recordingViewResumeIndex = 0;
+qint64 s_recordingViewLastResizeMs = 0;
+
+constexpr int kRecordingViewLastRows = 5;
+constexpr int kRecordingViewResizeGapMs = 100;
+constexpr int kRecordingViewLabelMinWidth = 692;
+
+const char *const kRecordingViewTopStyle = "background: rgba(0, 0, 0, 0);color: #111111;selection-color: "
+                                           "#111111;selection-background-color: #DDDDDD;";
+const char *const kRecordingViewBottomStyle = "background: rgba(0, 0, 0, 0);color: #555555;";
+
+QList<ValueRange> recordingViewRanges(const QList<MarkIndex> &marks)
+{
+    QList<ValueRange> ranges;
+    for (const MarkIndex &m : marks)
+        ranges << ValueRange(m.begin, m.end);
+    return ranges;
+}
+
+QList<MarkIndex> recordingViewMarks(const QList<ValueRange> &ranges)
+{
+    QList<MarkIndex> marks;
+    for (const ValueRange &r : ranges)
+        if (r.isValid())
+            marks << MarkIndex(int(r.start()), int(r.end()));
+    return marks;
+}
+
+// Fits a label to the width; its height.
+int recordingViewFit(QLabel *label, int width)
+{
+    label->setWordWrap(false);
+    label->setFixedWidth(width);
+    label->setWordWrap(true);
+    const int h = label->heightForWidth(width);
+    if (label->height() != h)
+        label->setMaximumHeight(h);
+    label->adjustSize();
+    return label->height();
+}
+
+} // namespace
+
+int RecordingView::resumeIndex()
+{
+    return s_recordingViewResumeIndex;
+}
+
+void RecordingView::setLanguageFont(QLabel *label, const QString &code)
+{
+    if (!label)
+        return;
+    QFont font = label->font();
+    if (code == QLatin1String("th"))
+        font.setFamily(QStringLiteral("MiSans Thai Normal"));
+    else if (code == QLatin1String("ar"))
+        font.setFamily(QStringLiteral("MiSans Arabic Normal"));
+    else if (code == QLatin1String("en"))
+        font.setFamily(QStringLiteral("MiSans Latin Normal"));
+    else if (code == QLatin1String("ja"))
+        font.setFamily(QStringLiteral("MiSans Normal"));
+    label->setFont(font);
+}
+
+QString RecordingView::speakerLabel(const TranscriptParagraph &paragraph) const
+{
+    if (paragraph.isEmpty())
+        return QString();
+    const SentenceEntity *first = paragraph.first();
+    RecordManager *manager = RecordManager::instance();
+    const bool roleAuto = manager->roleAuto();
+    const QString named = first->ROLENAME.isEmpty() ? tr("Speaker 1:") : first->ROLENAME + tr(":");
+    switch (manager->recordType()) {
+    case 0:
+        if (first->SOURCE == QLatin1String("mic"))
+            return UserManager::instance()->selfSpeakerName();
+        return roleAuto ? named : tr("Counterpart:");
+    case 1:
+    case 3:
+        return roleAuto ? named : QString();
+    default:
+        return QString();
+    }
+}
+
+QString RecordingView::getParagraphText(int index, const TranscriptParagraph &paragraph, QString *translation)
+{
+    RecordManager *manager = RecordManager::instance();
+    const QString micId = manager->micSentenceInProgress();
+    const QString speakerId = manager->speakerSentenceInProgress();
+    // Every outside text is escaped: the label shows it literally, one character for one.
+    const QString label = speakerLabel(paragraph);
+    QString text = QStringLiteral("<span style='color:#555555;'>") + label.toHtmlEscaped() + QStringLiteral("</span>");
+    m_prefixLengths.insert(index, label.size());
+    bool inProgress = false;
+    for (const SentenceEntity *sentence : paragraph) {
+        const QString &content = sentence->CONTENT;
+        const bool mic = !micId.isEmpty() && sentence->SENTENCEID == micId;
+        const bool speaker = !speakerId.isEmpty() && sentence->SENTENCEID == speakerId;
+        if (mic || speaker) {
+            text += QStringLiteral("<span style='color:#086DE6;font-weight: 500;font-size: 15px;line-height: 24px;'>") +
+                    content.toHtmlEscaped() + QStringLiteral("</span>");
+            inProgress = true;
+            if (mic)
+                m_micInProgressParagraph = index;
+            else
+                m_speakerInProgressParagraph = index;
+        } else if (sentence->marks.isEmpty()) {
+            text += content.toHtmlEscaped();
+        } else {
+            int q = 0;
+            for (const MarkIndex &m : sentence->marks) {
+                const int begin = qBound(0, m.begin, content.size());
+                const int end = qBound(-1, m.end, content.size() - 1);
+                if (begin > q)
+                    text += content.mid(q, begin - q).toHtmlEscaped();
+                if (end >= begin)
+                    text += QStringLiteral("<span style='color:#FF5924;'>") +
+                            content.mid(begin, end - begin + 1).toHtmlEscaped() + QStringLiteral("</span>");
+                q = qMax(q, end + 1);
+            }
+            if (q < content.size())
+                text += content.mid(q).toHtmlEscaped();
+        }
+        if (translation)
+            *translation += sentence->TRANSLATION;
+    }
+    if (inProgress)
+        m_inProgressParagraphs.insert(index);
+    else
+        m_inProgressParagraphs.remove(index);
+    return text;
+}
+
+QWidget *RecordingView::createParagraphWidget(int index, const TranscriptParagraph &paragraph, QListWidgetItem *item)
+{
+    auto *row = new QWidget;
+    row->setObjectName(QString::number(index));
+    row->setStyleSheet(QStringLiteral("QWidget{background: rgba(0, 0, 0, 0);}"));
+    auto *layout = new QVBoxLayout(row);
+    layout->setSpacing(0);
+    layout->setContentsMargins(8, 4, 8, 12);
+
+    QString translation;
+    const QString text = getParagraphText(index, paragraph, &translation);
+
+    auto *top = new RecordingLabel(row);
+    top->setObjectName(QStringLiteral("top_%1").arg(index));
+    top->setParagraphIndex(index);
+    top->setMinimumWidth(kRecordingViewLabelMinWidth);
+    top->setMargin(0);
+    top->setTextFormat(Qt::RichText);
+    top->setText(text);
+    top->setWordWrap(true);
+    top->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    top->setContextMenuPolicy(Qt::PreventContextMenu);
+    top->setProperty("class", QStringLiteral("t_15"));
+    top->setStyleSheet(QLatin1String(kRecordingViewTopStyle));
+    top->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    connect(top, &RecordingLabel::sg_selection, this, &RecordingView::onSelection);
+    connect(top, &RecordingLabel::sg_press, this, &RecordingView::onLabelPress);
+    connect(top, &RecordingLabel::sg_release, this, &RecordingView::onLabelRelease);
+    layout->addWidget(top);
+
+    // Translations are shown as plain text.
+    auto *bottom = new RecordingLabel(row);
+    bottom->setObjectName(QStringLiteral("bottom_%1").arg(index));
+    bottom->setMinimumWidth(kRecordingViewLabelMinWidth);
+    bottom->setContentsMargins(0, 4, 0, 0);
+    bottom->setTextFormat(Qt::PlainText);
+    bottom->setText(translation);
+    bottom->setProperty("class", QStringLiteral("t_13"));
+    bottom->setWordWrap(true);
+    bottom->setStyleSheet(QLatin1String(kRecordingViewBottomStyle));
+    bottom->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    bottom->setVisible(!translation.isEmpty());
+    layout->addWidget(bottom);
+
+    m_topLabels.append(top);
+    m_bottomLabels.append(bottom);
+    item->setSizeHint(row->sizeHint());
+    return row;
+}
+
+void RecordingView::onRecordResult(QList<SentenceEntity *> sentences)
+{
+    Q_UNUSED(sentences)
+    if (!m_list)
+        return;
+    std::shared_ptr<const TranscriptParagraphs> paragraphs = RecordManager::instance()->paragraphs();
+    if (!paragraphs)
+        return;
+    m_transcript = paragraphs;
+    const int count = m_list->count();
+    const int end = paragraphs->size();
+
+    // Only the rows that can still change: those in progress at their last rendering and the last five.
+    QList<int> touched;
+    for (int j : qAsConst(m_inProgressParagraphs))
+        if (j < end - kRecordingViewLastRows)
+            touched << j;
+    std::sort(touched.begin(), touched.end());
+    for (int j = qMax(0, end - kRecordingViewLastRows); j < end; ++j)
+        touched << j;
+    for (int j : qAsConst(touched)) {
+        if (j >= end)
+            continue;
+        const TranscriptParagraph &paragraph = paragraphs->at(j);
+        QString translation;
+        const QString text = getParagraphText(j, paragraph, &translation);
+        if (j >= count)
+            continue;
+        if (RecordingLabel *top = m_topLabels.value(j)) {
+            if (!paragraph.isEmpty())
+                setLanguageFont(top, paragraph.last()->SRCLANGUAGE);
+            top->setText(text);
+        }
+        if (RecordingLabel *bottom = m_bottomLabels.value(j)) {
+            if (!translation.isEmpty()) {
+                if (!paragraph.isEmpty())
+                    setLanguageFont(bottom, paragraph.last()->TARLANGUAGE);
+                bottom->setText(translation);
+                bottom->show();
+            } else {
+                bottom->hide();
+            }
+        }
+    }
+
+    for (int i = count; i < end; ++i) {
+        auto *item = new QListWidgetItem(m_list);
+        QWidget *row = createParagraphWidget(i, paragraphs->at(i), item);
+        m_list->addItem(item);
+        m_list->setItemWidget(item, row);
+    }
+
+    if (!s_recordingViewVisibleKnown) {
+        s_recordingViewVisibleKnown = true;
+        s_recordingViewVisibleAtLastUpdate = isVisible();
+    }
+    if (isVisible()) {
+        int first = end <= kRecordingViewLastRows ? 0 : end - kRecordingViewLastRows;
+        if (!s_recordingViewVisibleAtLastUpdate) {
+            first = qMin(s_recordingViewResumeIndex, first);
+            s_recordingViewVisibleAtLastUpdate = true;
+        }
+        resizeParagraphs(m_list->width() - 16, qMax(0, first), end);
+    } else {
+        if (s_recordingViewVisibleAtLastUpdate)
+            s_recordingViewResumeIndex = qMax(0, end - 1);
+        s_recordingViewVisibleAtLastUpdate = false;
+    }
+}
+
+void RecordingView::resizeParagraphs(int width, int first, int end)
+{
+    end = qMin(end, m_list->count());
+    for (int b = first; b < end; ++b) {
+        RecordingLabel *top = m_topLabels.value(b);
+        if (!top)
+            continue;
+        int height = recordingViewFit(top, width);
+        RecordingLabel *bottom = m_bottomLabels.value(b);
+        if (bottom && !bottom->isHidden())
+            height += recordingViewFit(bottom, width);
+        if (QWidget *row = top->parentWidget())
+            row->adjustSize();
+        m_list->item(b)->setSizeHint(QSize(width, height + 16));
+    }
+}
+
+void RecordingView::onTranscriptResize(QResizeEvent *event)
+{
+    if (!event || event->size() == event->oldSize() || !m_root)
+        return;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (now - s_recordingViewLastResizeMs < kRecordingViewResizeGapMs)
+        return;
+    s_recordingViewLastResizeMs = now;
+    RecordManager *manager = RecordManager::instance();
+    disconnect(manager, &RecordManager::recordResult, this, &RecordingView::onRecordResult);
+    resizeParagraphs(m_root->width() - 48, 0, m_list->count());
+    connect(manager, &RecordManager::recordResult, this, &RecordingView::onRecordResult);
+}
+
+void RecordingView::autoScroll()
+{
+    if (!m_list)
+        return;
+    QScrollBar *bar = m_list->verticalScrollBar();
+    if (QDateTime::currentSecsSinceEpoch() - m_lastWheelTime < m_autoScrollDelay || m_labelPressed)
+        return;
+    if (bar->maximum() == m_lastScrollMax)
+        return;
+    m_lastScrollMax = bar->maximum();
+    m_list->scrollToBottom();
+}
+
+bool RecordingView::isInProgressParagraph(int index) const
+{
+    return index == m_micInProgressParagraph || index == m_speakerInProgressParagraph;
+}
+
+void RecordingView::onLabelPress()
+{
+    m_labelPressed = true;
+}
+
+void RecordingView::onLabelRelease(bool selection)
+{
+    if (!selection)
+        m_labelPressed = false;
+}
+
+void RecordingView::onSelection(int index, int start, int end, QString selection)
+{
+    if (isInProgressParagraph(index)) {
+        m_labelPressed = false;
+        return;
+    }
+    if (m_menu || !m_transcript || index < 0 || index >= m_transcript->size())
+        return;
+    const int prefix = m_prefixLengths.value(index, 0);
+    m_selectedParagraph = index;
+    m_selectionStart = start - prefix;
+    m_selectionEnd = end - prefix;
+    m_selectedText = selection;
+
+    int touched = 0;
+    int covered = 0;
+    int v = 0;
+    for (const SentenceEntity *sentence : m_transcript->at(index)) {
+        const int length = sentence->CONTENT.size();
+        const int lo = qMax(v, m_selectionStart);
+        const int hi = qMin(v + length - 1, m_selectionEnd);
+        if (lo <= hi) {
+            ++touched;
+            const ValueRange part(lo, hi);
+            for (const MarkIndex &m : sentence->marks)
+                if (ValueRange(v + m.begin, v + m.end).isWithin(part))
+                    ++covered;
+        }
+        v += length;
+    }
+
+    auto *menu = new MarkMenu(touched != covered, true, this);
+    menu->setObjectName(QStringLiteral("mark"));
+    menu->setStyleSheet(QStringLiteral("background: rgba(0, 0, 0, 0);"));
+    menu->setAttribute(Qt::WA_TranslucentBackground);
+    connect(menu, &MarkMenu::sg_markClick, this, &RecordingView::onMarkClick);
+    connect(menu, &MarkMenu::sg_noMarkClick, this, &RecordingView::onNoMarkClick);
+    connect(menu, &MarkMenu::sg_copyClick, this, &RecordingView::onCopyClick);
+    connect(menu, &QMenu::aboutToHide, this, &RecordingView::onMenuHide);
+    // The bar closes nothing itself: a chosen entry is done with it.
+    for (auto signal : {&MarkMenu::sg_markClick, &MarkMenu::sg_noMarkClick, &MarkMenu::sg_copyClick})
+        connect(menu, signal, menu, &QWidget::close);
+    m_menu = menu;
+    menu->move(QCursor::pos());
+    menu->exec();
+    delete m_menu.data(); // closed menus delete themselves later; a hidden one is freed here
+    runPendingEnd();
+}
+
+void RecordingView::runPendingEnd()
+{
+    if (!m_endPending)
+        return;
+    m_endPending = false;
+    endPage(m_pendingId, m_pendingRecord);
+}
+
+void RecordingView::onMarkClick()
+{
+    mark(true);
+}
+
+void RecordingView::onNoMarkClick()
+{
+    mark(false);
+}
+
+void RecordingView::mark(bool set)
+{
+    if (isInProgressParagraph(m_selectedParagraph) || !m_transcript || m_selectedParagraph < 0 ||
+        m_selectedParagraph >= m_transcript->size())
+        return;
+    RecordManager *manager = RecordManager::instance();
+    const TranscriptParagraph &paragraph = m_transcript->at(m_selectedParagraph);
+    int v = 0;
+    for (SentenceEntity *sentence : paragraph) {
+        const int length = sentence->CONTENT.size();
+        const int lo = qMax(v, m_selectionStart);
+        const int hi = qMin(v + length - 1, m_selectionEnd);
+        const int offset = v;
+        v += length;
+        if (lo > hi)
+            continue;
+        const ValueRange part(lo - offset, hi - offset);
+        const QList<ValueRange> marks = recordingViewRanges(sentence->marks);
+        if (set) {
+            sentence->marks = recordingViewMarks(part.united(marks));
+        } else {
+            if (marks.isEmpty())
+                continue;
+            sentence->marks = recordingViewMarks(part.cutFromEach(marks));
+        }
+        // Through the recording's writer, after any earlier state of the row still waiting there.
+        manager->updateMarks(*sentence);
+    }
+    if (RecordingLabel *top = m_topLabels.value(m_selectedParagraph))
+        top->setText(getParagraphText(m_selectedParagraph, paragraph, nullptr));
+}
+
+void RecordingView::onCopyClick()
+{
+    QApplication::clipboard()->setText(m_selectedText, QClipboard::Clipboard);
+    Toast::instance()->show(1, tr("Copied"));
+}
+
+void RecordingView::onMenuHide()
+{
+    if (RecordingLabel *top = m_topLabels.value(m_selectedParagraph))
+        top->setSelection(0, 0);
+    m_labelPressed = false;
+}
