@@ -242,6 +242,12 @@ void FeedbackLogSender::sendReport(const QString &zipPath, const QString &conten
             self->finish(zipPath, ok);
         else if (!zipPath.isEmpty())
             QFile::remove(zipPath);
+    }, [self, zipPath](QString) {
+        // the shared handling logged it and showed the network toast; the logs stay
+        if (self && !zipPath.isEmpty())
+            self->finish(zipPath, false);
+        else if (!zipPath.isEmpty())
+            QFile::remove(zipPath);
     });
 }
 

@@ -3,6 +3,7 @@
 
 #include "account/UserAccount.h"
 #include "core/log/LogLine.h"
+#include "core/toast/ToastSink.h"
 #include "core/paths/CloudUrlPolicy.h"
 #include "core/paths/SystemConfig.h"
 #include "core/session/UserManager.h"
@@ -197,13 +198,17 @@ private slots:
         m_host->resize(1000, 760);
         m_host->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_host.get()));
-        Toast::instance(m_host.get());
+        ToastSink::install(Toast::instance(m_host.get()));
         Toast::instance()->show(0, QString::fromLatin1(kFeedbackTestNoToast));
         m_view = new SettingView(m_host.get());
         m_view->setGeometry(m_host->rect());
         m_view->show();
     }
-    void cleanup() { m_host.reset(); }
+    void cleanup()
+    {
+        ToastSink::install(nullptr);
+        m_host.reset();
+    }
 
     void reportWithLogsUploadsTheZipAndDeletesWhatItHeld()
     {
@@ -266,20 +271,22 @@ private slots:
     {
         QTest::addColumn<bool>("grant");
         QTest::addColumn<int>("storeMode");
-        QTest::addColumn<bool>("reportOk");
+        QTest::addColumn<int>("report"); // 0 accepted, 1 refused, 2 HTTP 500
         QTest::addColumn<QString>("toast");
         QTest::addColumn<int>("reports");
         const int store = int(FakeObjectStore::Mode::Store);
-        QTest::newRow("permission refused") << false << store << true << "none" << 0;
-        QTest::newRow("store refuses") << true << int(FakeObjectStore::Mode::Refuse) << true << "red Sent fail" << 0;
+        QTest::newRow("permission refused") << false << store << 0 << "none" << 0;
+        QTest::newRow("store refuses") << true << int(FakeObjectStore::Mode::Refuse) << 0 << "red Sent fail" << 0;
         QTest::newRow("report refused") << true << store
-<< false << "red Sent fail" << 1;
+<< 1 << "red Sent fail" << 1;
+        QTest::newRow("report lost in transport")
+                << true << store << 2 << "red Network error, please check your connection" << 1;
     }
     void failedStepsKeepEveryLog()
     {
         QFETCH(bool, grant);
         QFETCH(int, storeMode);
-        QFETCH(bool, reportOk);
+        QFETCH(int, report);
         QFETCH(QString, toast);
         QFETCH(int, reports);
         if (grant)
@@ -287,8 +294,9 @@ private slots:
         else
             m_cloud.reply(kFeedbackTestPermission, CloudReply::envelope(QStringLiteral("010500"), {}, QStringLiteral("no")));
         m_store.setMode(FakeObjectStore::Mode(storeMode));
-        m_cloud.reply(kFeedbackTestReport, reportOk ? CloudReply::envelope(QStringLiteral("000000"))
-                                                    : CloudReply::envelope(QStringLiteral("010500"), {}, QStringLiteral("no")));
+        m_cloud.reply(kFeedbackTestReport, report == 0   ? CloudReply::envelope(QStringLiteral("000000"))
+                                           : report == 1 ? CloudReply::envelope(QStringLiteral("010500"), {}, QStringLiteral("no"))
+                                                         : CloudReply::httpStatus(500));
         const QStringList files = logFiles();
         sendFromThePage(true);
         QTRY_VERIFY_WITH_TIMEOUT(zipsLeft().isEmpty(), 20000);
