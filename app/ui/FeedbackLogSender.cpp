@@ -115,6 +115,15 @@ void FeedbackLogSender::onSendLog(bool log, const QString &content, const QStrin
         return;
     }
     const QString logFolder = SystemConfig::logPath();
+    // The top-level files to delete after success, listed before zipping so that a file
+    // that appears meanwhile is never deleted unsent; never the appender's own file.
+    const QString current = feedbackCanonical(xlog::Appender::global().currentFilePath());
+    QStringList zipped;
+    for (const QFileInfo &entry : QDir(logFolder).entryInfoList(QDir::Files | QDir::Hidden)) {
+        if (entry.isSymLink() || !entry.isReadable() || feedbackCanonical(entry.filePath()) == current)
+            continue;
+        zipped << entry.filePath();
+    }
     {
         QFile file(zipPath);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
@@ -134,14 +143,6 @@ void FeedbackLogSender::onSendLog(bool log, const QString &content, const QStrin
         }
     }
 
-    // The top-level files that went into the zip, but never the appender's own file.
-    const QString current = feedbackCanonical(xlog::Appender::global().currentFilePath());
-    QStringList zipped;
-    for (const QFileInfo &entry : QDir(logFolder).entryInfoList(QDir::Files | QDir::Hidden)) {
-        if (entry.isSymLink() || feedbackCanonical(entry.filePath()) == current)
-            continue;
-        zipped << entry.filePath();
-    }
     m_zippedLogs.insert(zipPath, zipped);
     filePermissionApply(zipPath, content, contact);
 }
