@@ -138,7 +138,9 @@ QWidget *ModifyStack0Binding::makeInputRow(const QString &objectName, const QStr
 {
     auto *row = new ClickWidget(this);
     row->setObjectName(objectName);
-    row->setFixedSize(376, 40);
+    // at most 376 wide: beside the country picker the phone row takes what the page leaves
+    row->setFixedHeight(40);
+    row->setMaximumWidth(376);
     row->setStyleSheet(QString::fromLatin1(kStack0BindingRow).arg(objectName));
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(12, 0, 8, 0);
