@@ -116,6 +116,11 @@ void userFeedbackV2(const QJsonObject &body, BytesCallback callback)
     biz("/user/feedback/v2", body, std::move(callback));
 }
 
+void userFeedbackV2(const QJsonObject &body, BytesCallback callback, ErrorTextCallback error)
+{
+    bizWithError("/user/feedback/v2", body, std::move(callback), std::move(error));
+}
+
 void userForgetPassword(const QJsonObject &body, BytesCallback callback, bool useUserHost)
 {
     prefixed("/user/forget/password", body, std::move(callback), useUserHost);

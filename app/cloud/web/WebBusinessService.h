@@ -30,6 +30,8 @@ void baseConfigLinkUrl(BytesCallback callback);
 void userDeleteCheck(const QJsonObject &body, BytesCallback callback);
 void baseConfigPullEngine(const QJsonObject &body, BytesCallback callback);
 void userFeedbackV2(const QJsonObject &body, BytesCallback callback);
+// The same; error is called after the shared handling of a network error.
+void userFeedbackV2(const QJsonObject &body, BytesCallback callback, ErrorTextCallback error);
 void userForgetPassword(const QJsonObject &body, BytesCallback callback, bool useUserHost);
 // The same; error is called after the shared handling of a network error.
 void userForgetPassword(const QJsonObject &body, BytesCallback callback, bool useUserHost, ErrorTextCallback error);

@@ -6,6 +6,10 @@
 #include "ui/setting/ModifyStack0Binding.h"
 
 #include <QBoxLayout>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QStackedWidget>
 
@@ -54,16 +58,23 @@ void ModifyPhoneEmailDialog::initData(QString account, int type)
     m_stack1VerifyOld->m_account = account;
     m_stack1Verify->m_account = account;
     if (type == 0 || type == 5) {
-        if (type == 0)
+        if (type == 0) {
+            onGetCommonlyCountries(QJsonValue());
             m_stack1VerifyOld->m_titleLabel->setText(tr("Modify phone"));
-        else
+        }
+        if (type == 5)
             m_stack1VerifyOld->m_titleLabel->setText(tr("Modify Email"));
         m_stack1Verify->on_verityCodeSend(type == 0);
         m_stack1VerifyOld->on_verityCodeSend(type == 0);
     }
     m_stack1Verify->m_backWidget->show();
     m_stack1VerifyOld->m_backWidget->hide();
-    if (account.isEmpty()) {
+    if (!account.isEmpty()) {
+        const QString sentTo = tr("Verification code has been sent to") + QLatin1Char(' ') + displayAccount(account, type);
+        for (Stack1Verify *page : {m_stack1Verify, m_stack1VerifyOld})
+            if (auto *tip = page->findChild<QLabel *>(QStringLiteral("tipLabel")))
+                tip->setText(sentTo);
+    } else {
         m_stack0Binding->setBackVisible(false);
         m_stack1VerifyOld->m_titleLabel->setText(tr("Please enter the verification code"));
         m_stack1Verify->m_titleLabel->setText(tr("Please enter the verification code"));
@@ -87,6 +98,28 @@ void ModifyPhoneEmailDialog::getView()
     m_stack1VerifyOld->clearCode();
     m_stack1Verify->clearCode();
     m_stack0Binding->clearInput();
+}
+
+QString ModifyPhoneEmailDialog::displayAccount(const QString &account, int type)
+{
+    if (type != 0 || account.size() < 5 || !account.startsWith(QLatin1Char('+')))
+        return account;
+    QString code = account.mid(1, 4);
+    while (code.size() > 1 && code.startsWith(QLatin1Char('0')))
+        code.remove(0, 1);
+    return QLatin1Char('+') + code + QLatin1Char(' ') + account.mid(5);
+}
+
+void ModifyPhoneEmailDialog::onGetCommonlyCountries(QJsonValue commonly)
+{
+    QJsonArray given = commonly.isArray() ? commonly.toArray() : QJsonArray();
+    QFile file(QStringLiteral(":/json/Resources/json/CountryCode.json"));
+    QJsonObject resource;
+    if (file.open(QIODevice::ReadOnly))
+        resource = QJsonDocument::fromJson(file.readAll()).object();
+    if (given.isEmpty())
+        given = resource.value(QLatin1String("commonlyArray")).toArray();
+    m_stack0Binding->setCountryLists(given, resource.value(QLatin1String("allArray")).toArray());
 }
 
 void ModifyPhoneEmailDialog::closePop()

@@ -2,6 +2,8 @@
 
 #include "ui/BasePopupDialog.h"
 
+#include <QJsonValue>
+
 class ModifyStack0Binding;
 class QStackedWidget;
 class Stack1Verify;
@@ -24,6 +26,11 @@ public:
     void stackChange(int page);
     // Empties both code pages and the new address.
     void getView() override;
+    // Hands the commonly used countries (the resource's when none are given) and all
+    // countries of the resource to the new-address page.
+    void onGetCommonlyCountries(QJsonValue commonly);
+    // The account as shown to the user: the address, or "+<code> <number>" for a phone.
+    static QString displayAccount(const QString &account, int type);
 
     Stack1Verify *m_stack1VerifyOld = nullptr;
     ModifyStack0Binding *m_stack0Binding = nullptr;

@@ -13,9 +13,11 @@
 #include "ui/BasePopDialog.h"
 #include "ui/ClickLabel.h"
 #include "ui/ClickWidget.h"
+#include "ui/FeedbackLogSender.h"
 #include "ui/NormalComboxListMenu.h"
 #include "ui/PlayTipDialog.h"
 #include "ui/ProgramRestart.h"
+#include "ui/TechSupportDialog.h"
 #include "ui/ThinScrollBar.h"
 #include "ui/Toast.h"
 #include "ui/setting/AccountManagementDialog.h"
@@ -118,6 +120,12 @@ SettingView::SettingView(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("setting"));
     buildLayout();
+
+    m_feedback = new FeedbackLogSender(this);
+    connect(m_feedback, &FeedbackLogSender::sg_uploadFileAsyncEnd, this,
+            [this](QString err, QString content, QString contact, OSSPermissionApplyBean bean, QString) {
+                emit sg_uploadFileAsyncEnd(err, content, contact, bean);
+            });
 
     m_accountDialog = new AccountManagementDialog(this);
     AccountManagementDialog *d = m_accountDialog;
@@ -369,6 +377,11 @@ void SettingView::buildLayout()
     auto *contact = settingViewSmallButton(tr("Contact us"), rootWidget);
     m_advancedButton = settingViewSmallButton(tr("Advanced settings"), rootWidget);
     supportRow->addWidget(contact);
+    connect(contact, &QPushButton::clicked, this, [this] {
+        auto *dialog = new TechSupportDialog(this);
+        connect(dialog, &TechSupportDialog::sg_sendLog, this, &SettingView::onSendLog);
+        dialog->showPop();
+    });
     supportRow->addSpacing(16);
     supportRow->addWidget(m_advancedButton);
     supportRow->addStretch();
@@ -762,4 +775,24 @@ void SettingView::onUpdateEmail(bool succ, QString desc)
 void SettingView::onDeleteChecked(bool succ, QString text)
 {
     m_accountDialog->onDeleteChecked(succ, text);
+}
+
+void SettingView::onSendLog(bool log, QString content, QString contact)
+{
+    m_feedback->onSendLog(log, content, contact);
+}
+
+void SettingView::filePermissionApply(QString filepath, QString content, QString contact)
+{
+    m_feedback->filePermissionApply(filepath, content, contact);
+}
+
+void SettingView::uploadFileAsync(QString filepath, OSSPermissionApplyBean bean, QString content, QString contact)
+{
+    m_feedback->uploadFileAsync(filepath, bean, content, contact);
+}
+
+void SettingView::feedback(QString content, QString contact, QString bucket, QString key, QString endp)
+{
+    m_feedback->feedback(content, contact, bucket, key, endp);
 }

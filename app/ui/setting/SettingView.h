@@ -1,11 +1,13 @@
 #pragma once
 
+#include "cloud/entity/sync/OSSPermissionApplyBean.h"
 #include "ui/IScreenViews.h"
 
 #include <QPointer>
 #include <QWidget>
 
 class AccountManagementDialog;
+class FeedbackLogSender;
 class ClickLabel;
 class ClickWidget;
 class DisplayScaleEntity;
@@ -66,6 +68,8 @@ signals:
     void updateEmail(QString phone, QString code, QString oldCode) override;
     void deleteChecked(QString passWord) override;
     void sg_deliverDataToRecord(QString from, QString data);
+    // A log upload ended (relayed from the report sender).
+    void sg_uploadFileAsyncEnd(QString err, QString content, QString contact, OSSPermissionApplyBean bean);
 
 public slots:
     // Asks to confirm the sign-out; a confirmation signs out.
@@ -90,6 +94,13 @@ public slots:
     // The same as on_LoginOut_clicked.
     void confirmLoginOut();
 
+    // The problem report of the support dialog, with or without the logs.
+    void onSendLog(bool log, QString content, QString contact);
+    void filePermissionApply(QString filepath, QString content, QString contact);
+    void uploadFileAsync(QString filepath, OSSPermissionApplyBean bean, QString content, QString contact);
+    void feedback(QString content, QString contact, QString bucket = QString(), QString key = QString(),
+                  QString endp = QString());
+
 public:
     AccountManagementDialog *accountDialog() const { return m_accountDialog; }
 
@@ -108,6 +119,7 @@ private:
     void clearOptionLists();
 
     AccountManagementDialog *m_accountDialog = nullptr;
+    FeedbackLogSender *m_feedback = nullptr;
     QLabel *m_accountLabel = nullptr;
     QCheckBox *m_asrBox = nullptr;
     QCheckBox *m_speakerBox = nullptr;

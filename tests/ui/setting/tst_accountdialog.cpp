@@ -443,10 +443,11 @@ private slots:
         ModifyPhoneEmailDialog *d = addressDialog(phone);
         QVERIFY(d->isVisible());
         QCOMPARE(currentPage(d), 1);
-        QCOMPARE(m_cloud.requestCount(), m_cloud.requests(QStringLiteral("clientbizservice/user/info")).size());
+        // besides the user information only the new-phone page's IP-location lookup went out
+        QCOMPARE(m_cloud.requestCount(), m_cloud.requests(QStringLiteral("clientbizservice/user/info")).size()
+                                                 + m_cloud.requests(QStringLiteral("clientbizservice/user/other/ipLocation")).size());
         if (phone) {
-            auto *callingCode = d->m_stack0Binding->findChild<QLineEdit *>(QStringLiteral("callingCode"));
-            callingCode->setText(QStringLiteral("49"));
+            d->m_stack0Binding->on_showCountryListItemSelected(QIcon(), QStringLiteral("DE +49"));
             QTest::keyClicks(d->m_stack0Binding->findChild<QLineEdit *>(QStringLiteral("phoneEdit")),
                              QStringLiteral("15112345678"));
         } else {
@@ -488,6 +489,10 @@ private slots:
         });
         answer(QStringLiteral("clientbizservice/user/check/register"), {{"exist", false}});
         answer(QStringLiteral("clientbizservice/user/update/mobile"), {}, QStringLiteral("Phone changed"));
+        // the new-phone page takes its calling code from the IP location
+        m_cloud.reply(QStringLiteral("clientbizservice/user/other/ipLocation"),
+                      CloudReply::json(QJsonObject{{"error_code", kAccountOk}, {"result", QJsonObject{{"code", 86}}}}),
+                      TestCloud::Route::Raw);
 
         QTest::mouseClick(button("phoneButton"), Qt::LeftButton);
         QCOMPARE(sent(QStringLiteral("clientbizservice/sms/code")), (QJsonObject{{"caller", "+008613800000000"}, {"type", 3}}));
@@ -496,6 +501,7 @@ private slots:
         QVERIFY(d->m_stack1VerifyOld->findChild<QLabel *>(QStringLiteral("tipLabel"))->text().contains("+86 13800000000"));
         typeCode(d->m_stack1VerifyOld, QStringLiteral("314159"));
         QTRY_COMPARE(currentPage(d), 1);
+        QTRY_COMPARE(d->m_stack0Binding->m_localCode, QStringLiteral("86"));
         QTest::keyClicks(d->m_stack0Binding->findChild<QLineEdit *>(QStringLiteral("phoneEdit")),
                          QStringLiteral("13900000000"));
         QTest::mouseClick(d->m_stack0Binding->findChild<QPushButton *>(QStringLiteral("phone-submit")), Qt::LeftButton);
