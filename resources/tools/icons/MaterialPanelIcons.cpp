@@ -1,0 +1,137 @@
+// The library page's floating buttons and the record AI panel's tab chips.
+
+#include "../IconKit.h"
+
+using namespace iconkit;
+
+namespace {
+
+// Lines of a page, the summary glyph.
+void drawMaterialPanelSummary(QPainter &p, const QRectF &a, const QColor &c)
+{
+    p.setPen(stroke(c, 1.4));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(a.adjusted(2, 1.5, -2, -1.5), 2, 2);
+    for (int i = 0; i < 3; ++i) {
+        const qreal y = a.top() + 5 + i * 3;
+        p.drawLine(QPointF(a.left() + 5, y), QPointF(a.right() - (i == 2 ? 7 : 5), y));
+    }
+}
+
+// A ticked box and a line, the to-do glyph.
+void drawMaterialPanelTodo(QPainter &p, const QRectF &a, const QColor &c)
+{
+    p.setPen(stroke(c, 1.4));
+    p.setBrush(Qt::NoBrush);
+    for (int i = 0; i < 2; ++i) {
+        const QRectF box(a.left() + 2, a.top() + 3 + i * 6, 4, 4);
+        p.drawRect(box);
+        p.drawLine(QPointF(box.right() + 3, box.center().y()), QPointF(a.right() - 2, box.center().y()));
+    }
+}
+
+// A round button with a glyph in it.
+void drawMaterialPanelButton(QPainter &p, const QRectF &a, const QColor &fill)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    p.drawEllipse(a.adjusted(1, 1, -1, -1));
+}
+
+void drawMaterialPanelPencil(QPainter &p, const QRectF &a, bool out)
+{
+    p.setPen(stroke(kWhite, 2));
+    const QPointF c = a.center();
+    p.drawLine(c + QPointF(-7, 7), c + QPointF(6, -6));
+    p.drawLine(c + QPointF(-7, 7), c + QPointF(-8, 8));
+    if (out)
+        p.drawLine(c + QPointF(-8, -8), c + QPointF(8, 8));
+}
+
+void drawMaterialPanelDisk(QPainter &p, const QRectF &a)
+{
+    p.setPen(stroke(kWhite, 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRectF(a.center() - QPointF(8, 8), QSizeF(16, 16)));
+    p.drawLine(a.center() + QPointF(-4, -8), a.center() + QPointF(-4, -3));
+    p.drawLine(a.center() + QPointF(-4, -3), a.center() + QPointF(4, -3));
+    p.drawLine(a.center() + QPointF(4, -3), a.center() + QPointF(4, -8));
+}
+
+void drawMaterialPanelSpark(QPainter &p, const QRectF &a)
+{
+    p.setPen(stroke(kWhite, 2));
+    const QPointF c = a.center();
+    p.drawLine(c + QPointF(0, -8), c + QPointF(0, 8));
+    p.drawLine(c + QPointF(-8, 0), c + QPointF(8, 0));
+    p.drawLine(c + QPointF(-5, -5), c + QPointF(5, 5));
+    p.drawLine(c + QPointF(-5, 5), c + QPointF(5, -5));
+}
+
+const QColor kMaterialPanelHover(0x4F, 0x9A, 0xF6);
+const QColor kMaterialPanelOff(0xBB, 0xBB, 0xBB);
+
+const AssetTable materialPanelIcons([] {
+    return std::vector<Asset>{
+        icon("ic_material_summary_white.png", 16, 16,
+             [](QPainter &p, const QRectF &a) { drawMaterialPanelSummary(p, a, kWhite); }),
+        icon("ic_material_summary_black.png", 16, 16,
+             [](QPainter &p, const QRectF &a) { drawMaterialPanelSummary(p, a, kInk); }),
+        icon("ic_material_todo_white.png", 16, 16,
+             [](QPainter &p, const QRectF &a) { drawMaterialPanelTodo(p, a, kWhite); }),
+        icon("ic_material_todo_black.png", 16, 16,
+             [](QPainter &p, const QRectF &a) { drawMaterialPanelTodo(p, a, kInk); }),
+        icon("ic_material_ai_return_black.png", 16, 16,
+             [](QPainter &p, const QRectF &a) {
+                 p.setPen(stroke(kInk, 1.6));
+                 p.drawLine(a.center() + QPointF(-3, -5), a.center() + QPointF(3, 0));
+                 p.drawLine(a.center() + QPointF(3, 0), a.center() + QPointF(-3, 5));
+             }),
+        icon("ic_detail_save.png", 40, 40,
+             [](QPainter &p, const QRectF &a) { drawMaterialPanelButton(p, a, kBlue); drawMaterialPanelDisk(p, a); }),
+        icon("ic_detail_save_hover.png", 40, 40,
+             [](QPainter &p, const QRectF &a) {
+                 drawMaterialPanelButton(p, a, kMaterialPanelHover);
+                 drawMaterialPanelDisk(p, a);
+             }),
+        icon("ic_detail_edit_in.png", 40, 40,
+             [](QPainter &p, const QRectF &a) {
+                 drawMaterialPanelButton(p, a, kBlue);
+                 drawMaterialPanelPencil(p, a, false);
+             }),
+        icon("ic_detail_edit_in_hover.png", 40, 40,
+             [](QPainter &p, const QRectF &a) {
+                 drawMaterialPanelButton(p, a, kMaterialPanelHover);
+                 drawMaterialPanelPencil(p, a, false);
+             }),
+        icon("ic_detail_edit_in_disabled.png", 40, 40,
+             [](QPainter &p, const QRectF &a) {
+                 drawMaterialPanelButton(p, a, kMaterialPanelOff);
+                 drawMaterialPanelPencil(p, a, false);
+             }),
+        icon("ic_detail_edit_out.png", 40, 40,
+             [](QPainter &p, const QRectF &a) {
+                 drawMaterialPanelButton(p, a, kBlue);
+                 drawMaterialPanelPencil(p, a, true);
+             }),
+        icon("ic_detail_edit_out_hover.png", 40, 40,
+             [](QPainter &p, const QRectF &a) {
+                 drawMaterialPanelButton(p, a, kMaterialPanelHover);
+                 drawMaterialPanelPencil(p, a, true);
+             }),
+        icon("ic_detail_ai_in.png", 40, 40,
+             [](QPainter &p, const QRectF &a) { drawMaterialPanelButton(p, a, kBlue); drawMaterialPanelSpark(p, a); }),
+        icon("ic_detail_ai_in_hover.png", 40, 40,
+             [](QPainter &p, const QRectF &a) {
+                 drawMaterialPanelButton(p, a, kMaterialPanelHover);
+                 drawMaterialPanelSpark(p, a);
+             }),
+        icon("ic_detail_ai_in_disabled.png", 40, 40,
+             [](QPainter &p, const QRectF &a) {
+                 drawMaterialPanelButton(p, a, kMaterialPanelOff);
+                 drawMaterialPanelSpark(p, a);
+             }),
+    };
+});
+
+} // namespace
