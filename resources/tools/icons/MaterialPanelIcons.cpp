@@ -68,11 +68,85 @@ void drawMaterialPanelSpark(QPainter &p, const QRectF &a)
     p.drawLine(c + QPointF(-5, 5), c + QPointF(5, -5));
 }
 
+// A square action button: a glyph on a pale or hovered ground.
+void drawMaterialPanelAction(QPainter &p, const QRectF &a, bool hover, int kind)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(hover ? QColor(0xCC, 0xCC, 0xCC) : QColor(0, 0, 0, 0));
+    p.drawRoundedRect(a, 6, 6);
+    p.setPen(stroke(kInk, 1.4));
+    p.setBrush(Qt::NoBrush);
+    const QPointF c = a.center();
+    switch (kind) {
+    case 0: // group: a folder
+        p.drawRect(QRectF(c - QPointF(7, 4), QSizeF(14, 10)));
+        p.drawLine(c + QPointF(-7, -4), c + QPointF(-4, -7));
+        p.drawLine(c + QPointF(-4, -7), c + QPointF(0, -4));
+        break;
+    case 1: // export: an arrow out of a tray
+        p.drawLine(c + QPointF(0, 4), c + QPointF(0, -7));
+        p.drawLine(c + QPointF(-4, -3), c + QPointF(0, -7));
+        p.drawLine(c + QPointF(4, -3), c + QPointF(0, -7));
+        p.drawLine(c + QPointF(-7, 2), c + QPointF(-7, 7));
+        p.drawLine(c + QPointF(-7, 7), c + QPointF(7, 7));
+        p.drawLine(c + QPointF(7, 7), c + QPointF(7, 2));
+        break;
+    case 2: // delete: a bin
+        p.drawRect(QRectF(c - QPointF(5, 4), QSizeF(10, 11)));
+        p.drawLine(c + QPointF(-7, -5), c + QPointF(7, -5));
+        p.drawLine(c + QPointF(-2, -7), c + QPointF(2, -7));
+        break;
+    default: // restore: a turning arrow
+        p.drawArc(QRectF(c - QPointF(6, 6), QSizeF(12, 12)), 30 * 16, 300 * 16);
+        p.drawLine(c + QPointF(5, -6), c + QPointF(6, -2));
+        p.drawLine(c + QPointF(6, -2), c + QPointF(2, -2));
+        break;
+    }
+}
+
 const QColor kMaterialPanelHover(0x4F, 0x9A, 0xF6);
 const QColor kMaterialPanelOff(0xBB, 0xBB, 0xBB);
 
 const AssetTable materialPanelIcons([] {
     return std::vector<Asset>{
+        icon("ic_material_no_record_nor.png", 112, 112,
+             [](QPainter &p, const QRectF &a) {
+                 p.setPen(stroke(kPale, 3));
+                 p.setBrush(Qt::NoBrush);
+                 p.drawRoundedRect(a.adjusted(24, 16, -24, -16), 8, 8);
+                 for (int i = 0; i < 3; ++i)
+                     p.drawLine(QPointF(a.left() + 36, a.top() + 36 + i * 14), QPointF(a.right() - 36, a.top() + 36 + i * 14));
+             }),
+        icon("ic_reocrd_multi.png", 136, 136,
+             [](QPainter &p, const QRectF &a) {
+                 p.setPen(stroke(kBlue, 3));
+                 p.setBrush(kWhite);
+                 for (int i = 2; i >= 0; --i)
+                     p.drawRoundedRect(QRectF(a.left() + 28 + i * 10, a.top() + 20 + i * 10, 60, 76), 8, 8);
+             }),
+        icon("ic_material_location.png", 16, 16,
+             [](QPainter &p, const QRectF &a) {
+                 p.setPen(stroke(kMuted, 1.2));
+                 p.setBrush(Qt::NoBrush);
+                 p.drawEllipse(QRectF(a.center().x() - 4, a.top() + 2, 8, 8));
+                 p.drawLine(QPointF(a.center().x(), a.top() + 10), QPointF(a.center().x(), a.bottom() - 2));
+             }),
+        icon("ic_material_category_white_nor.png", 32, 32,
+             [](QPainter &p, const QRectF &a) { drawMaterialPanelAction(p, a, false, 0); }),
+        icon("ic_material_category_white_hover.png", 32, 32,
+             [](QPainter &p, const QRectF &a) { drawMaterialPanelAction(p, a, true, 0); }),
+        icon("ic_material_export_white_nor.png", 32, 32,
+             [](QPainter &p, const QRectF &a) { drawMaterialPanelAction(p, a, false, 1); }),
+        icon("ic_material_export_white_hover.png", 32, 32,
+             [](QPainter &p, const QRectF &a) { drawMaterialPanelAction(p, a, true, 1); }),
+        icon("ic_material_delete_white_nor.png", 32, 32,
+             [](QPainter &p, const QRectF &a) { drawMaterialPanelAction(p, a, false, 2); }),
+        icon("ic_material_delete_white_hover.png", 32, 32,
+             [](QPainter &p, const QRectF &a) { drawMaterialPanelAction(p, a, true, 2); }),
+        icon("ic_material_restore_white_nor.png", 32, 32,
+             [](QPainter &p, const QRectF &a) { drawMaterialPanelAction(p, a, false, 3); }),
+        icon("ic_material_restore_white_hover.png", 32, 32,
+             [](QPainter &p, const QRectF &a) { drawMaterialPanelAction(p, a, true, 3); }),
         icon("ic_material_summary_white.png", 16, 16,
              [](QPainter &p, const QRectF &a) { drawMaterialPanelSummary(p, a, kWhite); }),
         icon("ic_material_summary_black.png", 16, 16,

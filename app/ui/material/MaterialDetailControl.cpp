@@ -1,0 +1,270 @@
+#include "ui/material/MaterialDetailControl.h"
+
+#include "core/log/LogLine.h"
+#include "store/db/Dbmanager.h"
+#include "ui/FormatDateTime.h"
+#include "ui/HClickLabel.h"
+#include "ui/material/TitleLineEdit.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedLayout>
+
+namespace {
+
+QWidget *detailPage(const QString &name, QWidget *parent)
+{
+    auto *page = new QWidget(parent);
+    page->setObjectName(name);
+    page->setAttribute(Qt::WA_StyledBackground);
+    page->setStyleSheet(QStringLiteral("background: #F9F9F9"));
+    return page;
+}
+
+QPushButton *detailImageButton(const QString &tip, const QString &image, QWidget *parent)
+{
+    auto *button = new QPushButton(parent);
+    button->setFixedSize(32, 32);
+    button->setToolTip(tip);
+    button->setStyleSheet(
+        QStringLiteral("QPushButton{border-image:url(:/img/Resources/image/%1_nor.png)}"
+                       "QPushButton:hover{border-image:url(:/img/Resources/image/%1_hover.png)}")
+            .arg(image));
+    return button;
+}
+
+QLabel *detailInfoLabel(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setProperty("class", QStringLiteral("t_12"));
+    label->setStyleSheet(QStringLiteral("background: transparent; color: #999999;"));
+    return label;
+}
+
+} // namespace
+
+MaterialDetailControl::MaterialDetailControl(QWidget *parent) : QWidget(parent) {}
+
+void MaterialDetailControl::initWidget()
+{
+    if (m_initialised)
+        return;
+    m_initialised = true;
+    m_outer = new QStackedLayout(this);
+    m_outer->setSpacing(0);
+    m_outer->setContentsMargins(0, 0, 0, 0);
+
+    // Page 0: one record.
+    QWidget *root = detailPage(QStringLiteral("MaterialDetailControl_root"), this);
+    auto *column = new QVBoxLayout(root);
+    column->setContentsMargins(72, 24, 72, 1);
+    column->setSpacing(16);
+    auto *header = new QHBoxLayout;
+    auto *left = new QVBoxLayout;
+    left->setSpacing(2);
+    m_title = new TitleLineEdit(root);
+    m_title->setObjectName(QStringLiteral("line_title"));
+    m_title->setMaximumWidth(300);
+    m_title->setProperty("class", QStringLiteral("t_20_m"));
+    m_title->setStyleSheet(QStringLiteral("QLineEdit{background: transparent; color: #111111; border: none;}"
+                                          "QLineEdit:hover{background: #EEEEEE;}"
+                                          "QLineEdit:focus{background: #DDDDDD;}"));
+    left->addWidget(m_title);
+    auto *info = new QHBoxLayout;
+    info->setSpacing(0);
+    m_time = detailInfoLabel(formatDateTime(QDateTime::currentDateTime()), root);
+    m_time->setObjectName(QStringLiteral("timeLabel"));
+    info->addWidget(m_time);
+    info->addSpacing(16);
+    auto *location = new QLabel(root);
+    location->setFixedSize(16, 16);
+    location->setPixmap(QPixmap(QStringLiteral(":/img/Resources/image/ic_material_location.png")));
+    info->addWidget(location);
+    info->addSpacing(2);
+    // The address is stored or cloud text: never read as rich text.
+    m_place = detailInfoLabel(tr("Unknown"), root);
+    m_place->setObjectName(QStringLiteral("placeLabel"));
+    m_place->setTextFormat(Qt::PlainText);
+    info->addWidget(m_place);
+    info->addStretch();
+    left->addLayout(info);
+    header->addLayout(left, 1);
+    header->addStretch();
+    m_recordActions = new QWidget(root);
+    m_recordActions->setObjectName(QStringLiteral("recordActions"));
+    header->addWidget(m_recordActions);
+    m_recycleActions = new QWidget(root);
+    m_recycleActions->setObjectName(QStringLiteral("recycleActions"));
+    auto *recycleRow = new QHBoxLayout(m_recycleActions);
+    recycleRow->setContentsMargins(0, 8, 0, 8);
+    recycleRow->setSpacing(12);
+    m_remain = new QLabel(m_recycleActions);
+    m_remain->setObjectName(QStringLiteral("remainLabel"));
+    m_remain->setProperty("class", QStringLiteral("t_13"));
+    m_remain->setStyleSheet(QStringLiteral("color: #555555;"));
+    recycleRow->addWidget(m_remain);
+    recycleRow->addWidget(detailImageButton(tr("Permanently delete"), QStringLiteral("ic_material_delete_white"),
+                                            m_recycleActions));
+    recycleRow->addWidget(
+        detailImageButton(tr("Restore"), QStringLiteral("ic_material_restore_white"), m_recycleActions));
+    header->addWidget(m_recycleActions);
+    m_recycleActions->hide();
+    column->addLayout(header);
+    column->addStretch(1);
+    m_outer->addWidget(root);
+
+    // Page 1: nothing selected.
+    m_wiNoRecord = detailPage(QStringLiteral("m_wiNoRecord"), this);
+    auto *emptyRow = new QVBoxLayout(m_wiNoRecord);
+    auto *emptyPicture = new QLabel(m_wiNoRecord);
+    emptyPicture->setFixedSize(112, 112);
+    emptyPicture->setPixmap(QPixmap(QStringLiteral("://img/Resources/image/ic_material_no_record_nor.png")));
+    emptyRow->addWidget(emptyPicture, 0, Qt::AlignCenter);
+    m_outer->addWidget(m_wiNoRecord);
+
+    // Page 2: several records.
+    m_wiMultiRecord = detailPage(QStringLiteral("m_wiMultiRecord"), this);
+    auto *multi = new QVBoxLayout(m_wiMultiRecord);
+    multi->setSpacing(16);
+    multi->setAlignment(Qt::AlignCenter);
+    auto *multiPicture = new QLabel(m_wiMultiRecord);
+    multiPicture->setFixedSize(136, 136);
+    multiPicture->setPixmap(QPixmap(QStringLiteral(":/img/Resources/image/ic_reocrd_multi.png")));
+    multi->addWidget(multiPicture, 0, Qt::AlignCenter);
+    auto *countRow = new QHBoxLayout;
+    const auto countText = [this](const QString &text) {
+        auto *label = new QLabel(text, m_wiMultiRecord);
+        label->setProperty("class", QStringLiteral("t_14"));
+        label->setStyleSheet(QStringLiteral("color: #333333;"));
+        label->setTextFormat(Qt::PlainText);
+        return label;
+    };
+    countRow->addStretch();
+    countRow->addWidget(countText(tr("Selected ")));
+    m_count = countText(QString());
+    m_count->setObjectName(QStringLiteral("countLabel"));
+    countRow->addWidget(m_count);
+    countRow->addWidget(countText(tr(" audio records")));
+    countRow->addStretch();
+    multi->addLayout(countRow);
+    m_multiActions = new QWidget(m_wiMultiRecord);
+    m_multiActions->setObjectName(QStringLiteral("multiActions"));
+    auto *actions = new QHBoxLayout(m_multiActions);
+    actions->setSpacing(12);
+    actions->addWidget(detailImageButton(tr("Move group"), QStringLiteral("ic_material_category_white"), m_multiActions));
+    actions->addWidget(detailImageButton(tr("Export"), QStringLiteral("ic_material_export_white"), m_multiActions));
+    actions->addWidget(detailImageButton(tr("Delete"), QStringLiteral("ic_material_delete_white"), m_multiActions));
+    multi->addWidget(m_multiActions, 0, Qt::AlignCenter);
+    m_multiRecycleActions = new QWidget(m_wiMultiRecord);
+    m_multiRecycleActions->setObjectName(QStringLiteral("multiRecycleActions"));
+    auto *recycle = new QHBoxLayout(m_multiRecycleActions);
+    recycle->setSpacing(12);
+    recycle->addWidget(detailImageButton(tr("Permanently delete"), QStringLiteral("ic_material_delete_white"),
+                                         m_multiRecycleActions));
+    recycle->addWidget(
+        detailImageButton(tr("Restore"), QStringLiteral("ic_material_restore_white"), m_multiRecycleActions));
+    multi->addWidget(m_multiRecycleActions, 0, Qt::AlignCenter);
+    m_outer->addWidget(m_wiMultiRecord);
+
+    showEmptyPage();
+}
+
+void MaterialDetailControl::showEmptyPage()
+{
+    initWidget();
+    m_transcriptPresent = false;
+    m_outer->setCurrentIndex(1);
+}
+
+void MaterialDetailControl::load(QStringList id, QString key)
+{
+    initWidget();
+    LOG_LINE(QStringLiteral("MaterialDetailControl load %1").arg(id.size()));
+    if (id.isEmpty()) {
+        m_recordIds.clear();
+        m_recordID.clear();
+        showEmptyPage();
+        emit sg_externalLabelHide(true);
+        return;
+    }
+    if (id.size() > 1) {
+        m_recordIds = id;
+        m_count->setText(QString::number(id.size()));
+        // The rows follow the selected records, which all come from one list.
+        const RecordEntity first = Dbmanager::instance()->recordDAO(QStringLiteral("main"), false).load(id.first());
+        const bool recycled = first.RECYCLE_FLAG != 0;
+        m_multiActions->setVisible(!recycled);
+        m_multiRecycleActions->setVisible(recycled);
+        m_transcriptPresent = false;
+        m_outer->setCurrentIndex(2);
+        emit sg_externalLabelHide(true);
+        return;
+    }
+    const RecordEntity record = Dbmanager::instance()->recordDAO(QStringLiteral("main"), false).load(id.first());
+    if (record.ID.isEmpty())
+        return;
+    m_recordIds = id;
+    if (record.ID == m_recordID && m_outer->currentIndex() == 0) {
+        m_key = key;
+        emit sg_refreshSearch(key);
+        return;
+    }
+    m_recordID = record.ID;
+    m_key = key;
+    updateSelf(record);
+    const bool recycled = record.RECYCLE_FLAG != 0;
+    m_recordActions->setVisible(!recycled);
+    m_recycleActions->setVisible(recycled);
+    if (recycled)
+        m_remain->setText(formatRemainTime(record.REMAIN_TIME, QDateTime::currentDateTime()));
+    m_transcriptPresent = !recycled;
+    m_outer->setCurrentIndex(0);
+    emit sg_externalLabelHide(recycled);
+}
+
+void MaterialDetailControl::updateSelf(const RecordEntity &record)
+{
+    m_title->setTitle(record.TITLE, record.ID);
+    const qint64 created = record.CREATETIME.toLongLong();
+    m_time->setText(formatDateTime(QDateTime::fromMSecsSinceEpoch(created)));
+    m_place->setText(record.ADDRESS.isEmpty() ? tr("Unknown") : record.ADDRESS);
+}
+
+void MaterialDetailControl::setHeaderHidden(bool hidden)
+{
+    if (!m_edit)
+        return;
+    m_edit->setVisible(!hidden && m_transcriptPresent);
+}
+
+void MaterialDetailControl::setExternalLabels(QWidget *cover, HClickLabel *edit, HClickLabel *save)
+{
+    m_cover = cover;
+    m_edit = edit;
+    m_save = save;
+}
+
+void MaterialDetailControl::pauseMedia()
+{
+    // Playback joins this panel with the player bar; nothing plays before that.
+}
+
+QString MaterialDetailControl::formatRemainTime(const QString &deleteTime, const QDateTime &now)
+{
+    const qint64 at = deleteTime.toLongLong();
+    if (at <= 0)
+        return QString();
+    // A moment already past counts as now.
+    const qint64 nowMs = now.toMSecsSinceEpoch();
+    const QDateTime when = QDateTime::fromMSecsSinceEpoch(qMax(at, nowMs));
+    const qint64 days = now.date().daysTo(when.date());
+    const QString hour = QStringLiteral("%1").arg(when.time().hour(), 2, 10, QLatin1Char('0'));
+    const QString minute = QStringLiteral("%1").arg(when.time().minute(), 2, 10, QLatin1Char('0'));
+    if (days == 0)
+        return tr("Permanently deleted after %1:%2 today").arg(hour, minute);
+    if (days == 1)
+        return tr("Permanently deleted after %1:%2 tomorrow").arg(hour, minute);
+    const qint64 left = when.toMSecsSinceEpoch() - nowMs;
+    return tr("Permanently deleted after %1 days and %2 hours").arg(left / 86400000).arg((left % 86400000) / 3600000);
+}
