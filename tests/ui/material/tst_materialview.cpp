@@ -1,0 +1,296 @@
+#include "LibraryFixture.h"
+#include "support/ui/UiTestMain.h"
+#include "ui/ClickWidget.h"
+#include "ui/HClickLabel.h"
+#include "ui/material/MaterialAIView.h"
+#include "ui/material/MaterialDetailControl.h"
+#include "ui/material/MaterialListView.h"
+#include "ui/material/MaterialView.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QStackedLayout>
+
+#include <memory>
+
+using namespace LibraryFixture;
+
+// The library page with the real list, detail and AI panel on a real store: the splitter,
+// the AI panel's widths, the record-type rule, the notices of other screens, the edit cover,
+// and the detail's pages and header.
+class TestMaterialView : public QObject
+{
+    Q_OBJECT
+
+    TestCloud m_cloud;
+    std::unique_ptr<MaterialView> m_page;
+    MaterialListView *m_list = nullptr;
+    MaterialAIView *m_ai = nullptr;
+
+    MaterialDetailControl *detail() { return m_page->detailControl(); }
+    HClickLabel *button(const char *name) { return m_page->findChild<HClickLabel *>(QLatin1String(name)); }
+    int detailPage() { return detail()->findChild<QStackedLayout *>()->currentIndex(); }
+    QWidget *detailChild(const char *name) { return detail()->findChild<QWidget *>(QLatin1String(name)); }
+    void select(const QStringList &ids) { emit m_list->recordDetail(ids, QString()); }
+    void store(const QString &id, int type, int recycle = 0, const QString &address = QString())
+    {
+        RecordEntity r = record(id, 1765800000000, QStringLiteral("Title ") + id);
+        r.RECORDTYPE = type;
+        r.RECYCLE_FLAG = recycle;
+        r.ADDRESS = address;
+        records().insert(r);
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(prepare(m_cloud)); }
+    void init()
+    {
+        clear(m_cloud);
+        m_page = std::make_unique<MaterialView>();
+        m_page->load();
+        m_list = new MaterialListView;
+        m_ai = new MaterialAIView;
+        m_page->addSubView(static_cast<IBaseView *>(m_list), QStringLiteral("MATERIALLIST"));
+        m_page->addSubView(static_cast<IBaseView *>(m_ai), QStringLiteral("MATERIALAI"));
+        m_list->setSpinnerHoldMs(0);
+        m_list->onCheckSync(false, QString());
+        m_page->resize(1200, 724);
+        m_page->show();
+    }
+    void cleanup() { m_page.reset(); }
+
+    void buildsTheSplitter()
+    {
+        QSplitter *splitter = m_page->splitter();
+        QVERIFY(splitter);
+        QCOMPARE(splitter->count(), 3);
+        QCOMPARE(splitter->widget(0), static_cast<QWidget *>(m_list));
+        QCOMPARE(splitter->widget(1)->objectName(), QStringLiteral("detailBackgroundWidget"));
+        QCOMPARE(splitter->widget(2), static_cast<QWidget *>(m_ai));
+        QCOMPARE(splitter->handleWidth(), 1);
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(!splitter->isCollapsible(i));
+        QCOMPARE(m_list->minimumWidth(), 300);
+        QCOMPARE(m_list->maximumWidth(), 480);
+        QCOMPARE(m_ai->minimumWidth(), 360);
+        QCOMPARE(m_ai->maximumWidth(), 500);
+        QCOMPARE(detail()->minimumWidth(), 664);
+        QCOMPARE(detail()->maximumWidth(), 816);
+        QVERIFY(m_ai->isHidden());
+        QCOMPARE(button("detailAI")->toolTip(), QStringLiteral("nerbo AI"));
+        QVERIFY(!button("detailAI")->isHidden());
+        QVERIFY(button("detail-edit")->isHidden());
+        QVERIFY(button("detail-save")->isHidden());
+        m_page->on_panelChange(1);
+        QCOMPARE(detail()->maximumWidth(), 9999);
+        m_page->on_panelChange(0);
+        QCOMPARE(detail()->maximumWidth(), 816);
+    }
+
+    void openingTheAiPanelAsksForWidth_data()
+    {
+        QTest::addColumn<int>("pageWidth");
+        QTest::addColumn<bool>("grows");
+        QTest::newRow("1324 px is too narrow") << 1324 << true;
+        QTest::newRow("1325 px fits") << 1325 << false;
+    }
+    void openingTheAiPanelAsksForWidth()
+    {
+        QFETCH(int, pageWidth);
+        QFETCH(bool, grows);
+        m_page->resize(pageWidth, 724);
+        QCOMPARE(m_page->width(), pageWidth);
+        QSignalSpy panel(m_page.get(), &MaterialView::sg_addPanel);
+        emit button("detailAI")->clicked();
+        QVERIFY(!m_ai->isHidden());
+        QVERIFY(button("detailAI")->isHidden());
+        QVERIFY(m_page->isAiOpen());
+        QCOMPARE(panel.count(), 1);
+        QCOMPARE(panel.at(0).at(0).toInt(), grows ? m_ai->width() : 1);
+        QCOMPARE(m_page->grewForAi(), grows);
+        emit m_ai->sg_return();
+        QVERIFY(m_ai->isHidden());
+        QVERIFY(!m_page->isAiOpen());
+        QCOMPARE(panel.count(), 2);
+        QCOMPARE(panel.at(1).at(0).toInt(), grows ? -360 : -1);
+    }
+
+    void resizeTurnsTheReturnIntoMinusOne()
+    {
+        m_page->resize(1000, 724);
+        emit button("detailAI")->clicked();
+        QVERIFY(m_page->grewForAi());
+        m_page->resize(1400, 724);
+        QVERIFY(!m_page->grewForAi());
+        QSignalSpy panel(m_page.get(), &MaterialView::sg_addPanel);
+        emit m_ai->sg_return();
+        QCOMPARE(panel.count(), 1);
+        QCOMPARE(panel.at(0).at(0).toInt(), -1);
+    }
+
+    void recordTypeRule_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<bool>("aiEnabled");
+        QTest::addColumn<bool>("editEnabled");
+        QTest::newRow("type 3") << 3 << true << true;
+        QTest::newRow("type 5") << 5 << false << true;
+        QTest::newRow("type 6") << 6 << false << false;
+        QTest::newRow("type 0") << 0 << true << true;
+    }
+    void recordTypeRule()
+    {
+        QFETCH(int, type);
+        QFETCH(bool, aiEnabled);
+        QFETCH(bool, editEnabled);
+        // Start from the opposite state, with the AI panel open.
+        store(QStringLiteral("other"), aiEnabled ? 6 : 3);
+        select({QStringLiteral("other")});
+        m_page->resize(1400, 724);
+        emit button("detailAI")->clicked();
+        QVERIFY(m_page->isAiOpen());
+        store(QStringLiteral("r1"), type);
+        QSignalSpy panel(m_page.get(), &MaterialView::sg_addPanel);
+        select({QStringLiteral("r1")});
+        QCOMPARE(button("detailAI")->isEnabled(), aiEnabled);
+        QCOMPARE(button("detail-edit")->isEnabled(), editEnabled);
+        // A disabled AI closes the open panel; an enabled one leaves it open.
+        QCOMPARE(m_page->isAiOpen(), aiEnabled);
+        QCOMPARE(m_ai->isHidden(), !aiEnabled);
+        QCOMPARE(panel.count(), aiEnabled ? 0 : 1);
+        if (!aiEnabled)
+            QCOMPARE(panel.at(0).at(0).toInt(), -1);
+    }
+
+    void deliveredNotices_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("data");
+        QTest::addColumn<bool>("runs");
+        QTest::newRow("sign-in") << "loginview" << "updatePanel" << true;
+        QTest::newRow("other data") << "loginview" << "update" << false;
+        QTest::newRow("other case") << "LoginView" << "updatePanel" << false;
+        QTest::newRow("other screen") << "recordview" << "updatePanel" << false;
+    }
+    void deliveredNotices()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, data);
+        QFETCH(bool, runs);
+        store(QStringLiteral("r1"), 3);
+        select({QStringLiteral("r1")});
+        QCOMPARE(detailPage(), 0);
+        m_ai->pageStack()->setCurrentIndex(1);
+        // Gone from the store, so the list's reload after a sign-in selects nothing.
+        records().remove(QStringLiteral("r1"));
+        m_page->onPresentDeliverData(name, data);
+        QCOMPARE(detailPage(), runs ? 1 : 0);
+        QCOMPARE(button("detailAI")->isHidden(), runs);
+        QCOMPARE(m_ai->pageStack()->currentIndex(), runs ? 0 : 1);
+    }
+
+    void coverBlocksTheHeader()
+    {
+        auto *cover = detail()->findChild<ClickWidget *>(QStringLiteral("detail-edit-cover"));
+        QVERIFY(cover);
+        QVERIFY(cover->isHidden());
+        QCOMPARE(cover->geometry(), QRect(0, 0, detail()->width(), 88));
+        emit cover->clicked();
+        QCOMPARE(toast(), QStringLiteral("red Save or exit the edit mode first"));
+    }
+
+    void detailPagesFollowTheSelection()
+    {
+        store(QStringLiteral("a"), 3, 0, QStringLiteral("<img src=x>"));
+        store(QStringLiteral("b"), 3);
+        store(QStringLiteral("c"), 3);
+        QSignalSpy labels(detail(), &MaterialDetailControl::sg_externalLabelHide);
+        select({});
+        QCOMPARE(detailPage(), 1);
+        QVERIFY(detail()->getRecordId().isEmpty());
+        select({QStringLiteral("a")});
+        QCOMPARE(detailPage(), 0);
+        QCOMPARE(detail()->getRecordId(), QStringLiteral("a"));
+        auto *place = detail()->findChild<QLabel *>(QStringLiteral("placeLabel"));
+        QCOMPARE(place->text(), QStringLiteral("<img src=x>"));
+        QCOMPARE(place->textFormat(), Qt::PlainText);
+        select({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+        QCOMPARE(detailPage(), 2);
+        QCOMPARE(detail()->findChild<QLabel *>(QStringLiteral("countLabel"))->text(), QStringLiteral("3"));
+        QCOMPARE(labels.count(), 3);
+        QCOMPARE(labels.at(0).at(0).toBool(), true);
+        QCOMPARE(labels.at(1).at(0).toBool(), false);
+        QCOMPARE(labels.at(2).at(0).toBool(), true);
+        // A missing record changes nothing.
+        select({QStringLiteral("a")});
+        select({QStringLiteral("nosuch")});
+        QCOMPARE(detail()->getRecordId(), QStringLiteral("a"));
+    }
+
+    void sameRecordOnlyReHighlights()
+    {
+        store(QStringLiteral("a"), 3);
+        select({QStringLiteral("a")});
+        QSignalSpy search(detail(), &MaterialDetailControl::sg_refreshSearch);
+        QSignalSpy labels(detail(), &MaterialDetailControl::sg_externalLabelHide);
+        emit m_list->recordDetail({QStringLiteral("a")}, QStringLiteral("word"));
+        QCOMPARE(search.count(), 1);
+        QCOMPARE(search.at(0).at(0).toString(), QStringLiteral("word"));
+        QCOMPARE(labels.count(), 0);
+    }
+
+    void multiSelectionFollowsItsOwnRecords()
+    {
+        store(QStringLiteral("gone"), 3, 1);
+        store(QStringLiteral("a"), 3);
+        store(QStringLiteral("b"), 3);
+        select({QStringLiteral("gone")});
+        QVERIFY(detailChild("recycleActions")->isVisibleTo(detail()));
+        select({QStringLiteral("a"), QStringLiteral("b")});
+        QVERIFY(detailChild("multiActions")->isVisibleTo(detail()));
+        QVERIFY(!detailChild("multiRecycleActions")->isVisibleTo(detail()));
+        select({QStringLiteral("gone"), QStringLiteral("gone")});
+        QVERIFY(!detailChild("multiActions")->isVisibleTo(detail()));
+        QVERIFY(detailChild("multiRecycleActions")->isVisibleTo(detail()));
+    }
+
+    void remainTime_data()
+    {
+        QTest::addColumn<qint64>("offsetMs");
+        QTest::addColumn<QString>("expected");
+        // Now is 2026-12-15 09:00 local time.
+        QTest::newRow("unknown") << qint64(-1) << QString();
+        QTest::newRow("later today") << qint64(3 * 3600000 + 5 * 60000)
+                                     << QStringLiteral("Permanently deleted after 12:05 today");
+        QTest::newRow("tomorrow") << qint64(20 * 3600000) << QStringLiteral("Permanently deleted after 05:00 tomorrow");
+        QTest::newRow("days") << qint64(3 * 86400000LL + 7 * 3600000 + 59 * 60000)
+                              << QStringLiteral("Permanently deleted after 3 days and 7 hours");
+        QTest::newRow("past") << qint64(-5 * 86400000LL) << QStringLiteral("Permanently deleted after 09:00 today");
+    }
+    void remainTime()
+    {
+        QFETCH(qint64, offsetMs);
+        QFETCH(QString, expected);
+        const QDateTime now(QDate(2026, 12, 15), QTime(9, 0));
+        const QString at = offsetMs == -1 ? QStringLiteral("0") : QString::number(now.toMSecsSinceEpoch() + offsetMs);
+        QCOMPARE(MaterialDetailControl::formatRemainTime(at, now), expected);
+    }
+
+    void closingTheAiViewShrinksTheWindow()
+    {
+        m_page->resize(1400, 724);
+        emit button("detailAI")->clicked();
+        QSignalSpy panel(m_page.get(), &MaterialView::sg_addPanel);
+        m_page->on_CloseAiView();
+        QVERIFY(m_ai->isHidden());
+        QVERIFY(!m_page->isAiOpen());
+        QCOMPARE(panel.count(), 1);
+        QVERIFY(panel.at(0).at(0).toInt() < 0);
+        QVERIFY(!button("detailAI")->isHidden());
+    }
+};
+
+NERBO_UI_TEST_MAIN(TestMaterialView)
+#include "tst_materialview.moc"
