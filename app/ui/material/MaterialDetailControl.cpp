@@ -1,12 +1,23 @@
 #include "ui/material/MaterialDetailControl.h"
 
+#include "core/constants/UsageEvents.h"
 #include "core/log/LogLine.h"
+#include "sync/offline/AsrOfflineService.h"
+#include "sync/upload/UploadService.h"
+#include "ui/ClickWidget.h"
+#include "ui/Toast.h"
+#include "ui/material/DetailEditExitDialog.h"
+#include "ui/material/MaterialDisplayControl.h"
+#include "usage/OpcodeManager.h"
 #include "store/db/Dbmanager.h"
 #include "ui/FormatDateTime.h"
 #include "ui/HClickLabel.h"
 #include "ui/material/TitleLineEdit.h"
 
+#include <QAction>
 #include <QBoxLayout>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedLayout>
@@ -44,7 +55,19 @@ QLabel *detailInfoLabel(const QString &text, QWidget *parent)
 
 } // namespace
 
-MaterialDetailControl::MaterialDetailControl(QWidget *parent) : QWidget(parent) {}
+MaterialDetailControl::MaterialDetailControl(QWidget *parent) : QWidget(parent)
+{
+    installEventFilter(this);
+}
+
+static QLabel *detailCentredText(const QString &text, const QString &colour, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setProperty("class", QStringLiteral("t_12"));
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(colour));
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
 
 void MaterialDetailControl::initWidget()
 {
@@ -111,7 +134,65 @@ void MaterialDetailControl::initWidget()
     header->addWidget(m_recycleActions);
     m_recycleActions->hide();
     column->addLayout(header);
-    column->addStretch(1);
+
+    auto *contentBox = new QWidget(root);
+    m_content = new QStackedLayout(contentBox);
+    contentBox->setContentsMargins(0, 12, 0, 0);
+    m_transcriptView = new MaterialDisplayControl(contentBox);
+    m_transcriptView->setMinimumWidth(456);
+    m_transcriptView->initWidget(true);
+    m_content->addWidget(m_transcriptView);
+    auto *onlyRecord = new QWidget(contentBox);
+    auto *onlyColumn = new QVBoxLayout(onlyRecord);
+    onlyColumn->addStretch();
+    auto *noAsr = new QLabel(onlyRecord);
+    noAsr->setFixedSize(80, 80);
+    noAsr->setPixmap(QPixmap(QStringLiteral(":/img/Resources/image/ic_record_no_asr.png")));
+    onlyColumn->addWidget(noAsr, 0, Qt::AlignCenter);
+    onlyColumn->addSpacing(8);
+    onlyColumn->addWidget(detailCentredText(tr("<p style='line-height=18px'>Sound recorded</p>"), QStringLiteral("#555555"), onlyRecord));
+    onlyColumn->addSpacing(40);
+    auto *transcribe = new ClickWidget(onlyRecord);
+    transcribe->setObjectName(QStringLiteral("transcribeButton"));
+    transcribe->setFixedSize(83, 32);
+    transcribe->setStyleSheet(QStringLiteral("ClickWidget{background: #086DE6; border: 0.5px solid rgba(0, 0, 0, 0.08); border-radius: 6px;}"));
+    auto *transcribeRow = new QHBoxLayout(transcribe);
+    transcribeRow->setContentsMargins(12, 7, 12, 7);
+    transcribeRow->setSpacing(4);
+    auto *asrIcon = new QLabel(transcribe);
+    asrIcon->setFixedSize(16, 16);
+    asrIcon->setPixmap(QPixmap(QStringLiteral(":/img/Resources/image/ic_asr.png")));
+    transcribeRow->addWidget(asrIcon);
+    auto *transcribeText = new QLabel(tr("Transcribe"), transcribe);
+    transcribeText->setProperty("class", QStringLiteral("t_13"));
+    transcribeText->setStyleSheet(QStringLiteral("color: #EEEEEE; background: transparent;"));
+    transcribeRow->addWidget(transcribeText);
+    m_transcribe = transcribe;
+    onlyColumn->addWidget(transcribe, 0, Qt::AlignCenter);
+    onlyColumn->addStretch();
+    m_content->addWidget(onlyRecord);
+    m_content->addWidget(detailCentredText(tr("<p style='line-height=18px'>No text transcribed</p>"), QStringLiteral("#333333"), contentBox));
+    auto *transcribing = new QWidget(contentBox);
+    auto *transcribingColumn = new QVBoxLayout(transcribing);
+    transcribingColumn->addStretch();
+    auto *wait = new QLabel(tr("It takes some time. Please wait"), transcribing);
+    wait->setFixedHeight(20);
+    wait->setProperty("class", QStringLiteral("t_14"));
+    wait->setStyleSheet(QStringLiteral("color: #333333;"));
+    wait->setAlignment(Qt::AlignCenter);
+    transcribingColumn->addWidget(wait);
+    transcribingColumn->addStretch();
+    m_content->addWidget(transcribing);
+    m_editView = new MaterialDisplayControl(contentBox);
+    m_editView->setMinimumWidth(456);
+    m_editView->initWidget(false);
+    m_content->addWidget(m_editView);
+    connect(m_editView, &MaterialDisplayControl::sg_contentChange, this, [this] {
+        if (m_save)
+            m_save->show();
+    });
+    connect(this, &MaterialDetailControl::sg_refreshSearch, m_transcriptView, &MaterialDisplayControl::onRefreshSearch);
+    column->addWidget(contentBox, 1);
     m_outer->addWidget(root);
 
     // Page 1: nothing selected.
@@ -208,18 +289,34 @@ void MaterialDetailControl::load(QStringList id, QString key)
     if (record.ID == m_recordID && m_outer->currentIndex() == 0) {
         m_key = key;
         emit sg_refreshSearch(key);
-        return;
+        if (record.REMOTEID.isEmpty() || record.UPDATETIME == record.UPDATETIMELOCAL)
+            return;
     }
     m_recordID = record.ID;
+    m_remoteId = record.REMOTEID;
     m_key = key;
     updateSelf(record);
+    bool isNet = false;
+    if (record.REMOTEID.isEmpty())
+        UploadService::instance()->addTask(record.ID);
+    else if (record.UPDATETIME != record.UPDATETIMELOCAL)
+        isNet = true; // the cloud refresh of the record fills the transcript once it answers
+    m_outer->setCurrentIndex(0);
+    updateContent(record.ONLYRECORD, record, isNet);
+    exitEdit();
     const bool recycled = record.RECYCLE_FLAG != 0;
     m_recordActions->setVisible(!recycled);
     m_recycleActions->setVisible(recycled);
     if (recycled)
         m_remain->setText(formatRemainTime(record.REMAIN_TIME, QDateTime::currentDateTime()));
-    m_transcriptPresent = !recycled;
-    m_outer->setCurrentIndex(0);
+    m_title->setEnabled(!recycled);
+    m_transcribe->setVisible(!recycled);
+    m_transcriptView->setMarkMenuDisabled(recycled);
+    if (recycled) {
+        m_transcriptPresent = false;
+        if (m_edit)
+            m_edit->hide();
+    }
     emit sg_externalLabelHide(recycled);
 }
 
@@ -243,6 +340,143 @@ void MaterialDetailControl::setExternalLabels(QWidget *cover, HClickLabel *edit,
     m_cover = cover;
     m_edit = edit;
     m_save = save;
+    m_save->hide();
+    connect(m_edit, &HClickLabel::clicked, this, &MaterialDetailControl::onEditClicked);
+    connect(m_save, &HClickLabel::clicked, this, &MaterialDetailControl::onSaveClicked);
+    auto *escape = new QAction(m_edit);
+    escape->setShortcut(Qt::Key_Escape);
+    escape->setShortcutContext(Qt::ApplicationShortcut);
+    m_edit->addAction(escape);
+    connect(escape, &QAction::triggered, this, [this] {
+        if (m_editMode)
+            onEditClicked();
+    });
+}
+
+int MaterialDetailControl::contentIndex() const
+{
+    return m_content ? m_content->currentIndex() : -1;
+}
+
+void MaterialDetailControl::updateContent(int onlyrecord, RecordEntity record, bool isNet)
+{
+    if (record.ID != m_recordID)
+        return;
+    m_voiceRanges.clear();
+    const auto noTranscript = [this](int page) {
+        m_content->setCurrentIndex(page);
+        if (m_edit)
+            m_edit->hide();
+        m_transcriptPresent = false;
+    };
+    if (AsrOfflineService::instance()->hasTask(record.ID) || isNet) {
+        noTranscript(3);
+        return;
+    }
+    if (onlyrecord != 0) {
+        noTranscript(1);
+        return;
+    }
+    const QList<SentenceEntity> sentences =
+        Dbmanager::instance()->sentenceDAO(QStringLiteral("main"), false).loadByRecord(record.ID);
+    if (sentences.isEmpty()) {
+        noTranscript(2);
+    } else {
+        m_content->setCurrentIndex(0);
+        m_transcriptPresent = record.RECYCLE_FLAG == 0;
+        if (m_edit)
+            m_edit->setVisible(m_transcriptPresent);
+        m_transcriptView->showSentences(sentences, m_key, record.RECORDTYPE, true);
+    }
+    for (const SentenceEntity &sentence : sentences)
+        m_voiceRanges.append(ValueRange(sentence.STARTTIME.toLongLong(), sentence.ENDTIME.toLongLong()));
+    std::sort(m_voiceRanges.begin(), m_voiceRanges.end());
+}
+
+void MaterialDetailControl::setEditButtonImages(bool out)
+{
+    const QString stem = out ? QStringLiteral("ic_detail_edit_out") : QStringLiteral("ic_detail_edit_in");
+    const QString disabled = out ? QStringLiteral("ic_detail_edit_out_hover") : QStringLiteral("ic_detail_edit_in_disabled");
+    const QString rule = QStringLiteral("background:rgba(0, 0, 0, 0);image:url(:/img/Resources/image/%1.png)");
+    m_edit->setStyleSheet(QStringLiteral("HClickLabel#detail-edit{%1}HClickLabel#detail-edit:hover{%2}HClickLabel#detail-edit:disabled{%3}")
+                              .arg(rule.arg(stem), rule.arg(stem + QStringLiteral("_hover")), rule.arg(disabled)));
+    m_edit->setToolTip(out ? tr("Exit edit") : tr("Edit"));
+}
+
+void MaterialDetailControl::onEditClicked()
+{
+    if (m_editMode) {
+        if (m_editView->isEdited()) {
+            auto *dialog = new DetailEditExitDialog(window());
+            dialog->setAttribute(Qt::WA_DeleteOnClose);
+            connect(dialog, &DetailEditExitDialog::sg_confirm, this, &MaterialDetailControl::leaveEdit);
+            dialog->showPop();
+        } else {
+            leaveEdit();
+        }
+        return;
+    }
+    setEditButtonImages(true);
+    if (m_cover)
+        m_cover->show();
+    m_editMode = true;
+    emit sg_edit(true);
+    const QList<SentenceEntity> sentences =
+        Dbmanager::instance()->sentenceDAO(QStringLiteral("main"), false).loadByRecord(m_recordID);
+    const RecordEntity record = Dbmanager::instance()->recordDAO(QStringLiteral("main"), false).load(m_recordID);
+    if (!sentences.isEmpty())
+        m_editView->showSentences(sentences, m_key, record.RECORDTYPE, false);
+    m_editView->setVerScrollbarValue(m_transcriptView->getVerScrollbarValue());
+    m_content->setCurrentIndex(4);
+    Toast::instance()->show(0, tr("Enter edit mode"));
+}
+
+void MaterialDetailControl::leaveEdit()
+{
+    exitEdit();
+    m_content->setCurrentIndex(0);
+    Toast::instance()->show(0, tr("Exit edit mode"));
+}
+
+void MaterialDetailControl::onSaveClicked()
+{
+    if (!m_editMode)
+        return;
+    if (!m_editView->isEdited()) {
+        exitEdit();
+        m_content->setCurrentIndex(0);
+        return;
+    }
+    const RecordEntity record = Dbmanager::instance()->recordDAO(QStringLiteral("main"), false).load(m_recordID);
+    AsrOfflineService::instance()->updateContent(record, m_editView->getEditedSentences());
+    OpcodeManager::instance()->addEvent(UsageEvent::K0027);
+}
+
+void MaterialDetailControl::exitEdit()
+{
+    if (!m_editMode)
+        return;
+    setEditButtonImages(false);
+    if (m_cover)
+        m_cover->hide();
+    if (m_save)
+        m_save->hide();
+    m_editMode = false;
+    emit sg_edit(false);
+}
+
+bool MaterialDetailControl::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_title && event->type() == QEvent::MouseButtonPress) {
+        const auto *press = static_cast<QMouseEvent *>(event);
+        const QPoint at = m_title->parentWidget()->mapFromGlobal(press->globalPos());
+        if (!m_title->geometry().contains(at))
+            m_title->clearFocus();
+    } else if (m_title && event->type() == QEvent::KeyPress
+               && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        m_title->cancelEdit();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void MaterialDetailControl::pauseMedia()

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "store/entity/RecordEntity.h"
+#include "store/entity/ValueRange.h"
 
 #include <QStringList>
 #include <QWidget>
 
 class HClickLabel;
+class MaterialDisplayControl;
 class QLabel;
 class QStackedLayout;
 class TitleLineEdit;
@@ -26,6 +28,11 @@ public:
     void setExternalLabels(QWidget *cover, HClickLabel *edit, HClickLabel *save);
     void showEmptyPage();
     bool isEditMode() const { return m_editMode; }
+    // The content page: 0 transcript, 1 recorded only, 2 no text, 3 transcribing, 4 edit.
+    int contentIndex() const;
+    const QList<ValueRange> &voiceRanges() const { return m_voiceRanges; }
+    MaterialDisplayControl *editView() const { return m_editView; }
+    MaterialDisplayControl *transcriptView() const { return m_transcriptView; }
 
     // "Permanently deleted after ..." for a REMAIN_TIME in ms since the epoch; empty for 0.
     static QString formatRemainTime(const QString &deleteTime, const QDateTime &now);
@@ -43,9 +50,18 @@ public slots:
     void initWidget();
     void load(QStringList id, QString key);
     void pauseMedia();
+    void updateContent(int onlyrecord, RecordEntity record, bool isNet);
+    void exitEdit();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void updateSelf(const RecordEntity &record);
+    void onEditClicked();
+    void onSaveClicked();
+    void leaveEdit();
+    void setEditButtonImages(bool out);
 
     bool m_initialised = false;
     bool m_transcriptPresent = false;
@@ -56,6 +72,10 @@ private:
     QWidget *m_multiActions = nullptr;
     QWidget *m_multiRecycleActions = nullptr;
     QLabel *m_count = nullptr;
+    QStackedLayout *m_content = nullptr;
+    MaterialDisplayControl *m_transcriptView = nullptr;
+    MaterialDisplayControl *m_editView = nullptr;
+    QWidget *m_transcribe = nullptr;
     TitleLineEdit *m_title = nullptr;
     QLabel *m_time = nullptr;
     QLabel *m_place = nullptr;
@@ -68,4 +88,6 @@ private:
     QString m_recordID;
     QStringList m_recordIds;
     QString m_key;
+    QString m_remoteId;
+    QList<ValueRange> m_voiceRanges;
 };

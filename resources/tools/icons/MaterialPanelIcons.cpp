@@ -109,6 +109,26 @@ const QColor kMaterialPanelOff(0xBB, 0xBB, 0xBB);
 
 const AssetTable materialPanelIcons([] {
     return std::vector<Asset>{
+        icon("ic_record_no_asr.png", 80, 80,
+             [](QPainter &p, const QRectF &a) {
+                 drawMicrophone(p, a.adjusted(16, 16, -16, -16), kPale, true);
+             }),
+        icon("ic_asr.png", 16, 16, [](QPainter &p, const QRectF &a) { drawMicrophone(p, a, kWhite, false); }),
+        icon("ic_material_cloud_nor.png", 16, 16,
+             [](QPainter &p, const QRectF &a) {
+                 p.setPen(stroke(kMuted, 1.2));
+                 p.setBrush(Qt::NoBrush);
+                 p.drawEllipse(QRectF(a.left() + 2, a.top() + 6, 6, 6));
+                 p.drawEllipse(QRectF(a.left() + 5, a.top() + 3, 7, 7));
+                 p.drawLine(QPointF(a.left() + 4, a.top() + 12), QPointF(a.right() - 2, a.top() + 12));
+             }),
+        icon("ic_material_more_white_nor.png", 32, 32,
+             [](QPainter &p, const QRectF &a) {
+                 p.setPen(Qt::NoPen);
+                 p.setBrush(kInk);
+                 for (int i = -1; i <= 1; ++i)
+                     p.drawEllipse(a.center() + QPointF(i * 6, 0), 1.6, 1.6);
+             }),
         icon("ic_material_no_record_nor.png", 112, 112,
              [](QPainter &p, const QRectF &a) {
                  p.setPen(stroke(kPale, 3));
