@@ -428,6 +428,9 @@ void MaterialDetailControl::onEditClicked()
         m_editView->showSentences(sentences, m_key, record.RECORDTYPE, false);
     m_editView->setVerScrollbarValue(m_transcriptView->getVerScrollbarValue());
     m_content->setCurrentIndex(4);
+    // Over the pages, which the stack raises as it switches.
+    if (m_cover)
+        m_cover->raise();
     Toast::instance()->show(0, tr("Enter edit mode"));
 }
 

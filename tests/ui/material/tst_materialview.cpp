@@ -3,10 +3,14 @@
 #include "ui/ClickWidget.h"
 #include "ui/HClickLabel.h"
 #include "ui/material/MaterialAIView.h"
+#include "ui/material/MaterialDisplayControl.h"
+#include "ui/material/TitleLineEdit.h"
+#include "usage/OpcodeManager.h"
 #include "ui/material/MaterialDetailControl.h"
 #include "ui/material/MaterialListView.h"
 #include "ui/material/MaterialView.h"
 
+#include <QAction>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -34,9 +38,31 @@ class TestMaterialView : public QObject
     int detailPage() { return detail()->findChild<QStackedLayout *>()->currentIndex(); }
     QWidget *detailChild(const char *name) { return detail()->findChild<QWidget *>(QLatin1String(name)); }
     void select(const QStringList &ids) { emit m_list->recordDetail(ids, QString()); }
-    void store(const QString &id, int type, int recycle = 0, const QString &address = QString())
+    void sentences(const QString &id, const QList<QPair<int, int>> &times)
+    {
+        QList<SentenceEntity> list;
+        int n = 0;
+        for (const auto &t : times) {
+            SentenceEntity s;
+            s.RECORDID = id;
+            s.SENTENCEID = QString::number(++n);
+            s.ID = id + QLatin1Char('_') + s.SENTENCEID;
+            s.PARAGRAPHID = QStringLiteral("1");
+            s.STARTTIME = QString::number(t.first);
+            s.ENDTIME = QString::number(t.second);
+            s.CONTENT = QStringLiteral("Sentence %1.").arg(n);
+            list << s;
+        }
+        Dbmanager::instance()->sentenceDAO(QStringLiteral("main"), false).insertList(list);
+    }
+    void store(const QString &id, int type, int recycle = 0, const QString &address = QString(),
+               const QString &remoteId = QStringLiteral("remote"), int onlyRecord = 0, bool cloudNewer = false)
     {
         RecordEntity r = record(id, 1765800000000, QStringLiteral("Title ") + id);
+        r.REMOTEID = remoteId == QLatin1String("remote") ? QStringLiteral("r-") + id : remoteId;
+        r.ONLYRECORD = onlyRecord;
+        r.UPDATETIME = QStringLiteral("5");
+        r.UPDATETIMELOCAL = cloudNewer ? QStringLiteral("4") : QStringLiteral("5");
         r.RECORDTYPE = type;
         r.RECYCLE_FLAG = recycle;
         r.ADDRESS = address;
@@ -276,6 +302,78 @@ private slots:
         const QDateTime now(QDate(2026, 12, 15), QTime(9, 0));
         const QString at = offsetMs == -1 ? QStringLiteral("0") : QString::number(now.toMSecsSinceEpoch() + offsetMs);
         QCOMPARE(MaterialDetailControl::formatRemainTime(at, now), expected);
+    }
+
+    void contentPages_data()
+    {
+        QTest::addColumn<int>("onlyRecord");
+        QTest::addColumn<bool>("withSentences");
+        QTest::addColumn<bool>("cloudNewer");
+        QTest::addColumn<int>("page");
+        QTest::newRow("transcript") << 0 << true << false << 0;
+        QTest::newRow("recorded only, with sentences") << 1 << true << false << 1;
+        QTest::newRow("no text") << 0 << false << false << 2;
+        QTest::newRow("cloud copy newer") << 0 << true << true << 3;
+    }
+    void contentPages()
+    {
+        QFETCH(int, onlyRecord);
+        QFETCH(bool, withSentences);
+        QFETCH(bool, cloudNewer);
+        QFETCH(int, page);
+        store(QStringLiteral("a"), 3, 0, QString(), QStringLiteral("remote"), onlyRecord, cloudNewer);
+        if (withSentences)
+            sentences(QStringLiteral("a"), {{5000, 7000}, {1000, 3000}, {3000, 4000}});
+        select({QStringLiteral("a")});
+        QCOMPARE(detail()->contentIndex(), page);
+        QCOMPARE(button("detail-edit")->isHidden(), page != 0);
+        QVERIFY(detailChild("transcribeButton")->isVisibleTo(detail()) || page != 1);
+        QStringList ranges;
+        for (const ValueRange &r : detail()->voiceRanges())
+            ranges << QStringLiteral("%1-%2").arg(r.start()).arg(r.end());
+        const bool filled = withSentences && page == 0;
+        QCOMPARE(ranges.join(QLatin1Char(' ')), filled ? QStringLiteral("1000-3000 3000-4000 5000-7000") : QString());
+    }
+
+    void editModeEntersAndLeaves()
+    {
+        store(QStringLiteral("a"), 3);
+        sentences(QStringLiteral("a"), {{0, 1000}, {1000, 2000}});
+        select({QStringLiteral("a")});
+        HClickLabel *edit = button("detail-edit");
+        QVERIFY(!edit->isHidden());
+        auto *cover = detail()->findChild<ClickWidget *>(QStringLiteral("detail-edit-cover"));
+        QSignalSpy edits(m_page.get(), &MaterialView::sg_edit);
+        emit edit->clicked();
+        QVERIFY(detail()->isEditMode());
+        QCOMPARE(detail()->contentIndex(), 4);
+        QCOMPARE(edit->toolTip(), QStringLiteral("Exit edit"));
+        QVERIFY(edit->styleSheet().contains(QLatin1String("ic_detail_edit_out.png")));
+        QVERIFY(!cover->isHidden());
+        QVERIFY(button("detailAI")->isHidden());
+        QCOMPARE(toast(), QStringLiteral("dark Enter edit mode"));
+        // The covered title takes no click.
+        auto *title = detail()->findChild<TitleLineEdit *>(QStringLiteral("line_title"));
+        const QPoint titleAt = title->mapTo(detail(), title->rect().center());
+        QCOMPARE(detail()->childAt(titleAt), static_cast<QWidget *>(cover));
+        // Esc anywhere in the program leaves an unchanged edit at once.
+        QAction *escape = edit->actions().value(0);
+        QVERIFY(escape);
+        QCOMPARE(escape->shortcut(), QKeySequence(Qt::Key_Escape));
+        escape->trigger();
+        QVERIFY(!detail()->isEditMode());
+        QCOMPARE(detail()->contentIndex(), 0);
+        QVERIFY(cover->isHidden());
+        QCOMPARE(edit->toolTip(), QStringLiteral("Edit"));
+        QCOMPARE(toast(), QStringLiteral("dark Exit edit mode"));
+        QCOMPARE(edits.count(), 2);
+        QCOMPARE(edits.at(0).at(0).toBool(), true);
+        QCOMPARE(edits.at(1).at(0).toBool(), false);
+        QVERIFY(!button("detailAI")->isHidden());
+        // Outside edit mode Esc does nothing.
+        escape->trigger();
+        QVERIFY(!detail()->isEditMode());
+        QCOMPARE(edits.count(), 2);
     }
 
     void closingTheAiViewShrinksTheWindow()
