@@ -3,6 +3,8 @@
 #include "ui/ClickWidget.h"
 #include "ui/HClickLabel.h"
 #include "ui/material/MaterialAIView.h"
+#include "ui/material/DetailEditExitDialog.h"
+#include "ui/material/ParagraphOneControl.h"
 #include "ui/material/MaterialDisplayControl.h"
 #include "ui/material/TitleLineEdit.h"
 #include "usage/OpcodeManager.h"
@@ -374,6 +376,39 @@ private slots:
         escape->trigger();
         QVERIFY(!detail()->isEditMode());
         QCOMPARE(edits.count(), 2);
+    }
+
+    void changedEditsAskBeforeLeavingAndSave()
+    {
+        store(QStringLiteral("a"), 3);
+        sentences(QStringLiteral("a"), {{0, 1000}, {1000, 2000}});
+        select({QStringLiteral("a")});
+        emit button("detail-edit")->clicked();
+        QVERIFY(detail()->isEditMode());
+        QVERIFY(button("detail-save")->isHidden());
+        QVERIFY(!detail()->editView()->paragraphWidgets().isEmpty());
+        detail()->editView()->paragraphWidgets().first()->insertPlainText(QStringLiteral("changed "));
+        QVERIFY(detail()->editView()->isEdited());
+        QVERIFY(!button("detail-save")->isHidden());
+
+        // Leaving asks first; staying keeps edit mode.
+        emit button("detail-edit")->clicked();
+        auto *ask = m_page->findChild<DetailEditExitDialog *>();
+        QVERIFY(ask);
+        QVERIFY(detail()->isEditMode());
+
+        // Saving sends the edits and stays in edit mode until the answer.
+        const int before = m_cloud.requestCount();
+        emit button("detail-save")->clicked();
+        QVERIFY(m_cloud.waitForRequests(before + 1));
+        QCOMPARE(m_cloud.requests(QStringLiteral("clientbizservice/transfer/content/update")).size(), 1);
+        QVERIFY(events().join(QLatin1Char(',')).contains(QLatin1String("K0027")));
+        QVERIFY(detail()->isEditMode());
+
+        emit ask->sg_confirm();
+        QVERIFY(!detail()->isEditMode());
+        QCOMPARE(detail()->contentIndex(), 0);
+        QCOMPARE(toast(), QStringLiteral("dark Exit edit mode"));
     }
 
     void closingTheAiViewShrinksTheWindow()
