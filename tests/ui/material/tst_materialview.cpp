@@ -1,5 +1,6 @@
 #include "LibraryFixture.h"
 #include "support/ui/UiTestMain.h"
+#include "support/ui/WidgetGrab.h"
 #include "ui/ClickWidget.h"
 #include "ui/HClickLabel.h"
 #include "ui/material/MaterialAIView.h"
@@ -409,6 +410,58 @@ private slots:
         QVERIFY(!detail()->isEditMode());
         QCOMPARE(detail()->contentIndex(), 0);
         QCOMPARE(toast(), QStringLiteral("dark Exit edit mode"));
+    }
+
+    void pictures()
+    {
+        store(QStringLiteral("live"), 3, 0, QStringLiteral("Harbour Street 4"));
+        sentences(QStringLiteral("live"), {{0, 1000}, {1000, 2000}});
+        store(QStringLiteral("only"), 3, 0, QString(), QStringLiteral("remote"), 1);
+        store(QStringLiteral("empty"), 3);
+        store(QStringLiteral("newer"), 3, 0, QString(), QStringLiteral("remote"), 0, true);
+        RecordEntity gone = record(QStringLiteral("gone"), 1765800000000, QStringLiteral("Recycled"));
+        gone.REMOTEID = QStringLiteral("r-gone");
+        gone.RECYCLE_FLAG = 1;
+        gone.REMAIN_TIME = QString::number(QDateTime::currentMSecsSinceEpoch() + 3 * 86400000LL + 3600000);
+        records().insert(gone);
+        m_page->resize(1400, 724);
+        const auto shot = [this](const QString &name) {
+            QCoreApplication::processEvents();
+            const QImage image = WidgetGrab::grab(m_page.get(), name);
+            QVERIFY2(WidgetGrab::hasContent(image), qPrintable(name));
+            // The detail's own ground just inside its top left corner.
+            const QPoint corner = detail()->mapTo(m_page.get(), QPoint(3, 3));
+            QVERIFY2(WidgetGrab::near(image, corner, QColor(0xF9, 0xF9, 0xF9)), qPrintable(name));
+        };
+        select({});
+        shot(QStringLiteral("empty-page"));
+        select({QStringLiteral("live"), QStringLiteral("only"), QStringLiteral("empty")});
+        shot(QStringLiteral("multi-page"));
+        select({QStringLiteral("live")});
+        shot(QStringLiteral("transcript"));
+        emit button("detail-edit")->clicked();
+        shot(QStringLiteral("edit-mode"));
+        detail()->exitEdit();
+        select({QStringLiteral("only")});
+        shot(QStringLiteral("recorded-only"));
+        select({QStringLiteral("empty")});
+        shot(QStringLiteral("no-text"));
+        select({QStringLiteral("newer")});
+        shot(QStringLiteral("transcribing"));
+        select({QStringLiteral("gone")});
+        shot(QStringLiteral("recycle-header"));
+        QVERIFY(detail()->findChild<QLabel *>(QStringLiteral("remainLabel"))->text().startsWith(
+            QLatin1String("Permanently deleted after 3 days and ")));
+        select({QStringLiteral("live")});
+        emit button("detailAI")->clicked();
+        QCoreApplication::processEvents();
+        const QImage open = WidgetGrab::grab(m_page.get(), QStringLiteral("ai-open"));
+        QVERIFY(WidgetGrab::hasContent(open));
+        QSplitterHandle *handle = m_page->splitter()->handle(2);
+        const QPoint line = handle->mapTo(m_page.get(), handle->rect().center());
+        QVERIFY(WidgetGrab::near(open, line, QColor(0xE5, 0xE5, 0xE5)));
+        const QPoint panel = m_ai->mapTo(m_page.get(), QPoint(m_ai->width() / 2, m_ai->height() - 4));
+        QVERIFY(WidgetGrab::near(open, panel, QColor(0xF9, 0xF9, 0xF9)));
     }
 
     void closingTheAiViewShrinksTheWindow()
