@@ -1,4 +1,5 @@
 #include "LibraryFixture.h"
+#include "support/LogCapture.h"
 #include "support/ui/UiTestMain.h"
 #include "support/ui/WidgetGrab.h"
 #include "ui/ClickWidget.h"
@@ -73,7 +74,13 @@ class TestMaterialView : public QObject
     }
 
 private slots:
-    void initTestCase() { QVERIFY(prepare(m_cloud)); }
+    void initTestCase()
+    {
+        // The header's time is local time: pinned here.
+        qputenv("TZ", "UTC");
+        tzset();
+        QVERIFY(prepare(m_cloud));
+    }
     void init()
     {
         clear(m_cloud);
@@ -462,6 +469,23 @@ private slots:
         QVERIFY(WidgetGrab::near(open, line, QColor(0xE5, 0xE5, 0xE5)));
         const QPoint panel = m_ai->mapTo(m_page.get(), QPoint(m_ai->width() / 2, m_ai->height() - 4));
         QVERIFY(WidgetGrab::near(open, panel, QColor(0xF9, 0xF9, 0xF9)));
+    }
+
+    void headerTextsAndUploadQueue()
+    {
+        store(QStringLiteral("local"), 3, 0, QString(), QString());
+        store(QStringLiteral("cloud"), 3, 0, QStringLiteral("Pier 9"));
+        LogCapture log;
+        select({QStringLiteral("local")});
+        QCOMPARE(detail()->findChild<QLabel *>(QStringLiteral("timeLabel"))->text(), QStringLiteral("2025/12/15 12:00"));
+        QCOMPARE(detail()->findChild<QLabel *>(QStringLiteral("placeLabel"))->text(), QStringLiteral("Unknown"));
+        QCOMPARE(detail()->findChild<TitleLineEdit *>(QStringLiteral("line_title"))->toolTip(), QStringLiteral("Title local"));
+        select({QStringLiteral("cloud")});
+        QCOMPARE(detail()->findChild<QLabel *>(QStringLiteral("placeLabel"))->text(), QStringLiteral("Pier 9"));
+        select({QStringLiteral("local")});
+        // Queued for upload at every load while it has no cloud id; the other never.
+        QCOMPARE(log.messages().filter(QStringLiteral("addTask local")).size(), 2);
+        QCOMPARE(log.messages().filter(QStringLiteral("addTask cloud")).size(), 0);
     }
 
     void closingTheAiViewShrinksTheWindow()
