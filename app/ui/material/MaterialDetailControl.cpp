@@ -13,6 +13,7 @@
 #include "ui/FormatDateTime.h"
 #include "ui/HClickLabel.h"
 #include "ui/material/TitleLineEdit.h"
+#include "ui/material/VoicePlayControl2.h"
 
 #include <QAction>
 #include <QBoxLayout>
@@ -134,6 +135,13 @@ void MaterialDetailControl::initWidget()
     header->addWidget(m_recycleActions);
     m_recycleActions->hide();
     column->addLayout(header);
+    m_wiPlay = new VoicePlayControl2(root);
+    m_wiPlay->setObjectName(QStringLiteral("m_wiPlay"));
+    m_wiPlay->setStyleSheet(QStringLiteral("QWidget#m_wiPlay{background: rgb(221, 221, 221); border: 0.5px solid rgba(0, 0, 0, 0.08); border-radius: 8px;}"));
+    m_wiPlay->setMinimumSize(456, 48);
+    m_wiPlay->setMaximumHeight(60);
+    m_wiPlay->setSizePolicy(QSizePolicy::MinimumExpanding, m_wiPlay->sizePolicy().verticalPolicy());
+    column->addWidget(m_wiPlay);
 
     auto *contentBox = new QWidget(root);
     m_content = new QStackedLayout(contentBox);
@@ -484,7 +492,8 @@ bool MaterialDetailControl::eventFilter(QObject *watched, QEvent *event)
 
 void MaterialDetailControl::pauseMedia()
 {
-    // Playback joins this panel with the player bar; nothing plays before that.
+    if (m_wiPlay)
+        m_wiPlay->pause(m_recordID);
 }
 
 QString MaterialDetailControl::formatRemainTime(const QString &deleteTime, const QDateTime &now)

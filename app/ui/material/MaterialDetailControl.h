@@ -11,6 +11,7 @@ class MaterialDisplayControl;
 class QLabel;
 class QStackedLayout;
 class TitleLineEdit;
+class VoicePlayControl2;
 
 // The record panel of the library page: an empty page, the count of a multi-selection, or
 // the header of the one record selected. Edit mode, content and playback join this frame.
@@ -33,6 +34,7 @@ public:
     const QList<ValueRange> &voiceRanges() const { return m_voiceRanges; }
     MaterialDisplayControl *editView() const { return m_editView; }
     MaterialDisplayControl *transcriptView() const { return m_transcriptView; }
+    VoicePlayControl2 *playBar() const { return m_wiPlay; }
 
     // "Permanently deleted after ..." for a REMAIN_TIME in ms since the epoch; empty for 0.
     static QString formatRemainTime(const QString &deleteTime, const QDateTime &now);
@@ -73,6 +75,7 @@ private:
     QWidget *m_multiRecycleActions = nullptr;
     QLabel *m_count = nullptr;
     QStackedLayout *m_content = nullptr;
+    VoicePlayControl2 *m_wiPlay = nullptr;
     MaterialDisplayControl *m_transcriptView = nullptr;
     MaterialDisplayControl *m_editView = nullptr;
     QWidget *m_transcribe = nullptr;

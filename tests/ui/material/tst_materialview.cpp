@@ -9,6 +9,7 @@
 #include "ui/material/ParagraphOneControl.h"
 #include "ui/material/MaterialDisplayControl.h"
 #include "ui/material/TitleLineEdit.h"
+#include "ui/material/VoicePlayControl2.h"
 #include "usage/OpcodeManager.h"
 #include "ui/material/MaterialDetailControl.h"
 #include "ui/material/MaterialListView.h"
@@ -486,6 +487,16 @@ private slots:
         // Queued for upload at every load while it has no cloud id; the other never.
         QCOMPARE(log.messages().filter(QStringLiteral("addTask local")).size(), 2);
         QCOMPARE(log.messages().filter(QStringLiteral("addTask cloud")).size(), 0);
+    }
+
+    void hidingPausesPlayback()
+    {
+        store(QStringLiteral("a"), 3);
+        select({QStringLiteral("a")});
+        QSignalSpy paused(detail()->playBar(), &VoicePlayControl2::sg_pause);
+        m_page->hide();
+        QCOMPARE(paused.count(), 1);
+        QCOMPARE(detail()->playBar()->playerState(), PAUSE);
     }
 
     void closingTheAiViewShrinksTheWindow()
