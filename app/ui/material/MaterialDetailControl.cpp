@@ -263,6 +263,8 @@ void MaterialDetailControl::showEmptyPage()
 {
     initWidget();
     m_transcriptPresent = false;
+    if (m_edit)
+        m_edit->hide();
     m_outer->setCurrentIndex(1);
 }
 
@@ -286,6 +288,8 @@ void MaterialDetailControl::load(QStringList id, QString key)
         m_multiActions->setVisible(!recycled);
         m_multiRecycleActions->setVisible(recycled);
         m_transcriptPresent = false;
+        if (m_edit)
+            m_edit->hide();
         m_outer->setCurrentIndex(2);
         emit sg_externalLabelHide(true);
         return;
@@ -355,9 +359,12 @@ void MaterialDetailControl::setExternalLabels(QWidget *cover, HClickLabel *edit,
     escape->setShortcut(Qt::Key_Escape);
     escape->setShortcutContext(Qt::ApplicationShortcut);
     m_edit->addAction(escape);
+    // The shortcut takes every Esc of the program, so it also ends a title being typed.
     connect(escape, &QAction::triggered, this, [this] {
         if (m_editMode)
             onEditClicked();
+        else if (m_title && m_title->hasFocus())
+            m_title->cancelEdit();
     });
 }
 

@@ -489,6 +489,24 @@ private slots:
         QCOMPARE(log.messages().filter(QStringLiteral("addTask cloud")).size(), 0);
     }
 
+    void escapeCancelsATitleBeingTyped()
+    {
+        store(QStringLiteral("a"), 3);
+        sentences(QStringLiteral("a"), {{0, 1000}});
+        select({QStringLiteral("a")});
+        QVERIFY(!button("detail-edit")->isHidden());
+        auto *title = detail()->findChild<TitleLineEdit *>(QStringLiteral("line_title"));
+        m_page->activateWindow();
+        title->setFocus();
+        title->setText(QStringLiteral("Half typed"));
+        QTest::keyClick(title, Qt::Key_Escape);
+        QCOMPARE(title->toolTip(), QStringLiteral("Title a"));
+        QVERIFY(title->text() != QStringLiteral("Half typed"));
+        // Several records or none hide the edit button.
+        select({QStringLiteral("a"), QStringLiteral("a")});
+        QVERIFY(button("detail-edit")->isHidden());
+    }
+
     void hidingPausesPlayback()
     {
         store(QStringLiteral("a"), 3);
