@@ -101,7 +101,7 @@ private slots:
         const int before = window()->width();
         emit library()->findChild<HClickLabel *>(QStringLiteral("detailAI"))->clicked();
         QVERIFY(library()->isAiOpen());
-        QCOMPARE(window()->width(), before + library()->aiView()->width());
+        QTRY_COMPARE(window()->width(), before + library()->aiView()->width());
     }
 
     void deliveredSignInEmptiesTheDetail()
