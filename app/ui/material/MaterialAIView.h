@@ -1,10 +1,19 @@
 #pragma once
 
+#include "store/entity/RecordEntity.h"
 #include "ui/IScreenViews.h"
 
+#include <QHash>
+#include <QStringList>
 #include <QWidget>
 
-// The AI summary and to-do panel of a record (MATERIALAI); an empty panel until the AI screens are built.
+class ClickWidget;
+class MaterialAISummaryView;
+class QStackedLayout;
+class QStackedWidget;
+
+// The AI summary and to-do panel of the selected record (MATERIALAI): a two-way tab switch
+// over the shared summary page and one to-do page per record shown, and a return button.
 class MaterialAIView : public QWidget, public IMaterialAIView
 {
     Q_OBJECT
@@ -13,12 +22,43 @@ public:
 
     void load() override;
 
+    // Shows the AI pages of the first id; nothing for an empty list. The key is not read.
+    void loadData(QStringList recordIds, QString key);
+    // Back to the summary page; the tab switch stays as it is.
+    void resetPage();
+
+    // The record the panel shows; empty before the first loadData.
+    QString recordId() const { return m_recordId; }
+    QStackedLayout *pageStack() const { return m_pages; }
+    QStackedWidget *todoStack() const { return m_todoStack; }
+    MaterialAISummaryView *summaryView() const { return m_summary; }
+
 signals:
     void onShow() override;
     void onHide() override;
     void onClose(QString name) override;
-    void onSwitch(QString name, QString parentname = QString()) override;
+    void onSwitch(QString name, QString parentname) override;
+    void onSwitch(QString name);
+    void sg_return();
+    void sg_setCurrentIndex(int index);
+
+public slots:
+    void initWidget();
+    void onRecordRefresh(RecordEntity entity);
 
 private:
+    void showSummary();
+    void showTodo();
+    void onPageToast(bool fromSummary, bool isShow, bool isCompleted, const QString &tip);
+
     bool m_built = false;
+    QStackedLayout *m_pages = nullptr;
+    QStackedWidget *m_todoStack = nullptr;
+    MaterialAISummaryView *m_summary = nullptr;
+    ClickWidget *m_summarySel = nullptr;
+    ClickWidget *m_summaryOff = nullptr;
+    ClickWidget *m_todoSel = nullptr;
+    ClickWidget *m_todoOff = nullptr;
+    QHash<QString, int> m_todoIndex;
+    QString m_recordId;
 };

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "store/entity/RecordEntity.h"
+#include "store/entity/ValueRange.h"
+
+#include <QStringList>
+#include <QWidget>
+
+class HClickLabel;
+class MaterialDisplayControl;
+class QLabel;
+class QStackedLayout;
+class TitleLineEdit;
+class VoicePlayControl2;
+
+// The record panel of the library page: an empty page, the count of a multi-selection, or
+// the header of the one record selected. Edit mode, content and playback join this frame.
+class MaterialDetailControl : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit MaterialDetailControl(QWidget *parent = nullptr);
+
+    QString getRecordId() const { return m_recordID; }
+    QStringList getRecordIds() const { return m_recordIds; }
+    // Hides the edit button (true), or shows it again when a live transcript is shown.
+    void setHeaderHidden(bool hidden);
+    // The library page's edit cover, edit button and save button.
+    void setExternalLabels(QWidget *cover, HClickLabel *edit, HClickLabel *save);
+    void showEmptyPage();
+    bool isEditMode() const { return m_editMode; }
+    // The content page: 0 transcript, 1 recorded only, 2 no text, 3 transcribing, 4 edit.
+    int contentIndex() const;
+    const QList<ValueRange> &voiceRanges() const { return m_voiceRanges; }
+    MaterialDisplayControl *editView() const { return m_editView; }
+    MaterialDisplayControl *transcriptView() const { return m_transcriptView; }
+    VoicePlayControl2 *playBar() const { return m_wiPlay; }
+
+    // "Permanently deleted after ..." for a REMAIN_TIME in ms since the epoch; empty for 0.
+    static QString formatRemainTime(const QString &deleteTime, const QDateTime &now);
+
+signals:
+    void sg_recordRefresh(RecordEntity entity);
+    void sg_deleteRecord(QStringList ids);
+    void sg_refreshSearch(QString newkey);
+    void sg_categoryChange();
+    void sg_edit(bool edit);
+    void sg_externalLabelHide(bool ishide);
+    void sg_panelChange(int index);
+
+public slots:
+    void initWidget();
+    void load(QStringList id, QString key);
+    void pauseMedia();
+    void updateContent(int onlyrecord, RecordEntity record, bool isNet);
+    void exitEdit();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void updateSelf(const RecordEntity &record);
+    void onEditClicked();
+    void onSaveClicked();
+    void leaveEdit();
+    void setEditButtonImages(bool out);
+
+    bool m_initialised = false;
+    bool m_transcriptPresent = false;
+    bool m_editMode = false;
+    QStackedLayout *m_outer = nullptr;
+    QWidget *m_wiNoRecord = nullptr;
+    QWidget *m_wiMultiRecord = nullptr;
+    QWidget *m_multiActions = nullptr;
+    QWidget *m_multiRecycleActions = nullptr;
+    QLabel *m_count = nullptr;
+    QStackedLayout *m_content = nullptr;
+    VoicePlayControl2 *m_wiPlay = nullptr;
+    MaterialDisplayControl *m_transcriptView = nullptr;
+    MaterialDisplayControl *m_editView = nullptr;
+    QWidget *m_transcribe = nullptr;
+    TitleLineEdit *m_title = nullptr;
+    QLabel *m_time = nullptr;
+    QLabel *m_place = nullptr;
+    QLabel *m_remain = nullptr;
+    QWidget *m_recordActions = nullptr;
+    QWidget *m_recycleActions = nullptr;
+    QWidget *m_cover = nullptr;
+    HClickLabel *m_edit = nullptr;
+    HClickLabel *m_save = nullptr;
+    QString m_recordID;
+    QStringList m_recordIds;
+    QString m_key;
+    QString m_remoteId;
+    QList<ValueRange> m_voiceRanges;
+};

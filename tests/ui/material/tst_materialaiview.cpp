@@ -1,0 +1,224 @@
+#include "core/settings/VorxSetting.h"
+#include "core/session/UserManager.h"
+#include "store/db/Dbmanager.h"
+#include "support/cloud/TestCloud.h"
+#include "support/ui/UiTestMain.h"
+#include "ui/ClickWidget.h"
+#include "ui/Toast.h"
+#include "ui/material/MaterialAISummaryView.h"
+#include "ui/material/MaterialAITodoView.h"
+#include "ui/material/MaterialAIView.h"
+
+#include <QSignalSpy>
+#include <QStackedLayout>
+#include <QStackedWidget>
+
+#include <memory>
+
+namespace {
+
+const QString kAiViewUser = QStringLiteral("u1");
+
+void storeAiViewRecord(const QString &id, const QString &summary, int todoCount)
+{
+    RecordEntity record;
+    record.ID = id;
+    record.REMOTEID = QStringLiteral("r-") + id;
+    record.TITLE = QStringLiteral("Title of ") + id;
+    record.USERID = kAiViewUser;
+    record.SUMMARY = summary;
+    record.UPDATETIME = record.UPDATETIMELOCAL = QStringLiteral("5");
+    Dbmanager::instance()->recordDAO(QStringLiteral("main"), false).insert(record);
+    QList<RecordTodoEntity> rows;
+    for (int i = 0; i < todoCount; ++i) {
+        RecordTodoEntity todo;
+        todo.RECORDREMOTEID = record.REMOTEID;
+        todo.ID = QStringLiteral("%1-t%2").arg(id).arg(i);
+        todo.TEXT = QStringLiteral("Item %1").arg(i);
+        todo.SORT = qint16(i + 1);
+        rows << todo;
+    }
+    if (!rows.isEmpty())
+        Dbmanager::instance()->recordTodoDAO(QStringLiteral("main"), false).insertList(rows);
+}
+
+} // namespace
+
+// The record AI panel on a real store: the tab switch, the page chosen per record, the
+// reuse of to-do pages, refreshes of other records and the toasts of the pages.
+class TestMaterialAIView : public QObject
+{
+    Q_OBJECT
+
+    TestCloud m_cloud;
+    std::unique_ptr<MaterialAIView> m_view;
+
+    ClickWidget *chip(const char *name) { return m_view->findChild<ClickWidget *>(QLatin1String(name)); }
+    int page() { return m_view->pageStack()->currentIndex(); }
+    // The chips visible, in table order: summary on, summary off, to-do on, to-do off.
+    QString chips()
+    {
+        QString out;
+        for (const char *name : {"summarySelected", "summaryUnselected", "todoSelected", "todoUnselected"})
+            out += chip(name)->isVisibleTo(m_view.get()) ? QLatin1Char('1') : QLatin1Char('0');
+        return out;
+    }
+    void hideToast()
+    {
+        if (Toast::instance()->dialog())
+            Toast::instance()->dialog()->hide();
+    }
+    bool toastShows(const QString &text)
+    {
+        ToastDlg *box = Toast::instance()->dialog();
+        return box && box->isVisible() && box->text() == text;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_cloud.startAsBuiltIn());
+        QVERIFY(Dbmanager::instance()->init());
+        VorxSetting::instance()->setValue(QStringLiteral("login"), QStringLiteral("user_userid"), kAiViewUser);
+        UserManager::instance()->setToken(QStringLiteral("session-ai-view"));
+        Toast::instance()->setDuration(60000);
+        storeAiViewRecord(QStringLiteral("sum"), QStringLiteral("A summary"), 2);
+        storeAiViewRecord(QStringLiteral("todo"), QString(), 3);
+        storeAiViewRecord(QStringLiteral("none"), QString(), 0);
+        storeAiViewRecord(QStringLiteral("sumonly"), QStringLiteral("Only a summary"), 0);
+    }
+    void init()
+    {
+        m_view = std::make_unique<MaterialAIView>();
+        m_view->resize(400, 760);
+        m_view->load();
+        hideToast();
+    }
+    void cleanup() { m_view.reset(); }
+
+    void startsOnSummaryWithTodoChipSelected()
+    {
+        QCOMPARE(page(), 0);
+        QCOMPARE(chips(), QStringLiteral("0110"));
+        QVERIFY(m_view->recordId().isEmpty());
+    }
+
+    void clicksSwitchPages()
+    {
+        // A click on the selected chip shows the other page; on the grey chip its own page.
+        chip("todoSelected")->clicked();
+        QCOMPARE(page(), 0);
+        QCOMPARE(chips(), QStringLiteral("1001"));
+        chip("summarySelected")->clicked();
+        QCOMPARE(page(), 1);
+        QCOMPARE(chips(), QStringLiteral("0110"));
+        chip("summaryUnselected")->clicked();
+        QCOMPARE(page(), 0);
+        chip("todoUnselected")->clicked();
+        QCOMPARE(page(), 1);
+        QSignalSpy back(m_view.get(), &MaterialAIView::sg_return);
+        chip("aiReturn")->clicked();
+        QCOMPARE(back.count(), 1);
+    }
+
+    void opensOnTheRightPage_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<int>("index");
+        QTest::newRow("summary and to-dos") << "sum" << 0;
+        QTest::newRow("to-dos only") << "todo" << 1;
+        QTest::newRow("neither") << "none" << 0;
+        QTest::newRow("summary only") << "sumonly" << 0;
+        QTest::newRow("missing record") << "nosuch" << 0;
+    }
+    void opensOnTheRightPage()
+    {
+        QFETCH(QString, id);
+        QFETCH(int, index);
+        // Start from the other page so that a missing switch shows.
+        m_view->pageStack()->setCurrentIndex(1 - index);
+        QSignalSpy current(m_view.get(), &MaterialAIView::sg_setCurrentIndex);
+        m_view->loadData({id, QStringLiteral("sum")}, QString());
+        QCOMPARE(current.count(), 1);
+        QCOMPARE(current.at(0).at(0).toInt(), index);
+        QCOMPARE(page(), index);
+        QCOMPARE(m_view->recordId(), id);
+        QCOMPARE(chips(), index == 0 ? QStringLiteral("1001") : QStringLiteral("0110"));
+    }
+
+    void emptyListChangesNothing()
+    {
+        QSignalSpy current(m_view.get(), &MaterialAIView::sg_setCurrentIndex);
+        m_view->loadData({}, QString());
+        QCOMPARE(current.count(), 0);
+        QCOMPARE(m_view->todoStack()->count(), 0);
+    }
+
+    void reusesOneTodoPagePerRecord()
+    {
+        m_view->loadData({QStringLiteral("sum")}, QString());
+        QWidget *first = m_view->todoStack()->currentWidget();
+        m_view->loadData({QStringLiteral("todo")}, QString());
+        QWidget *second = m_view->todoStack()->currentWidget();
+        m_view->loadData({QStringLiteral("sum")}, QString());
+        QCOMPARE(m_view->todoStack()->count(), 2);
+        QVERIFY(first != second);
+        QCOMPARE(m_view->todoStack()->currentWidget(), first);
+    }
+
+    void refreshOfAnotherRecordKeepsTheShownOne()
+    {
+        m_view->loadData({QStringLiteral("todo")}, QString());
+        QSignalSpy current(m_view.get(), &MaterialAIView::sg_setCurrentIndex);
+        RecordEntity other;
+        other.ID = QStringLiteral("sum");
+        m_view->onRecordRefresh(other);
+        QCOMPARE(current.count(), 0);
+        QCOMPARE(m_view->recordId(), QStringLiteral("todo"));
+        QCOMPARE(m_view->todoStack()->count(), 1);
+
+        RecordEntity shown;
+        shown.ID = QStringLiteral("todo");
+        m_view->onRecordRefresh(shown);
+        QCOMPARE(current.count(), 1);
+        QCOMPARE(current.at(0).at(0).toInt(), 1);
+    }
+
+    void pageToasts_data()
+    {
+        QTest::addColumn<bool>("fromSummary");
+        QTest::addColumn<bool>("isShow");
+        QTest::addColumn<bool>("collapsed");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("summary, own record") << true << true << false << false;
+        QTest::newRow("summary, other record") << true << false << false << true;
+        QTest::newRow("summary, own record, 0 px") << true << true << true << true;
+        QTest::newRow("to-do, finished page") << false << true << false << true;
+        QTest::newRow("to-do, other page") << false << false << false << false;
+        QTest::newRow("to-do, other page, 0 px") << false << false << true << true;
+    }
+    void pageToasts()
+    {
+        QFETCH(bool, fromSummary);
+        QFETCH(bool, isShow);
+        QFETCH(bool, collapsed);
+        QFETCH(bool, shown);
+        m_view->loadData({QStringLiteral("sum")}, QString());
+        hideToast();
+        m_view->show();
+        if (collapsed) {
+            m_view->setMinimumWidth(0);
+            m_view->resize(0, 760);
+            QCOMPARE(m_view->width(), 0);
+        }
+        const QString tip = QStringLiteral("tip %1").arg(QTest::currentDataTag());
+        if (fromSummary)
+            emit m_view->summaryView()->sg_toast(isShow, true, tip);
+        else
+            emit static_cast<MaterialAITodoView *>(m_view->todoStack()->currentWidget())->sg_toast(isShow, false, tip);
+        QCOMPARE(toastShows(tip), shown);
+    }
+};
+
+NERBO_UI_TEST_MAIN(TestMaterialAIView)
+#include "tst_materialaiview.moc"
