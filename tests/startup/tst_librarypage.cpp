@@ -1,3 +1,4 @@
+#include "cloud/http/HttpService.h"
 #include "core/settings/VorxSetting.h"
 #include "startup/PresenterManager.h"
 #include "store/db/Dbmanager.h"
@@ -11,6 +12,7 @@
 #include "ui/material/MaterialView.h"
 
 #include <QLabel>
+#include <QNetworkReply>
 #include <QSignalSpy>
 #include <QStackedLayout>
 
@@ -59,6 +61,12 @@ private slots:
         QVERIFY(library()->splitter());
     }
     void cleanup() { m->teardown(); }
+    void cleanupTestCase()
+    {
+        // The pages' cloud requests answer before the process ends, or their replies leak.
+        QTRY_VERIFY_WITH_TIMEOUT(
+                HttpService::instance()->findChildren<QNetworkReply *>(QString(), Qt::FindDirectChildrenOnly).isEmpty(), 10000);
+    }
 
     void selectionGivesThePages_data()
     {
