@@ -29,7 +29,7 @@ void RecordMyNameEditDialog::getView()
     if (m_nameEdit)
         return;
     root->setFixedSize(400, 226);
-    const SpeakerNameForm::Parts parts =
+    const SpeakerNameForm::Widgets parts =
         SpeakerNameForm::build(root, tr("Edit my name"), tr("This modification will apply to all records"), m_name);
     m_nameEdit = parts.name;
     connect(parts.cancel, &ClickLabel::clicked, this, &RecordMyNameEditDialog::closePop);

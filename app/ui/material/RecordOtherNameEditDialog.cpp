@@ -37,7 +37,7 @@ void RecordOtherNameEditDialog::getView()
     if (m_nameEdit)
         return;
     root->setFixedSize(400, 192);
-    const SpeakerNameForm::Parts parts = SpeakerNameForm::build(root, tr("Edit speaker name"), QString(), m_roleName);
+    const SpeakerNameForm::Widgets parts = SpeakerNameForm::build(root, tr("Edit speaker name"), QString(), m_roleName);
     m_nameEdit = parts.name;
     connect(parts.cancel, &ClickLabel::clicked, this, &RecordOtherNameEditDialog::closePop);
     connect(parts.ok, &ClickLabel::clicked, this, &RecordOtherNameEditDialog::submit);

@@ -7,9 +7,9 @@
 #include <QLineEdit>
 #include <QPixmap>
 
-SpeakerNameForm::Parts SpeakerNameForm::build(QWidget *root, const QString &title, const QString &note, const QString &name)
+SpeakerNameForm::Widgets SpeakerNameForm::build(QWidget *root, const QString &title, const QString &note, const QString &name)
 {
-    Parts parts;
+    Widgets parts;
     auto *column = new QVBoxLayout(root);
     column->setSpacing(0);
     column->setContentsMargins(24, 24, 24, 24);

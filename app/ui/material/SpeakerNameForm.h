@@ -11,12 +11,12 @@ class QWidget;
 class SpeakerNameForm
 {
 public:
-    struct Parts
+    struct Widgets
     {
         QLineEdit *name = nullptr;
         ClickLabel *cancel = nullptr;
         ClickLabel *ok = nullptr;
     };
     // Fills root; no note when note is empty.
-    static Parts build(QWidget *root, const QString &title, const QString &note, const QString &name);
+    static Widgets build(QWidget *root, const QString &title, const QString &note, const QString &name);
 };

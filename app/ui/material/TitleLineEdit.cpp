@@ -45,12 +45,10 @@ void TitleLineEdit::onUpdateTitle(QString title, QString id)
 void TitleLineEdit::cancelEdit()
 {
     TITLE_LOG(QStringLiteral("cancelEdit %1").arg(m_title));
-    // Dropping the focus ends editing; with the restored (perhaps elided) text that would
-    // read as an edit, so the handler stays out of it.
-    disconnect(m_editingConnection);
+    // Dropping the focus ends editing with the restored, perhaps elided, text; setText left
+    // it unmodified, so the handler takes it for no edit.
     setTitle(m_title, m_id);
     clearFocus();
-    connectEditingFinished();
 }
 
 void TitleLineEdit::focusInEvent(QFocusEvent *event)

@@ -20,15 +20,15 @@ namespace {
 const QString kChangePath = QStringLiteral("clientbizservice/transfer/record/category/change");
 
 // "id:group[:cloud id]" each.
-void storeRecords(const QStringList &specs)
+void storeRecords(const QStringList &rows)
 {
     QList<RecordEntity> list;
     int time = 1000;
-    for (const QString &spec : specs) {
-        const QStringList parts = spec.split(QLatin1Char(':'));
-        RecordEntity r = record(parts.at(0), time++);
-        r.CATEGORYID = parts.value(1);
-        r.REMOTEID = parts.value(2);
+    for (const QString &row : rows) {
+        const QStringList fields = row.split(QLatin1Char(':'));
+        RecordEntity r = record(fields.at(0), time++);
+        r.CATEGORYID = fields.value(1);
+        r.REMOTEID = fields.value(2);
         r.UPDATETIME = QStringLiteral("5");
         r.UPDATETIMELOCAL = QStringLiteral("5");
         list << r;
@@ -128,8 +128,8 @@ private slots:
         QFETCH(QStringList, cloudIds);
         storeRecords(records);
         QStringList ids;
-        for (const QString &spec : records)
-            ids << spec.section(QLatin1Char(':'), 0, 0);
+        for (const QString &row : records)
+            ids << row.section(QLatin1Char(':'), 0, 0);
         open(ids);
         QCOMPARE(m_dialog->currentCategoryId(), current);
         QCOMPARE(m_dialog->cloudIds(), cloudIds);
