@@ -242,7 +242,7 @@ private slots:
         QTest::mouseClick(rowIcon(dialog.historyList(), 0, "connect"), Qt::LeftButton);
         if (firstGeneration) {
             QVERIFY(!log.contains(QStringLiteral("disconnectHeadsetPair")));
-            QVERIFY(!log.contains(QStringLiteral("connectHeadsetPair")));
+            QVERIFY(!log.contains(QStringLiteral("\"connectHeadsetPair")));
             auto *disconnect = dialog.findChild<HeadsetPairDisconnectDialog *>();
             QVERIFY(disconnect);
             QTest::mouseClick(disconnect->okButton(), Qt::LeftButton);
@@ -251,10 +251,10 @@ private slots:
             QVERIFY(connect);
             QCOMPARE(connect->findChild<QLabel *>(QStringLiteral("title"))->text(), QStringLiteral("Connect to another device"));
             QTest::mouseClick(connect->findChild<QPushButton *>(QStringLiteral("submit")), Qt::LeftButton);
-            QVERIFY(log.contains(QStringLiteral("connectHeadsetPair b00000000001")));
+            QVERIFY(log.contains(QStringLiteral("\"connectHeadsetPair b00000000001")));
         } else {
             QVERIFY(log.contains(QStringLiteral("disconnectHeadsetPair %1").arg(kDongleMac)));
-            QVERIFY(log.contains(QStringLiteral("connectHeadsetPair b00000000001")));
+            QVERIFY(log.contains(QStringLiteral("\"connectHeadsetPair b00000000001")));
             QVERIFY(dialog.findChildren<HeadsetPairDisconnectDialog *>().isEmpty());
         }
     }

@@ -222,7 +222,7 @@ private slots:
         LogCapture log;
         dongle()->setShortType(4);
         QCOMPARE(dialog.shortPressSelector()->currentText(), QStringLiteral("Finish recording"));
-        QVERIFY(log.contains(QStringLiteral("type=4")));
+        QVERIFY(log.contains(QStringLiteral("\"type=4\"")));
         const QList<RowMap> events = StoreFixture::rows(QStringLiteral("SELECT EVENTVALUE FROM t_op_code WHERE EVENTID = 'K0071'"));
         QCOMPARE(events.size(), 1);
         QCOMPARE(events.first().value(QStringLiteral("EVENTVALUE")), QStringLiteral("{\"choice\":\"结束录音\"}"));
@@ -246,7 +246,7 @@ private slots:
         WidgetGrab::grab(dialog.window(), QStringLiteral("light-off"));
         LogCapture log;
         QTest::mouseClick(dialog.lightBox(), Qt::LeftButton, {}, QPoint(8, dialog.lightBox()->height() / 2));
-        QVERIFY(log.contains(QStringLiteral("open=1")));
+        QVERIFY(log.contains(QStringLiteral("\"open=1\"")));
         QCOMPARE(dialog.legendPicture(0), QStringLiteral(":/img/Resources/image/deviceView/light_off.png"));
         dongle()->switchLight(true);
         QCOMPARE(dialog.legendPicture(0), QStringLiteral(":/img/Resources/image/deviceView/light_row_1_1.png"));
