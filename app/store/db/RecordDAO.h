@@ -25,6 +25,9 @@ public:
     // Deletes the user's records in the recycle bin with their sentences and to-dos, all or
     // nothing; false when a statement or the commit failed.
     bool clearRecycleBin() const;
+    // Deletes one of the user's records with its sentences and, when it has a cloud id, its
+    // to-dos, all or nothing; false when a statement or the commit failed.
+    bool removeWithContent(const QString &recordId) const;
 
     RecordEntity load(const QString &recordId) const;
     RecordEntity loadByRemoteId(const QString &remoteId) const;
