@@ -2,10 +2,17 @@
 
 #include "store/entity/RecordEntity.h"
 #include "store/entity/ValueRange.h"
+#include "ui/material/ExportEntity.h"
 
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
+
+class DeleteRecordPopupDialog;
+class DeleteRecycleRecordDialog;
+class ExportPopupDialog;
+class ExportingPopupDialog;
 class HClickLabel;
 class MaterialDisplayControl;
 class QLabel;
@@ -39,6 +46,17 @@ public:
     // "Permanently deleted after ..." for a REMAIN_TIME in ms since the epoch; empty for 0.
     static QString formatRemainTime(const QString &deleteTime, const QDateTime &now);
 
+    // Deletion and export
+    // Free bytes of the volume holding a folder; -1 when unknown.
+    using FreeSpaceProbe = std::function<qint64(const QString &folder)>;
+    // Replaces the export's free-space query; an empty one restores QStorageInfo's.
+    static void setFreeSpaceProbe(FreeSpaceProbe probe);
+    // How long an export waits for a record's audio download.
+    void setExportWaitLimit(int ms) { m_exportWaitLimit = ms; }
+    // The reason the export failure dialog shows for a record's error code, and its layout kind.
+    static QString exportFailReason(int code);
+    static ushort exportFailKind(int code);
+
 signals:
     void sg_recordRefresh(RecordEntity entity);
     void sg_deleteRecord(QStringList ids);
@@ -47,6 +65,9 @@ signals:
     void sg_edit(bool edit);
     void sg_externalLabelHide(bool ishide);
     void sg_panelChange(int index);
+    // Deletion and export
+    void sg_exportFileProgress(QString id, ushort max, ushort progress);
+    void sg_exportFileComplete(QString id, QList<ExportEntity> exportentities);
 
 public slots:
     void initWidget();
@@ -54,6 +75,22 @@ public slots:
     void pauseMedia();
     void updateContent(int onlyrecord, RecordEntity record, bool isNet);
     void exitEdit();
+
+private slots:
+    // Deletion and export
+    void on_btn_delete_Clicked();
+    void on_btn_multi_delete_clicked();
+    void onDelete();
+    void onRecycleDeleteClicked();
+    void onRecycleDelete();
+    void onRecycleRestoreClicked();
+    void deleteDbRecord(QString id);
+    void recycleDbRecord(QString id, bool recycle);
+    void on_btn_export_Clicked();
+    void onFileExport(QString dir, ushort exporttype);
+    void exportFiles(QList<ExportEntity> entities);
+    void onExportCancel(QString id);
+    void onExportComplete(QString id, QList<ExportEntity> entities);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -64,6 +101,13 @@ private:
     void onSaveClicked();
     void leaveEdit();
     void setEditButtonImages(bool out);
+    // Deletion and export
+    void initActions();
+    void openDeleteDialog(bool permanent, void (MaterialDetailControl::*onConfirm)());
+    QString exportText(const RecordEntity &record, const QString &name);
+    void exportOne(ExportEntity &entity, const QStringList &batchNames, QStringList &usedNames, bool single);
+    QString exportMp3(ExportEntity &entity, bool single);
+    QString downloadExportMp3(ExportEntity &entity, bool single);
 
     bool m_initialised = false;
     bool m_transcriptPresent = false;
@@ -93,4 +137,15 @@ private:
     QString m_key;
     QString m_remoteId;
     QList<ValueRange> m_voiceRanges;
+    // Deletion and export
+    HClickLabel *m_btnExport = nullptr;
+    HClickLabel *m_btnMore = nullptr;
+    DeleteRecordPopupDialog *m_deleteDialog = nullptr;
+    DeleteRecycleRecordDialog *m_deleteRecycleDialog = nullptr;
+    ExportPopupDialog *m_exportDialog = nullptr;
+    ExportingPopupDialog *m_exportingDialog = nullptr;
+    int m_exportWaitLimit = 30000;
+    bool m_exportCancelled = false;
+    QStringList m_exportWritten;
+    QString m_exportBatchFolder;
 };
