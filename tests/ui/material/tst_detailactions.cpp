@@ -197,6 +197,11 @@ class TestDetailActions : public QObject
         const QStringList made = QDir(folder).entryList({QStringLiteral("Batch export*")}, QDir::Dirs);
         return made.size() == 1 ? folder + QLatin1Char('/') + made.first() : QString();
     }
+    // Whether the failure dialog lays its reason out on two lines.
+    bool failReasonWraps()
+    {
+        return visible<ExportFailPopupDialog>().first()->findChild<QLabel *>(QStringLiteral("failReason"))->wordWrap();
+    }
     QString failReason()
     {
         const QList<ExportFailPopupDialog *> shown = visible<ExportFailPopupDialog>();
@@ -409,8 +414,8 @@ private slots:
         QTest::mouseClick(first->findChild<QWidget *>(QStringLiteral("cancel")), Qt::LeftButton);
         QVERIFY(QMetaObject::invokeMethod(detail(), "on_btn_delete_Clicked"));
         QSignalSpy deleted(detail(), &MaterialDetailControl::sg_deleteRecord);
-        if (first)
-            emit first->sg_delete();
+        QVERIFY(first);
+        emit first->sg_delete();
         QCOMPARE(deleted.size(), 0);
         confirm(confirmation<DeleteRecycleRecordDialog>());
         QCOMPARE(deleted.size(), 1);
@@ -734,7 +739,8 @@ private slots:
         exportShown(folder, 1);
         const RecordEntity stored = records().load(r.ID);
         if (code != 0) {
-            QCOMPARE(failReason(), MaterialDetailControl::exportFailReason(code));
+            QCOMPARE(failReason(), QStringLiteral("Download the audio file first."));
+            QVERIFY(!failReasonWraps());
             QCOMPARE(filesIn(folder), QStringList());
             QVERIFY(stored.FILEPATHMP3.isEmpty());
             return;
@@ -811,6 +817,7 @@ private slots:
             return;
         }
         QCOMPARE(failReason(), QStringLiteral("Insufficient disk space. Retry after freeing up."));
+        QVERIFY(!failReasonWraps());
         const QImage picture = WidgetGrab::grab(
             visible<ExportFailPopupDialog>().first()->findChild<QWidget *>(QStringLiteral("root")), QStringLiteral("failure"));
         QVERIFY(WidgetGrab::hasContent(picture));
@@ -830,6 +837,7 @@ private slots:
         exportShown(folder, 0);
         QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/Locked.txt")));
         QCOMPARE(failReason(), QStringLiteral("Access to the folder for export is restricted. Change the folder and then try again."));
+        QVERIFY(failReasonWraps());
         QVERIFY(logged(log, QStringLiteral("COPY ERROR, DIR: /proc , FILEPATH: /proc/Locked.mp3")));
     }
 
@@ -843,6 +851,11 @@ private slots:
         exportShown(folder, 0);
         QCOMPARE(failReason(),
                  QStringLiteral("The folder for export does not exist. Change the folder and then try again."));
+        QVERIFY(failReasonWraps());
+        const QImage picture = WidgetGrab::grab(
+            visible<ExportFailPopupDialog>().first()->findChild<QWidget *>(QStringLiteral("root")), QStringLiteral("failure"));
+        QVERIFY(WidgetGrab::hasContent(picture));
+        QVERIFY(WidgetGrab::near(picture, QPoint(24 + 40 - 20, 24 + 40), QColor(0xDF, 0x3B, 0x3B)));
         QVERIFY(progress.isEmpty());
         QVERIFY(!child<ExportingPopupDialog>());
         QVERIFY(!QFileInfo::exists(folder));
