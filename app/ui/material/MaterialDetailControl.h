@@ -139,7 +139,6 @@ private:
     QList<ValueRange> m_voiceRanges;
     // Deletion and export
     HClickLabel *m_btnExport = nullptr;
-    HClickLabel *m_btnMore = nullptr;
     DeleteRecordPopupDialog *m_deleteDialog = nullptr;
     DeleteRecycleRecordDialog *m_deleteRecycleDialog = nullptr;
     ExportPopupDialog *m_exportDialog = nullptr;

@@ -168,24 +168,22 @@ ushort MaterialDetailControl::exportFailKind(int code)
 
 void MaterialDetailControl::initActions()
 {
-    auto *row = new QHBoxLayout(m_recordActions);
-    row->setContentsMargins(0, 8, 0, 8);
-    row->setSpacing(12);
-    const auto headerButton = [this, row](const QString &name, const QString &tip, const QString &image) {
-        auto *button = new HClickLabel(m_recordActions);
-        button->setObjectName(name);
-        button->setFixedSize(32, 32);
-        button->setToolTip(tip);
-        button->setPixmaps(QStringLiteral(":/img/Resources/image/%1.png").arg(image),
-                           QStringLiteral(":/img/Resources/image/%1.png").arg(image));
-        button->setStyleSheet(QStringLiteral("HClickLabel#%1{background: transparent; border-radius: 6px;}"
-                                             "HClickLabel#%1:hover{background: rgba(204, 204, 204, 1);}")
-                                  .arg(name));
-        row->addWidget(button);
-        return button;
-    };
-    m_btnExport = headerButton(QStringLiteral("btn_export"), tr("Export"), QStringLiteral("ic_material_export_white_nor"));
-    m_btnMore = headerButton(QStringLiteral("btn_more"), tr("More"), QStringLiteral("ic_material_more_white_nor"));
+    // The record actions: the export button first in the row.
+    auto *row = qobject_cast<QBoxLayout *>(m_recordActions->layout());
+    if (!row) {
+        row = new QHBoxLayout(m_recordActions);
+        row->setContentsMargins(0, 8, 0, 8);
+        row->setSpacing(12);
+    }
+    m_btnExport = new HClickLabel(m_recordActions);
+    m_btnExport->setObjectName(QStringLiteral("btn_export"));
+    m_btnExport->setFixedSize(32, 32);
+    m_btnExport->setToolTip(tr("Export"));
+    m_btnExport->setPixmaps(QStringLiteral(":/img/Resources/image/ic_material_export_white_nor.png"),
+                            QStringLiteral(":/img/Resources/image/ic_material_export_white_hover.png"));
+    m_btnExport->setStyleSheet(QStringLiteral("HClickLabel{background: transparent; border-radius: 6px;}"
+                                              "HClickLabel:hover{background: rgba(204, 204, 204, 1);}"));
+    row->insertWidget(0, m_btnExport);
     connect(m_btnExport, &HClickLabel::clicked, this, &MaterialDetailControl::on_btn_export_Clicked);
 
     const auto button = [this](const char *name) { return findChild<QPushButton *>(QLatin1String(name)); };
