@@ -342,6 +342,7 @@ void SettingView::buildLayout()
     m_updateDot->setPixmap(QPixmap(QStringLiteral(":/img/Resources/image/ic_tab_setting_update_n.png")));
     m_updateDot->hide();
     updateLayout->addWidget(m_updateButton);
+    m_updateBox->installEventFilter(this);
     m_progress = new QProgressBar(rootWidget);
     m_progress->setObjectName(QStringLiteral("setting_progress"));
     m_progress->setFixedSize(200, 10);
@@ -829,7 +830,20 @@ void SettingView::setQuitHandlerForTests(std::function<void()> handler)
 void SettingView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    placeUpdateDot();
+}
+
+void SettingView::placeUpdateDot()
+{
     m_updateDot->setGeometry(m_updateBox->width() - m_updateDot->width() - 1, 0, 8, 8);
+}
+
+bool SettingView::eventFilter(QObject *watched, QEvent *event)
+{
+    // The box follows the button's text: the dot stays on its corner.
+    if (watched == m_updateBox && event->type() == QEvent::Resize)
+        placeUpdateDot();
+    return QWidget::eventFilter(watched, event);
 }
 
 void SettingView::on_NewVersionInfoPop(VorxUpdateBean info, bool ispop)
@@ -909,6 +923,7 @@ void SettingView::onInstallerProgress(qint64 received, qint64 total)
 void SettingView::onInstallerFailed(const QString &reason)
 {
     LOG_LINE(QStringLiteral("download err: ") + reason);
+    Toast::instance()->show(2, tr("The upgrade package could not be downloaded"));
     if (m_installerDownload)
         m_installerDownload->deleteLater();
     m_progress->hide();

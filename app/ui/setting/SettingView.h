@@ -129,6 +129,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     enum class SettingMenu { Scale, Language };
@@ -144,6 +145,7 @@ private:
     void openWebPath(const QString &path);
     void clearOptionLists();
     void showUpdateKnown();
+    void placeUpdateDot();
     void onInstallerProgress(qint64 received, qint64 total);
     void onInstallerFailed(const QString &reason);
 
