@@ -935,7 +935,8 @@ void SettingView::onInstallerFailed(const QString &reason)
 
 void SettingView::showUpdateKnown()
 {
-    m_updateButton->setText(tr("New version available"));
+    // A reply without a version may have cleared the update during the download.
+    m_updateButton->setText(m_pendingUpdate ? tr("New version available") : tr("Check for updates"));
     m_updateButton->setEnabled(true);
     m_updateBox->show();
 }
