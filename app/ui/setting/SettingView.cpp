@@ -311,7 +311,7 @@ void SettingView::buildLayout()
     connect(m_scaleBox, &ClickWidget::clicked, this, [this] { openMenu(SettingMenu::Scale); });
     connect(m_languageBox, &ClickWidget::clicked, this, [this] { openMenu(SettingMenu::Language); });
 
-    // Version and update. The update check itself comes with the firmware upgrade page.
+    // Version and update.
     column->addWidget(settingViewHeading(tr("Version"), QMargins(0, 24, 12, 8), rootWidget));
     auto *versionRow = new QHBoxLayout;
     versionRow->setContentsMargins(0, 0, 0, 0);
