@@ -73,6 +73,14 @@ QString firmwareVariant(const QString &name)
     return QStringLiteral(NERBO_SCRIPTED_OTA_FOLDER "/") + name;
 }
 
+// Whether a log line carries the whole message, or one starting with it when it ends in "*".
+bool firmwareLogged(const LogCapture &log, const QString &message)
+{
+    if (message.endsWith(QLatin1Char('*')))
+        return log.contains(QLatin1Char('"') + message.chopped(1));
+    return log.contains(QLatin1Char('"') + message + QLatin1Char('"'));
+}
+
 // The scripted module of a folder, loaded a second time beside the page (the same handle).
 class ScriptedModule
 {
@@ -309,27 +317,35 @@ private slots:
         QTest::addColumn<int>("requests");
         QTest::addColumn<int>("added");
         QTest::addColumn<int>("runs");
-        QTest::addColumn<QStringList>("logged");
+        QTest::addColumn<QStringList>("logged"); // whole messages; "*" at the end: the start of one
         const QString sha = QString::fromLatin1(QCryptographicHash::hash(CloudReply::fileBytes(3000), QCryptographicHash::Sha256).toHex());
         QTest::newRow("upgrade ends at 60") << "endsat60" << "" << 1 << 1 << 1 << QStringList{"firmware upgrade ended at 60"};
         QTest::newRow("file refused by the module") << "refuses" << "" << 1 << 1 << 0
                                                    << QStringList{"firmware file refused by the module"};
         QTest::newRow("module without its functions")
                 << "noexports" << "" << 1 << 0 << 0
-                << QStringList{"resolve m_otaAddFilePathFunc err=", "resolve m_otaprogressUpdateFunc err=",
-                               "resolve createMicroInst err=", "firmware module missing"};
+                << QStringList{"resolve m_otaAddFilePathFunc err=*", "resolve m_otaprogressUpdateFunc err=*",
+                               "resolve createMicroInst err=*", "firmware module missing"};
         QTest::newRow("no module file") << "absent" << "" << 1 << 0 << 0
-                                        << QStringList{"load micro dll path=", "firmware module missing"};
-        QTest::newRow("announcement not JSON") << "quick" << "not json" << 0 << 0 << 0 << QStringList{"download address refused"};
-        QTest::newRow("announcement without url") << "quick" << R"({"version":"2.3"})" << 0 << 0 << 0 << QStringList{"download address refused"};
+                                        << QStringList{"load micro dll path=" + firmwareVariant("absent") + "/libvorx_ota.so",
+                                                       "firmware module missing"};
+        QTest::newRow("announcement not JSON") << "quick" << "not json" << 0 << 0 << 0
+                                               << QStringList{"download err: download address refused: "};
+        QTest::newRow("announcement without url") << "quick" << R"({"version":"2.3"})" << 0 << 0 << 0
+                                                  << QStringList{"download err: download address refused: "};
         QTest::newRow("address on a foreign host") << "quick" << "foreign" << 0 << 0 << 0
-                                                   << QStringList{"download address refused"};
-        QTest::newRow("digest mismatch") << "quick" << "sha256:" + QString(64, QLatin1Char('a')) << 1 << 0 << 0
-                                         << QStringList{"SHA-256 digest differs"};
-        QTest::newRow("size mismatch") << "quick" << "size:2999" << 1 << 0 << 0 << QStringList{"2999 announced"};
-        QTest::newRow("malformed digest") << "quick" << "sha256:abc" << 0 << 0 << 0 << QStringList{"not 64 hexadecimal"};
-        QTest::newRow("file missing on the server") << "quick" << "missing" << 1 << 0 << 0 << QStringList{"download err: "};
-        QTest::newRow("matching digest and size") << "quick" << "sha256:" + sha << 1 << 1 << 1 << QStringList{"firmware upgrade ended at 100"};
+                                                   << QStringList{"download err: download address refused: https://firmware.example.org/f.bin"};
+        QTest::newRow("digest mismatch")
+                << "quick" << "sha256:" + QString(64, QLatin1Char('a')) << 1 << 0 << 0
+                << QStringList{"download err: downloaded file refused: its SHA-256 digest differs from the announced one"};
+        QTest::newRow("size mismatch") << "quick" << "size:2999" << 1 << 0 << 0
+                                       << QStringList{"download err: downloaded file refused: 3000 bytes received, 2999 announced"};
+        QTest::newRow("malformed digest") << "quick" << "sha256:abc" << 0 << 0 << 0
+                                          << QStringList{"download err: the announced sha256 is not 64 hexadecimal digits"};
+        QTest::newRow("file missing on the server") << "quick" << "missing" << 1 << 0 << 0
+                                                    << QStringList{"download err: Download failed: *"};
+        QTest::newRow("matching digest and size") << "quick" << "sha256:" + sha << 1 << 1 << 1
+                                                  << QStringList{"firmware upgrade ended at 100"};
     }
     void failuresEndOnTheFailedPanel()
     {
@@ -364,7 +380,7 @@ private slots:
         QCOMPARE(module.count("added") - addedBefore, added);
         QCOMPARE(module.count("runs") - runsBefore, runs);
         for (const QString &line : logged)
-            QVERIFY2(log.contains(line), qPrintable(line));
+            QVERIFY2(firmwareLogged(log, line), qPrintable(line));
         // a refused file does not stay behind
         if (variant == QLatin1String("quick") && !succeeds)
             QVERIFY(!QFileInfo::exists(firmwareTarget()));
@@ -413,7 +429,7 @@ private slots:
         QTRY_COMPARE(bar()->value(), 7);
         LogCapture log;
         m_page->load();
-        QVERIFY(log.contains(QStringLiteral("firmware upgrade already running: nothing new started")));
+        QVERIFY(firmwareLogged(log, QStringLiteral("firmware upgrade already running: nothing new started")));
         QTest::qWait(200);
         QCOMPARE(fileRequests(), 1);
         QCOMPARE(module.count("added"), added + 1);

@@ -356,7 +356,7 @@ private slots:
         QVERIFY(!bar()->isVisible());
         QVERIFY(updateBox()->isVisible());
         QCOMPARE(updateButton()->text(), QStringLiteral("Check for updates"));
-        QVERIFY(log.contains(QStringLiteral("download: no update pending, nothing downloaded")));
+        QVERIFY(log.contains(QStringLiteral("\"download: no update pending, nothing downloaded\"")));
     }
 
     void theInstallerStartsFromItsPrivatePath_data()
@@ -384,7 +384,7 @@ private slots:
         QTest::mouseClick(restartButton(), Qt::LeftButton);
 
         QCOMPARE(m_launcher.calls, QStringList{how + QLatin1Char(' ') + installerPath()});
-        QVERIFY(log.contains(QStringLiteral("isadmin=%1 downloadPath=%2").arg(firstRun, installerPath())));
+        QVERIFY(log.contains(QStringLiteral("\"isadmin=%1 downloadPath=%2\"").arg(firstRun, installerPath())));
         QVERIFY(updateEvents().endsWith(QStringLiteral("K0049")));
         if (refusal.isEmpty()) {
             QCOMPARE(m_quits, 1);
