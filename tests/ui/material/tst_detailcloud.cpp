@@ -8,6 +8,15 @@
 #include "ui/ClickWidget.h"
 #include "ui/HClickLabel.h"
 #include "ui/MarkMenu.h"
+#include "ui/BaseAllLanguageBtn.h"
+#include "ui/BasePopDialog.h"
+#include "ui/BaseSearchlanguagebtn.h"
+#include "ui/RecordAllView.h"
+#include "ui/RecordRecommendView.h"
+#include "ui/RecordSettingDetailDialog.h"
+#include "config/ConfigModel.h"
+#include "core/session/UserManager.h"
+#include "ui/material/ParagraphOneControl.h"
 #include "ui/TranslationSettingDialog.h"
 #include "ui/material/DetailMoreMenu.h"
 #include "ui/material/MaterialAIView.h"
@@ -23,6 +32,7 @@
 #include "ui/material/RecordRoleCountSelectDialog.h"
 #include "ui/material/TitleLineEdit.h"
 #include "sync/offline/AsrOfflineService.h"
+#include "recording/TranslateManager.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -144,6 +154,48 @@ QStringList todoRows(const QString &remoteId)
 bool execSql(const QString &statement)
 {
     return SqlUtil(QStringLiteral("main")).exec(statement);
+}
+
+QJsonObject catalogueLanguage(const QString &code, const QString &name)
+{
+    return {{"en", name}, {"lang", code}, {"local", name}, {"name", name}, {"p_lang", code.left(2)}};
+}
+
+// A small catalogue: two transcription and two translation languages.
+QJsonObject catalogue()
+{
+    const QJsonArray transfer{catalogueLanguage("en-US", "English"), catalogueLanguage("de-DE", "German")};
+    const QJsonArray trans{catalogueLanguage("fr-FR", "French"), catalogueLanguage("es-ES", "Spanish")};
+    return {{"transfer", QJsonObject{{"all_languages", transfer}, {"suggest_languages", transfer}, {"same_languages", QJsonArray()}}},
+            {"trans", QJsonObject{{"all_languages", trans}, {"suggest_languages", trans}}},
+            {"beta", 0}};
+}
+
+// The quota of the account: used of total minutes, -1 unlimited.
+void setQuota(int used, int total)
+{
+    TransferPackageBean package;
+    package.current_group.transfer_time_used = used;
+    package.current_group.transfer_time_total = total;
+    ConfigModel::instance()->setTransferPackage(package);
+}
+
+// A chip of a language dialog's recommended block, null when absent.
+BaseSearchlanguagebtn *recommendedChip(QWidget *dialog, const QString &code)
+{
+    auto *block = dialog->findChild<RecordRecommendView *>(QStringLiteral("recommendLanguages"));
+    if (!block)
+        return nullptr;
+    for (BaseSearchlanguagebtn *chip : block->chips())
+        if (chip->info().lang == code)
+            return chip;
+    return nullptr;
+}
+
+void pressCentre(QWidget *widget)
+{
+    QVERIFY(widget);
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, QPoint(widget->width() / 2, widget->height() / 2));
 }
 
 QString listTime()
@@ -281,6 +333,15 @@ private slots:
     void initTestCase()
     {
         QVERIFY(prepare(m_cloud));
+        m_cloud.reply(QStringLiteral("clientbizservice/base/config/languages"), CloudReply::envelope(kOk, catalogue()));
+        UserManager::instance()->httpLanguages();
+        QTRY_COMPARE(ConfigModel::instance()->languageBaseList().transferAllLanguages.size(), 2);
+        Toast::instance()->setDuration(60000);
+    }
+    void cleanupTestCase()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(
+            HttpService::instance()->findChildren<QNetworkReply *>(QString(), Qt::FindDirectChildrenOnly).isEmpty(), 15000);
     }
     void init()
     {
@@ -735,20 +796,29 @@ private slots:
     void speakerDistinctionQueuesItsTask_data()
     {
         QTest::addColumn<QString>("filePath");
+        QTest::addColumn<bool>("accepted");
         QTest::addColumn<QString>("toast");
-        QTest::newRow("automatic count") << "/nowhere/a.mp3" << "red Failed to distinguish speakers. Try again";
-        QTest::newRow("audio only in the cloud") << "" << "red Download the audio file first.";
+        QTest::newRow("distinguished") << "/nowhere/a.mp3" << true << "green Speakers distinguished";
+        QTest::newRow("refused") << "/nowhere/a.mp3" << false << "red Failed to distinguish speakers. Try again";
+        QTest::newRow("audio only in the cloud") << "" << false << "red Download the audio file first.";
     }
     void speakerDistinctionQueuesItsTask()
     {
         QFETCH(QString, filePath);
+        QFETCH(bool, accepted);
         QFETCH(QString, toast);
         store(QStringLiteral("a"), QStringLiteral("r-a"));
         records().update(QStringLiteral("a"), {{QStringLiteral("FILEPATH"), filePath},
                                                {QStringLiteral("LANGUAGE"), QStringLiteral("en-US")}});
         storeSentences(QStringLiteral("a"), {QStringLiteral("Hello there.")});
         VorxSetting::instance()->setCommonValue(QLatin1String(SettingKeys::RecordRoleCount), QStringLiteral("0"));
-        m_cloud.reply(QStringLiteral("clientbizservice/transfer/content/offline"), refusal(QStringLiteral("busy")));
+        const QString offline = QStringLiteral("clientbizservice/transfer/content/offline");
+        m_cloud.reply(offline, accepted ? CloudReply::envelope(kOk, {{"record_id", "r-a"}}) : refusal(QStringLiteral("busy")));
+        m_cloud.reply(QStringLiteral("clientbizservice/transfer/record/offline/complete"),
+                      CloudReply::envelope(kOk, {{"status", "1"}}));
+        m_cloud.reply(kDetail, CloudReply::envelope(kOk, cloudDetail()));
+        m_cloud.reply(QStringLiteral("clientbizservice/transfer/group"),
+                      CloudReply::envelope(kOk, {{"current_group", QJsonObject{{"transfer_time_total", -1}}}}));
         selectLaidOut({QStringLiteral("a")});
         QVERIFY(runMoreMenu([](DetailMoreMenu *menu) {
             QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(menu->roleAction()).center());
@@ -769,11 +839,228 @@ private slots:
         // The queued task goes out with its count when the service takes it up.
         QVERIFY(QMetaObject::invokeMethod(AsrOfflineService::instance(), "doWork", Qt::DirectConnection));
         QVERIFY(m_cloud.waitForRequests(1));
-        const QJsonObject sent = m_cloud.requests().first().param();
+        const QJsonObject sent = m_cloud.requests(offline).first().param();
         QCOMPARE(sent.value("role_size").toInt(-1), 0);
         QCOMPARE(sent.value("record_id").toString(), QStringLiteral("r-a"));
+        QCOMPARE(sent.value("languages").toArray(), QJsonArray{"en-US"});
         QTRY_COMPARE(LibraryFixture::toast(), toast);
         QCOMPARE(detail()->contentIndex(), 0);
+        // The new speakers replace the transcript.
+        QCOMPARE(text()->toPlainText().contains(QStringLiteral("Fine thanks.")), accepted);
+    }
+
+    // The transcribe button of a recorded-only record: the language picked in the dialog
+    // queues the task; the service's outcome reaches the page and the toast.
+    void transcribeQueuesTheTask_data()
+    {
+        QTest::addColumn<QString>("remoteId");
+        QTest::addColumn<QString>("status"); // the completion poll's answer; empty: the job is refused
+        QTest::addColumn<bool>("otherRecordMeanwhile");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("toast");
+        QTest::newRow("transcript written") << "r-a" << "1" << false << 0 << "";
+        QTest::newRow("written while another record is shown") << "r-a" << "1" << true << 0 << "";
+        QTest::newRow("transcription refused") << "r-a" << "" << false << 1 << "red Transcription failed. Try again";
+        QTest::newRow("not uploaded yet") << "" << "" << false << 1 << "red Uploading, please try again later.";
+    }
+    void transcribeQueuesTheTask()
+    {
+        QFETCH(QString, remoteId);
+        QFETCH(QString, status);
+        QFETCH(bool, otherRecordMeanwhile);
+        QFETCH(int, page);
+        QFETCH(QString, toast);
+        setQuota(10, -1);
+        store(QStringLiteral("a"), remoteId);
+        store(QStringLiteral("b"), QStringLiteral("r-b"));
+        records().update(QStringLiteral("a"), {{QStringLiteral("ONLYRECORD"), QStringLiteral("1")}});
+        const QString offline = QStringLiteral("clientbizservice/transfer/content/offline");
+        if (status.isEmpty())
+            m_cloud.reply(offline, refusal(QStringLiteral("no")));
+        else
+            m_cloud.reply(offline, CloudReply::envelope(kOk, {{"record_id", remoteId}}));
+        m_cloud.reply(QStringLiteral("clientbizservice/transfer/record/offline/complete"),
+                      CloudReply::envelope(kOk, {{"status", status}}));
+        m_cloud.reply(kDetail, CloudReply::envelope(kOk, cloudDetail()));
+        // A finished transcription asks for the account's quota again.
+        m_cloud.reply(QStringLiteral("clientbizservice/transfer/group"),
+                      CloudReply::envelope(kOk, {{"current_group", QJsonObject{{"transfer_time_total", -1}}}}));
+        QSignalSpy refreshed(detail(), &MaterialDetailControl::sg_recordRefresh);
+        selectLaidOut({QStringLiteral("a")});
+        QCOMPARE(detail()->contentIndex(), 1);
+
+        QTest::mouseClick(detail()->findChild<QWidget *>(QStringLiteral("transcribeButton")), Qt::LeftButton);
+        auto *dialog = detail()->findChild<RecordSettingDetailDialog *>();
+        QVERIFY(dialog && dialog->isVisible());
+        QTRY_VERIFY(recommendedChip(dialog, QStringLiteral("de-DE")));
+        pressCentre(recommendedChip(dialog, QStringLiteral("de-DE")));
+        QCOMPARE(detail()->contentIndex(), 3);
+        QVERIFY(m_page->findChild<HClickLabel *>(QStringLiteral("detail-edit"))->isHidden());
+        if (QTest::currentDataTag() == QLatin1String("transcript written")) {
+            QCoreApplication::processEvents();
+            const QImage image = WidgetGrab::grab(m_page.get(), QStringLiteral("transcribing-page"));
+            QVERIFY(WidgetGrab::hasContent(image));
+            QVERIFY(WidgetGrab::near(image, detail()->mapTo(m_page.get(), QPoint(3, 3)), QColor(0xF9, 0xF9, 0xF9)));
+        }
+        if (otherRecordMeanwhile)
+            selectLaidOut({QStringLiteral("b")});
+
+        // The service takes the task up.
+        QVERIFY(QMetaObject::invokeMethod(AsrOfflineService::instance(), "doWork", Qt::DirectConnection));
+        if (!remoteId.isEmpty()) {
+            QVERIFY(m_cloud.waitForRequests(1));
+            const QJsonObject sent = m_cloud.requests(offline).first().param();
+            QCOMPARE(sent.value("languages").toArray(), QJsonArray{"de-DE"});
+            QCOMPARE(sent.value("role_size").toInt(), -1);
+        }
+        if (!toast.isEmpty())
+            QTRY_COMPARE(LibraryFixture::toast(), toast);
+        else
+            QTRY_VERIFY(!refreshed.isEmpty());
+        QTRY_VERIFY(!AsrOfflineService::instance()->hasTask(QStringLiteral("a")));
+        if (otherRecordMeanwhile) {
+            QCOMPARE(detail()->getRecordId(), QStringLiteral("b"));
+            selectLaidOut({QStringLiteral("a")});
+        }
+        QCOMPARE(detail()->contentIndex(), page);
+        if (page == 0)
+            QVERIFY(text()->toPlainText().contains(QStringLiteral("Fine thanks.")));
+        QCOMPARE(LibraryFixture::toast(), toast);
+    }
+
+    void transcribeStopsBeforeTheDialog_data()
+    {
+        QTest::addColumn<QString>("filePath");
+        QTest::addColumn<int>("used");
+        QTest::addColumn<QString>("toast");
+        QTest::addColumn<bool>("quotaDialog");
+        QTest::newRow("audio only in the cloud") << "" << 0 << "red Download the audio file first" << false;
+        QTest::newRow("transcription time used up") << "/nowhere/a.mp3" << 600 << "" << true;
+    }
+    void transcribeStopsBeforeTheDialog()
+    {
+        QFETCH(QString, filePath);
+        QFETCH(int, used);
+        QFETCH(QString, toast);
+        QFETCH(bool, quotaDialog);
+        setQuota(used, 600);
+        store(QStringLiteral("a"), QStringLiteral("r-a"));
+        records().update(QStringLiteral("a"),
+                         {{QStringLiteral("ONLYRECORD"), QStringLiteral("1")}, {QStringLiteral("FILEPATH"), filePath}});
+        selectLaidOut({QStringLiteral("a")});
+        QTest::mouseClick(detail()->findChild<QWidget *>(QStringLiteral("transcribeButton")), Qt::LeftButton);
+        QVERIFY(!detail()->findChild<RecordSettingDetailDialog *>());
+        QCOMPARE(detail()->contentIndex(), 1);
+        QCOMPARE(LibraryFixture::toast(), toast);
+        auto *quota = detail()->findChild<BasePopDialog *>(QStringLiteral("quotaDialog"));
+        QCOMPARE(quota != nullptr, quotaDialog);
+        if (!quota)
+            return;
+        QVERIFY(QTest::qWaitForWindowExposed(quota));
+        QWidget *panel = quota->findChild<QLabel *>(QStringLiteral("title"))->parentWidget();
+        QCOMPARE(panel->size(), QSize(416, 190));
+        QCOMPARE(quota->findChild<QLabel *>(QStringLiteral("title"))->text(), QStringLiteral("Insufficient transcription time"));
+        QCOMPARE(quota->findChild<QLabel *>(QStringLiteral("message"))->text(),
+                 QStringLiteral("You can upgrade to get more transcription time."));
+        QVERIFY(!quota->findChild<QPushButton *>(QStringLiteral("submit"))->isVisible());
+        auto *notNow = quota->findChild<QPushButton *>(QStringLiteral("cancel"));
+        QVERIFY(notNow->isVisible());
+        QCOMPARE(notNow->text(), QStringLiteral("Not Now"));
+        const QImage image = WidgetGrab::grab(quota, QStringLiteral("quota-dialog"));
+        QVERIFY(WidgetGrab::hasContent(image));
+        // The panel is white where the dim overlay is not.
+        const QPoint inside = panel->mapTo(quota, QPoint(8, panel->height() / 2));
+        QVERIFY(WidgetGrab::distance(WidgetGrab::pixel(image, inside), WidgetGrab::pixel(image, QPoint(2, 2))) > 24);
+        QPointer<BasePopDialog> guard(quota);
+        QTest::mouseClick(notNow, Qt::LeftButton);
+        QTRY_VERIFY(guard.isNull());
+        QVERIFY(!detail()->findChild<RecordSettingDetailDialog *>());
+        QVERIFY(!AsrOfflineService::instance()->hasTask(QStringLiteral("a")));
+    }
+
+    // A translation picked in the more menu starts once; its end refetches the record or toasts.
+    void translationStartsAndEnds_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("toast");
+        QTest::newRow("translated") << "1" << "green This will take some time, please wait.";
+        QTest::newRow("failed") << "2" << "red Issues occurred, try again later.";
+    }
+    void translationStartsAndEnds()
+    {
+        QFETCH(QString, status);
+        QFETCH(QString, toast);
+        store(QStringLiteral("a"), QStringLiteral("r-a"));
+        records().update(QStringLiteral("a"), {{QStringLiteral("LANGUAGE"), QStringLiteral("en-US")}});
+        storeSentences(QStringLiteral("a"), {QStringLiteral("Hello there.")});
+        const QString literal = QStringLiteral("clientbizservice/trans/literalTranslation");
+        m_cloud.reply(literal, CloudReply::envelope(kOk));
+        m_cloud.reply(QStringLiteral("clientbizservice/transfer/record/offline/complete"),
+                      CloudReply::envelope(kOk, {{"status", status}}));
+        m_cloud.reply(kDetail, CloudReply::envelope(kOk, cloudDetail()));
+        selectLaidOut({QStringLiteral("a")});
+        const auto pickSpanish = [this] {
+            QVERIFY(runMoreMenu([](DetailMoreMenu *menu) {
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(menu->translateAction()).center());
+            }));
+            auto *dialog = detail()->findChild<TranslationSettingDialog *>();
+            QVERIFY(dialog && dialog->isVisible());
+            QTRY_VERIFY(recommendedChip(dialog, QStringLiteral("es-ES")));
+            pressCentre(recommendedChip(dialog, QStringLiteral("es-ES")));
+        };
+        pickSpanish();
+        QCOMPARE(LibraryFixture::toast(), QStringLiteral("green This will take some time, please wait."));
+        QVERIFY(m_cloud.waitForRequests(1));
+        const QJsonObject sent = m_cloud.requests(literal).first().param();
+        QCOMPARE(sent.value("tgt_language").toString(), QStringLiteral("es-ES"));
+        QCOMPARE(sent.value("record_id").toString(), QStringLiteral("r-a"));
+        // While it runs a second one is refused.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        pickSpanish();
+        QCOMPARE(LibraryFixture::toast(), QStringLiteral("dark One record is translating. Try again later"));
+        QCOMPARE(m_cloud.requests(literal).size(), 1);
+
+        if (status == QLatin1String("1")) {
+            QTRY_COMPARE_WITH_TIMEOUT(m_cloud.requests(kDetail).size(), 1, 10000);
+            QTRY_VERIFY(text()->toPlainText().contains(QStringLiteral("Fine thanks.")));
+            QCOMPARE(records().load(QStringLiteral("a")).UPDATETIMELOCAL, kCloudTimeText);
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(LibraryFixture::toast(), toast, 10000);
+            QCOMPARE(m_cloud.requests(kDetail).size(), 0);
+        }
+        QTRY_VERIFY(!TranslateManager::instance()->isBusy());
+    }
+
+    // The save of an edited transcript: its end leaves or keeps edit mode.
+    void savedEditEndsEditMode_data()
+    {
+        QTest::addColumn<CloudReply>("reply");
+        QTest::addColumn<bool>("editing");
+        QTest::addColumn<QString>("toast");
+        QTest::newRow("saved") << CloudReply::envelope(kOk, {{"record_id", "r-a"}, {"update_time", kCloudTime}}) << false
+                               << "dark Modification saved";
+        QTest::newRow("refused") << refusal(QStringLiteral("stale")) << true << "red Update failed. Try again";
+    }
+    void savedEditEndsEditMode()
+    {
+        QFETCH(CloudReply, reply);
+        QFETCH(bool, editing);
+        QFETCH(QString, toast);
+        store(QStringLiteral("a"), QStringLiteral("r-a"));
+        storeSentences(QStringLiteral("a"), {QStringLiteral("Hello there.")});
+        m_cloud.reply(QStringLiteral("clientbizservice/transfer/content/update"), reply);
+        selectLaidOut({QStringLiteral("a")});
+        emit m_page->findChild<HClickLabel *>(QStringLiteral("detail-edit"))->clicked();
+        QVERIFY(detail()->isEditMode());
+        detail()->editView()->paragraphWidgets().first()->insertPlainText(QStringLiteral("Well, "));
+        QSignalSpy refreshed(detail(), &MaterialDetailControl::sg_recordRefresh);
+        emit m_page->findChild<HClickLabel *>(QStringLiteral("detail-save"))->clicked();
+        QTRY_COMPARE(LibraryFixture::toast(), toast);
+        QCOMPARE(detail()->isEditMode(), editing);
+        QCOMPARE(detail()->contentIndex(), editing ? 4 : 0);
+        QCOMPARE(refreshed.count(), editing ? 0 : 1);
+        if (!editing)
+            QVERIFY2(text()->toPlainText().contains(QStringLiteral("Well, ")), qPrintable(text()->toPlainText()));
     }
 };
 
