@@ -173,11 +173,16 @@ void MaterialDetailControl::updateWebContent(QString id, QString remoteId, bool 
         });
     }
     const QPointer<MaterialDetailControl> self(this);
+    // A caller still waits in its loop when the screen went away meanwhile.
+    const QPointer<QEventLoop> loop(&wait);
     // A refusal, a store failure or no answer: the stored rows stay; the shown record leaves
     // a transcribing page the refresh put up.
-    const auto failed = [self, id, updateUI] {
-        if (!self)
+    const auto failed = [self, loop, id, updateUI] {
+        if (!self) {
+            if (loop)
+                loop->quit();
             return;
+        }
         if (updateUI) {
             if (id == self->m_recordID && self->m_content->currentIndex() == 3) {
                 const RecordEntity row = cloudSideRow(id);
@@ -189,7 +194,7 @@ void MaterialDetailControl::updateWebContent(QString id, QString remoteId, bool 
     };
     cloudSidePost(
         kCloudSideDetailPath, QJsonObject{{QStringLiteral("record_id"), remoteId}},
-        [self, id, remoteId, updateUI, failed](QByteArray data) {
+        [self, loop, id, remoteId, updateUI, failed](QByteArray data) {
             CloudDetailEntity detail;
             ResponseResult result;
             result.bean = &detail;
@@ -203,8 +208,11 @@ void MaterialDetailControl::updateWebContent(QString id, QString remoteId, bool 
                 failed();
                 return;
             }
-            if (!self)
+            if (!self) {
+                if (loop)
+                    loop->quit();
                 return;
+            }
             if (updateUI)
                 emit self->sg_updateWebContent(id);
             else
