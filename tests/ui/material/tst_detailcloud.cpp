@@ -434,6 +434,30 @@ private slots:
         QCOMPARE(detail()->contentIndex(), 0);
     }
 
+    // A detail without sentences takes the stored ones away; the page says why there is no text.
+    void detailWithoutSentencesShowsItsPage_data()
+    {
+        QTest::addColumn<int>("onlyRecord");
+        QTest::addColumn<int>("page");
+        QTest::newRow("nothing transcribed") << 0 << 2;
+        QTest::newRow("recorded only") << 1 << 1;
+    }
+    void detailWithoutSentencesShowsItsPage()
+    {
+        QFETCH(int, onlyRecord);
+        QFETCH(int, page);
+        store(QStringLiteral("a"), QStringLiteral("r-a"), QStringLiteral("9"), QStringLiteral("5"));
+        storeSentences(QStringLiteral("a"), {QStringLiteral("Old text.")});
+        QJsonObject empty = cloudDetail();
+        empty.remove(QStringLiteral("text_section_list"));
+        empty.insert(QStringLiteral("only_record"), onlyRecord);
+        m_cloud.reply(kDetail, CloudReply::envelope(kOk, empty));
+        select({QStringLiteral("a")});
+        QTRY_COMPARE(detail()->contentIndex(), page);
+        QVERIFY(sentenceRows(QStringLiteral("a")).isEmpty());
+        QCOMPARE(records().load(QStringLiteral("a")).ONLYRECORD, onlyRecord);
+    }
+
     void failedRefreshKeepsTheStoredRecord_data()
     {
         QTest::addColumn<CloudReply>("reply");
@@ -981,16 +1005,19 @@ private slots:
     // A translation picked in the more menu starts once; its end refetches the record or toasts.
     void translationStartsAndEnds_data()
     {
+        QTest::addColumn<QString>("remoteId");
         QTest::addColumn<QString>("status");
         QTest::addColumn<QString>("toast");
-        QTest::newRow("translated") << "1" << "green This will take some time, please wait.";
-        QTest::newRow("failed") << "2" << "red Issues occurred, try again later.";
+        QTest::newRow("translated") << "r-a" << "1" << "green This will take some time, please wait.";
+        QTest::newRow("failed") << "r-a" << "2" << "red Issues occurred, try again later.";
+        QTest::newRow("not uploaded yet") << "" << "1" << "";
     }
     void translationStartsAndEnds()
     {
+        QFETCH(QString, remoteId);
         QFETCH(QString, status);
         QFETCH(QString, toast);
-        store(QStringLiteral("a"), QStringLiteral("r-a"));
+        store(QStringLiteral("a"), remoteId);
         records().update(QStringLiteral("a"), {{QStringLiteral("LANGUAGE"), QStringLiteral("en-US")}});
         storeSentences(QStringLiteral("a"), {QStringLiteral("Hello there.")});
         const QString literal = QStringLiteral("clientbizservice/trans/literalTranslation");
@@ -1009,6 +1036,14 @@ private slots:
             pressCentre(recommendedChip(dialog, QStringLiteral("es-ES")));
         };
         pickSpanish();
+        if (remoteId.isEmpty()) {
+            // Nothing to translate in the cloud yet.
+            QTest::qWait(100);
+            QCOMPARE(LibraryFixture::toast(), toast);
+            QCOMPARE(m_cloud.requests(literal).size(), 0);
+            QVERIFY(!TranslateManager::instance()->isBusy());
+            return;
+        }
         QCOMPARE(LibraryFixture::toast(), QStringLiteral("green This will take some time, please wait."));
         QVERIFY(m_cloud.waitForRequests(1));
         const QJsonObject sent = m_cloud.requests(literal).first().param();
