@@ -1,14 +1,17 @@
 #pragma once
 
 #include "store/entity/RecordEntity.h"
+#include "store/entity/SentenceEntity.h"
 #include "store/entity/ValueRange.h"
 #include "ui/material/ExportEntity.h"
 
+#include <QMap>
 #include <QStringList>
 #include <QWidget>
 
 #include <functional>
 
+class ConfigModel;
 class DeleteRecordPopupDialog;
 class DeleteRecycleRecordDialog;
 class ExportPopupDialog;
@@ -17,6 +20,7 @@ class HClickLabel;
 class MaterialDisplayControl;
 class QLabel;
 class QStackedLayout;
+class RecordCategorySelectDialog;
 class TitleLineEdit;
 class VoicePlayControl2;
 
@@ -65,6 +69,11 @@ signals:
     void sg_edit(bool edit);
     void sg_externalLabelHide(bool ishide);
     void sg_panelChange(int index);
+    // Cloud refresh, marks, title, speakers
+    void sg_updateWebContent(QString id);
+    void sg_updateWebContentFinished(QString id);
+    void sg_updateTitle(QString id, QString info);
+    void sg_updateMarkComplete(QString id, bool ismark, bool issuccess, QMap<QString, QList<ValueRange> > map);
     // Deletion and export
     void sg_exportFileProgress(QString id, ushort max, ushort progress);
     void sg_exportFileComplete(QString id, QList<ExportEntity> exportentities);
@@ -75,6 +84,10 @@ public slots:
     void pauseMedia();
     void updateContent(int onlyrecord, RecordEntity record, bool isNet);
     void exitEdit();
+    // Cloud refresh, marks, title, speakers
+    // Fetches and stores the cloud detail of record id. With updateUI false it returns only
+    // once sg_updateWebContentFinished(id) was emitted, after success, refusal or time-out.
+    void updateWebContent(QString id, QString remoteId, bool updateUI = true);
 
 private slots:
     // Deletion and export
@@ -147,4 +160,35 @@ private:
     bool m_exportCancelled = false;
     QStringList m_exportWritten;
     QString m_exportBatchFolder;
+    QString m_exportWaitingFor; // the record whose cloud transcript the export waits for
+    // Cloud refresh, marks, title, speakers
+    void initCloudSide();
+    // Content page 3 in place of the transcript, without the edit button.
+    void showTranscribing();
+    HClickLabel *m_more = nullptr;
+    RecordCategorySelectDialog *m_categoryDialog = nullptr;
+    ConfigModel *m_config = nullptr; // not owned
+
+private slots:
+    // Cloud refresh, marks, title, speakers
+    void onUpdateWebContent(QString id);
+    void onMark(QMap<QString, QList<ValueRange> > map);
+    void onCancelMark(QMap<QString, QList<ValueRange> > map);
+    void updateCloudMark(QMap<QString, QList<ValueRange> > map, bool ismark);
+    void updateDBMark(QString id, QString updatetime, QMap<QString, QString> marklistmap, bool ismark,
+                      QMap<QString, QList<ValueRange> > map);
+    void on_line_title_editedFinished(QString info, QString id);
+    void updateDbTitle(QString id, QString title, QString remoteId, QString updatetime);
+    void onEditSpeakName(SentenceEntity first);
+    void onRole();
+    void onChangeCategory();
+    void on_btn_multi_category_clicked();
+    void on_btn_more_clicked();
+    void on_materialWidthChange(int type);
+    void asrRecordPopup();
+    void asrRecord(QString languagekey);
+    void onAsrRecordComplete(QString id, bool issuccess, bool role);
+    void onUpdateComplete(QString id, bool issuccess);
+    void onTrans2Other();
+    void onTranslateStatus(QString recordid, QString remoteid, int status);
 };

@@ -34,6 +34,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QMap>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSaveFile>
@@ -372,6 +373,7 @@ void MaterialDetailControl::onFileExport(QString dir, ushort exporttype)
 
     // Every record gets a name of its own in the batch: a title seen before, or a name an
     // earlier suffix made, takes the next free "(n)".
+    const QPointer<MaterialDetailControl> self(this);
     QMap<QString, ushort> counts;
     QSet<QString> names;
     QList<ExportEntity> batch;
@@ -403,6 +405,8 @@ void MaterialDetailControl::onFileExport(QString dir, ushort exporttype)
             entity.txtPath.clear();
         else
             entity.textContent = exportText(record, name);
+        if (!self)
+            return;
         if (exporttype == 2)
             entity.mp3Path.clear();
         batch.append(entity);
@@ -417,10 +421,14 @@ QString MaterialDetailControl::exportText(const RecordEntity &record, const QStr
         return text;
     QList<SentenceEntity> sentences =
         Dbmanager::instance()->sentenceDAO(QStringLiteral("main"), false).loadByRecord(record.ID);
-    if (sentences.isEmpty() && !record.REMOTEID.isEmpty()) {
-        // The transcript comes from the cloud first: the waiting refresh of the record
-        // (updateWebContent with updateUI false) is wired here once it exists.
-        LOG_LINE(QStringLiteral("export: no stored transcript for ") + record.ID);
+    if (sentences.isEmpty() && !record.REMOTEID.isEmpty() && !m_exportCancelled) {
+        // The transcript comes from the cloud first; a cancel ends the wait.
+        const QPointer<MaterialDetailControl> self(this);
+        m_exportWaitingFor = record.ID;
+        updateWebContent(record.ID, record.REMOTEID, false);
+        if (!self)
+            return text;
+        m_exportWaitingFor.clear();
         sentences = Dbmanager::instance()->sentenceDAO(QStringLiteral("main"), false).loadByRecord(record.ID);
     }
     QMap<ushort, QString> paragraphs;
@@ -628,7 +636,8 @@ void MaterialDetailControl::onExportCancel(QString id)
 {
     LOG_LINE(QStringLiteral("export cancel: ") + id);
     m_exportCancelled = true;
-    // The batch's waiting cloud refresh ends here too once that refresh is wired in.
+    if (!m_exportWaitingFor.isEmpty())
+        emit sg_updateWebContentFinished(m_exportWaitingFor);
 }
 
 void MaterialDetailControl::onExportComplete(QString id, QList<ExportEntity> entities)

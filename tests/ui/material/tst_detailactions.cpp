@@ -8,7 +8,9 @@
 #include "support/ui/UiTestMain.h"
 #include "support/ui/WidgetGrab.h"
 #include "sync/download/DownloadService.h"
+#include "ui/ClickWidget.h"
 #include "ui/HClickLabel.h"
+#include "ui/material/DetailMoreMenu.h"
 #include "ui/material/DeleteRecordPopupDialog.h"
 #include "ui/material/DeleteRecycleRecordDialog.h"
 #include "ui/material/ExportFailPopupDialog.h"
@@ -156,6 +158,28 @@ class TestDetailActions : public QObject
         return files;
     }
 
+    // "Delete record" of the record page's more menu.
+    bool deleteFromMenu()
+    {
+        auto *more = detail()->findChild<HClickLabel *>(QStringLiteral("btn_more"));
+        if (!more || !more->isVisible())
+            return false;
+        bool clicked = false;
+        QTimer::singleShot(0, this, [&] {
+            auto *menu = detail()->findChild<DetailMoreMenu *>();
+            if (!menu || !QTest::qWaitForWindowExposed(menu))
+                return;
+            auto *entry = menu->findChild<ClickWidget *>(QStringLiteral("widget"));
+            if (!entry)
+                return;
+            clicked = true;
+            QTest::mouseClick(entry, Qt::LeftButton);
+            if (menu->isVisible())
+                menu->close();
+        });
+        QTest::mouseClick(more, Qt::LeftButton);
+        return clicked;
+    }
     template<typename T>
     T *confirmation()
     {
@@ -303,7 +327,7 @@ private slots:
         QCOMPARE(listRows(), 2);
         select({r.ID});
 
-        QVERIFY(QMetaObject::invokeMethod(detail(), "on_btn_delete_Clicked"));
+        QVERIFY(deleteFromMenu());
         auto *recycleAsk = confirmation<DeleteRecordPopupDialog>();
         auto *permanentAsk = confirmation<DeleteRecycleRecordDialog>();
         QCOMPARE(recycleAsk != nullptr, inCloud);
@@ -408,11 +432,11 @@ private slots:
         r.REMOTEID.clear();
         QVERIFY(records().insert(r));
         select({r.ID});
-        QVERIFY(QMetaObject::invokeMethod(detail(), "on_btn_delete_Clicked"));
+        QVERIFY(deleteFromMenu());
         QPointer<DeleteRecycleRecordDialog> first = confirmation<DeleteRecycleRecordDialog>();
         QVERIFY(first);
         QTest::mouseClick(first->findChild<QWidget *>(QStringLiteral("cancel")), Qt::LeftButton);
-        QVERIFY(QMetaObject::invokeMethod(detail(), "on_btn_delete_Clicked"));
+        QVERIFY(deleteFromMenu());
         QSignalSpy deleted(detail(), &MaterialDetailControl::sg_deleteRecord);
         QVERIFY(first);
         emit first->sg_delete();
@@ -558,7 +582,7 @@ private slots:
         QVERIFY(records().insert(r));
         select({r.ID});
         if (operation == QLatin1String("delete")) {
-            QVERIFY(QMetaObject::invokeMethod(detail(), "on_btn_delete_Clicked"));
+            QVERIFY(deleteFromMenu());
             confirm(confirmation<DeleteRecordPopupDialog>());
         } else if (operation == QLatin1String("clear")) {
             clickButton("btn_recycle_delete");
@@ -686,6 +710,62 @@ private slots:
         if (type != 1)
             QCOMPARE(readAll(folder + QStringLiteral("/report(1).txt")), QByteArray("report(1)\n\n\nBody.\n\n"));
         QVERIFY(success());
+    }
+
+    // Without stored sentences the transcript is fetched first, and the batch waits for it.
+    void aCloudTranscriptIsFetchedFirst()
+    {
+        const QString folder = TestEnvironment::freshFolder(QStringLiteral("out"));
+        const RecordEntity r = cloudRecord(QStringLiteral("c1"), QStringLiteral("Cloud"));
+        QVERIFY(records().insert(r));
+        const auto section = [](const QString &id, const QString &paragraph, qint64 start, const QString &role,
+                                const QString &content) {
+            return QJsonObject{{"sentence_id", id},     {"paragraph_id", paragraph}, {"start_time", start},
+                               {"end_time", start + 900}, {"role_id", "r" + id},      {"role_name", role},
+                               {"content", content},     {"source", "speaker"},       {"sid", "sid-" + id},
+                               {"source_language", "en-US"}, {"target_language", ""}, {"translation", ""},
+                               {"summary", false},       {"mark_list", QJsonArray()}};
+        };
+        m_cloud.reply(QStringLiteral("clientbizservice/transfer/detail"),
+                      CloudReply::envelope(kOk, {{"app_record_id", r.ID},
+                                                 {"record_id", r.REMOTEID},
+                                                 {"title", "Cloud"},
+                                                 {"only_record", 0},
+                                                 {"update_time", kCloudTime},
+                                                 {"text_section_list", QJsonArray{section("1", "1", 0, "Ann", "From."),
+                                                                                  section("2", "1", 1000, "Ann", " There.")}},
+                                                 {"todo_list", QJsonArray()}}));
+        select({r.ID});
+        exportShown(folder, 2);
+        const QList<CloudRequest> asked = m_cloud.requests(QStringLiteral("clientbizservice/transfer/detail"));
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked.first().param().value(QStringLiteral("record_id")).toString(), r.REMOTEID);
+        QCOMPARE(readAll(folder + QStringLiteral("/Cloud.txt")), QByteArray("Cloud\n\n\nAnn:From. There.\n\n"));
+    }
+
+    // A cancel while the batch waits for a cloud transcript ends that wait at once.
+    void cancelEndsTheTranscriptWait()
+    {
+        const QString folder = TestEnvironment::freshFolder(QStringLiteral("out"));
+        const RecordEntity r = cloudRecord(QStringLiteral("c2"), QStringLiteral("Waiting"));
+        QVERIFY(records().insert(r));
+        m_cloud.reply(QStringLiteral("clientbizservice/transfer/detail"), CloudReply::noReply());
+        select({r.ID});
+        QTimer::singleShot(300, this, [this] {
+            ExportingPopupDialog *dialog = child<ExportingPopupDialog>();
+            if (dialog && dialog->isVisible())
+                QTest::keyClick(dialog, Qt::Key_Escape);
+        });
+        QSignalSpy complete(detail(), &MaterialDetailControl::sg_exportFileComplete);
+        QElapsedTimer timer;
+        timer.start();
+        exportShown(folder, 2);
+        QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+        QCOMPARE(m_cloud.requests(QStringLiteral("clientbizservice/transfer/detail")).size(), 1);
+        QCOMPARE(complete.size(), 1);
+        QCOMPARE(filesIn(folder), QStringList());
+        QVERIFY(!success());
+        QCOMPARE(failReason(), QString());
     }
 
     void recordedOnlyGivesTheNameLine()
