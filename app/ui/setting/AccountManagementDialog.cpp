@@ -14,6 +14,7 @@
 #include "ui/setting/ModifyStack0Binding.h"
 
 #include <QBoxLayout>
+#include <QJsonArray>
 #include <QLabel>
 #include <QPushButton>
 
@@ -334,6 +335,7 @@ void AccountManagementDialog::startAddress(bool phone)
         outstanding(phone) = false;
         bound(phone) = false;
         dialog->initData(QString(), account.type);
+        askCommonCountries(phone);
         dialog->stackChange(1);
         dialog->showPop();
         hide();
@@ -384,7 +386,20 @@ void AccountManagementDialog::onUpdateUserName(bool ok, QString msg)
     toast(1, tr("Nickname has been updated"));
 }
 
-void AccountManagementDialog::onGetCommonlyCountries(QJsonValue) {}
+void AccountManagementDialog::askCommonCountries(bool phone)
+{
+    // The new-phone page has just been loaded from the built-in lists; the cloud's
+    // commonly used countries replace them when they come.
+    if (phone)
+        emit getCommonlyCountries();
+}
+
+void AccountManagementDialog::onGetCommonlyCountries(QJsonValue data)
+{
+    // A refusal or an empty list leaves the built-in lists the page already holds.
+    if (data.isArray() && !data.toArray().isEmpty())
+        m_modifyPhoneDialog->onGetCommonlyCountries(data);
+}
 
 void AccountManagementDialog::onUserCheckCode(bool ok, bool registered, QString msg)
 {
@@ -480,6 +495,7 @@ void AccountManagementDialog::onVerifyCodeChecked(bool ok, QString text)
         if (outstanding(phone)) {
             m_oldCertificate = text;
             dialog->initData(QString(), phone ? kAccountPhoneType : kAccountEmailType);
+            askCommonCountries(phone);
             dialog->stackChange(1);
             dialog->m_stack1VerifyOld->m_resendButton->setEnabled(false);
             outstanding(phone) = false;

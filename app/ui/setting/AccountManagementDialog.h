@@ -72,6 +72,7 @@ private:
 
     void connectAddressDialog(bool phone);
     void startAddress(bool phone);
+    void askCommonCountries(bool phone);
     void startPassword();
     void startDelete();
     void confirmDelete();
