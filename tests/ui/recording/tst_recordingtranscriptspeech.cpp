@@ -17,6 +17,7 @@
 #include "recording/RecordManager.h"
 #include "recording/net/WebEngineManager.h"
 #include "store/db/Dbmanager.h"
+#include "store/db/SentenceDAO.h"
 #include "support/cloud/TestCloud.h"
 #include "support/hid/SimDongleReadOut.h"
 #include "support/living/TestLiveShareServer.h"
@@ -24,6 +25,7 @@
 #include "support/speech/TestSpeechService.h"
 #include "support/ui/UiTestMain.h"
 #include "support/ui/WidgetGrab.h"
+#include "ui/ClickWidget.h"
 #include "ui/WheelListWidget.h"
 #include "ui/recording/RecordingLabel.h"
 #include "ui/recording/RecordingView.h"
@@ -31,7 +33,9 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMenu>
 #include <QPointer>
+#include <QTimer>
 
 #include <atomic>
 #include <memory>
@@ -343,6 +347,57 @@ private slots:
         }
         QCOMPARE(top(0)->text(), transcriptLabel(expected.toHtmlEscaped()) + QStringLiteral("Good morning."));
         QCOMPARE(m_view->prefixLength(0), expected.size());
+    }
+
+    // A mark on a recognised phrase of a call shows orange and is in the sentence's stored row
+    // once the recording ended, after the states of the phrase the writer held. The row a side
+    // last recognised in stays closed to selections, so the own voice speaks again after the
+    // far end first.
+    void aMarkOnARecognisedPhraseLandsInTheStore()
+    {
+        startRecording(E::RS_CALL, 2);
+        if (QTest::currentTestFailed())
+            return;
+        const QString own = transcriptLabel(UserManager::instance()->selfSpeakerName().toHtmlEscaped());
+        for (int i = 0; i < 3; ++i)
+            FEED(true);
+        for (int i = 0; i < 3; ++i)
+            FEED(false);
+        FEED(true);
+        FEED(true);
+        QTRY_COMPARE(rows(), 3);
+        QCOMPARE(top(0)->text(), own + QStringLiteral("Good morning."));
+        const QString rowId = manager()->paragraphs()->at(0).at(0)->ID;
+        const int prefix = m_view->prefixLength(0);
+        QCOMPARE(prefix, UserManager::instance()->selfSpeakerName().size());
+
+        bool opened = false;
+        QTimer::singleShot(0, m_view, [&] {
+            QMenu *menu = m_view->openMenu();
+            if (!menu)
+                return;
+            opened = true;
+            ClickWidget *mark = menu->findChild<ClickWidget *>(QStringLiteral("menu-left"));
+            QTest::mousePress(mark, Qt::LeftButton, Qt::NoModifier, QPoint(mark->width() / 2, mark->height() / 2));
+        });
+        RecordingLabel *row = top(0);
+        QTest::mousePress(row, Qt::LeftButton, Qt::NoModifier, QPoint(row->width() / 2, row->height() / 2));
+        row->setSelection(prefix + 5, 7); // "morning"
+        QTest::mouseRelease(row, Qt::LeftButton, Qt::NoModifier, QPoint(1, 1));
+        QVERIFY(opened);
+        QCOMPARE(top(0)->text(), own + QStringLiteral("Good ")
+                                     + QStringLiteral("<span style='color:#FF5924;'>morning</span>") + QStringLiteral("."));
+        QVERIFY(WidgetGrab::hasContent(WidgetGrab::grab(m_view->transcriptList(), QStringLiteral("speech-mark"))));
+
+        // enough audio for the recording to be kept
+        for (const QByteArray &frame : ToneFrames::encode(120, 440, 8000))
+            model()->paraResult(SimDongleReadOut::audioReport(true, frame));
+        manager()->Stop(false);
+        model()->setRecordStatus(E::RS_IDLE, false);
+        QTRY_VERIFY(!manager()->isRecording());
+        QTRY_COMPARE_WITH_TIMEOUT(
+            SentenceEntity::markListText(Dbmanager::instance()->sentenceDAO(QStringLiteral("main"), false).load(rowId).marks),
+            QStringLiteral("[{\"begin_index\":5,\"end_index\":11}]"), 5000);
     }
 
     // The translation the live service sends for a sentence shows below it as plain text;
