@@ -25,12 +25,15 @@
 #include "support/speech/TestSpeechService.h"
 #include "support/ui/UiTestMain.h"
 #include "support/ui/WidgetGrab.h"
+#include "ui/TranscriptFontSubstitutes.h"
 #include "ui/ClickWidget.h"
 #include "ui/WheelListWidget.h"
 #include "ui/recording/RecordingLabel.h"
 #include "ui/recording/RecordingView.h"
 
 #include <QFile>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMenu>
@@ -204,6 +207,7 @@ private slots:
             {"transfer_engine",
              QJsonObject{{"config", QJsonObject{{"key", m_speech->url()}, {"secret", kTranscriptSpeechKey}}}}},
             {"transfer_time", 600},
+            {"language_mapping", QJsonObject{{"en", "en-US"}, {"th", "th-TH"}}},
             {"target_languages", QJsonArray{"en-US"}}};
         m_cloud.reply(QStringLiteral("clientbizservice/base/config/pull/engine"), CloudReply::envelope("000000", engine));
 
@@ -229,9 +233,22 @@ private slots:
         cache.write(QJsonDocument(QJsonArray{english.toJson()}).toJson());
         cache.close();
         ConfigModel::instance()->setRecordLanguages({english});
+        // The resource fonts as the program registers them at start-up.
+        Q_INIT_RESOURCE(fonts);
+        for (const QString &path : {QStringLiteral("://font/Resources/font/MiSansArabic-Normal.ttf"),
+                                    QStringLiteral("://font/Resources/font/MiSansThai-Normal.ttf"),
+                                    QStringLiteral("://font/Resources/font/en.ttf"),
+                                    QStringLiteral("://font/Resources/font/ja.ttf")})
+            QFontDatabase::addApplicationFont(path);
+        registerTranscriptFontSubstitutes();
         // The earbuds are connected: both sides of a call come from the dongle's reports.
         model()->setStatus(E::OPENED);
         model()->setStatus(E::SPP_CONNECTED);
+    }
+
+    void init()
+    {
+        m_speech->setScript(transcriptSpeechScript());
     }
 
     void cleanup()
@@ -347,6 +364,29 @@ private slots:
         }
         QCOMPARE(top(0)->text(), transcriptLabel(expected.toHtmlEscaped()) + QStringLiteral("Good morning."));
         QCOMPARE(m_view->prefixLength(0), expected.size());
+    }
+
+    // The service's language code, mapped back by the engine configuration, picks the row's
+    // family once the row is rendered again: the Thai face for Thai.
+    void aThaiPhraseAsksForTheThaiFamily()
+    {
+        SpeechScript script = transcriptSpeechScript();
+        script.phrases[0].interims.clear();
+        script.phrases[0].text = QStringLiteral("สวัสดีครับ");
+        script.phrases[1].interims = QStringList{QStringLiteral("ขอบคุณ")};
+        for (SpeechPhrase &phrase : script.phrases)
+            phrase.language = QStringLiteral("th-TH");
+        m_speech->setScript(script);
+        startRecording(E::RS_SCENE, 1);
+        if (QTest::currentTestFailed())
+            return;
+        for (int i = 0; i < 5; ++i)
+            FEED(true);
+        QTRY_VERIFY(top(0) && top(0)->text().contains(transcriptBlue(QStringLiteral("ขอบคุณ"))));
+        QCOMPARE(manager()->paragraphs()->at(0).last()->SRCLANGUAGE, QStringLiteral("th"));
+        QCOMPARE(top(0)->font().family(), QStringLiteral("MiSans Thai Normal"));
+        QCOMPARE(QFontInfo(top(0)->font()).family(), QStringLiteral("Noto Sans Thai"));
+        QVERIFY(WidgetGrab::hasContent(WidgetGrab::grab(m_view->transcriptList(), QStringLiteral("speech-thai"))));
     }
 
     // A mark on a recognised phrase of a call shows orange and is in the sentence's stored row
