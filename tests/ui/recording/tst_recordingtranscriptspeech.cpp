@@ -27,10 +27,14 @@
 #include "support/ui/WidgetGrab.h"
 #include "ui/TranscriptFontSubstitutes.h"
 #include "ui/ClickWidget.h"
+#include "ui/Toast.h"
+#include "ui/ToastDlg.h"
 #include "ui/WheelListWidget.h"
 #include "ui/recording/RecordingLabel.h"
 #include "ui/recording/RecordingView.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -180,6 +184,26 @@ private:
                 return false;
             },
             kTranscriptWaitMs));
+    }
+
+    // Selects characters of a row's label and releases; in the menu that opens, presses its
+    // left (mark) or right (copy) entry. False when no menu opened.
+    bool chooseInMenu(int row, int start, int length, const char *entry)
+    {
+        bool opened = false;
+        QTimer::singleShot(0, m_view, [&] {
+            QMenu *menu = m_view->openMenu();
+            if (!menu)
+                return;
+            opened = true;
+            ClickWidget *choice = menu->findChild<ClickWidget *>(QLatin1String(entry));
+            QTest::mousePress(choice, Qt::LeftButton, Qt::NoModifier, QPoint(choice->width() / 2, choice->height() / 2));
+        });
+        RecordingLabel *label = top(row);
+        QTest::mousePress(label, Qt::LeftButton, Qt::NoModifier, QPoint(label->width() / 2, label->height() / 2));
+        label->setSelection(start, length);
+        QTest::mouseRelease(label, Qt::LeftButton, Qt::NoModifier, QPoint(1, 1));
+        return opened;
     }
 
 private slots:
@@ -411,20 +435,7 @@ private slots:
         const int prefix = m_view->prefixLength(0);
         QCOMPARE(prefix, UserManager::instance()->selfSpeakerName().size());
 
-        bool opened = false;
-        QTimer::singleShot(0, m_view, [&] {
-            QMenu *menu = m_view->openMenu();
-            if (!menu)
-                return;
-            opened = true;
-            ClickWidget *mark = menu->findChild<ClickWidget *>(QStringLiteral("menu-left"));
-            QTest::mousePress(mark, Qt::LeftButton, Qt::NoModifier, QPoint(mark->width() / 2, mark->height() / 2));
-        });
-        RecordingLabel *row = top(0);
-        QTest::mousePress(row, Qt::LeftButton, Qt::NoModifier, QPoint(row->width() / 2, row->height() / 2));
-        row->setSelection(prefix + 5, 7); // "morning"
-        QTest::mouseRelease(row, Qt::LeftButton, Qt::NoModifier, QPoint(1, 1));
-        QVERIFY(opened);
+        QVERIFY(chooseInMenu(0, prefix + 5, 7, "menu-left")); // "morning"
         QCOMPARE(top(0)->text(), own + QStringLiteral("Good ")
                                      + QStringLiteral("<span style='color:#FF5924;'>morning</span>") + QStringLiteral("."));
         QVERIFY(WidgetGrab::hasContent(WidgetGrab::grab(m_view->transcriptList(), QStringLiteral("speech-mark"))));
@@ -438,6 +449,40 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(
             SentenceEntity::markListText(Dbmanager::instance()->sentenceDAO(QStringLiteral("main"), false).load(rowId).marks),
             QStringLiteral("[{\"begin_index\":5,\"end_index\":11}]"), 5000);
+    }
+
+    // Markup in what the service recognised shows as text, and a copy of a part of it takes
+    // exactly the characters shown. Phrases without interims leave no row in progress, and a
+    // final of 180 characters or more begins a row of its own.
+    void aRecognisedPhraseWithMarkupShowsLiterallyAndCopies()
+    {
+        const QString tail = QString(190, QLatin1Char('z'));
+        SpeechScript script = transcriptSpeechScript();
+        script.phrases[0].interims.clear();
+        script.phrases[0].text = QStringLiteral("<b>a & b</b>");
+        script.phrases[1].interims.clear();
+        script.phrases[1].text = tail;
+        m_speech->setScript(script);
+        startRecording(E::RS_SCENE, 1);
+        if (QTest::currentTestFailed())
+            return;
+        for (int i = 0; i < 6; ++i)
+            FEED(true);
+        QTRY_COMPARE(rows(), 2);
+        QCOMPARE(top(0)->text(), transcriptLabel(QString()) + QStringLiteral("&lt;b&gt;a &amp; b&lt;/b&gt;"));
+        QTRY_COMPARE(top(1)->text(), transcriptLabel(QString()) + tail);
+
+        QApplication::clipboard()->clear();
+        QVERIFY(chooseInMenu(0, 3, 5, "menu-right"));
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("a & b"));
+        QVERIFY(Toast::instance()->dialog());
+        QCOMPARE(Toast::instance()->dialog()->text(), QStringLiteral("Copied"));
+        // a mark of the same characters lands on them in the sentence's own text
+        QVERIFY(chooseInMenu(0, 3, 5, "menu-left"));
+        QCOMPARE(SentenceEntity::markListText(manager()->paragraphs()->at(0).at(0)->marks),
+                 QStringLiteral("[{\"begin_index\":3,\"end_index\":7}]"));
+        QCOMPARE(top(0)->text(),
+                 transcriptLabel(QString()) + QStringLiteral("&lt;b&gt;<span style='color:#FF5924;'>a &amp; b</span>&lt;/b&gt;"));
     }
 
     // The translation the live service sends for a sentence shows below it as plain text;
