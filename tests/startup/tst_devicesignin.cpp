@@ -205,7 +205,7 @@ private slots:
         QCOMPARE(innerCurrent(), page);
         QTRY_VERIFY(!m->isLive(QStringLiteral("LOGIN")));
         // the sign-in started the device link, which finds no dongle yet
-        QTRY_VERIFY(log.contains(QStringLiteral("open hid fail")));
+        QTRY_VERIFY(log.contains(QStringLiteral("\"open hid fail\"")));
 
         QVERIFY(page->loadingOverlay()->isVisible());
         QVERIFY(page->root()->isHidden());
