@@ -14,7 +14,6 @@
 #include "ui/setting/ModifyStack0Binding.h"
 
 #include <QBoxLayout>
-#include <QJsonArray>
 #include <QLabel>
 #include <QPushButton>
 
@@ -335,7 +334,6 @@ void AccountManagementDialog::startAddress(bool phone)
         outstanding(phone) = false;
         bound(phone) = false;
         dialog->initData(QString(), account.type);
-        askCommonCountries(phone);
         dialog->stackChange(1);
         dialog->showPop();
         hide();
@@ -386,20 +384,7 @@ void AccountManagementDialog::onUpdateUserName(bool ok, QString msg)
     toast(1, tr("Nickname has been updated"));
 }
 
-void AccountManagementDialog::askCommonCountries(bool phone)
-{
-    // The new-phone page has just been loaded from the built-in lists; the cloud's
-    // commonly used countries replace them when they come.
-    if (phone)
-        emit getCommonlyCountries();
-}
-
-void AccountManagementDialog::onGetCommonlyCountries(QJsonValue data)
-{
-    // A refusal or an empty list leaves the built-in lists the page already holds.
-    if (data.isArray() && !data.toArray().isEmpty())
-        m_modifyPhoneDialog->onGetCommonlyCountries(data);
-}
+void AccountManagementDialog::onGetCommonlyCountries(QJsonValue) {}
 
 void AccountManagementDialog::onUserCheckCode(bool ok, bool registered, QString msg)
 {
@@ -495,7 +480,6 @@ void AccountManagementDialog::onVerifyCodeChecked(bool ok, QString text)
         if (outstanding(phone)) {
             m_oldCertificate = text;
             dialog->initData(QString(), phone ? kAccountPhoneType : kAccountEmailType);
-            askCommonCountries(phone);
             dialog->stackChange(1);
             dialog->m_stack1VerifyOld->m_resendButton->setEnabled(false);
             outstanding(phone) = false;

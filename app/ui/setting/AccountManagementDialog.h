@@ -72,7 +72,6 @@ private:
 
     void connectAddressDialog(bool phone);
     void startAddress(bool phone);
-    void askCommonCountries(bool phone);
     void startPassword();
     void startDelete();
     void confirmDelete();

@@ -1,5 +1,4 @@
 #include "account/UserAccount.h"
-#include "cloud/http/HttpService.h"
 #include "config/ConfigModel.h"
 #include "core/paths/CloudUrlPolicy.h"
 #include "core/session/UserManager.h"
@@ -10,7 +9,6 @@
 #include "ui/BasePopDialog.h"
 #include "ui/FocusQLineEdit.h"
 #include "ui/HClickLabel.h"
-#include "ui/LoginCountryComboxListMenu.h"
 #include "ui/LoginBackButton.h"
 #include "ui/Stack1Verify.h"
 #include "ui/Stack2ConfirmPassword.h"
@@ -29,10 +27,7 @@
 #include "ui/setting/SettingView.h"
 
 #include <QLabel>
-#include <QJsonArray>
 #include <QLineEdit>
-#include <QListWidget>
-#include <QNetworkReply>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -448,12 +443,9 @@ private slots:
         ModifyPhoneEmailDialog *d = addressDialog(phone);
         QVERIFY(d->isVisible());
         QCOMPARE(currentPage(d), 1);
-        // besides the user information only the new-phone page's IP-location lookup and its
-        // commonly used countries went out
-        QTest::qWait(100);
+        // besides the user information only the new-phone page's IP-location lookup went out
         QCOMPARE(m_cloud.requestCount(), m_cloud.requests(QStringLiteral("clientbizservice/user/info")).size()
-                                                 + m_cloud.requests(QStringLiteral("clientbizservice/user/other/ipLocation")).size()
-                                                 + m_cloud.requests(QStringLiteral("clientbizservice/base/config/country")).size());
+                                                 + m_cloud.requests(QStringLiteral("clientbizservice/user/other/ipLocation")).size());
         if (phone) {
             d->m_stack0Binding->on_showCountryListItemSelected(QIcon(), QStringLiteral("DE +49"));
             QTest::keyClicks(d->m_stack0Binding->findChild<QLineEdit *>(QStringLiteral("phoneEdit")),
@@ -521,81 +513,6 @@ private slots:
                  (QJsonObject{{"caller", "+008613900000000"}, {"code", "cert-new-88"}, {"pre_code", "cert-old-77"}}));
         QTRY_COMPARE(toastNow(), QStringLiteral("green Phone changed"));
         QVERIFY(dialog()->isVisible());
-    }
-
-    void cloudsCommonCountriesReachTheNewPhonePage_data()
-    {
-        QTest::addColumn<QString>("caller");
-        QTest::addColumn<bool>("phone");
-        QTest::addColumn<QString>("cloudAnswer");
-        QTest::addColumn<QStringList>("commonRows");
-        const QStringList builtIn{"US +1", "CA +1", "FR +33", "DE +49", "SG +65", "JP +81", "CN +86", "HK +852"};
-        const QStringList cloud{"IT +39", "BR +55"};
-        QTest::newRow("nothing bound, the cloud's list") << "" << true << "list" << cloud;
-        QTest::newRow("a bound phone, after its code") << "13800000000" << true << "list" << cloud;
-        QTest::newRow("a bound phone, the cloud refuses") << "13800000000" << true << "refused" << builtIn;
-        QTest::newRow("the cloud refuses") << "" << true << "refused" << builtIn;
-        QTest::newRow("the cloud's list is empty") << "" << true << "empty" << builtIn;
-        QTest::newRow("the e-mail page asks for none") << "13800000000" << false << "list" << QStringList();
-    }
-    void cloudsCommonCountriesReachTheNewPhonePage()
-    {
-        QFETCH(QString, caller);
-        QFETCH(bool, phone);
-        QFETCH(QString, cloudAnswer);
-        QFETCH(QStringList, commonRows);
-        const QString countriesPath = QStringLiteral("clientbizservice/base/config/country");
-        const QString ipPath = QStringLiteral("clientbizservice/user/other/ipLocation");
-        const auto country = [](const char *ab, int code, const char *name) {
-            return QJsonObject{{"ab", ab}, {"country_code", code}, {"country_id", "100000"},
-                               {"country_name_cn", name}, {"country_name_en", name}};
-        };
-        if (cloudAnswer == QLatin1String("refused"))
-            refuse(countriesPath, QStringLiteral("010500"), QStringLiteral("busy"));
-        else
-            answer(countriesPath, {{"countries", cloudAnswer == QLatin1String("empty")
-                                                     ? QJsonArray()
-                                                     : QJsonArray{country("IT", 39, "Italy"), country("BR", 55, "Brazil")}}});
-        answer(QStringLiteral("clientbizservice/sms/code"));
-        answer(QStringLiteral("clientbizservice/sms/check/code"), {{"certificate", "cert-old-77"}});
-        signIn(accountUser(caller, phone ? QStringLiteral("ann@example.com") : QString(), QStringLiteral("0")));
-        QTest::mouseClick(button(phone ? "phoneButton" : "emailButton"), Qt::LeftButton);
-        ModifyPhoneEmailDialog *d = addressDialog(phone);
-        const bool codeFirst = phone && !caller.isEmpty();
-        if (codeFirst) {
-            QTRY_VERIFY(d->isVisible());
-            QCOMPARE(currentPage(d), 0);
-            // the code page needs no countries
-            QCOMPARE(m_cloud.requests(countriesPath).size(), 0);
-            typeCode(d->m_stack1VerifyOld, QStringLiteral("314159"));
-        }
-        QTRY_COMPARE(currentPage(d), 1);
-        if (!phone) {
-            QTest::qWait(200);
-            QCOMPARE(m_cloud.requests(countriesPath).size(), 0);
-            return;
-        }
-        QTRY_COMPARE(m_cloud.requests(countriesPath).size(), 1);
-        QCOMPARE(m_cloud.requests(countriesPath).first().param(), QJsonObject());
-        // each loading of the built-in lists looks the country up (a bound phone's dialog loads
-        // them for its code page too), and so does a list that came
-        const int lookups = (codeFirst ? 2 : 1) + (commonRows.first() == QLatin1String("IT +39") ? 1 : 0);
-        QTRY_COMPARE(m_cloud.requests(ipPath).size(), lookups);
-        QTRY_VERIFY(HttpService::instance()->findChildren<QNetworkReply *>(QString(), Qt::FindDirectChildrenOnly).isEmpty());
-        QCOMPARE(m_cloud.requests(ipPath).size(), lookups);
-
-        // the menu's first section lists what the page holds
-        auto *picker = d->m_stack0Binding->findChild<QWidget *>(QStringLiteral("countryPicker"));
-        QTest::mouseClick(picker, Qt::LeftButton);
-        QPointer<LoginCountryComboxListMenu> menu = d->m_stack0Binding->countryMenu();
-        QVERIFY(menu && menu->isVisible());
-        QListWidget *list = menu->listWidget();
-        QStringList shown;
-        for (int i = 1; i < list->count() && list->item(i)->text() != QLatin1String("All"); ++i)
-            shown << list->item(i)->text().simplified();
-        QCOMPARE(shown, commonRows);
-        menu->hide();
-        QTRY_VERIFY(!menu);
     }
 
     void passwordChange_data()
