@@ -55,7 +55,7 @@ const QString kRetryTip = QStringLiteral("Upload failed. Try again later");
 
 QByteArray detailTone(int milliseconds)
 {
-    const int count = kDetailRate * milliseconds / 1000;
+    const int count = int(qint64(kDetailRate) * milliseconds / 1000);
     QByteArray out(count * 2, '\0');
     for (int i = 0; i < count; ++i)
         qToLittleEndian<qint16>(qint16(6000 * std::sin(2 * M_PI * 330 * i / double(kDetailRate))), out.data() + 2 * i);
@@ -279,7 +279,8 @@ private slots:
     {
         waitForUploadEnd();
         m_cloud.releaseHeld();
-        QTRY_VERIFY_WITH_TIMEOUT(!DownloadService::instance()->hasTask(detail()->getRecordId()), kDetailWaitMs);
+        if (m_page)
+            QTRY_VERIFY_WITH_TIMEOUT(!DownloadService::instance()->hasTask(detail()->getRecordId()), kDetailWaitMs);
         m_page.reset();
         player()->stop();
     }
@@ -327,7 +328,13 @@ private slots:
         const QImage playing = WidgetGrab::grab(detail()->transcriptView(), QStringLiteral("playing-highlight"));
         QVERIFY(sentencePainted(playing, QStringLiteral("1"), QColor(0x1B, 0x7A, 0xEC)));
         QVERIFY(!sentencePainted(playing, QStringLiteral("2"), QColor(0x1B, 0x7A, 0xEC)));
-        QVERIFY(WidgetGrab::hasContent(WidgetGrab::grab(bar(), QStringLiteral("player"))));
+        // The play button shows the pause glyph: white bars on the dark disc.
+        const QImage face = WidgetGrab::grab(bar(), QStringLiteral("player"));
+        const QPoint button = bar()->playButton()->mapTo(bar(), bar()->playButton()->rect().center());
+        QVERIFY2(WidgetGrab::near(face, button - QPoint(8, 0), QColor(0x11, 0x11, 0x11), 40),
+                 qPrintable(WidgetGrab::pixel(face, button - QPoint(8, 0)).name()));
+        QVERIFY2(WidgetGrab::near(face, button - QPoint(3, 0), Qt::white, 40),
+                 qPrintable(WidgetGrab::pixel(face, button - QPoint(3, 0)).name()));
 
         // Pause holds the position.
         QTest::mouseClick(bar()->playButton(), Qt::LeftButton);
@@ -683,6 +690,24 @@ private slots:
         QCOMPARE(bar()->currentFace(), int(VoicePlayControl2::DownloadFace));
     }
 
+    void closingTheScreenWaitsForItsConversion()
+    {
+        const QString id = fresh("closing");
+        const QString wav = SystemConfig::audioPath() + id + QStringLiteral(".wav");
+        // Long enough that its conversion is still running when the screen closes.
+        const QString pcm = m_media + QStringLiteral("/long.pcm");
+        QVERIFY(writeBytes(pcm, detailTone(600000)));
+        QCOMPARE(int(AudioTranscoder::instance()->pcmToMp3(pcm, SystemConfig::mp3FilePath(id))), 2);
+        storeRecord(id, wav, QStringLiteral("r-") + id);
+        select({id});
+        QVERIFY(!QFileInfo::exists(wav));
+        // The conversion reports to the screen when it ends: the screen goes only after it.
+        m_page.reset();
+        QVERIFY(QFileInfo(wav).size() > 44);
+        QTest::qWait(100);
+        QCOMPARE(records().load(id).FILESIZE, 0);
+    }
+
     void conversionsReportTheirTarget_data()
     {
         QTest::addColumn<QString>("slot");
@@ -793,6 +818,30 @@ private slots:
         // That load queued it again: let it fail once more, so that nothing is left waiting.
         invokeWork(UploadService::instance());
         QTRY_COMPARE_WITH_TIMEOUT(m_cloud.requests(kSpacePath).size(), 3, kDetailWaitMs);
+    }
+
+    void aLocalRecordPlaysOnceTheUploadMadeItsWav()
+    {
+        const QString id = fresh("recorded");
+        const QString pcm = SystemConfig::audioPath() + id + QStringLiteral(".pcm");
+        QVERIFY(QFile::copy(m_pcm, pcm));
+        storeRecord(id, pcm, QString());
+        m_cloud.reply(kSpacePath, CloudReply::envelope(QStringLiteral("010217")));
+        select({id});
+        QCOMPARE(bar()->currentFace(), int(VoicePlayControl2::LoadingFace));
+        // The upload's WAV of another record leaves the bar waiting.
+        emit UploadService::instance()->sg_uploadMP3Completed(QStringLiteral("other"), m_wav);
+        QTest::qWait(300);
+        QCOMPARE(bar()->currentFace(), int(VoicePlayControl2::LoadingFace));
+
+        QSignalSpy made(UploadService::instance(), &UploadService::sg_uploadMP3Completed);
+        invokeWork(UploadService::instance());
+        QVERIFY(waitForPlayerFace());
+        QCOMPARE(made.count(), 1);
+        const QString wav = made.first().at(1).toString();
+        QCOMPARE(player()->currentMedia().request().url().toLocalFile(), wav);
+        QCOMPARE(records().load(id).FILEPATH, wav);
+        QTRY_COMPARE_WITH_TIMEOUT(detail()->cloudStateLabel()->toolTip(), kFullTip, kDetailWaitMs);
     }
 
     void uploadReportsOfOtherRecordsOrStagesChangeNothing_data()
