@@ -28,6 +28,8 @@ signals:
 
 protected:
     void focusInEvent(QFocusEvent *event) override;
+    // A title set before the field had its width is elided again for the width it gets.
+    void resizeEvent(QResizeEvent *event) override;
 
 private slots:
     void onEditingFinished();
@@ -35,6 +37,7 @@ private slots:
 
 private:
     void connectEditingFinished();
+    void showElided();
 
     QString m_title;
     QString m_id;

@@ -73,6 +73,25 @@ private slots:
         QCOMPARE(host.edit->toolTip(), QStringLiteral("Standup"));
     }
 
+    // The detail's record page is laid out only when first shown, after its title was set.
+    void aTitleSetBeforeTheFieldHadItsWidthShowsOnceLaidOut()
+    {
+        QWidget window;
+        window.resize(300, 120);
+        auto *column = new QVBoxLayout(&window);
+        auto *edit = new TitleLineEdit(&window);
+        column->addWidget(edit);
+        edit->resize(0, edit->height());
+        edit->setTitle(QStringLiteral("Standup"), QStringLiteral("r1"));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_COMPARE(edit->text(), QStringLiteral("Standup"));
+        edit->setFixedWidth(30);
+        QTRY_VERIFY(edit->text().endsWith(QChar(0x2026)));
+        edit->setFixedWidth(200);
+        QTRY_COMPARE(edit->text(), QStringLiteral("Standup"));
+    }
+
     void leavingWithoutAChangeReportsNothing_data()
     {
         QTest::addColumn<QString>("title");
