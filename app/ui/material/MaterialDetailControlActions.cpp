@@ -614,10 +614,8 @@ QString MaterialDetailControl::downloadExportMp3(ExportEntity &entity, bool sing
             return;
         dao.update(id, {{QStringLiteral("FILEPATH"), wav},
                         {QStringLiteral("FILESIZE"), QString::number(QFileInfo(wav).size())}});
-        if (single && id == m_recordID) {
-            // The player takes the new WAV (updateVoicePlay) once playback is wired here.
-            LOG_LINE(QStringLiteral("export: audio of the shown record now at ") + wav);
-        }
+        if (single && id == m_recordID)
+            updateVoicePlay(id, wav);
     });
     connect(download.get(), &HttpDownload::sigDownloadError, this,
             [id](const QString &err) { LOG_LINE(QStringLiteral("export download of %1 failed: %2").arg(id, err)); });

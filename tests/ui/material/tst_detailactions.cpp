@@ -1,6 +1,7 @@
 #include "LibraryFixture.h"
 #include "cloud/http/HttpService.h"
 #include "core/audio/AudioTranscoder.h"
+#include "device/audio/AudioMediaManager.h"
 #include "platform/desktop/FileRevealer.h"
 #include "support/LogCapture.h"
 #include "support/dbus/FakeFileManager.h"
@@ -843,6 +844,41 @@ private slots:
             QCOMPARE(stored.FILESIZE, QFileInfo(stored.FILEPATH).size());
             QCOMPARE(readAll(otherFile), QByteArray("another record's audio"));
         }
+    }
+
+    // A download for the shown record exported alone gives the player its new WAV.
+    void aDownloadReloadsThePlayerOfTheShownRecord_data()
+    {
+        QTest::addColumn<bool>("alone");
+        QTest::newRow("the shown record alone") << true;
+        QTest::newRow("in a batch") << false;
+    }
+    void aDownloadReloadsThePlayerOfTheShownRecord()
+    {
+        QFETCH(bool, alone);
+        const QString folder = TestEnvironment::freshFolder(QStringLiteral("out"));
+        // The player is the process's own: each row has a record of its own.
+        RecordEntity r = cloudRecord(alone ? QStringLiteral("pl1") : QStringLiteral("pl3"), QStringLiteral("Played"));
+        r.FILEURL = m_cloud.rootUrl() + QStringLiteral("files/played.mp3");
+        CloudReply file;
+        file.body = readAll(m_mp3Fixture);
+        file.contentType = "audio/mpeg";
+        m_cloud.reply(QStringLiteral("files/played.mp3"), file, TestCloud::Route::Raw);
+        QVERIFY(records().insert(r));
+        const RecordEntity other = withMp3(cloudRecord(QStringLiteral("pl2"), QStringLiteral("Other")), CloudReply::fileBytes(50));
+        QVERIFY(records().insert(other));
+        select({r.ID});
+        if (alone) {
+            exportShown(folder, 1);
+        } else {
+            select({r.ID, other.ID});
+            exportSelection(folder, 1);
+        }
+        const QString wav = records().load(r.ID).FILEPATH;
+        QCOMPARE(wav, DownloadService::wavPathOf(SystemConfig::mp3FilePath(r.ID)));
+        const QString playing =
+            AudioMediaManager::instance()->player()->currentMedia().request().url().toLocalFile();
+        QCOMPARE(playing == wav, alone);
     }
 
     void aStalledDownloadFailsAloneAfterTheWait()
