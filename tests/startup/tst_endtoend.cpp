@@ -5,18 +5,24 @@
 #include "support/cloud/TestCloud.h"
 #include "support/pulse/PulseDaemon.h"
 #include "support/speech/TestSpeechService.h"
+#include "support/ui/WidgetGrab.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTime>
 
+#include <algorithm>
 #include <csignal>
 #include <memory>
 
@@ -25,8 +31,14 @@ namespace {
 const QString kOk = QStringLiteral("000000");
 const QString kUserId = QStringLiteral("e2e-user");
 const QString kSpeechKey = QStringLiteral("e2e-speech-subscription-7731");
-// The password digest the sign-in page sends (tests/startup/ProbeDevice.cpp).
-const QString kPassword = QStringLiteral("6e2b3f1c0d9a8e7f6a5b4c3d2e1f0a9b");
+const QString kEmail = QStringLiteral("e2e@example.com");
+const QString kPassword = QStringLiteral("Dial4Tone");
+// The private sound server's default devices: the dongle's, as the device page names them.
+const QString kSinkName = QStringLiteral("Quillor USB Audio Device Speaker");
+const QString kSourceName = QStringLiteral("Quillor USB Audio Device Microphone");
+// The speaker labels of a call's two sides: the user and the other side.
+const QString kSelfLabel = QStringLiteral("Me :");
+const QString kOtherLabel = QStringLiteral("Counterpart:");
 const QString kSpace = QStringLiteral("clientbizservice/cloudspace/permission/apply");
 const QString kPermission = QStringLiteral("clientbizservice/file/permission/apply");
 const QString kSync = QStringLiteral("clientbizservice/transfer/upload/sync");
@@ -63,11 +75,21 @@ SpeechScript scriptOfSession(int session)
 
 using Row = QMap<QString, QVariant>;
 
+// The seconds of a "hh:mm:ss" label; -1 when it reads otherwise.
+int endToEndSeconds(const QString &text)
+{
+    const QTime time = QTime::fromString(text, QStringLiteral("hh:mm:ss"));
+    return time.isValid() ? QTime(0, 0).secsTo(time) : -1;
+}
+
 } // namespace
 
-// The program from sign-in to a synced call recording, as real processes of the start-up test
-// program on the simulated dongle, the test cloud, the scripted speech service and a private
-// sound server whose default devices are the dongle's; then a kill in the middle of a call.
+// The program as a user meets it, through its screens: sign-in, the device page with the
+// simulated dongle, a call recorded from the call card with its live transcript, the library,
+// the detail screen, the AI panel and the sign-out; then a kill and a SIGTERM in the middle of
+// calls. Real processes of the start-up test program on the test cloud, the scripted speech
+// service and a private sound server whose default devices are the dongle's; every click and
+// key is made inside the program on the widget a user would use (ProbeUi).
 class EndToEndTest : public QObject
 {
     Q_OBJECT
@@ -80,7 +102,9 @@ private:
     std::unique_ptr<ProbeRun> m_run;
     std::unique_ptr<QProcess> m_program;
     QString m_firstRecord;
+    QString m_uiFailure;
     QElapsedTimer m_clock;
+    QStringList m_grabs;
     bool m_failed = false;
 
     QString dbFile() const { return m_run->dataRoot() + QStringLiteral("/db/vorxdb.db"); }
@@ -148,6 +172,52 @@ private:
 
     void control(const QString &command) const { m_run->control(m_program->processId(), command); }
 
+    // A widget command in the program; its answer's value, or undefined (the reason in
+    // m_uiFailure) when it failed.
+    QJsonValue ui(const QString &verb, const QString &locator, const QString &argument = QString())
+    {
+        const QString command = verb + QLatin1Char('\t') + locator + QLatin1Char('\t') + argument;
+        const QString answer = m_run->ui(m_program->processId(), command);
+        if (!answer.startsWith(QLatin1String("ok "))) {
+            m_uiFailure = command + QStringLiteral(": ") + (answer.isEmpty() ? QStringLiteral("no answer") : answer);
+            return QJsonValue(QJsonValue::Undefined);
+        }
+        const QJsonDocument value = QJsonDocument::fromJson("[" + answer.mid(3).toUtf8() + "]");
+        return value.array().first();
+    }
+    // A click, keys or a key sequence on the one visible widget the locator names.
+    bool act(const QString &verb, const QString &locator, const QString &argument = QString())
+    {
+        return ui(verb, locator, argument).toBool();
+    }
+    QString shown(const QString &locator) { return ui(QStringLiteral("text"), locator).toString(); }
+    QStringList shownAll(const QString &locator)
+    {
+        QStringList texts;
+        for (const QJsonValue &text : ui(QStringLiteral("texts"), locator).toArray())
+            texts << text.toString();
+        return texts;
+    }
+    int visible(const QString &locator) { return ui(QStringLiteral("count"), locator).toInt(-1); }
+    // Waits until exactly one widget of the locator is visible.
+    bool waitVisible(const QString &locator, int timeoutMs = 20000)
+    {
+        return QTest::qWaitFor([&] { return visible(locator) == 1; }, timeoutMs);
+    }
+    // The program's window as the user sees it now, kept under the test's grab folder.
+    bool grab(const QString &name, const QString &locator = QString())
+    {
+        const QString path = ui(QStringLiteral("grab"), locator, name).toString();
+        const QImage image(path);
+        if (!WidgetGrab::hasContent(image)) {
+            m_uiFailure = QStringLiteral("grab %1: nothing drawn in %2").arg(name, path);
+            return false;
+        }
+        const QString kept = WidgetGrab::save(image, name);
+        m_grabs << QFileInfo(kept).fileName();
+        return !kept.isEmpty();
+    }
+
     // The ids of the records in t_record, oldest first.
     QStringList recordIds() const
     {
@@ -157,21 +227,54 @@ private:
         return ids;
     }
 
-    // Starts a call recording on the plugged dongle and, once both speech engines are connected,
-    // streams frames of both sides; the new record's id, or empty.
-    QString startCall(int frames)
+    // On the sign-in view: the e-mail, the password and Enter, as a user signs in.
+    bool signInThroughTheView()
+    {
+        if (!waitVisible(QStringLiteral("LoginView")))
+            return false;
+        if (visible(QStringLiteral("emailEdit")) == 0 && !act(QStringLiteral("click"), QStringLiteral("emailMethod")))
+            return false;
+        return act(QStringLiteral("type"), QStringLiteral("emailEdit"), kEmail)
+            && act(QStringLiteral("click"), QStringLiteral("Stack0Login>phone-submit"))
+            && waitVisible(QStringLiteral("passwordEdit"))
+            && act(QStringLiteral("type"), QStringLiteral("passwordEdit"), kPassword)
+            && act(QStringLiteral("key"), QStringLiteral("passwordEdit"), QStringLiteral("Return"));
+    }
+
+    // With the dongle plugged: the dongle reports a phone call, the user clicks the call card
+    // and the countdown starts the recording; once both speech engines are connected the
+    // dongle streams frames of both sides. The new record's id, or empty.
+    QString startCall(int frames, const QString &grabName = QString())
     {
         const int before = recordIds().size();
         const int sessions = m_speech.sessions().size();
-        control(QStringLiteral("call"));
-        if (!waitForEvent(QStringLiteral("call refusal=")))
+        auto fail = [this](const QString &why) {
+            m_uiFailure = why + QStringLiteral("; last widget failure: ") + m_uiFailure;
             return QString();
-        if (!m_run->events(m_program->processId()).contains(QStringLiteral("call refusal=")))
-            return QString();
+        };
+        if (!act(QStringLiteral("click"), QStringLiteral("home_tab_device")) || !waitVisible(QStringLiteral("callCard")))
+            return fail(QStringLiteral("no call card"));
+        control(QStringLiteral("countdown 150"));
+        if (!waitForEvent(QStringLiteral("countdown 150 ms on 1 prompts")))
+            return fail(QStringLiteral("no prompt to shorten"));
+        control(QStringLiteral("calling 1"));
+        if (!waitForEvent(QStringLiteral("CALL_STATUS old=false new=true")))
+            return fail(QStringLiteral("no call reported"));
+        if (!act(QStringLiteral("click"), QStringLiteral("callCard")))
+            return fail(QStringLiteral("call card not clicked"));
+        // The prompt counts down over the main window, then the recording page comes.
+        if (!waitVisible(QStringLiteral("countdown-start"), 5000))
+            return fail(QStringLiteral("no countdown"));
+        if (!grabName.isEmpty() && !grab(grabName, QStringLiteral("countdown-start")))
+            return fail(QStringLiteral("no countdown grab"));
+        if (!waitVisible(QStringLiteral("RecordingView")))
+            return fail(QStringLiteral("no recording page"));
+        if (!QTest::qWaitFor([&] { return visible(QStringLiteral("countdown-start")) == 0; }, 5000))
+            return fail(QStringLiteral("the countdown stays"));
         if (!QTest::qWaitFor([&] { return recordIds().size() > before; }, 10000))
-            return QString();
+            return fail(QStringLiteral("no record stored"));
         if (!m_speech.waitForSessions(sessions + 2, 20000))
-            return QString();
+            return fail(QStringLiteral("speech sessions not opened"));
         control(QStringLiteral("audio %1").arg(frames));
         return recordIds().last();
     }
@@ -184,6 +287,10 @@ private:
                                   {QStringLiteral("token_expire"), 30 * 86400},
                                   {QStringLiteral("refreshtoken_expire"), 60 * 86400}};
         m_cloud.reply(QStringLiteral("center/user/login"), CloudReply::envelope(kOk, session));
+        m_cloud.reply(QStringLiteral("center/user/check/register"),
+                      CloudReply::envelope(kOk, {{QStringLiteral("exist"), true}}));
+        m_cloud.reply(QStringLiteral("center/base/config/country"),
+                      CloudReply::envelope(kOk, {{QStringLiteral("countries"), QJsonArray()}}));
         ControllerFixture::scriptCloud(m_cloud);
         // The speech engine's configuration names the scripted service and its key.
         const QJsonObject engine{
@@ -229,6 +336,17 @@ private:
         return m_program->exitStatus() == QProcess::NormalExit ? m_program->exitCode() : -2;
     }
 
+    // Whether the database file is whole, as SQLite checks it.
+    bool databaseIsWhole()
+    {
+        QString error;
+        const QList<Row> check = rows(QStringLiteral("PRAGMA integrity_check"), {}, &error);
+        if (check.size() == 1 && check.first().first().toString() == QLatin1String("ok"))
+            return true;
+        qWarning("integrity check: %s", qPrintable(error));
+        return false;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -244,8 +362,8 @@ private slots:
         m_pulse = std::make_unique<PulseDaemon>(m_run->root() + QStringLiteral("/pulse"));
         QVERIFY2(m_pulse->start(), qPrintable(m_pulse->error()));
         // The dongle is the default playback and recording device.
-        QVERIFY(m_pulse->addNullSink(QStringLiteral("quillor_out"), QStringLiteral("Quillor USB Audio Device")) >= 0);
-        QVERIFY(m_pulse->addNullSource(QStringLiteral("quillor_in"), QStringLiteral("Quillor USB Audio Device")) >= 0);
+        QVERIFY(m_pulse->addNullSink(QStringLiteral("quillor_out"), kSinkName) >= 0);
+        QVERIFY(m_pulse->addNullSource(QStringLiteral("quillor_in"), kSourceName) >= 0);
         QVERIFY(m_pulse->setDefaultSink(QStringLiteral("quillor_out")));
         QVERIFY(m_pulse->setDefaultSource(QStringLiteral("quillor_in")));
     }
@@ -268,26 +386,67 @@ private slots:
         m_program.reset();
         m_run.reset();
         m_pulse.reset();
+        qInfo("grabs: %s", qPrintable(m_grabs.join(QLatin1Char(' '))));
         qInfo("end-to-end wall time %lld ms", static_cast<long long>(m_clock.elapsed()));
     }
 
-    void aSignedInCallIsRecordedTranscribedStoredAndSynced()
+    void aFirstStartSignsInThroughTheSignInView()
     {
         QVERIFY(startProgram());
-        QVERIFY2(waitForEvent(QStringLiteral("switchView LOGIN")), qPrintable(eventsText()));
-        control(QStringLiteral("signin"));
-        QVERIFY2(waitForEvent(QStringLiteral("signed in ") + kUserId), qPrintable(eventsText()));
+        QVERIFY2(waitVisible(QStringLiteral("LoginView")), qPrintable(m_uiFailure + '\n' + eventsText()));
+        QCOMPARE(visible(QStringLiteral("DeviceView")), 0);
+        QVERIFY2(grab(QStringLiteral("sign-in")), qPrintable(m_uiFailure));
+        QVERIFY2(signInThroughTheView(), qPrintable(m_uiFailure));
+
+        // The password goes as its digest, with the address typed.
+        QTRY_VERIFY_WITH_TIMEOUT(!m_cloud.requests(QStringLiteral("center/user/login")).isEmpty(), 10000);
+        const QJsonObject sent = m_cloud.requests(QStringLiteral("center/user/login")).first().param();
+        const QString digest = QString::fromLatin1(QCryptographicHash::hash(kPassword.toUtf8(), QCryptographicHash::Md5).toHex());
+        QCOMPARE(sent.value(QLatin1String("email")).toString(), kEmail);
+        QCOMPARE(sent.value(QLatin1String("password")).toString(), digest);
+        QCOMPARE(sent.value(QLatin1String("logintype")).toString(), QStringLiteral("5"));
         QVERIFY2(waitForEvent(QStringLiteral("onLoginIn")), qPrintable(eventsText()));
+
+        // The main window with its device tab in front.
+        QVERIFY2(waitVisible(QStringLiteral("DeviceView")), qPrintable(m_uiFailure));
+        QTRY_COMPARE(visible(QStringLiteral("LoginView")), 0);
+        QCOMPARE(visible(QStringLiteral("home_tab_device_side")), 1);
+        QCOMPARE(visible(QStringLiteral("home_tab_record_side")), 0);
+        QVERIFY2(grab(QStringLiteral("device-tab")), qPrintable(m_uiFailure));
+    }
+
+    void thePluggedDongleFillsTheDevicePage()
+    {
+        QVERIFY(m_program && m_program->state() == QProcess::Running);
+        QTRY_COMPARE(visible(QStringLiteral("DeviceView>@outputDeviceView")), 1);
+        QCOMPARE(visible(QStringLiteral("DeviceView>@inputDeviceView")), 0);
 
         control(QStringLiteral("plug"));
         QVERIFY2(waitForEvent(QStringLiteral("earbuds linked")), qPrintable(eventsText()));
         // Earbuds linked (SPP_CONNECTED): both sides come from the dongle.
         QVERIFY2(waitForEvent(QStringLiteral("dongle status 3")), qPrintable(eventsText()));
+        QVERIFY2(waitVisible(QStringLiteral("DeviceView>@inputDeviceView")), qPrintable(m_uiFailure));
+        QCOMPARE(visible(QStringLiteral("DeviceView>@outputDeviceView")), 0);
 
-        m_firstRecord = startCall(kCallFrames);
-        QVERIFY2(!m_firstRecord.isEmpty(), qPrintable(eventsText()));
+        // The input and output cards name the sound server's default devices.
+        const QStringList cards = shownAll(QStringLiteral("@inputDeviceView>inputdeviceviewcard"));
+        QCOMPARE(cards.size(), 2);
+        QVERIFY2(cards.at(0).startsWith(QStringLiteral("Input")) && cards.at(0).contains(kSourceName), qPrintable(cards.at(0)));
+        QVERIFY2(cards.at(1).startsWith(QStringLiteral("Output")) && cards.at(1).contains(kSinkName), qPrintable(cards.at(1)));
+        // The earbud card: the name of the earbuds' kind (H23, as the cloud knows their address)
+        // and the fuller battery of the two the simulated earbuds report (75 and 77).
+        QTRY_COMPARE_WITH_TIMEOUT(shown(QStringLiteral("headSettingBK>headName")), QStringLiteral("nerbo Ostin"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(shown(QStringLiteral("headSettingBK>batteryPercent")), QStringLiteral("77"), 10000);
+        QVERIFY2(grab(QStringLiteral("dongle-page")), qPrintable(m_uiFailure));
+    }
+
+    void aCallFromTheCallCardIsTranscribedLive()
+    {
+        m_firstRecord = startCall(kCallFrames, QStringLiteral("call-countdown"));
+        QVERIFY2(!m_firstRecord.isEmpty(), qPrintable(m_uiFailure));
+        const int early = endToEndSeconds(shown(QStringLiteral("RecordingView>time")));
         QVERIFY2(waitForEvent(QStringLiteral("audio done %1").arg(kCallFrames), 40000), qPrintable(eventsText()));
-        // Both sides reach their engines whole before the stop.
+        // Both sides reach their engines whole.
         QVERIFY2(m_speech.waitFor(
                      [](const QList<SpeechSession> &sessions) {
                          return sessions.size() == 2 && sessions.at(0).bytes >= kCallFrames * kPcmBytesPerFrame
@@ -296,9 +455,57 @@ private slots:
                      20000),
                  qPrintable(eventsText()));
         QCOMPARE(m_speech.sessions().at(0).key, kSpeechKey);
+
+        // Every final sentence of both sides shows under its side's label.
+        const QList<QStringList> finals = finalsSent();
+        QCOMPARE(finals.size(), 2);
+        QStringList rowsShown;
+        const bool allShown = QTest::qWaitFor(
+            [&] {
+                rowsShown = shownAll(QStringLiteral("RecordingView>@RecordingLabel"));
+                const QString all = rowsShown.join(QLatin1Char('\n'));
+                for (const QStringList &texts : finals)
+                    for (const QString &text : texts)
+                        if (!all.contains(text))
+                            return false;
+                return true;
+            },
+            10000);
+        QVERIFY2(allShown, qPrintable(rowsShown.join(QLatin1Char('\n'))));
+        // Each under its side's label: the user's microphone, or the other side. A session's
+        // side is that of its sentences stored so far.
+        QMap<int, QString> sideOf;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                for (const Row &sentence : sentencesOf(m_firstRecord)) {
+                    const QString content = sentence.value(QStringLiteral("CONTENT")).toString();
+                    for (int session = 0; session < 2; ++session)
+                        if (content.contains(QStringLiteral("Voice %1 ").arg(session)))
+                            sideOf.insert(session, sentence.value(QStringLiteral("SOURCE")).toString());
+                }
+                return sideOf.size() == 2;
+            },
+            10000));
+        QCOMPARE(QSet<QString>(sideOf.begin(), sideOf.end()), (QSet<QString>{QStringLiteral("mic"), QStringLiteral("speaker")}));
+        for (int session = 0; session < 2; ++session) {
+            const QString label = sideOf.value(session) == QLatin1String("mic") ? kSelfLabel : kOtherLabel;
+            for (const QString &text : finals.at(session)) {
+                const QStringList holding = rowsShown.filter(text);
+                QVERIFY2(holding.size() == 1 && holding.first().startsWith(label), qPrintable(text + ": " + holding.join('|')));
+            }
+        }
+        const int late = endToEndSeconds(shown(QStringLiteral("RecordingView>time")));
+        QVERIFY2(early >= 0 && late >= early + 8, qPrintable(QStringLiteral("%1 then %2").arg(early).arg(late)));
+        QVERIFY2(grab(QStringLiteral("recording-live")), qPrintable(m_uiFailure));
+    }
+
+    void theFinishedCallIsListedUploadedAndSynced()
+    {
+        QVERIFY(!m_firstRecord.isEmpty());
         QTest::qWait(500);
-        control(QStringLiteral("stop"));
+        QVERIFY2(act(QStringLiteral("click"), QStringLiteral("RecordingView>finish")), qPrintable(m_uiFailure));
         QVERIFY2(waitForEvent(QStringLiteral("end recordtype=0 recordid=") + m_firstRecord), qPrintable(eventsText()));
+        QTRY_COMPARE_WITH_TIMEOUT(visible(QStringLiteral("RecordingView")), 0, 10000);
 
         // One record with the call's length and both audio files.
         const QList<Row> records = rows(QStringLiteral("SELECT * FROM t_record"));
@@ -339,8 +546,17 @@ private slots:
             QVERIFY2(stored.filter(QStringLiteral("Voice %1").arg(1 - session)).isEmpty(), qPrintable(stored.join('|')));
         }
 
-        // The upload: the mixed MP3 in the object store, then the record and its sentences synced.
-        control(QStringLiteral("upload"));
+        // The records tab: the new record first, with its title and length.
+        QVERIFY2(act(QStringLiteral("click"), QStringLiteral("home_tab_record")), qPrintable(m_uiFailure));
+        QVERIFY2(waitVisible(QStringLiteral("MaterialListView")), qPrintable(m_uiFailure));
+        const QString firstRow = QStringLiteral("recordList>") + m_firstRecord;
+        QVERIFY2(waitVisible(firstRow), qPrintable(m_uiFailure));
+        QCOMPARE(shown(firstRow + QStringLiteral(">record_list_item_title")), record.value(QStringLiteral("TITLE")).toString());
+        QCOMPARE(shown(firstRow + QStringLiteral(">durationLabel")), QStringLiteral("1 minute"));
+        QCOMPARE(visible(QStringLiteral("recordList>@RecordListWidgetItem")), 1);
+
+        // The library's upload: the mixed MP3 in the object store, then the record and its
+        // sentences synced.
         QVERIFY2(QTest::qWaitFor([this] { return m_store.storedCount() == 1; }, 30000),
                  qPrintable(m_store.rejections().join(' ') + '\n' + eventsText()));
         QTRY_VERIFY_WITH_TIMEOUT(!rows(QStringLiteral("SELECT ID FROM t_record WHERE REMOTEID = ?"),
@@ -358,13 +574,19 @@ private slots:
             for (const QString &text : texts)
                 QVERIFY2(synced.contains(text), qPrintable(text));
         }
+        QVERIFY2(grab(QStringLiteral("library")), qPrintable(m_uiFailure));
         // No credential of the sign-in, the speech service or the object store reached a log line.
-        QStringList secrets{kSpeechKey, QStringLiteral("tok-e2e"), QStringLiteral("ref-e2e"), kPassword};
+        QStringList secrets{kSpeechKey, QStringLiteral("tok-e2e"), QStringLiteral("ref-e2e"), kPassword,
+                            QString::fromLatin1(QCryptographicHash::hash(kPassword.toUtf8(), QCryptographicHash::Md5).toHex())};
         secrets << m_store.secretsGranted();
-        const QString logged = eventsText();
+        // The program's own lines, without the test's commands (the password typed is one).
+        QStringList own = m_run->events(m_program->processId());
+        own.erase(std::remove_if(own.begin(), own.end(), [](const QString &line) { return line.startsWith(QLatin1String("control ")); }),
+                  own.end());
+        const QString logged = own.join(QLatin1Char('\n'));
         for (const QString &secret : secrets)
             QVERIFY2(!logged.contains(secret), qPrintable(secret));
-        qInfo("first call: %d record row, %d sentences, %lld PCM bytes, %d MP3 bytes stored", records.size(),
+        qInfo("first call: %d record row, %d sentences, %lld PCM bytes, %d MP3 bytes stored", int(records.size()),
               int(sentences.size()), static_cast<long long>(audioBytes), int(mp3.size()));
     }
 
@@ -374,7 +596,7 @@ private slots:
         // A longer call, so that the kill comes well before its end.
         const int frames = kCallFrames + kCallFrames / 2;
         const QString second = startCall(frames);
-        QVERIFY2(!second.isEmpty() && second != m_firstRecord, qPrintable(eventsText()));
+        QVERIFY2(!second.isEmpty() && second != m_firstRecord, qPrintable(m_uiFailure));
         // About six seconds in: three phrases of each side have ended and are stored.
         QVERIFY2(QTest::qWaitFor(
                      [&] {
@@ -451,7 +673,7 @@ private slots:
         QVERIFY2(waitForEvent(QStringLiteral("dongle status 3")), qPrintable(eventsText()));
         const int frames = kCallFrames + kCallFrames / 2;
         const QString third = startCall(frames);
-        QVERIFY2(!third.isEmpty() && third != m_firstRecord, qPrintable(eventsText()));
+        QVERIFY2(!third.isEmpty() && third != m_firstRecord, qPrintable(m_uiFailure));
         auto finalsOf = [this](const QString &record) {
             QStringList texts;
             for (const Row &sentence : sentencesOf(record)) {
