@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -109,7 +110,15 @@ QList<QWidget *> find(const QString &locator)
     QList<QWidget *> scope;
     const QStringList steps = locator.split(QLatin1Char('>'));
     for (int s = 0; s < steps.size(); ++s) {
-        const QString step = steps.at(s).trimmed();
+        QString step = steps.at(s).trimmed();
+        // "step[n]": the n-th widget of the step (from 0), in tree order.
+        int nth = -1;
+        static const QRegularExpression indexed(QStringLiteral("^(.*)\\[(\\d+)\\]$"));
+        const QRegularExpressionMatch index = indexed.match(step);
+        if (index.hasMatch()) {
+            step = index.captured(1);
+            nth = index.captured(2).toInt();
+        }
         QList<QWidget *> found;
         auto take = [&](QWidget *widget) {
             if (widget->isVisible() && matches(widget, step) && !found.contains(widget))
@@ -129,6 +138,8 @@ QList<QWidget *> find(const QString &locator)
                     take(widget);
             }
         }
+        if (nth >= 0)
+            found = nth < found.size() ? QList<QWidget *>{found.at(nth)} : QList<QWidget *>();
         scope = found;
         if (scope.isEmpty())
             break;
@@ -208,16 +219,23 @@ QString run(const QString &verb, const QString &locator, const QString &argument
         const QString path = grab(widget, argument);
         return path.isEmpty() ? failed + QStringLiteral("no grab") : QStringLiteral("ok ") + jsonText(path);
     }
-    if (verb == QLatin1String("click") || verb == QLatin1String("rclick")) {
-        const Qt::MouseButton button = verb == QLatin1String("click") ? Qt::LeftButton : Qt::RightButton;
-        *action = [widget, button, middle] {
-            if (widget)
-                QTest::mouseClick(widget, button, Qt::NoModifier, middle);
-        };
-    } else if (verb == QLatin1String("dclick")) {
-        *action = [widget, middle] {
-            if (widget)
-                QTest::mouseDClick(widget, Qt::LeftButton, Qt::NoModifier, middle);
+    if (verb == QLatin1String("click") || verb == QLatin1String("rclick") || verb == QLatin1String("dclick")) {
+        // As the mouse does: to whatever the window has at that point, so a widget covered
+        // by another or passing its clicks through is not clicked itself.
+        QWidget *window = widget->window();
+        const QPoint at = widget->mapTo(window, middle);
+        QWidget *target = window->childAt(at);
+        const QPointer<QWidget> hit = target ? target : window;
+        const QPoint local = hit->mapFrom(window, at);
+        const Qt::MouseButton button = verb == QLatin1String("rclick") ? Qt::RightButton : Qt::LeftButton;
+        const bool twice = verb == QLatin1String("dclick");
+        *action = [hit, button, local, twice] {
+            if (!hit)
+                return;
+            if (twice)
+                QTest::mouseDClick(hit, button, Qt::NoModifier, local);
+            else
+                QTest::mouseClick(hit, button, Qt::NoModifier, local);
         };
     } else if (verb == QLatin1String("type")) {
         *action = [widget, argument] {

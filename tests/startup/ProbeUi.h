@@ -11,8 +11,9 @@
 // visible widgets inside the previous step's (the first among all visible windows):
 //   name     the object name          =text   the shown text, whole
 //   @Class   a class or its subclass  ~text   the shown text, a part of it
+// and a step ending in "[n]" keeps only its n-th widget (from 0) in tree order.
 // Verbs: "click", "rclick", "dclick" (left, right, double, at the middle of the one widget
-// found), "type" (keys of the argument's text), "key" (one key sequence such as "Return" or
+// found, delivered to what the window has there), "type" (keys of the argument's text), "key" (one key sequence such as "Return" or
 // "Ctrl+A"), "text" (the one widget's shown text), "texts" (those of every widget found, in
 // tree order), "count" (how many are found), "hits" (the highlighted runs of a text box's
 // text, with their background colour) and "grab" (the window of the one widget found, or

@@ -1,6 +1,7 @@
 #include "device/controller/ControllerFixture.h"
 #include "startup/ProbeRun.h"
 #include "support/TestMain.h"
+#include "support/cloud/AiStreamScript.h"
 #include "support/cloud/FakeObjectStore.h"
 #include "support/cloud/TestCloud.h"
 #include "support/pulse/PulseDaemon.h"
@@ -43,6 +44,13 @@ const QString kSpace = QStringLiteral("clientbizservice/cloudspace/permission/ap
 const QString kPermission = QStringLiteral("clientbizservice/file/permission/apply");
 const QString kSync = QStringLiteral("clientbizservice/transfer/upload/sync");
 const QString kEngine = QStringLiteral("clientbizservice/base/config/pull/engine");
+const QString kSummaryStream = QStringLiteral("clientbizservice/summary/stream");
+const QString kTodoStream = QStringLiteral("clientbizservice/todo/stream");
+const QString kAiDetail = QStringLiteral("clientbizservice/transfer/detail");
+const QString kTodoDone = QStringLiteral("clientbizservice/summary/v2/todo/done");
+const QStringList kSummaryPieces{QStringLiteral("Both sides spoke five lines.\n"), QStringLiteral("Voice 0 began, "),
+                                 QStringLiteral("voice 1 answered.")};
+const QStringList kTodos{QStringLiteral("Call voice 0 back"), QStringLiteral("Send the notes")};
 
 // Ten seconds of 20 ms frames per side, 640 PCM bytes each once decoded.
 constexpr int kCallFrames = 500;
@@ -218,6 +226,25 @@ private:
         return !kept.isEmpty();
     }
 
+    // The runs of a text box drawn on another background than most of its text, in order.
+    QStringList highlighted(const QString &locator)
+    {
+        const QJsonArray runs = ui(QStringLiteral("hits"), locator).toArray();
+        QMap<QString, int> lengths;
+        for (const QJsonValue &run : runs)
+            lengths[run.toObject().value(QLatin1String("background")).toString()] +=
+                run.toObject().value(QLatin1String("text")).toString().size();
+        QString usual;
+        for (auto it = lengths.cbegin(); it != lengths.cend(); ++it)
+            if (usual.isEmpty() || it.value() > lengths.value(usual))
+                usual = it.key();
+        QStringList texts;
+        for (const QJsonValue &run : runs)
+            if (run.toObject().value(QLatin1String("background")).toString() != usual)
+                texts << run.toObject().value(QLatin1String("text")).toString();
+        return texts;
+    }
+
     // The ids of the records in t_record, oldest first.
     QStringList recordIds() const
     {
@@ -309,6 +336,27 @@ private:
         m_cloud.on(kPermission, [this](const CloudRequest &request) {
             return CloudReply::envelope(kOk, m_store.grant(request.param().value(QLatin1String("file_path")).toString()));
         });
+        // The AI: the streams, then the record's detail with the summary and to-dos they made.
+        QList<AiStreamScript::Event> summary;
+        for (const QString &piece : kSummaryPieces)
+            summary << AiStreamScript::text(piece);
+        m_cloud.reply(kSummaryStream, AiStreamScript::oneEventPerRead(summary << AiStreamScript::endEvent()).reply(400),
+                      TestCloud::Route::Raw);
+        QList<AiStreamScript::Event> todos;
+        for (const QString &todo : kTodos)
+            todos << AiStreamScript::text(todo + QLatin1Char('\n'));
+        m_cloud.reply(kTodoStream, AiStreamScript::oneEventPerRead(todos << AiStreamScript::endEvent()).reply(80),
+                      TestCloud::Route::Raw);
+        QJsonArray todoList;
+        for (int i = 0; i < kTodos.size(); ++i)
+            todoList.append(QJsonObject{{QStringLiteral("id"), QStringLiteral("todo-%1").arg(i + 1)},
+                                        {QStringLiteral("text"), kTodos.at(i)},
+                                        {QStringLiteral("check"), 0},
+                                        {QStringLiteral("sort"), i + 1}});
+        m_cloud.reply(kAiDetail, CloudReply::envelope(kOk, {{QStringLiteral("summary"), kSummaryPieces.join(QString())},
+                                                            {QStringLiteral("update_time"), QDateTime::currentMSecsSinceEpoch()},
+                                                            {QStringLiteral("todo_list"), todoList}}));
+        m_cloud.reply(kTodoDone, CloudReply::envelope(kOk, {{QStringLiteral("update_time"), QDateTime::currentMSecsSinceEpoch()}}));
         m_cloud.on(kSync, [](const CloudRequest &request) {
             const QString id = request.param().value(QLatin1String("app_record_id")).toString();
             return CloudReply::envelope(kOk, {{QStringLiteral("record_id"), QStringLiteral("cloud-") + id},
@@ -590,6 +638,138 @@ private slots:
               int(sentences.size()), static_cast<long long>(audioBytes), int(mp3.size()));
     }
 
+    void theRecordReadsBackInTheDetailScreen()
+    {
+        QVERIFY(!m_firstRecord.isEmpty());
+        QVERIFY2(act(QStringLiteral("click"), QStringLiteral("recordList>") + m_firstRecord), qPrintable(m_uiFailure));
+        // Every final sentence of the call, under the speaker labels.
+        const QString transcript = QStringLiteral("MaterialView>@ParagraphTextControl");
+        QString shownText;
+        const bool whole = QTest::qWaitFor(
+            [&] {
+                shownText = shown(transcript);
+                for (int session = 0; session < 2; ++session)
+                    for (int n = 0; n < kPhrasesPerCall; ++n)
+                        if (!shownText.contains(finalText(session, n)))
+                            return false;
+                return true;
+            },
+            10000);
+        QVERIFY2(whole, qPrintable(shownText + '\n' + m_uiFailure));
+        QVERIFY2(shownText.contains(kSelfLabel) && shownText.contains(kOtherLabel), qPrintable(shownText));
+        // In the order spoken: each side's lines one after another.
+        for (int session = 0; session < 2; ++session)
+            for (int n = 1; n < kPhrasesPerCall; ++n)
+                QVERIFY(shownText.indexOf(finalText(session, n - 1)) < shownText.indexOf(finalText(session, n)));
+        QVERIFY2(grab(QStringLiteral("detail")), qPrintable(m_uiFailure));
+
+        // A search for a word of the transcript paints each of its places.
+        QVERIFY2(act(QStringLiteral("type"), QStringLiteral("searchEdit"), QStringLiteral("speaks")), qPrintable(m_uiFailure));
+        QVERIFY2(act(QStringLiteral("key"), QStringLiteral("searchEdit"), QStringLiteral("Return")), qPrintable(m_uiFailure));
+        QStringList painted;
+        const bool found = QTest::qWaitFor(
+            [&] {
+                painted = highlighted(transcript);
+                return painted.size() == 2 * kPhrasesPerCall;
+            },
+            10000);
+        QVERIFY2(found, qPrintable(painted.join(QLatin1Char('|')) + ' ' + m_uiFailure));
+        QCOMPARE(painted, QStringList(QVector<QString>(2 * kPhrasesPerCall, QStringLiteral("speaks")).toList()));
+        QVERIFY2(grab(QStringLiteral("detail-search")), qPrintable(m_uiFailure));
+        QVERIFY2(act(QStringLiteral("click"), QStringLiteral("search-clear")), qPrintable(m_uiFailure));
+        QTRY_VERIFY_WITH_TIMEOUT(highlighted(transcript).isEmpty(), 10000);
+    }
+
+    void theAiPanelStreamsTheSummaryAndListsTheToDos()
+    {
+        QVERIFY(!m_firstRecord.isEmpty());
+        const QString remoteId = QStringLiteral("cloud-") + m_firstRecord;
+        QVERIFY2(act(QStringLiteral("click"), QStringLiteral("detailAI")), qPrintable(m_uiFailure));
+        QVERIFY2(waitVisible(QStringLiteral("MaterialAISummaryView>tryButton")), qPrintable(m_uiFailure));
+        QVERIFY2(act(QStringLiteral("click"), QStringLiteral("MaterialAISummaryView>tryButton")), qPrintable(m_uiFailure));
+        // The streamed text grows in the summary panel, then the stored summary stays.
+        const QString result = QStringLiteral("MaterialAISummaryView>result");
+        QStringList seen;
+        const bool streamed = QTest::qWaitFor(
+            [&] {
+                const QString now = shown(result);
+                if (!now.isEmpty() && (seen.isEmpty() || seen.last() != now))
+                    seen << now;
+                return now == kSummaryPieces.join(QString());
+            },
+            20000);
+        QVERIFY2(streamed, qPrintable(seen.join(QStringLiteral(" | ")) + '\n' + m_uiFailure));
+        // It grew piece by piece as the stream came.
+        QVERIFY2(seen.size() >= 2, qPrintable(seen.join(QStringLiteral(" | "))));
+        for (const QString &step : seen)
+            QVERIFY2(kSummaryPieces.join(QString()).startsWith(step), qPrintable(step));
+        QVERIFY2(!m_cloud.requests(kSummaryStream).isEmpty(), "no summary stream asked for");
+        const QJsonObject asked = QJsonDocument::fromJson(m_cloud.requests(kSummaryStream).first().body).object();
+        QCOMPARE(asked.value(QLatin1String("param")).toObject().value(QLatin1String("record_id")).toString(), remoteId);
+        QVERIFY2(grab(QStringLiteral("ai-summary")), qPrintable(m_uiFailure));
+
+        // The to-do page: extracted, listed, and one checked off at the cloud.
+        QVERIFY2(act(QStringLiteral("click"), QStringLiteral("todoUnselected")), qPrintable(m_uiFailure));
+        QVERIFY2(waitVisible(QStringLiteral("MaterialAITodoView>tryButton")), qPrintable(m_uiFailure));
+        QVERIFY2(act(QStringLiteral("click"), QStringLiteral("MaterialAITodoView>tryButton")), qPrintable(m_uiFailure));
+        QStringList listed;
+        const bool extracted = QTest::qWaitFor(
+            [&] {
+                listed = shownAll(QStringLiteral("MaterialAITodoView>tree>text"));
+                return listed == kTodos && visible(QStringLiteral("MaterialAITodoView>tree>check")) == kTodos.size();
+            },
+            20000);
+        QVERIFY2(extracted, qPrintable(listed.join(QStringLiteral(" | ")) + '\n' + m_uiFailure));
+        // The list the cloud keeps replaces the streamed one once the stream has ended.
+        QTRY_COMPARE_WITH_TIMEOUT(rows(QStringLiteral("SELECT ID FROM t_record_todo WHERE RECORDREMOTEID = ?"), {remoteId}).size(),
+                                  kTodos.size(), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(shownAll(QStringLiteral("MaterialAITodoView>tree>text")), kTodos, 10000);
+        QVERIFY2(act(QStringLiteral("click"), QStringLiteral("MaterialAITodoView>tree>check[0]")), qPrintable(m_uiFailure));
+        QTRY_COMPARE_WITH_TIMEOUT(m_cloud.requests(kTodoDone).size(), 1, 10000);
+        const QString done = QString::fromUtf8(QJsonDocument(m_cloud.requests(kTodoDone).first().param()).toJson(QJsonDocument::Compact));
+        QVERIFY2(done.contains(remoteId) && done.contains(QLatin1String("todo-1")) && !done.contains(QLatin1String("todo-2")),
+                 qPrintable(done));
+        QTRY_COMPARE_WITH_TIMEOUT(rows(QStringLiteral("SELECT CHECKED FROM t_record_todo WHERE RECORDREMOTEID = ? AND ID = ?"),
+                                       {remoteId, QStringLiteral("todo-1")})
+                                      .value(0)
+                                      .value(QStringLiteral("CHECKED"))
+                                      .toInt(),
+                                  1, 10000);
+        QVERIFY2(grab(QStringLiteral("ai-todos")), qPrintable(m_uiFailure));
+    }
+
+    void signingOutFromTheSettingsPageShowsTheSignInView()
+    {
+        QVERIFY2(act(QStringLiteral("click"), QStringLiteral("home_tab_setting")), qPrintable(m_uiFailure));
+        QVERIFY2(waitVisible(QStringLiteral("setting_account_manage")), qPrintable(m_uiFailure));
+        QVERIFY2(act(QStringLiteral("click"), QStringLiteral("setting_account_manage")), qPrintable(m_uiFailure));
+        QVERIFY2(waitVisible(QStringLiteral("exitAccount")), qPrintable(m_uiFailure));
+        QVERIFY2(act(QStringLiteral("click"), QStringLiteral("exitAccount")), qPrintable(m_uiFailure));
+        QVERIFY2(waitVisible(QStringLiteral("dialog_login_out")), qPrintable(m_uiFailure));
+        QVERIFY2(grab(QStringLiteral("sign-out"), QStringLiteral("dialog_login_out")), qPrintable(m_uiFailure));
+        QVERIFY2(act(QStringLiteral("click"), QStringLiteral("dialog_login_out")), qPrintable(m_uiFailure));
+        QVERIFY2(waitVisible(QStringLiteral("LoginView")), qPrintable(m_uiFailure));
+        QTRY_COMPARE(visible(QStringLiteral("DeviceView")) + visible(QStringLiteral("MaterialListView")), 0);
+        QVERIFY2(grab(QStringLiteral("signed-out")), qPrintable(m_uiFailure));
+
+        // The session is gone: the next start shows the sign-in view again, and signs in anew.
+        QCOMPARE(stopProgram(), 0);
+        QVERIFY(startProgram());
+        QVERIFY2(waitForEvent(QStringLiteral("db open succ=0")), qPrintable(eventsText()));
+        QVERIFY(databaseIsWhole());
+        QVERIFY2(waitVisible(QStringLiteral("LoginView")), qPrintable(m_uiFailure));
+        QTest::qWait(500);
+        QCOMPARE(visible(QStringLiteral("LoginView")), 1);
+        QCOMPARE(m_run->count(m_program->processId(), QStringLiteral("onLoginIn")), 0);
+        const int signIns = m_cloud.requests(QStringLiteral("center/user/login")).size();
+        QVERIFY2(signInThroughTheView(), qPrintable(m_uiFailure));
+        QTRY_COMPARE_WITH_TIMEOUT(m_cloud.requests(QStringLiteral("center/user/login")).size(), signIns + 1, 10000);
+        QVERIFY2(waitForEvent(QStringLiteral("onLoginIn")), qPrintable(eventsText()));
+        QVERIFY2(waitVisible(QStringLiteral("DeviceView")), qPrintable(m_uiFailure));
+        control(QStringLiteral("plug"));
+        QVERIFY2(waitForEvent(QStringLiteral("dongle status 3")), qPrintable(eventsText()));
+    }
+
     void aKillDuringTheNextCallKeepsEveryStoredSentence()
     {
         QVERIFY(m_program && m_program->state() == QProcess::Running);
@@ -710,6 +890,31 @@ private slots:
         QVERIFY(!QFileInfo::exists(m_run->runtimeFolder() + QStringLiteral("/nerbo")));
         qInfo("third call: %d final sentences stored at the signal, %d after, %lld ms long", int(finalsBefore.size()),
               int(finalsAfter.size()), static_cast<long long>(micBytes / 32));
+
+        // The next start finds it: the database whole, the record first in the library with
+        // its sentences in the detail screen.
+        QVERIFY(startProgram());
+        QVERIFY2(waitForEvent(QStringLiteral("db open succ=0")), qPrintable(eventsText()));
+        QVERIFY(databaseIsWhole());
+        QVERIFY2(waitForEvent(QStringLiteral("onLoginIn")), qPrintable(eventsText()));
+        QVERIFY2(act(QStringLiteral("click"), QStringLiteral("home_tab_record")), qPrintable(m_uiFailure));
+        QVERIFY2(waitVisible(QStringLiteral("recordList>") + third), qPrintable(m_uiFailure));
+        QCOMPARE(shownAll(QStringLiteral("recordList>@RecordListWidgetItem")).size(), int(recordIds().size()));
+        QVERIFY2(act(QStringLiteral("click"), QStringLiteral("recordList>") + third), qPrintable(m_uiFailure));
+        QString shownText;
+        const bool whole = QTest::qWaitFor(
+            [&] {
+                shownText = shown(QStringLiteral("MaterialView>@ParagraphTextControl"));
+                for (const QString &text : finalsAfter)
+                    if (!shownText.contains(text))
+                        return false;
+                return true;
+            },
+            10000);
+        QVERIFY2(whole, qPrintable(shownText + '\n' + m_uiFailure));
+        QVERIFY2(grab(QStringLiteral("after-term")), qPrintable(m_uiFailure));
+        QCOMPARE(stopProgram(), 0);
+        QVERIFY(databaseIsWhole());
     }
 };
 
