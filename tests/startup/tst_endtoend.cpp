@@ -657,6 +657,13 @@ private slots:
             10000);
         QVERIFY2(whole, qPrintable(shownText + '\n' + m_uiFailure));
         QVERIFY2(shownText.contains(kSelfLabel) && shownText.contains(kOtherLabel), qPrintable(shownText));
+        // The header names the record.
+        const QString title = rows(QStringLiteral("SELECT TITLE FROM t_record WHERE ID = ?"), {m_firstRecord})
+                                  .value(0)
+                                  .value(QStringLiteral("TITLE"))
+                                  .toString();
+        QVERIFY(!title.isEmpty());
+        QCOMPARE(shown(QStringLiteral("MaterialView>line_title")), title);
         // In the order spoken: each side's lines one after another.
         for (int session = 0; session < 2; ++session)
             for (int n = 1; n < kPhrasesPerCall; ++n)

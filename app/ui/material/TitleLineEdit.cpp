@@ -4,6 +4,7 @@
 
 #include <QFocusEvent>
 #include <QFontMetrics>
+#include <QResizeEvent>
 
 #define TITLE_LOG(message) ::logLine("titlelineedit", __LINE__, __func__, (message))
 
@@ -26,14 +27,27 @@ void TitleLineEdit::setTitle(QString title, QString id)
     TITLE_LOG(QStringLiteral("setTitle %1 %2").arg(title, id));
     m_title = title;
     m_id = id;
+    showTitle();
+    setToolTip(title);
+}
+
+void TitleLineEdit::showTitle()
+{
     const QFontMetrics metrics(font());
-    if (metrics.horizontalAdvance(title) > width()) {
-        setText(metrics.elidedText(title, Qt::ElideRight, width(), Qt::TextShowMnemonic));
+    if (metrics.horizontalAdvance(m_title) > width()) {
+        setText(metrics.elidedText(m_title, Qt::ElideRight, width(), Qt::TextShowMnemonic));
         setCursorPosition(0);
     } else {
-        setText(title);
+        setText(m_title);
     }
-    setToolTip(title);
+}
+
+void TitleLineEdit::resizeEvent(QResizeEvent *event)
+{
+    QLineEdit::resizeEvent(event);
+    // While edited the field holds the whole title, or what the user typed.
+    if (!hasFocus())
+        showTitle();
 }
 
 void TitleLineEdit::onUpdateTitle(QString title, QString id)

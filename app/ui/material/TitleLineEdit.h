@@ -28,6 +28,8 @@ signals:
 
 protected:
     void focusInEvent(QFocusEvent *event) override;
+    // A title set before the field had its width is elided anew to the width it gets.
+    void resizeEvent(QResizeEvent *event) override;
 
 private slots:
     void onEditingFinished();
@@ -35,6 +37,8 @@ private slots:
 
 private:
     void connectEditingFinished();
+    // Shows m_title, elided to the field's width.
+    void showTitle();
 
     QString m_title;
     QString m_id;
