@@ -113,6 +113,7 @@ private:
     QString m_uiFailure;
     QElapsedTimer m_clock;
     QStringList m_grabs;
+    QStringList m_countdownTexts; // the call prompt's start button texts seen at the last call
     bool m_failed = false;
 
     QString dbFile() const { return m_run->dataRoot() + QStringLiteral("/db/vorxdb.db"); }
@@ -294,8 +295,19 @@ private:
             return fail(QStringLiteral("no countdown"));
         if (!grabName.isEmpty() && !grab(grabName, QStringLiteral("countdown-start")))
             return fail(QStringLiteral("no countdown grab"));
-        if (!waitVisible(QStringLiteral("RecordingView")))
+        // The count runs down on the start button; then the recording page comes.
+        QStringList counts;
+        const bool recording = QTest::qWaitFor(
+            [&] {
+                const QString count = shown(QStringLiteral("countdown-start"));
+                if (!count.isEmpty() && !counts.contains(count))
+                    counts << count;
+                return visible(QStringLiteral("RecordingView")) == 1;
+            },
+            20000);
+        if (!recording)
             return fail(QStringLiteral("no recording page"));
+        m_countdownTexts = counts;
         if (!QTest::qWaitFor([&] { return visible(QStringLiteral("countdown-start")) == 0; }, 5000))
             return fail(QStringLiteral("the countdown stays"));
         if (!QTest::qWaitFor([&] { return recordIds().size() > before; }, 10000))
@@ -492,6 +504,14 @@ private slots:
     {
         m_firstRecord = startCall(kCallFrames, QStringLiteral("call-countdown"));
         QVERIFY2(!m_firstRecord.isEmpty(), qPrintable(m_uiFailure));
+        // The prompt counted down: from three (as grabbed) to nothing, a second at a time.
+        QVERIFY2(m_countdownTexts.size() >= 2, qPrintable(m_countdownTexts.join(QLatin1Char('|'))));
+        int left = 4;
+        for (const QString &text : qAsConst(m_countdownTexts)) {
+            const QRegularExpressionMatch count = QRegularExpression(QStringLiteral("^start recording \\(([0-3])\\)s$")).match(text);
+            QVERIFY2(count.hasMatch() && count.captured(1).toInt() < left, qPrintable(m_countdownTexts.join(QLatin1Char('|'))));
+            left = count.captured(1).toInt();
+        }
         const int early = endToEndSeconds(shown(QStringLiteral("RecordingView>time")));
         QVERIFY2(waitForEvent(QStringLiteral("audio done %1").arg(kCallFrames), 40000), qPrintable(eventsText()));
         // Both sides reach their engines whole.
@@ -922,6 +942,25 @@ private slots:
         QVERIFY2(grab(QStringLiteral("after-term")), qPrintable(m_uiFailure));
         QCOMPARE(stopProgram(), 0);
         QVERIFY(databaseIsWhole());
+    }
+
+    // No credential of the sign-in, the speech service or the object store reached a log line
+    // of any copy of the program.
+    void noCredentialReachedALogLine()
+    {
+        QStringList secrets{kSpeechKey, QStringLiteral("tok-e2e"), QStringLiteral("ref-e2e"), kPassword,
+                            QString::fromLatin1(QCryptographicHash::hash(kPassword.toUtf8(), QCryptographicHash::Md5).toHex())};
+        secrets << m_store.secretsGranted();
+        const QList<qint64> copies = m_run->startedPids();
+        QVERIFY(copies.size() >= 4);
+        for (qint64 pid : copies) {
+            for (const QString &line : m_run->events(pid)) {
+                if (line.startsWith(QLatin1String("control ")))
+                    continue; // the test's own commands: the password typed is one
+                for (const QString &secret : secrets)
+                    QVERIFY2(!line.contains(secret), qPrintable(QStringLiteral("%1: %2").arg(pid).arg(line.left(300))));
+            }
+        }
     }
 };
 
