@@ -75,6 +75,11 @@ void BasePopDialog::setPopSize(int width, int height)
     updateCloseButton();
 }
 
+void BasePopDialog::setOkVisible(bool visible)
+{
+    m_ok->setVisible(visible);
+}
+
 void BasePopDialog::getView() {}
 
 void BasePopDialog::closePop()

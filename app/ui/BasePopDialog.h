@@ -18,6 +18,8 @@ public:
     void setTexts(const QString &title, const QString &message, const QString &okText, const QString &cancelText);
     // The panel's fixed size.
     void setPopSize(int width, int height);
+    // Whether the OK button is shown; without it Cancel is the only button. Shown by default.
+    void setOkVisible(bool visible);
 
     void getView() override;
 

@@ -12,6 +12,7 @@ LAYERS = """
 0   resources
 0   libs/subband
 0   platform/speech
+0   libs/hidflash
 1   libs/*
 1   platform
 2   app/core

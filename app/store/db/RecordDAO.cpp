@@ -137,6 +137,47 @@ bool RecordDAO::clearRecycleBin() const
     return true;
 }
 
+bool RecordDAO::replaceDetail(const QString &recordId, const RowMap &columns, const QList<SentenceEntity> &sentences,
+                              const QString &remoteId, const QList<RecordTodoEntity> &todos) const
+{
+    const QString user = currentUser();
+    SqlUtil sql(connectionName);
+    if (!sql.transaction()) {
+        DEBUG_LINE(QStringLiteral("detail transaction of %1 err: ").arg(recordId) + sql.lastError());
+        finish(sql);
+        return false;
+    }
+    QList<RowMap> sentenceRows;
+    for (const SentenceEntity &item : sentences) {
+        sentenceRows.append(RowMap());
+        item.toColumnMap(sentenceRows.last());
+    }
+    QList<RowMap> todoRows;
+    for (const RecordTodoEntity &item : todos) {
+        todoRows.append(RowMap());
+        item.toColumnMap(todoRows.last());
+    }
+    // The user's row must exist, or the sentences and to-dos would belong to no record.
+    SqlUtil::Rows owned;
+    bool ok = sql.queryExec(QStringLiteral("SELECT ID FROM t_record WHERE ID = ? AND USERID = ?"), owned,
+                            {recordId, user})
+              && !owned.isEmpty();
+    ok = ok && sql.update(kRecordTable, columns, QStringLiteral("where ID = ? and USERID = ?"), {recordId, user});
+    ok = ok && replaceRowsIn(sql, QStringLiteral("t_sentence"), QStringLiteral("RECORDID"), recordId, sentenceRows);
+    // A record without a cloud id has no to-dos to replace.
+    if (!remoteId.isEmpty())
+        ok = ok && replaceRowsIn(sql, QStringLiteral("t_record_todo"), QStringLiteral("RECORDREMOTEID"), remoteId,
+                                 todoRows);
+    if (ok && sql.commit()) {
+        finish(sql);
+        return true;
+    }
+    DEBUG_LINE(QStringLiteral("detail of %1 rolled back: ").arg(recordId) + sql.lastError());
+    sql.rollback();
+    finish(sql);
+    return false;
+}
+
 RecordEntity RecordDAO::loadOne(const QString &column, const QString &value) const
 {
     const QList<RecordEntity> records =

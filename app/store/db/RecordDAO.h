@@ -2,6 +2,8 @@
 
 #include "store/db/BaseDAO.h"
 #include "store/entity/RecordEntity.h"
+#include "store/entity/RecordTodoEntity.h"
+#include "store/entity/SentenceEntity.h"
 
 #include <QList>
 #include <QMap>
@@ -25,6 +27,11 @@ public:
     // Deletes the user's records in the recycle bin with their sentences and to-dos, all or
     // nothing; false when a statement or the commit failed.
     bool clearRecycleBin() const;
+    // In one transaction: the record's columns, its sentences replaced by these and the
+    // to-dos of its cloud id replaced by these; false, with nothing changed, when a statement
+    // failed or the record is not the user's.
+    bool replaceDetail(const QString &recordId, const RowMap &columns, const QList<SentenceEntity> &sentences,
+                       const QString &remoteId, const QList<RecordTodoEntity> &todos) const;
 
     RecordEntity load(const QString &recordId) const;
     RecordEntity loadByRemoteId(const QString &remoteId) const;

@@ -10,6 +10,7 @@
 #include "store/db/Dbmanager.h"
 #include "store/entity/RecordSyncEntity.h"
 #include "store/entity/RecordTodoEntity.h"
+#include "sync/offline/CloudDetailRows.h"
 #include "sync/task/ServiceRequest.h"
 
 
@@ -18,41 +19,6 @@ namespace {
 const QString kWriterConnection = QStringLiteral("main");
 const QString kContentUpdatePath = QStringLiteral("clientbizservice/transfer/content/update");
 constexpr int kSubtitleSentences = 5;
-
-SentenceEntity sentenceOf(const CloudTextSection &section, const QString &recordId, const QString &contactName)
-{
-    SentenceEntity s;
-    s.SENTENCEID = section.sentence_id;
-    s.RECORDID = recordId;
-    s.ID = recordId + QLatin1Char('_') + section.sentence_id;
-    s.PARAGRAPHID = section.paragraph_id;
-    s.STARTTIME = QString::number(section.start_time);
-    s.ENDTIME = QString::number(section.end_time);
-    s.ROLEID = section.role_id;
-    s.ROLENAME = section.role_name.isEmpty() ? contactName : section.role_name;
-    s.CONTENT = section.content;
-    s.WP = QStringLiteral("n");
-    s.SUMMARY = section.summary;
-    s.SOURCE = section.source;
-    s.SESSIONID = section.sid;
-    s.SRCLANGUAGE = section.source_language;
-    s.TARLANGUAGE = section.target_language;
-    s.TRANSLATION = section.translation;
-    s.marks = section.mark_list;
-    return s;
-}
-
-RecordTodoEntity todoOf(const CloudTodoSection &item, const QString &cloudId, const QString &parentId)
-{
-    RecordTodoEntity t;
-    t.RECORDREMOTEID = cloudId;
-    t.ID = item.id;
-    t.PID = parentId;
-    t.TEXT = item.text.trimmed();
-    t.CHECKED = item.check;
-    t.SORT = item.sort;
-    return t;
-}
 
 } // namespace
 
@@ -72,33 +38,12 @@ void AsrOfflineService::onDetailResponse(const QByteArray &reply, const QString 
     if (detail.app_record_id != recordId)
         LOG_LINE(QStringLiteral("detail of %1 names record \"%2\"; written under %1").arg(recordId, detail.app_record_id));
 
-    QList<SentenceEntity> sentences;
-    for (const CloudTextSection &section : detail.text_section_list)
-        sentences.append(sentenceOf(section, recordId, detail.contact_name));
-    QList<RecordTodoEntity> todos;
-    for (const CloudTodoSection &item : detail.todo_list) {
-        todos.append(todoOf(item, cloudId, QString()));
-        for (const CloudTodoSection &sub : item.sub_list)
-            todos.append(todoOf(sub, cloudId, item.id));
+    // The record, its sentences and its to-dos together, or none of them.
+    if (!CloudDetailRows::of(detail, recordId, cloudId).store(kWriterConnection, recordId, cloudId)) {
+        LOG_LINE(QStringLiteral("detail of %1 not stored").arg(recordId));
+        emit sg_taskComplete(recordId, false);
+        return;
     }
-    const QString updateTime = QString::number(detail.update_time);
-    const RowMap columns{
-        {QStringLiteral("UPDATETIME"), updateTime},
-        {QStringLiteral("UPDATETIMELOCAL"), updateTime},
-        {QStringLiteral("TITLE"), detail.title},
-        {QStringLiteral("SUBTITLE"), detail.subtitle},
-        {QStringLiteral("LANGUAGE"), detail.languages},
-        {QStringLiteral("ONLYRECORD"), QString::number(detail.only_record)},
-        {QStringLiteral("TRANSFER_COUNT"), QString::number(detail.transfer_count)},
-        {QStringLiteral("FILEURL"), detail.url},
-        {QStringLiteral("CATEGORYID"), detail.category_id},
-        {QStringLiteral("SUMMARY"), detail.summary},
-    };
-    Dbmanager *db = Dbmanager::instance();
-    db->recordDAO(kWriterConnection, false).update(recordId, columns);
-    replaceSentences(recordId, sentences);
-    if (!db->recordTodoDAO(kWriterConnection, false).replaceByRecord(cloudId, todos))
-        LOG_LINE(QStringLiteral("to-dos of %1 not replaced").arg(recordId));
     emit sg_taskComplete(recordId, true);
 }
 

@@ -257,6 +257,7 @@ void MaterialDetailControl::initWidget()
     m_outer->addWidget(m_wiMultiRecord);
 
     showEmptyPage();
+    initCloudSide();
 }
 
 void MaterialDetailControl::showEmptyPage()
@@ -311,8 +312,10 @@ void MaterialDetailControl::load(QStringList id, QString key)
     bool isNet = false;
     if (record.REMOTEID.isEmpty())
         UploadService::instance()->addTask(record.ID);
-    else if (record.UPDATETIME != record.UPDATETIMELOCAL)
+    else if (record.UPDATETIME != record.UPDATETIMELOCAL) {
         isNet = true; // the cloud refresh of the record fills the transcript once it answers
+        updateWebContent(record.ID, record.REMOTEID, true);
+    }
     m_outer->setCurrentIndex(0);
     updateContent(record.ONLYRECORD, record, isNet);
     exitEdit();

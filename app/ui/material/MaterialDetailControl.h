@@ -1,15 +1,19 @@
 #pragma once
 
 #include "store/entity/RecordEntity.h"
+#include "store/entity/SentenceEntity.h"
 #include "store/entity/ValueRange.h"
 
+#include <QMap>
 #include <QStringList>
 #include <QWidget>
 
+class ConfigModel;
 class HClickLabel;
 class MaterialDisplayControl;
 class QLabel;
 class QStackedLayout;
+class RecordCategorySelectDialog;
 class TitleLineEdit;
 class VoicePlayControl2;
 
@@ -47,6 +51,11 @@ signals:
     void sg_edit(bool edit);
     void sg_externalLabelHide(bool ishide);
     void sg_panelChange(int index);
+    // Cloud refresh, marks, title, speakers
+    void sg_updateWebContent(QString id);
+    void sg_updateWebContentFinished(QString id);
+    void sg_updateTitle(QString id, QString info);
+    void sg_updateMarkComplete(QString id, bool ismark, bool issuccess, QMap<QString, QList<ValueRange> > map);
 
 public slots:
     void initWidget();
@@ -54,6 +63,10 @@ public slots:
     void pauseMedia();
     void updateContent(int onlyrecord, RecordEntity record, bool isNet);
     void exitEdit();
+    // Cloud refresh, marks, title, speakers
+    // Fetches and stores the cloud detail of record id. With updateUI false it returns only
+    // once sg_updateWebContentFinished(id) was emitted, after success, refusal or time-out.
+    void updateWebContent(QString id, QString remoteId, bool updateUI = true);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -93,4 +106,34 @@ private:
     QString m_key;
     QString m_remoteId;
     QList<ValueRange> m_voiceRanges;
+    // Cloud refresh, marks, title, speakers
+    void initCloudSide();
+    // Content page 3 in place of the transcript, without the edit button.
+    void showTranscribing();
+    HClickLabel *m_more = nullptr;
+    RecordCategorySelectDialog *m_categoryDialog = nullptr;
+    ConfigModel *m_config = nullptr; // not owned
+
+private slots:
+    // Cloud refresh, marks, title, speakers
+    void onUpdateWebContent(QString id);
+    void onMark(QMap<QString, QList<ValueRange> > map);
+    void onCancelMark(QMap<QString, QList<ValueRange> > map);
+    void updateCloudMark(QMap<QString, QList<ValueRange> > map, bool ismark);
+    void updateDBMark(QString id, QString updatetime, QMap<QString, QString> marklistmap, bool ismark,
+                      QMap<QString, QList<ValueRange> > map);
+    void on_line_title_editedFinished(QString info, QString id);
+    void updateDbTitle(QString id, QString title, QString remoteId, QString updatetime);
+    void onEditSpeakName(SentenceEntity first);
+    void onRole();
+    void onChangeCategory();
+    void on_btn_multi_category_clicked();
+    void on_btn_more_clicked();
+    void on_materialWidthChange(int type);
+    void asrRecordPopup();
+    void asrRecord(QString languagekey);
+    void onAsrRecordComplete(QString id, bool issuccess, bool role);
+    void onUpdateComplete(QString id, bool issuccess);
+    void onTrans2Other();
+    void onTranslateStatus(QString recordid, QString remoteid, int status);
 };

@@ -27,11 +27,11 @@ void TitleLineEdit::setTitle(QString title, QString id)
     TITLE_LOG(QStringLiteral("setTitle %1 %2").arg(title, id));
     m_title = title;
     m_id = id;
-    showTitle();
+    showElided();
     setToolTip(title);
 }
 
-void TitleLineEdit::showTitle()
+void TitleLineEdit::showElided()
 {
     const QFontMetrics metrics(font());
     if (metrics.horizontalAdvance(m_title) > width()) {
@@ -45,9 +45,9 @@ void TitleLineEdit::showTitle()
 void TitleLineEdit::resizeEvent(QResizeEvent *event)
 {
     QLineEdit::resizeEvent(event);
-    // While edited the field holds the whole title, or what the user typed.
+    // While edited the field holds the whole, perhaps changed, text.
     if (!hasFocus())
-        showTitle();
+        showElided();
 }
 
 void TitleLineEdit::onUpdateTitle(QString title, QString id)

@@ -28,7 +28,7 @@ signals:
 
 protected:
     void focusInEvent(QFocusEvent *event) override;
-    // A title set before the field had its width is elided anew to the width it gets.
+    // A title set before the field had its width is elided again for the width it gets.
     void resizeEvent(QResizeEvent *event) override;
 
 private slots:
@@ -37,8 +37,7 @@ private slots:
 
 private:
     void connectEditingFinished();
-    // Shows m_title, elided to the field's width.
-    void showTitle();
+    void showElided();
 
     QString m_title;
     QString m_id;

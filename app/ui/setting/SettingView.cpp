@@ -1,5 +1,8 @@
 #include "ui/setting/SettingView.h"
 
+#include "cloud/client/ClientInformationManager.h"
+#include "cloud/entity/device/VorxUpdateBean.h"
+#include "cloud/http/HttpDownload.h"
 #include "config/ConfigModel.h"
 #include "core/config/ConfigNamespace.h"
 #include "core/constants/UsageEvents.h"
@@ -10,7 +13,9 @@
 #include "core/settings/SettingKeys.h"
 #include "core/settings/VorxSetting.h"
 #include "device/controller/VorxManager.h"
+#include "platform/process/InstallerLauncher.h"
 #include "ui/BasePopDialog.h"
+#include "ui/CheckedDownload.h"
 #include "ui/ClickLabel.h"
 #include "ui/ClickWidget.h"
 #include "ui/FeedbackLogSender.h"
@@ -24,11 +29,13 @@
 #include "ui/setting/DisplayScaleChangeDialog.h"
 #include "ui/setting/LoginOutDialog.h"
 #include "ui/setting/SettingAdvancedDialog.h"
+#include "ui/setting/SettingAppUpdateDialog.h"
 #include "ui/setting/SettingCheckStyle.h"
 #include "usage/OpcodeManager.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QLabel>
 #include <QMetaEnum>
@@ -45,6 +52,14 @@
 namespace {
 
 constexpr int kSettingViewSupportTaps = 10;
+// Below this percentage the download bar stays empty.
+constexpr int kSettingViewFirstShownPercent = 7;
+
+std::function<void()> &settingViewQuitHandler()
+{
+    static std::function<void()> handler;
+    return handler;
+}
 
 const char kSettingViewSmallButton[] =
     "QPushButton{margin: 0px;color: #111111;border: 0.5px solid rgba(0, 0, 0, 0.12);border-radius: 4px;"
@@ -296,7 +311,7 @@ void SettingView::buildLayout()
     connect(m_scaleBox, &ClickWidget::clicked, this, [this] { openMenu(SettingMenu::Scale); });
     connect(m_languageBox, &ClickWidget::clicked, this, [this] { openMenu(SettingMenu::Language); });
 
-    // Version and update. The update check itself comes with the firmware upgrade page.
+    // Version and update.
     column->addWidget(settingViewHeading(tr("Version"), QMargins(0, 24, 12, 8), rootWidget));
     auto *versionRow = new QHBoxLayout;
     versionRow->setContentsMargins(0, 0, 0, 0);
@@ -320,12 +335,14 @@ void SettingView::buildLayout()
     m_updateButton->setStyleSheet(
         QStringLiteral("QPushButton{background: #086DE6;color: #EEEEEE;border-radius: 6px;padding: 7px 12px;}"
                        "QPushButton:hover{background: #4F9AF6;}"));
+    // The dot sits on the button's top-right corner, placed by showEvent, outside the layout.
     m_updateDot = new QLabel(m_updateBox);
+    m_updateDot->setObjectName(QStringLiteral("setting_update_dot"));
     m_updateDot->setFixedSize(8, 8);
     m_updateDot->setPixmap(QPixmap(QStringLiteral(":/img/Resources/image/ic_tab_setting_update_n.png")));
     m_updateDot->hide();
     updateLayout->addWidget(m_updateButton);
-    updateLayout->addWidget(m_updateDot, 0, Qt::AlignTop);
+    m_updateBox->installEventFilter(this);
     m_progress = new QProgressBar(rootWidget);
     m_progress->setObjectName(QStringLiteral("setting_progress"));
     m_progress->setFixedSize(200, 10);
@@ -409,6 +426,10 @@ void SettingView::buildLayout()
     column->addLayout(aboutRow);
     column->addSpacing(40);
     column->addStretch();
+    connect(m_updateButton, &QPushButton::clicked, this, &SettingView::on_update_clicked);
+    connect(m_restartButton, &QPushButton::clicked, this, &SettingView::on_restart_clicked);
+    connect(ClientInformationManager::instance(), &ClientInformationManager::sg_newVersionInfo, this,
+            &SettingView::on_NewVersionInfoPop);
     connect(web, &QPushButton::clicked, this, &SettingView::on_web_clicked);
     connect(agreement, &QPushButton::clicked, this, &SettingView::on_user_agreement_clicked);
     connect(privacy, &QPushButton::clicked, this, &SettingView::on_privacy_policy_clicked);
@@ -424,6 +445,7 @@ void SettingView::initdata()
     const bool apac = VorxManager::instance()->isAPAC();
     m_tipBox->setVisible(!apac);
     m_tipNote->setVisible(!apac);
+    on_NewVersionInfoPop(*ClientInformationManager::instance()->updateBean(), false);
 
     // The boxes are set with no handler attached, so a refresh never acts like a user.
     QCheckBox *boxes[] = {m_asrBox, m_speakerBox, m_subtitleBox, m_buildRecordBox, m_tipBox};
@@ -795,4 +817,154 @@ void SettingView::uploadFileAsync(QString filepath, OSSPermissionApplyBean bean,
 void SettingView::feedback(QString content, QString contact, QString bucket, QString key, QString endp)
 {
     m_feedback->feedback(content, contact, bucket, key, endp);
+}
+
+constexpr char SettingView::InstallerFolder[];
+constexpr char SettingView::InstallerName[];
+
+void SettingView::setQuitHandlerForTests(std::function<void()> handler)
+{
+    settingViewQuitHandler() = std::move(handler);
+}
+
+void SettingView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    placeUpdateDot();
+}
+
+void SettingView::placeUpdateDot()
+{
+    m_updateDot->setGeometry(m_updateBox->width() - m_updateDot->width() - 1, 0, 8, 8);
+}
+
+bool SettingView::eventFilter(QObject *watched, QEvent *event)
+{
+    // The box follows the button's text: the dot stays on its corner.
+    if (watched == m_updateBox && event->type() == QEvent::Resize)
+        placeUpdateDot();
+    return QWidget::eventFilter(watched, event);
+}
+
+void SettingView::on_NewVersionInfoPop(VorxUpdateBean info, bool ispop)
+{
+    m_pendingUpdate = std::make_unique<VorxUpdateBean>(info);
+    if (m_pendingUpdate->hasVersion()) {
+        m_updateDot->show();
+        m_updateButton->setText(tr("New version available"));
+    } else {
+        m_pendingUpdate.reset();
+        if (ispop)
+            Toast::instance()->show(0, tr("The current version is the latest version"));
+        m_updateDot->hide();
+        m_updateButton->setText(tr("Check for updates"));
+    }
+    m_updateButton->setEnabled(true);
+}
+
+void SettingView::on_update_clicked()
+{
+    OpcodeManager::instance()->addEvent(UsageEvent::K0048);
+    if (m_pendingUpdate) {
+        auto *dialog = new SettingAppUpdateDialog(this);
+        connect(dialog, &SettingAppUpdateDialog::sg_submit, this, &SettingView::on_submit);
+        dialog->setUpdateBean(m_pendingUpdate.get());
+        dialog->showPop();
+        return;
+    }
+    m_updateButton->setText(tr("Checking for updates..."));
+    m_updateButton->setEnabled(false);
+    ClientInformationManager::instance()->queryVersion(true);
+}
+
+void SettingView::on_submit()
+{
+    // A reply without a version may have cleared the update while the dialog was open.
+    if (!m_pendingUpdate || !m_pendingUpdate->hasVersion()) {
+        LOG_LINE(QStringLiteral("download: no update pending, nothing downloaded"));
+        return;
+    }
+    if (m_installerDownload)
+        return;
+    const QString url = m_pendingUpdate->url;
+    LOG_LINE(QStringLiteral("download: ") + HttpDownload::withoutQueries(url));
+    m_updateBox->hide();
+    m_restartButton->hide();
+    m_installerPath.clear();
+    // Busy until the download announces its length.
+    m_progress->setRange(0, 0);
+    m_progress->show();
+    m_progressText->show();
+    m_installerDownload = new CheckedDownload(url, QLatin1String(InstallerFolder), QLatin1String(InstallerName), this);
+    connect(m_installerDownload, &CheckedDownload::progress, this, &SettingView::onInstallerProgress);
+    connect(m_installerDownload, &CheckedDownload::finished, this, [this](const QString &path) {
+        LOG_LINE(QStringLiteral("download finish: ") + path);
+        m_installerDownload->deleteLater();
+        m_progress->hide();
+        m_progressText->hide();
+        m_restartButton->show();
+        m_installerPath = path;
+    });
+    connect(m_installerDownload, &CheckedDownload::failed, this, &SettingView::onInstallerFailed);
+    m_installerDownload->start();
+}
+
+void SettingView::onInstallerProgress(qint64 received, qint64 total)
+{
+    if (total <= 0) {
+        m_progress->setRange(0, 0);
+        return;
+    }
+    const qint64 percent = qBound<qint64>(0, received * 100 / total, 100);
+    m_progress->setRange(0, 100);
+    m_progress->setValue(percent < kSettingViewFirstShownPercent ? 0 : int(percent));
+}
+
+void SettingView::onInstallerFailed(const QString &reason)
+{
+    LOG_LINE(QStringLiteral("download err: ") + reason);
+    Toast::instance()->show(2, tr("The upgrade package could not be downloaded"));
+    if (m_installerDownload)
+        m_installerDownload->deleteLater();
+    m_progress->hide();
+    m_progressText->hide();
+    m_progress->setRange(0, 100);
+    m_progress->setValue(0);
+    showUpdateKnown();
+}
+
+void SettingView::showUpdateKnown()
+{
+    // A reply without a version may have cleared the update during the download.
+    m_updateButton->setText(m_pendingUpdate ? tr("New version available") : tr("Check for updates"));
+    m_updateButton->setEnabled(true);
+    m_updateBox->show();
+}
+
+void SettingView::on_restart_clicked()
+{
+    OpcodeManager::instance()->addEvent(UsageEvent::K0049);
+    if (m_installerPath.isEmpty())
+        return;
+    const QString firstRun =
+        VorxSetting::instance()->getValue(QLatin1String(SettingKeys::GroupSys), QLatin1String(SettingKeys::FirstRunType));
+    LOG_LINE(QStringLiteral("isadmin=%1 downloadPath=%2").arg(firstRun, m_installerPath));
+    QString error;
+    if (firstRun == QLatin1String("1")) {
+        error = InstallerLauncher::instance()->startElevated(m_installerPath);
+        LOG_LINE(QStringLiteral("StartProcessUAC res=%1").arg(error));
+    } else {
+        error = InstallerLauncher::instance()->startDetached(m_installerPath);
+        if (!error.isEmpty())
+            LOG_LINE(QStringLiteral("installer start failed: %1").arg(error));
+    }
+    // Without a running installer the program stays, so that the user keeps one of the two.
+    if (!error.isEmpty()) {
+        Toast::instance()->show(2, error);
+        return;
+    }
+    if (settingViewQuitHandler())
+        settingViewQuitHandler()();
+    else
+        QCoreApplication::quit();
 }

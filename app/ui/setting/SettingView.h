@@ -1,12 +1,17 @@
 #pragma once
 
+#include "cloud/entity/device/VorxUpdateBean.h"
 #include "cloud/entity/sync/OSSPermissionApplyBean.h"
 #include "ui/IScreenViews.h"
 
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+#include <memory>
+
 class AccountManagementDialog;
+class CheckedDownload;
 class FeedbackLogSender;
 class ClickLabel;
 class ClickWidget;
@@ -24,7 +29,8 @@ Q_DECLARE_INTERFACE(ISettingView, "ISettingView")
 // to its presenter and whose replies it hands back, and the sign-out; the recording
 // options, stored at once and sent to the cloud once per user action; the display scale
 // and interface language, each confirmed and followed by a restart; technical support,
-// the advanced settings and the links to the web site. GUI thread only.
+// the advanced settings and the links to the web site; the update check, which downloads
+// the installer into a folder of the program's own and starts it. GUI thread only.
 class SettingView : public QWidget, public ISettingView
 {
     Q_OBJECT
@@ -101,8 +107,29 @@ public slots:
     void feedback(QString content, QString contact, QString bucket = QString(), QString key = QString(),
                   QString endp = QString());
 
+    // The update button: the update dialog for a known update, else a version query.
+    void on_update_clicked();
+    // A version reply: with a version it becomes the pending update; ispop shows the
+    // "latest version" toast for a reply without one.
+    void on_NewVersionInfoPop(VorxUpdateBean info, bool ispop);
+    // The update dialog's "Upgrade now": downloads the pending update's installer.
+    void on_submit();
+    // "Restart for upgrade": starts the downloaded installer and quits once it started.
+    void on_restart_clicked();
+
 public:
     AccountManagementDialog *accountDialog() const { return m_accountDialog; }
+
+    // The folder under the data root and the name the installer is downloaded to.
+    static constexpr char InstallerFolder[] = "update";
+    static constexpr char InstallerName[] = "nerbo-installer";
+    // Tests only: the restart into the installer calls handler instead of quitting (an
+    // empty one restores the quit).
+    static void setQuitHandlerForTests(std::function<void()> handler);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     enum class SettingMenu { Scale, Language };
@@ -117,6 +144,10 @@ private:
     void setBoxOpen(ClickWidget *box, bool open);
     void openWebPath(const QString &path);
     void clearOptionLists();
+    void showUpdateKnown();
+    void placeUpdateDot();
+    void onInstallerProgress(qint64 received, qint64 total);
+    void onInstallerFailed(const QString &reason);
 
     AccountManagementDialog *m_accountDialog = nullptr;
     FeedbackLogSender *m_feedback = nullptr;
@@ -145,6 +176,9 @@ private:
     QList<DisplayScaleEntity *> m_scaleList; // owned
     QList<DisplayShowLanguageEntity *> m_languageList; // owned
     QPointer<NormalComboxListMenu> m_menu;
+    std::unique_ptr<VorxUpdateBean> m_pendingUpdate; // null while no update is known
+    QString m_installerPath; // empty until a download finished
+    QPointer<CheckedDownload> m_installerDownload;
     int m_currentLanguage = 0;
     int m_supportTaps = 0;
 };

@@ -262,6 +262,78 @@ private slots:
         QCOMPARE(rows(QStringLiteral("SELECT ID FROM t_sentence")).size(), 1);
     }
 
+    // The record's title and times, its sentences and its to-dos, one line each.
+    QString detailState() const
+    {
+        QStringList lines;
+        for (const RowMap &row : rows(QStringLiteral("SELECT ID, TITLE, UPDATETIME, UPDATETIMELOCAL FROM t_record "
+                                                     "ORDER BY ID")))
+            lines << QStringLiteral("record %1 %2 %3/%4")
+                         .arg(row.value(QStringLiteral("ID")), row.value(QStringLiteral("TITLE")),
+                              row.value(QStringLiteral("UPDATETIME")), row.value(QStringLiteral("UPDATETIMELOCAL")));
+        for (const RowMap &row : rows(QStringLiteral("SELECT ID, CONTENT FROM t_sentence ORDER BY ID")))
+            lines << QStringLiteral("sentence %1 %2").arg(row.value(QStringLiteral("ID")), row.value(QStringLiteral("CONTENT")));
+        for (const RowMap &row : rows(QStringLiteral("SELECT RECORDREMOTEID, ID, PID FROM t_record_todo ORDER BY RECORDREMOTEID, ID")))
+            lines << QStringLiteral("todo %1 %2 <%3>")
+                         .arg(row.value(QStringLiteral("RECORDREMOTEID")), row.value(QStringLiteral("ID")),
+                              row.value(QStringLiteral("PID")));
+        return lines.join(QLatin1Char('\n'));
+    }
+
+    void replaceDetailIsAllOrNothing_data()
+    {
+        QTest::addColumn<QString>("trigger");
+        QTest::addColumn<QString>("owner");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("all three written") << QString() << QStringLiteral("u1") << true;
+        QTest::newRow("to-do insert fails") << QStringLiteral("BEFORE INSERT ON t_record_todo") << QStringLiteral("u1") << false;
+        QTest::newRow("sentence insert fails") << QStringLiteral("BEFORE INSERT ON t_sentence") << QStringLiteral("u1") << false;
+        QTest::newRow("record update fails") << QStringLiteral("BEFORE UPDATE ON t_record") << QStringLiteral("u1") << false;
+        QTest::newRow("another user's record") << QString() << QStringLiteral("u2") << false;
+    }
+    void replaceDetailIsAllOrNothing()
+    {
+        QFETCH(QString, trigger);
+        QFETCH(QString, owner);
+        QFETCH(bool, written);
+        RecordEntity stored = record(QStringLiteral("1"), owner);
+        stored.REMOTEID = QStringLiteral("r1");
+        stored.UPDATETIME = QStringLiteral("9");
+        stored.UPDATETIMELOCAL = QStringLiteral("5");
+        QVERIFY(dao().insert(stored));
+        m_db->sentenceDAO(QStringLiteral("main"), false)
+            .insertList({sentence(QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("old"))});
+        addTodos({QStringLiteral("r1"), QStringLiteral("r2")});
+        if (!trigger.isEmpty())
+            QVERIFY(run({QStringLiteral("CREATE TRIGGER refuse %1 BEGIN SELECT RAISE(ABORT, 'refused'); END").arg(trigger)}));
+        const QString before = detailState();
+
+        RecordTodoEntity top;
+        top.RECORDREMOTEID = QStringLiteral("r1");
+        top.ID = QStringLiteral("a");
+        RecordTodoEntity sub = top;
+        sub.ID = QStringLiteral("b");
+        sub.PID = QStringLiteral("a");
+        const bool ok = dao().replaceDetail(
+            QStringLiteral("1"),
+            {{QStringLiteral("TITLE"), QStringLiteral("new")}, {QStringLiteral("UPDATETIME"), QStringLiteral("9")},
+             {QStringLiteral("UPDATETIMELOCAL"), QStringLiteral("9")}},
+            {sentence(QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("first")),
+             sentence(QStringLiteral("1"), QStringLiteral("3"), QStringLiteral("second"))},
+            QStringLiteral("r1"), {top, sub});
+        QCOMPARE(ok, written);
+        if (!written) {
+            QCOMPARE(detailState(), before);
+            return;
+        }
+        QCOMPARE(detailState(), QStringLiteral("record 1 new 9/9\n"
+                                               "sentence 1_2 first\n"
+                                               "sentence 1_3 second\n"
+                                               "todo r1 a <>\n"
+                                               "todo r1 b <a>\n"
+                                               "todo r2 t <>"));
+    }
+
     void closeAfterUseClosesTheConnection()
     {
         const RecordDAO closing = m_db->recordDAO(QStringLiteral("closing"), true);

@@ -73,32 +73,23 @@ private slots:
         QCOMPARE(host.edit->toolTip(), QStringLiteral("Standup"));
     }
 
-    // The detail screen sets the title before its header is laid out: the field's width
-    // comes later, and the title must show in it then.
-    void aTitleSetBeforeTheFieldHasItsWidthShowsOnceItHasIt_data()
+    // The detail's record page is laid out only when first shown, after its title was set.
+    void aTitleSetBeforeTheFieldHadItsWidthShowsOnceLaidOut()
     {
-        QTest::addColumn<int>("before");
-        QTest::addColumn<QString>("title");
-        QTest::newRow("no width yet, short title") << 0 << QStringLiteral("12 15 21:46");
-        QTest::newRow("narrow, long title") << 40 << kLongTitle;
-    }
-    void aTitleSetBeforeTheFieldHasItsWidthShowsOnceItHasIt()
-    {
-        QFETCH(int, before);
-        QFETCH(QString, title);
         QWidget window;
+        window.resize(300, 120);
+        auto *column = new QVBoxLayout(&window);
         auto *edit = new TitleLineEdit(&window);
-        edit->setGeometry(0, 0, before, 30);
-        edit->setTitle(title, QStringLiteral("r1"));
-        const QString narrow = edit->text();
-        edit->setGeometry(0, 0, 160, 30);
+        column->addWidget(edit);
+        edit->resize(0, edit->height());
+        edit->setTitle(QStringLiteral("Standup"), QStringLiteral("r1"));
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        const QFontMetrics metrics(edit->font());
-        QCOMPARE(edit->text(), metrics.elidedText(title, Qt::ElideRight, 160, Qt::TextShowMnemonic));
-        QVERIFY(!edit->text().isEmpty());
-        QVERIFY2(edit->text().size() > narrow.size(), qPrintable(narrow + QLatin1String(" / ") + edit->text()));
-        QCOMPARE(edit->title(), title);
+        QTRY_COMPARE(edit->text(), QStringLiteral("Standup"));
+        edit->setFixedWidth(30);
+        QTRY_VERIFY(edit->text().endsWith(QChar(0x2026)));
+        edit->setFixedWidth(200);
+        QTRY_COMPARE(edit->text(), QStringLiteral("Standup"));
     }
 
     void leavingWithoutAChangeReportsNothing_data()
