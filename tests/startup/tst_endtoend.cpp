@@ -48,6 +48,7 @@ const QString kSummaryStream = QStringLiteral("clientbizservice/summary/stream")
 const QString kTodoStream = QStringLiteral("clientbizservice/todo/stream");
 const QString kAiDetail = QStringLiteral("clientbizservice/transfer/detail");
 const QString kTodoDone = QStringLiteral("clientbizservice/summary/v2/todo/done");
+const QString kTitle = QStringLiteral("clientbizservice/transfer/title/update");
 const QStringList kSummaryPieces{QStringLiteral("Both sides spoke five lines.\n"), QStringLiteral("Voice 0 began, "),
                                  QStringLiteral("voice 1 answered.")};
 const QStringList kTodos{QStringLiteral("Call voice 0 back"), QStringLiteral("Send the notes")};
@@ -369,6 +370,7 @@ private:
                                                             {QStringLiteral("update_time"), QDateTime::currentMSecsSinceEpoch()},
                                                             {QStringLiteral("todo_list"), todoList}}));
         m_cloud.reply(kTodoDone, CloudReply::envelope(kOk, {{QStringLiteral("update_time"), QDateTime::currentMSecsSinceEpoch()}}));
+        m_cloud.reply(kTitle, CloudReply::envelope(kOk, {{QStringLiteral("update_time"), QDateTime::currentMSecsSinceEpoch()}}));
         m_cloud.on(kSync, [](const CloudRequest &request) {
             const QString id = request.param().value(QLatin1String("app_record_id")).toString();
             return CloudReply::envelope(kOk, {{QStringLiteral("record_id"), QStringLiteral("cloud-") + id},
@@ -705,6 +707,27 @@ private slots:
         QVERIFY2(grab(QStringLiteral("detail-search")), qPrintable(m_uiFailure));
         QVERIFY2(act(QStringLiteral("click"), QStringLiteral("search-clear")), qPrintable(m_uiFailure));
         QTRY_VERIFY_WITH_TIMEOUT(highlighted(transcript).isEmpty(), 10000);
+
+        // A new title typed in the header goes to the cloud and names the list row.
+        const QString renamed = QStringLiteral("Call with voice 0");
+        const QString titleEdit = QStringLiteral("MaterialView>line_title");
+        QVERIFY2(act(QStringLiteral("click"), titleEdit), qPrintable(m_uiFailure));
+        QVERIFY2(act(QStringLiteral("key"), titleEdit, QStringLiteral("Ctrl+A")), qPrintable(m_uiFailure));
+        QVERIFY2(act(QStringLiteral("type"), titleEdit, renamed), qPrintable(m_uiFailure));
+        QVERIFY2(act(QStringLiteral("key"), titleEdit, QStringLiteral("Return")), qPrintable(m_uiFailure));
+        QTRY_COMPARE_WITH_TIMEOUT(m_cloud.requests(kTitle).size(), 1, 10000);
+        const QJsonObject sentTitle = m_cloud.requests(kTitle).first().param();
+        QCOMPARE(sentTitle.value(QLatin1String("record_id")).toString(), QStringLiteral("cloud-") + m_firstRecord);
+        QCOMPARE(sentTitle.value(QLatin1String("title")).toString(), renamed);
+        QTRY_COMPARE_WITH_TIMEOUT(shown(QStringLiteral("recordList>") + m_firstRecord + QStringLiteral(">record_list_item_title")),
+                                  renamed, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(rows(QStringLiteral("SELECT TITLE FROM t_record WHERE ID = ?"), {m_firstRecord})
+                                      .value(0)
+                                      .value(QStringLiteral("TITLE"))
+                                      .toString(),
+                                  renamed, 10000);
+        QCOMPARE(shown(titleEdit), renamed);
+        QVERIFY2(grab(QStringLiteral("renamed")), qPrintable(m_uiFailure));
     }
 
     void theAiPanelStreamsTheSummaryAndListsTheToDos()
