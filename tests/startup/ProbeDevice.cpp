@@ -35,6 +35,12 @@ constexpr quint8 kPlayTip = 42;
 constexpr quint16 kEarbudsInfo = 0x5504;
 constexpr quint16 kEarbudsInfoGet = 0x5505;
 
+// The earbuds' report of their batteries: left 75 %, right 77 %.
+QByteArray earbudsBatteries()
+{
+    return SimEarbuds::report(kEarbudsInfo, QByteArray("\x02\x01\x4B\x02\x02\x4D", 6));
+}
+
 EventWriter g_writeEvent;
 std::unique_ptr<SimDongle> g_dongle;
 std::unique_ptr<SimEarbuds> g_earbuds;
@@ -96,10 +102,8 @@ void plugIn()
         return QList<QByteArray>{SimDongle::dongleReport(kPlayTip, SimDongleReadOut::attribute(1, QByteArray(1, '\x01')))};
     });
     g_earbuds = std::make_unique<SimEarbuds>(*g_dongle);
-    // Asked for their state, the earbuds report their batteries: left 75 %, right 77 %.
-    g_earbuds->on(kEarbudsInfoGet, [](const QByteArray &) {
-        return QList<QByteArray>{SimEarbuds::report(kEarbudsInfo, QByteArray("\x02\x01\x4B\x02\x02\x4D", 6))};
-    });
+    // Asked for their state, the earbuds report their batteries.
+    g_earbuds->on(kEarbudsInfoGet, [](const QByteArray &) { return QList<QByteArray>{earbudsBatteries()}; });
     HidrawWatcher *watcher = VorxManager::instance()->deviceMonitor()->watcher();
     for (const auto &properties : HidrawFixtures::dongleInterfaces(QStringLiteral("add")))
         watcher->feed(properties);
@@ -111,6 +115,16 @@ void plugIn()
             return false;
         g_dongle->push(SimDongleReadOut::linkReport(true));
         event(QStringLiteral("earbuds linked"));
+        // Linked, the earbuds report their batteries by themselves too, once the program knows
+        // their kind and so reads their frames.
+        pollUntil([] {
+            if (!VorxManager::hasInstance() || !g_dongle)
+                return true;
+            if (VorxManager::instance()->vorxModel()->connectDevice()->equipmentType() != E::H23)
+                return false;
+            g_dongle->push(earbudsBatteries());
+            return true;
+        });
         return true;
     });
 }

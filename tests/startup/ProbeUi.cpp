@@ -13,6 +13,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QRegularExpression>
@@ -218,6 +219,28 @@ QString run(const QString &verb, const QString &locator, const QString &argument
     if (verb == QLatin1String("grab")) {
         const QString path = grab(widget, argument);
         return path.isEmpty() ? failed + QStringLiteral("no grab") : QStringLiteral("ok ") + jsonText(path);
+    }
+    if (verb == QLatin1String("choose")) {
+        // A menu entry: a click where the menu draws the action of that text.
+        auto *menu = qobject_cast<QMenu *>(widget.data());
+        if (!menu)
+            return failed + QStringLiteral("%1 is no menu").arg(locator);
+        QAction *chosen = nullptr;
+        QStringList entries;
+        for (QAction *entry : menu->actions()) {
+            const QString text = entry->text().remove(QLatin1Char('&'));
+            entries << text;
+            if (text == argument && entry->isVisible())
+                chosen = entry;
+        }
+        if (!chosen)
+            return failed + QStringLiteral("no entry %1 in %2").arg(argument, entries.join(QLatin1Char('|')));
+        const QPoint at = menu->actionGeometry(chosen).center();
+        *action = [widget, at] {
+            if (widget)
+                QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at);
+        };
+        return QStringLiteral("ok true");
     }
     if (verb == QLatin1String("click") || verb == QLatin1String("rclick") || verb == QLatin1String("dclick")) {
         // As the mouse does: to whatever the window has at that point, so a widget covered
