@@ -111,6 +111,8 @@ void MaterialDetailControl::initWidget()
     m_place->setObjectName(QStringLiteral("placeLabel"));
     m_place->setTextFormat(Qt::PlainText);
     info->addWidget(m_place);
+    info->addSpacing(16);
+    info->addWidget(buildCloudState(root));
     info->addStretch();
     left->addLayout(info);
     header->addLayout(left, 1);
@@ -258,6 +260,7 @@ void MaterialDetailControl::initWidget()
 
     showEmptyPage();
     initCloudSide();
+    initPlayback();
 }
 
 void MaterialDetailControl::showEmptyPage()
@@ -309,6 +312,7 @@ void MaterialDetailControl::load(QStringList id, QString key)
     m_remoteId = record.REMOTEID;
     m_key = key;
     updateSelf(record);
+    loadPlayer(record);
     bool isNet = false;
     if (record.REMOTEID.isEmpty())
         UploadService::instance()->addTask(record.ID);
@@ -341,6 +345,7 @@ void MaterialDetailControl::updateSelf(const RecordEntity &record)
     const qint64 created = record.CREATETIME.toLongLong();
     m_time->setText(formatDateTime(QDateTime::fromMSecsSinceEpoch(created)));
     m_place->setText(record.ADDRESS.isEmpty() ? tr("Unknown") : record.ADDRESS);
+    showCloudState(record.REMOTEID.isEmpty());
 }
 
 void MaterialDetailControl::setHeaderHidden(bool hidden)

@@ -3,8 +3,10 @@
 #include "store/entity/RecordEntity.h"
 #include "store/entity/SentenceEntity.h"
 #include "store/entity/ValueRange.h"
+#include "sync/task/PoolTasks.h"
 
 #include <QMap>
+#include <QPoint>
 #include <QStringList>
 #include <QWidget>
 
@@ -40,6 +42,11 @@ public:
     MaterialDisplayControl *transcriptView() const { return m_transcriptView; }
     VoicePlayControl2 *playBar() const { return m_wiPlay; }
 
+    // Playback
+    ~MaterialDetailControl() override;
+    QString remoteId() const { return m_remoteId; }
+    HClickLabel *cloudStateLabel() const { return m_cloudState; }
+
     // "Permanently deleted after ..." for a REMAIN_TIME in ms since the epoch; empty for 0.
     static QString formatRemainTime(const QString &deleteTime, const QDateTime &now);
 
@@ -57,6 +64,10 @@ signals:
     void sg_updateTitle(QString id, QString info);
     void sg_updateMarkComplete(QString id, bool ismark, bool issuccess, QMap<QString, QList<ValueRange> > map);
 
+    // Playback
+    void sg_trans2MP3Complete(QString id, QString mp3path);
+    void sg_trans2WAVComplete(QString id, QString wavpath);
+
 public slots:
     void initWidget();
     void load(QStringList id, QString key);
@@ -71,12 +82,46 @@ public slots:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
+    // Playback
+private slots:
+    void loadVoicePlayLoading(QString id);
+    void loadVoicePlaySpace(QString id);
+    void loadVoicePlayWav(QString id);
+    void updateVoicePlay(QString id, QString filepath);
+    void onMediaLoad(QString id);
+    void onMediaLoadFailed(QString id);
+    void onPlayEnd(QString id);
+    void onPositionChanged(QString id, qlonglong position);
+    void onDurationChanged(QString id, qlonglong duration);
+    void onPlay(QString id);
+    void onPause(QString id);
+    void onPlayPosChanged(QString id, qlonglong position);
+    void onPlayPosSeeked(QString id, qlonglong position);
+    void onPlaySetting(QPoint point);
+    void onPlayID(qlonglong position);
+    void setPlaySpeed();
+    void trans2MP3(QString id, QString filepath, QString mp3path);
+    void trans2WAV(QString id, QString filepath, QString mp3path);
+    void onTrans2MP3Complete(QString id, QString mp3path);
+    void onTrans2WAVComplete(QString id, QString wavpath);
+    void on_lbl_cloudstate_Clicked();
+    void onUploadState(int state, QString err, QString id);
+    void onUploadMP3Completed(QString id, QString filepath);
+    void onDownloadState(QString id, QString filepath, QString err);
+
 private:
     void updateSelf(const RecordEntity &record);
     void onEditClicked();
     void onSaveClicked();
     void leaveEdit();
     void setEditButtonImages(bool out);
+
+    // Playback
+    void initPlayback();
+    void loadPlayer(const RecordEntity &record);
+    QWidget *buildCloudState(QWidget *parent);
+    void showCloudState(bool isLocal);
+    void onSliderPressed(bool press);
 
     bool m_initialised = false;
     bool m_transcriptPresent = false;
@@ -136,4 +181,12 @@ private slots:
     void onUpdateComplete(QString id, bool issuccess);
     void onTrans2Other();
     void onTranslateStatus(QString recordid, QString remoteid, int status);
+
+private:
+    // Playback
+    qint64 m_duration = 0;
+    int m_fileSize = 0;
+    HClickLabel *m_cloudState = nullptr;
+    // The conversions started on the global pool; the destructor waits for them.
+    PoolTasks m_transcodes;
 };

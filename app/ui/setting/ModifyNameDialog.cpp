@@ -22,6 +22,8 @@ const char kModifyNameDoneOff[] =
     "QPushButton#phone-submit{background: #4F9AF6;padding: 0px 10px;border: 0.5px solid #498EE3;border-radius: "
     "6px;color: rgba(244, 244, 244, 0.24);}QPushButton#phone-submit:hover{background: #4F9AF6;}";
 
+const QColor kModifyNameHint(153, 153, 153);
+
 } // namespace
 
 ModifyNameDialog::ModifyNameDialog(QWidget *parent) : BasePopupDialog(parent)
@@ -44,6 +46,7 @@ ModifyNameDialog::ModifyNameDialog(QWidget *parent) : BasePopupDialog(parent)
     m_nameEdit->setFixedHeight(40);
     m_nameEdit->setProperty("class", "t_14");
     column->addWidget(m_nameEdit);
+    // with the layout's spacing 32 px above the buttons
     column->addSpacing(16);
 
     auto *row = new QHBoxLayout;
@@ -51,6 +54,7 @@ ModifyNameDialog::ModifyNameDialog(QWidget *parent) : BasePopupDialog(parent)
     row->setContentsMargins(0, 0, 0, 0);
     auto *cancel = new QPushButton(tr("Cancel"), root);
     cancel->setObjectName(QStringLiteral("cancel"));
+    cancel->setFixedHeight(32);
     cancel->setProperty("class", "t_13");
     cancel->setAutoDefault(false);
     cancel->setStyleSheet(QStringLiteral(
@@ -62,12 +66,15 @@ ModifyNameDialog::ModifyNameDialog(QWidget *parent) : BasePopupDialog(parent)
     m_doneButton->setFixedHeight(32);
     m_doneButton->setProperty("class", "t_13");
     m_doneButton->setAutoDefault(false);
+    m_doneButton->setDefault(true);
     row->addStretch();
     row->addWidget(cancel);
     row->addSpacing(16);
     row->addWidget(m_doneButton);
     column->addLayout(row);
     onTextChanged(QString());
+    keepHintColour();
+    m_nameEdit->installEventFilter(this);
 
     connect(m_nameEdit, &QLineEdit::textChanged, this, &ModifyNameDialog::onTextChanged);
     connect(cancel, &QPushButton::clicked, this, &ModifyNameDialog::closePop);
@@ -100,6 +107,23 @@ void ModifyNameDialog::keyPressEvent(QKeyEvent *event)
             emit sg_modifyName(m_nameEdit->text());
     }
     QWidget::keyPressEvent(event);
+}
+
+bool ModifyNameDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_nameEdit && event->type() == QEvent::PaletteChange)
+        keepHintColour();
+    return BasePopupDialog::eventFilter(watched, event);
+}
+
+void ModifyNameDialog::keepHintColour()
+{
+    // Each polish by a style sheet derives the hint's colour from the text's again.
+    QPalette palette = m_nameEdit->palette();
+    if (palette.color(QPalette::PlaceholderText) == kModifyNameHint)
+        return;
+    palette.setColor(QPalette::PlaceholderText, kModifyNameHint);
+    m_nameEdit->setPalette(palette);
 }
 
 void ModifyNameDialog::onTextChanged(const QString &text)

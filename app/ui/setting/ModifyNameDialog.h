@@ -26,10 +26,12 @@ public slots:
     void closePop() override;
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void onTextChanged(const QString &text);
+    void keepHintColour();
 
     FocusQLineEdit *m_nameEdit = nullptr;
     QPushButton *m_doneButton = nullptr;

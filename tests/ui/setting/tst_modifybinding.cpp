@@ -337,6 +337,37 @@ private slots:
         QCOMPARE(named.value(0).value(0).toString(), QStringLiteral("   "));
         QVERIFY(WidgetGrab::hasContent(WidgetGrab::grab(&dialog, QStringLiteral("name"))));
     }
+
+    void nameDialogLooks()
+    {
+        ModifyNameDialog dialog(m_host.get());
+        dialog.showPop();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        auto *entry = dialog.findChild<QLineEdit *>(QStringLiteral("nameEdit"));
+        auto *done = dialog.findChild<QPushButton *>(QStringLiteral("phone-submit"));
+        auto *cancel = dialog.findChild<QPushButton *>(QStringLiteral("cancel"));
+        QCOMPARE(done->mapTo(&dialog, QPoint(0, 0)).y() - entry->mapTo(&dialog, QPoint(0, entry->height())).y(), 32);
+        QVERIFY(done->isDefault());
+        QVERIFY(!cancel->isDefault() && !cancel->autoDefault());
+        // the hint stays grey whichever of the two entry styles was set last
+        entry->setPlaceholderText(QStringLiteral("WWWWWWWW"));
+        for (const QString &typed : {QString(), QStringLiteral("x")}) {
+            entry->setText(typed);
+            entry->clear();
+            const QImage image = WidgetGrab::grab(&dialog, typed.isEmpty() ? QStringLiteral("hint") : QStringLiteral("hint-after-typing"));
+            const QRect hint = entry->geometry().translated(entry->parentWidget()->mapTo(&dialog, QPoint(0, 0)));
+            QColor darkest = Qt::white;
+            // right of the text cursor
+            for (int x = hint.left() + 16; x < hint.left() + 110; ++x)
+                for (int y = hint.top(); y < hint.bottom(); ++y) {
+                    const QColor c = image.pixelColor(x * image.width() / dialog.width(), y * image.height() / dialog.height());
+                    if (c.lightness() < darkest.lightness())
+                        darkest = c;
+                }
+            QVERIFY2(qAbs(darkest.red() - 153) <= 12 && qAbs(darkest.green() - 153) <= 12 && qAbs(darkest.blue() - 153) <= 12,
+                     qPrintable(darkest.name()));
+        }
+    }
 };
 
 NERBO_UI_TEST_MAIN(TestModifyBinding)
