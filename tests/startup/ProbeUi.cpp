@@ -3,6 +3,7 @@
 #include "startup/PresenterManager.h"
 
 #include <QAbstractButton>
+#include <QAbstractSlider>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -21,6 +22,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -73,6 +75,8 @@ QString shownText(const QWidget *widget)
         return edit->toPlainText();
     if (auto *box = qobject_cast<const QComboBox *>(widget))
         return box->currentText();
+    if (auto *slider = qobject_cast<const QAbstractSlider *>(widget))
+        return QString::number(slider->value());
     QStringList parts;
     for (const QWidget *child : widget->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
         if (!child->isVisible())
@@ -89,7 +93,8 @@ QString ownText(const QWidget *widget)
 {
     if (qobject_cast<const QLabel *>(widget) || qobject_cast<const QAbstractButton *>(widget)
         || qobject_cast<const QLineEdit *>(widget) || qobject_cast<const QTextEdit *>(widget)
-        || qobject_cast<const QPlainTextEdit *>(widget) || qobject_cast<const QComboBox *>(widget))
+        || qobject_cast<const QPlainTextEdit *>(widget) || qobject_cast<const QComboBox *>(widget)
+        || qobject_cast<const QAbstractSlider *>(widget))
         return shownText(widget);
     return QString();
 }
@@ -299,8 +304,10 @@ bool follow(const QString &command)
     const QStringList fields = command.mid(blank + 1).split(QLatin1Char('\t'));
     std::function<void()> action;
     answer(serial, run(fields.value(0), fields.value(1), fields.value(2), &action));
+    // Outside the poll timer that brought the command: a timer is not run again while it is
+    // being run, so a dialog's event loop would otherwise take no further commands.
     if (action)
-        action();
+        QTimer::singleShot(0, qApp, action);
     return true;
 }
 

@@ -15,7 +15,7 @@
 // Verbs: "click", "rclick", "dclick" (left, right, double, at the middle of the one widget
 // found, delivered to what the window has there), "type" (keys of the argument's text), "key" (one key sequence such as "Return" or
 // "Ctrl+A"), "choose" (a click on the entry of the argument's text in the one menu found),
-// "text" (the one widget's shown text), "texts" (those of every widget found, in
+// "text" (the one widget's shown text, a slider's value), "texts" (those of every widget found, in
 // tree order), "count" (how many are found), "hits" (the highlighted runs of a text box's
 // text, with their background colour) and "grab" (the window of the one widget found, or
 // the main window for an empty locator, saved as ROOT/grabs/<argument>.png).

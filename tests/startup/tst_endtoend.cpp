@@ -49,6 +49,9 @@ const QString kTodoStream = QStringLiteral("clientbizservice/todo/stream");
 const QString kAiDetail = QStringLiteral("clientbizservice/transfer/detail");
 const QString kTodoDone = QStringLiteral("clientbizservice/summary/v2/todo/done");
 const QString kTitle = QStringLiteral("clientbizservice/transfer/title/update");
+const QString kDelete = QStringLiteral("clientbizservice/transfer/delete");
+const QString kRestore = QStringLiteral("clientbizservice/recycle/restore");
+const QString kEmptyBin = QStringLiteral("clientbizservice/recycle/clear");
 const QStringList kSummaryPieces{QStringLiteral("Both sides spoke five lines.\n"), QStringLiteral("Voice 0 began, "),
                                  QStringLiteral("voice 1 answered.")};
 const QStringList kTodos{QStringLiteral("Call voice 0 back"), QStringLiteral("Send the notes")};
@@ -114,6 +117,7 @@ private:
     QString m_uiFailure;
     QElapsedTimer m_clock;
     QStringList m_grabs;
+    QString m_killedRecord; // the call recording the kill cut short
     QStringList m_countdownTexts; // the call prompt's start button texts seen at the last call
     bool m_failed = false;
 
@@ -370,7 +374,8 @@ private:
                                                             {QStringLiteral("update_time"), QDateTime::currentMSecsSinceEpoch()},
                                                             {QStringLiteral("todo_list"), todoList}}));
         m_cloud.reply(kTodoDone, CloudReply::envelope(kOk, {{QStringLiteral("update_time"), QDateTime::currentMSecsSinceEpoch()}}));
-        m_cloud.reply(kTitle, CloudReply::envelope(kOk, {{QStringLiteral("update_time"), QDateTime::currentMSecsSinceEpoch()}}));
+        for (const QString &path : {kTitle, kDelete, kRestore, kEmptyBin})
+            m_cloud.reply(path, CloudReply::envelope(kOk, {{QStringLiteral("update_time"), QDateTime::currentMSecsSinceEpoch()}}));
         m_cloud.on(kSync, [](const CloudRequest &request) {
             const QString id = request.param().value(QLatin1String("app_record_id")).toString();
             return CloudReply::envelope(kOk, {{QStringLiteral("record_id"), QStringLiteral("cloud-") + id},
@@ -396,6 +401,35 @@ private:
         if (!m_program->waitForFinished(60000))
             return -1;
         return m_program->exitStatus() == QProcess::NormalExit ? m_program->exitCode() : -2;
+    }
+
+    // Whether a stream plays into the dongle's sink on the sound server.
+    bool sinkPlays()
+    {
+        QString sinks;
+        if (!m_pulse->pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sinks")}, &sinks))
+            return false;
+        for (const QString &line : sinks.split(QLatin1Char('\n')))
+            if (line.contains(QLatin1String("quillor_out")))
+                return line.contains(QLatin1String("RUNNING"));
+        return false;
+    }
+
+    // Deletes the record shown through the detail's more menu and its question.
+    bool deleteShownRecord(const QString &grabName = QString())
+    {
+        return act(QStringLiteral("click"), QStringLiteral("MaterialView>btn_more"))
+            && waitVisible(QStringLiteral("DetailMoreMenu>widget"))
+            && act(QStringLiteral("click"), QStringLiteral("DetailMoreMenu>widget"))
+            && waitVisible(QStringLiteral("DeleteRecordPopupDialog>delete"))
+            && (grabName.isEmpty() || grab(grabName, QStringLiteral("DeleteRecordPopupDialog>delete")))
+            && act(QStringLiteral("click"), QStringLiteral("DeleteRecordPopupDialog>delete"));
+    }
+
+    int recycleFlag(const QString &id) const
+    {
+        const QList<Row> found = rows(QStringLiteral("SELECT RECYCLE_FLAG FROM t_record WHERE ID = ?"), {id});
+        return found.isEmpty() ? -1 : found.first().value(QStringLiteral("RECYCLE_FLAG")).toInt();
     }
 
     // Whether the database file is whole, as SQLite checks it.
@@ -692,6 +726,19 @@ private slots:
                 QVERIFY(shownText.indexOf(finalText(session, n - 1)) < shownText.indexOf(finalText(session, n)));
         QVERIFY2(grab(QStringLiteral("detail")), qPrintable(m_uiFailure));
 
+        // Played: the bar's position advances and the sound server's sink plays it.
+        QVERIFY2(waitVisible(QStringLiteral("MaterialView>play")), qPrintable(m_uiFailure));
+        QCOMPARE(shown(QStringLiteral("MaterialView>elapsed")), QStringLiteral("00:00"));
+        QVERIFY2(act(QStringLiteral("click"), QStringLiteral("MaterialView>play")), qPrintable(m_uiFailure));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("MaterialView>slider")).toInt() > 0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("MaterialView>elapsed")) != QLatin1String("00:00"), 10000);
+        QVERIFY2(QTest::qWaitFor([this] { return sinkPlays(); }, 10000), "the sink never played");
+        const int played = shown(QStringLiteral("MaterialView>slider")).toInt();
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("MaterialView>slider")).toInt() > played, 10000);
+        QVERIFY2(grab(QStringLiteral("playing")), qPrintable(m_uiFailure));
+        QVERIFY2(act(QStringLiteral("click"), QStringLiteral("MaterialView>play")), qPrintable(m_uiFailure));
+        QTRY_VERIFY_WITH_TIMEOUT(!sinkPlays(), 10000);
+
         // A search for a word of the transcript paints each of its places.
         QVERIFY2(act(QStringLiteral("type"), QStringLiteral("searchEdit"), QStringLiteral("speaks")), qPrintable(m_uiFailure));
         QVERIFY2(act(QStringLiteral("key"), QStringLiteral("searchEdit"), QStringLiteral("Return")), qPrintable(m_uiFailure));
@@ -825,6 +872,7 @@ private slots:
         QVERIFY(m_program && m_program->state() == QProcess::Running);
         // A longer call, so that the kill comes well before its end.
         const int frames = kCallFrames + kCallFrames / 2;
+        const QStringList earlier = recordIds();
         const QString second = startCall(frames);
         QVERIFY2(!second.isEmpty() && second != m_firstRecord, qPrintable(m_uiFailure));
         // About six seconds in: three phrases of each side have ended and are stored.
@@ -867,7 +915,8 @@ private slots:
         QString error;
         const QList<Row> check = rows(QStringLiteral("PRAGMA integrity_check"), {}, &error);
         QVERIFY2(check.size() == 1 && check.first().first().toString() == QLatin1String("ok"), qPrintable(error));
-        QVERIFY(recordIds().contains(m_firstRecord));
+        for (const QString &id : earlier)
+            QVERIFY(recordIds().contains(id));
         QVERIFY(recordIds().contains(second));
         QMap<QString, QString> after;
         for (const Row &sentence : sentencesOf(second))
@@ -884,7 +933,9 @@ private slots:
             }
         }
         QVERIFY(finals >= 6);
-        QVERIFY(!sentencesOf(m_firstRecord).isEmpty());
+        for (const QString &id : earlier)
+            QVERIFY(!sentencesOf(id).isEmpty());
+        m_killedRecord = second;
         qInfo("second call: %d sentences stored before the kill, %d after the restart, %d records",
               int(before.size()), int(after.size()), int(recordIds().size()));
     }
@@ -949,6 +1000,8 @@ private slots:
         QVERIFY2(waitForEvent(QStringLiteral("onLoginIn")), qPrintable(eventsText()));
         QVERIFY2(act(QStringLiteral("click"), QStringLiteral("home_tab_record")), qPrintable(m_uiFailure));
         QVERIFY2(waitVisible(QStringLiteral("recordList>") + third), qPrintable(m_uiFailure));
+        QVERIFY(!m_killedRecord.isEmpty());
+        QCOMPARE(visible(QStringLiteral("recordList>") + m_killedRecord), 1);
         QCOMPARE(shownAll(QStringLiteral("recordList>@RecordListWidgetItem")).size(), int(recordIds().size()));
         QVERIFY2(act(QStringLiteral("click"), QStringLiteral("recordList>") + third), qPrintable(m_uiFailure));
         QString shownText;
