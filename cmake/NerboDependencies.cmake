@@ -2,6 +2,8 @@
 find_package(Qt5 5.15 REQUIRED COMPONENTS Core Gui Widgets Network Sql WebSockets Multimedia Concurrent Test)
 # The sign-in screen's embedded browser (Debian's qtwebengine5-dev).
 find_package(Qt5 5.15 REQUIRED COMPONENTS WebEngineWidgets)
+# The file manager's "show this file" call on the session bus.
+find_package(Qt5 5.15 REQUIRED COMPONENTS DBus)
 find_package(Threads REQUIRED)
 find_package(ZLIB REQUIRED)
 find_package(OpenSSL REQUIRED)

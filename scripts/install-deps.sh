@@ -16,6 +16,7 @@ packages=(
   zbar-tools
   pulseaudio pulseaudio-utils
   libcpp-httplib-dev
+  dbus-daemon
   libsqlite3-dev
   qtwebengine5-dev
   python3

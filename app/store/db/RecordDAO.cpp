@@ -104,6 +104,38 @@ void RecordDAO::remove(const QString &recordId) const
     finish(sql);
 }
 
+bool RecordDAO::removeWithContent(const QString &recordId) const
+{
+    const QString user = currentUser();
+    SqlUtil sql(connectionName);
+    if (!sql.transaction()) {
+        DEBUG_LINE(QStringLiteral("remove transaction err: ") + sql.lastError());
+        finish(sql);
+        return false;
+    }
+    const auto failed = [this, &sql](const QString &what) {
+        DEBUG_LINE(what + sql.lastError());
+        sql.rollback();
+        finish(sql);
+        return false;
+    };
+    // Sentences and to-dos go only with a record of this user.
+    if (!sql.exec(QStringLiteral("DELETE FROM t_sentence WHERE RECORDID IN "
+                                 "(SELECT ID FROM t_record WHERE ID = ? AND USERID = ?)"),
+                  {recordId, user}))
+        return failed(QStringLiteral("remove sentences err: "));
+    if (!sql.exec(QStringLiteral("DELETE FROM t_record_todo WHERE RECORDREMOTEID IN (SELECT REMOTEID FROM t_record "
+                                 "WHERE ID = ? AND USERID = ? AND length(REMOTEID) > 0)"),
+                  {recordId, user}))
+        return failed(QStringLiteral("remove todos err: "));
+    if (!sql.remove(kRecordTable, QStringLiteral("where ID = ? and USERID = ?"), {recordId, user}))
+        return failed(QStringLiteral("remove record err: "));
+    if (!sql.commit())
+        return failed(QStringLiteral("remove commit err: "));
+    finish(sql);
+    return true;
+}
+
 bool RecordDAO::clearRecycleBin() const
 {
     const QString user = currentUser();

@@ -24,6 +24,9 @@ public:
     void updateCategory(const QString &recordId, const QString &categoryId) const;
     void replaceCategory(const QString &oldCategoryId, const QString &newCategoryId) const;
     void remove(const QString &recordId) const;
+    // Deletes one of the user's records with its sentences and, when it has a cloud id, its
+    // to-dos, all or nothing; false when a statement or the commit failed.
+    bool removeWithContent(const QString &recordId) const;
     // Deletes the user's records in the recycle bin with their sentences and to-dos, all or
     // nothing; false when a statement or the commit failed.
     bool clearRecycleBin() const;

@@ -34,9 +34,11 @@ QWidget *detailPage(const QString &name, QWidget *parent)
     return page;
 }
 
-QPushButton *detailImageButton(const QString &tip, const QString &image, QWidget *parent)
+QPushButton *detailImageButton(const QString &tip, const QString &image, QWidget *parent,
+                               const QString &name = QString())
 {
     auto *button = new QPushButton(parent);
+    button->setObjectName(name);
     button->setFixedSize(32, 32);
     button->setToolTip(tip);
     button->setStyleSheet(
@@ -131,9 +133,9 @@ void MaterialDetailControl::initWidget()
     m_remain->setStyleSheet(QStringLiteral("color: #555555;"));
     recycleRow->addWidget(m_remain);
     recycleRow->addWidget(detailImageButton(tr("Permanently delete"), QStringLiteral("ic_material_delete_white"),
-                                            m_recycleActions));
-    recycleRow->addWidget(
-        detailImageButton(tr("Restore"), QStringLiteral("ic_material_restore_white"), m_recycleActions));
+                                            m_recycleActions, QStringLiteral("btn_recycle_delete")));
+    recycleRow->addWidget(detailImageButton(tr("Restore"), QStringLiteral("ic_material_restore_white"),
+                                            m_recycleActions, QStringLiteral("btn_recycle_restore")));
     header->addWidget(m_recycleActions);
     m_recycleActions->hide();
     column->addLayout(header);
@@ -244,20 +246,23 @@ void MaterialDetailControl::initWidget()
     auto *actions = new QHBoxLayout(m_multiActions);
     actions->setSpacing(12);
     actions->addWidget(detailImageButton(tr("Move group"), QStringLiteral("ic_material_category_white"), m_multiActions));
-    actions->addWidget(detailImageButton(tr("Export"), QStringLiteral("ic_material_export_white"), m_multiActions));
-    actions->addWidget(detailImageButton(tr("Delete"), QStringLiteral("ic_material_delete_white"), m_multiActions));
+    actions->addWidget(detailImageButton(tr("Export"), QStringLiteral("ic_material_export_white"), m_multiActions,
+                                         QStringLiteral("btn_multi_export")));
+    actions->addWidget(detailImageButton(tr("Delete"), QStringLiteral("ic_material_delete_white"), m_multiActions,
+                                         QStringLiteral("btn_multi_delete")));
     multi->addWidget(m_multiActions, 0, Qt::AlignCenter);
     m_multiRecycleActions = new QWidget(m_wiMultiRecord);
     m_multiRecycleActions->setObjectName(QStringLiteral("multiRecycleActions"));
     auto *recycle = new QHBoxLayout(m_multiRecycleActions);
     recycle->setSpacing(12);
     recycle->addWidget(detailImageButton(tr("Permanently delete"), QStringLiteral("ic_material_delete_white"),
-                                         m_multiRecycleActions));
-    recycle->addWidget(
-        detailImageButton(tr("Restore"), QStringLiteral("ic_material_restore_white"), m_multiRecycleActions));
+                                         m_multiRecycleActions, QStringLiteral("btn_multi_recycle_delete")));
+    recycle->addWidget(detailImageButton(tr("Restore"), QStringLiteral("ic_material_restore_white"),
+                                         m_multiRecycleActions, QStringLiteral("btn_multi_recycle_restore")));
     multi->addWidget(m_multiRecycleActions, 0, Qt::AlignCenter);
     m_outer->addWidget(m_wiMultiRecord);
 
+    initActions();
     showEmptyPage();
     initCloudSide();
     initPlayback();

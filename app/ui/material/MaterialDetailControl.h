@@ -4,13 +4,20 @@
 #include "store/entity/SentenceEntity.h"
 #include "store/entity/ValueRange.h"
 #include "sync/task/PoolTasks.h"
+#include "ui/material/ExportEntity.h"
 
 #include <QMap>
 #include <QPoint>
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
+
 class ConfigModel;
+class DeleteRecordPopupDialog;
+class DeleteRecycleRecordDialog;
+class ExportPopupDialog;
+class ExportingPopupDialog;
 class HClickLabel;
 class MaterialDisplayControl;
 class QLabel;
@@ -50,6 +57,17 @@ public:
     // "Permanently deleted after ..." for a REMAIN_TIME in ms since the epoch; empty for 0.
     static QString formatRemainTime(const QString &deleteTime, const QDateTime &now);
 
+    // Deletion and export
+    // Free bytes of the volume holding a folder; -1 when unknown.
+    using FreeSpaceProbe = std::function<qint64(const QString &folder)>;
+    // Replaces the export's free-space query; an empty one restores QStorageInfo's.
+    static void setFreeSpaceProbe(FreeSpaceProbe probe);
+    // How long an export waits for a record's audio download.
+    void setExportWaitLimit(int ms) { m_exportWaitLimit = ms; }
+    // The reason the export failure dialog shows for a record's error code, and its layout kind.
+    static QString exportFailReason(int code);
+    static ushort exportFailKind(int code);
+
 signals:
     void sg_recordRefresh(RecordEntity entity);
     void sg_deleteRecord(QStringList ids);
@@ -63,6 +81,9 @@ signals:
     void sg_updateWebContentFinished(QString id);
     void sg_updateTitle(QString id, QString info);
     void sg_updateMarkComplete(QString id, bool ismark, bool issuccess, QMap<QString, QList<ValueRange> > map);
+    // Deletion and export
+    void sg_exportFileProgress(QString id, ushort max, ushort progress);
+    void sg_exportFileComplete(QString id, QList<ExportEntity> exportentities);
 
     // Playback
     void sg_trans2MP3Complete(QString id, QString mp3path);
@@ -78,6 +99,22 @@ public slots:
     // Fetches and stores the cloud detail of record id. With updateUI false it returns only
     // once sg_updateWebContentFinished(id) was emitted, after success, refusal or time-out.
     void updateWebContent(QString id, QString remoteId, bool updateUI = true);
+
+private slots:
+    // Deletion and export
+    void on_btn_delete_Clicked();
+    void on_btn_multi_delete_clicked();
+    void onDelete();
+    void onRecycleDeleteClicked();
+    void onRecycleDelete();
+    void onRecycleRestoreClicked();
+    void deleteDbRecord(QString id);
+    void recycleDbRecord(QString id, bool recycle);
+    void on_btn_export_Clicked();
+    void onFileExport(QString dir, ushort exporttype);
+    void exportFiles(QList<ExportEntity> entities);
+    void onExportCancel(QString id);
+    void onExportComplete(QString id, QList<ExportEntity> entities);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -115,6 +152,13 @@ private:
     void onSaveClicked();
     void leaveEdit();
     void setEditButtonImages(bool out);
+    // Deletion and export
+    void initActions();
+    void openDeleteDialog(bool permanent, void (MaterialDetailControl::*onConfirm)());
+    QString exportText(const RecordEntity &record, const QString &name);
+    void exportOne(ExportEntity &entity, const QStringList &batchNames, QStringList &usedNames, bool single);
+    QString exportMp3(ExportEntity &entity, bool single);
+    QString downloadExportMp3(ExportEntity &entity, bool single);
 
     // Playback
     void initPlayback();
@@ -151,6 +195,17 @@ private:
     QString m_key;
     QString m_remoteId;
     QList<ValueRange> m_voiceRanges;
+    // Deletion and export
+    HClickLabel *m_btnExport = nullptr;
+    DeleteRecordPopupDialog *m_deleteDialog = nullptr;
+    DeleteRecycleRecordDialog *m_deleteRecycleDialog = nullptr;
+    ExportPopupDialog *m_exportDialog = nullptr;
+    ExportingPopupDialog *m_exportingDialog = nullptr;
+    int m_exportWaitLimit = 30000;
+    bool m_exportCancelled = false;
+    QStringList m_exportWritten;
+    QString m_exportBatchFolder;
+    QString m_exportWaitingFor; // the record whose cloud transcript the export waits for
     // Cloud refresh, marks, title, speakers
     void initCloudSide();
     // Content page 3 in place of the transcript, without the edit button.

@@ -439,6 +439,7 @@ void MaterialDetailControl::on_btn_more_clicked()
     connect(menu, &DetailMoreMenu::sg_trans2F, this, &MaterialDetailControl::onTrans2Other);
     connect(menu, &DetailMoreMenu::sg_changeCategory, this, &MaterialDetailControl::onChangeCategory);
     connect(menu, &DetailMoreMenu::sg_materialWidthChange, this, &MaterialDetailControl::on_materialWidthChange);
+    connect(menu, &DetailMoreMenu::sg_delete, this, &MaterialDetailControl::on_btn_delete_Clicked);
     connect(menu, &DetailMoreMenu::aboutToHide, menu, &QWidget::close);
     menu->setRecordId(m_recordID);
     menu->move(m_more->mapToGlobal(QPoint(0, 0)) + QPoint(m_more->width() - kCloudSideMenuWidth, m_more->height() + 8));

@@ -196,6 +196,71 @@ private slots:
         QCOMPARE(dao().load(QStringLiteral("2")).CATEGORYID, QStringLiteral("old"));
     }
 
+    void removeWithContent_data()
+    {
+        QTest::addColumn<QString>("remoteId");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QStringList>("recordsLeft");
+        QTest::addColumn<QStringList>("sentencesLeft");
+        QTest::addColumn<QStringList>("todosLeft");
+        // Record "1" (remote id as given) beside record "2" (cloud id "r2"); to-dos exist
+        // under "r1", "r2" and the empty id.
+        QTest::newRow("cloud record") << QStringLiteral("r1") << QStringLiteral("u1") << QStringList{"2"}
+                                      << QStringList{"2"} << QStringList{"", "r2"};
+        QTest::newRow("local record keeps to-dos without an id")
+            << QString() << QStringLiteral("u1") << QStringList{"2"} << QStringList{"2"}
+            << QStringList{"", "r1", "r2"};
+        QTest::newRow("another user's record stays")
+            << QStringLiteral("r1") << QStringLiteral("u2") << QStringList{"1", "2"} << QStringList{"1", "2"}
+            << QStringList{"", "r1", "r2"};
+    }
+    void removeWithContent()
+    {
+        QFETCH(QString, remoteId);
+        QFETCH(QString, user);
+        RecordEntity target = record(QStringLiteral("1"), user);
+        target.REMOTEID = remoteId;
+        RecordEntity neighbour = record(QStringLiteral("2"), QStringLiteral("u1"));
+        neighbour.REMOTEID = QStringLiteral("r2");
+        dao().insertList({target, neighbour});
+        m_db->sentenceDAO(QStringLiteral("main"), false)
+            .insertList({sentence(QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("a")),
+                         sentence(QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("b")),
+                         sentence(QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("c"))});
+        addTodos({QString(), QStringLiteral("r1"), QStringLiteral("r2")});
+
+        QVERIFY(dao().removeWithContent(QStringLiteral("1")));
+        const auto column = [](const QString &statement, const QString &name) {
+            QStringList values;
+            for (const RowMap &row : rows(statement))
+                values << row.value(name);
+            return values;
+        };
+        QTEST(column(QStringLiteral("SELECT ID FROM t_record ORDER BY ID"), QStringLiteral("ID")), "recordsLeft");
+        QTEST(column(QStringLiteral("SELECT DISTINCT RECORDID FROM t_sentence ORDER BY RECORDID"),
+                     QStringLiteral("RECORDID")),
+              "sentencesLeft");
+        QTEST(column(QStringLiteral("SELECT RECORDREMOTEID FROM t_record_todo ORDER BY RECORDREMOTEID"),
+                     QStringLiteral("RECORDREMOTEID")),
+              "todosLeft");
+    }
+
+    void removeWithContentRollsBack()
+    {
+        RecordEntity target = record(QStringLiteral("1"), QStringLiteral("u1"));
+        target.REMOTEID = QStringLiteral("r1");
+        dao().insert(target);
+        m_db->sentenceDAO(QStringLiteral("main"), false)
+            .insertList({sentence(QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("a"))});
+        addTodos({QStringLiteral("r1")});
+        QVERIFY(run({QStringLiteral("CREATE TRIGGER no_delete BEFORE DELETE ON t_record "
+                                    "BEGIN SELECT RAISE(ABORT, 'locked'); END")}));
+        QVERIFY(!dao().removeWithContent(QStringLiteral("1")));
+        QCOMPARE(rows(QStringLiteral("SELECT ID FROM t_record")).size(), 1);
+        QCOMPARE(rows(QStringLiteral("SELECT ID FROM t_sentence")).size(), 1);
+        QCOMPARE(rows(QStringLiteral("SELECT ID FROM t_record_todo")).size(), 1);
+    }
+
     void clearRecycleBinTakesSentencesAndTodos()
     {
         RecordEntity binned = record(QStringLiteral("1"), QStringLiteral("u1"));
