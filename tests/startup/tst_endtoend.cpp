@@ -98,8 +98,8 @@ int endToEndSeconds(const QString &text)
 
 // The program as a user meets it, through its screens: sign-in, the device page with the
 // simulated dongle, a call recorded from the call card with its live transcript, the library,
-// the detail screen, the AI panel and the sign-out; then a kill and a SIGTERM in the middle of
-// calls. Real processes of the start-up test program on the test cloud, the scripted speech
+// the detail screen (playback, search, rename), the AI panel, the export, the recycle bin and
+// the sign-out; then a kill and a SIGTERM in the middle of calls. Real processes of the start-up test program on the test cloud, the scripted speech
 // service and a private sound server whose default devices are the dongle's; every click and
 // key is made inside the program on the widget a user would use (ProbeUi).
 class EndToEndTest : public QObject
@@ -833,6 +833,103 @@ private slots:
                                       .toInt(),
                                   1, 10000);
         QVERIFY2(grab(QStringLiteral("ai-todos")), qPrintable(m_uiFailure));
+    }
+
+    void theTranscriptExportsAsTextInOrder()
+    {
+        QVERIFY(!m_firstRecord.isEmpty());
+        const QString folder = m_run->root() + QStringLiteral("/exported");
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY2(act(QStringLiteral("click"), QStringLiteral("MaterialView>btn_export")), qPrintable(m_uiFailure));
+        QVERIFY2(waitVisible(QStringLiteral("ExportPopupDialog>exportChange")), qPrintable(m_uiFailure));
+        QVERIFY2(act(QStringLiteral("click"), QStringLiteral("ExportPopupDialog>exportOption2")), qPrintable(m_uiFailure));
+        // The folder, chosen in the directory dialog.
+        QVERIFY2(act(QStringLiteral("click"), QStringLiteral("ExportPopupDialog>exportChange")), qPrintable(m_uiFailure));
+        QVERIFY2(waitVisible(QStringLiteral("@QFileDialog>fileNameEdit")), qPrintable(m_uiFailure));
+        QVERIFY2(act(QStringLiteral("type"), QStringLiteral("@QFileDialog>fileNameEdit"), folder), qPrintable(m_uiFailure));
+        QVERIFY2(act(QStringLiteral("key"), QStringLiteral("@QFileDialog>fileNameEdit"), QStringLiteral("Return")), qPrintable(m_uiFailure));
+        QTRY_COMPARE_WITH_TIMEOUT(visible(QStringLiteral("@QFileDialog")), 0, 10000);
+        QVERIFY2(grab(QStringLiteral("export"), QStringLiteral("ExportPopupDialog>ok")), qPrintable(m_uiFailure));
+        QVERIFY2(act(QStringLiteral("click"), QStringLiteral("ExportPopupDialog>ok")), qPrintable(m_uiFailure));
+
+        // One text file named after the record, the title then the sentences as spoken.
+        const QString title = rows(QStringLiteral("SELECT TITLE FROM t_record WHERE ID = ?"), {m_firstRecord})
+                                  .value(0)
+                                  .value(QStringLiteral("TITLE"))
+                                  .toString();
+        QTRY_COMPARE_WITH_TIMEOUT(QDir(folder).entryList(QDir::Files), QStringList{title + QStringLiteral(".txt")}, 20000);
+        QVERIFY2(waitVisible(QStringLiteral("ExportSuccessPopupDialog>viewLater")), qPrintable(m_uiFailure));
+        QVERIFY2(grab(QStringLiteral("exported"), QStringLiteral("ExportSuccessPopupDialog>viewLater")), qPrintable(m_uiFailure));
+        QVERIFY2(act(QStringLiteral("click"), QStringLiteral("ExportSuccessPopupDialog>viewLater")), qPrintable(m_uiFailure));
+        QFile file(folder + QLatin1Char('/') + title + QStringLiteral(".txt"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(file.readAll());
+        QVERIFY2(text.startsWith(title + QLatin1Char('\n')), qPrintable(text));
+        QVERIFY2(text.contains(kSelfLabel) && text.contains(kOtherLabel), qPrintable(text));
+        for (int session = 0; session < 2; ++session) {
+            for (int n = 0; n < kPhrasesPerCall; ++n) {
+                QCOMPARE(text.count(finalText(session, n)), 1);
+                if (n > 0)
+                    QVERIFY2(text.indexOf(finalText(session, n - 1)) < text.indexOf(finalText(session, n)), qPrintable(text));
+            }
+        }
+        // Both sides in the order spoken: the first line of each before the last of the other.
+        QVERIFY(text.indexOf(finalText(0, 0)) < text.indexOf(finalText(1, kPhrasesPerCall - 1)));
+        QVERIFY(text.indexOf(finalText(1, 0)) < text.indexOf(finalText(0, kPhrasesPerCall - 1)));
+        QTRY_COMPARE_WITH_TIMEOUT(visible(QStringLiteral("ExportSuccessPopupDialog")), 0, 10000);
+    }
+
+    void aDeletedRecordGoesToTheBinComesBackAndGoesForGood()
+    {
+        QVERIFY(!m_firstRecord.isEmpty());
+        const QString remoteId = QStringLiteral("cloud-") + m_firstRecord;
+        const QString listed = QStringLiteral("recordList>") + m_firstRecord;
+        const QString binned = QStringLiteral("recycleList>") + m_firstRecord;
+
+        // To the recycle bin: gone from the list, kept in the store with its flag.
+        QVERIFY2(deleteShownRecord(QStringLiteral("delete-question")), qPrintable(m_uiFailure));
+        QTRY_COMPARE_WITH_TIMEOUT(m_cloud.requests(kDelete).size(), 1, 10000);
+        QCOMPARE(m_cloud.requests(kDelete).first().param().value(QLatin1String("record_ids")).toArray(), QJsonArray{remoteId});
+        QTRY_COMPARE_WITH_TIMEOUT(visible(listed), 0, 10000);
+        QCOMPARE(visible(QStringLiteral("recordList>@RecordListWidgetItem")), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(recycleFlag(m_firstRecord), 1, 10000);
+        QVERIFY(!sentencesOf(m_firstRecord).isEmpty());
+
+        // Restored from the bin: back in the list, unflagged.
+        QVERIFY2(act(QStringLiteral("click"), QStringLiteral("recycleTab")), qPrintable(m_uiFailure));
+        QVERIFY2(waitVisible(binned), qPrintable(m_uiFailure));
+        QVERIFY2(act(QStringLiteral("click"), binned), qPrintable(m_uiFailure));
+        QVERIFY2(waitVisible(QStringLiteral("btn_recycle_restore")), qPrintable(m_uiFailure));
+        QVERIFY2(grab(QStringLiteral("recycle-bin")), qPrintable(m_uiFailure));
+        QVERIFY2(act(QStringLiteral("click"), QStringLiteral("btn_recycle_restore")), qPrintable(m_uiFailure));
+        QTRY_COMPARE_WITH_TIMEOUT(m_cloud.requests(kRestore).size(), 1, 10000);
+        QCOMPARE(m_cloud.requests(kRestore).first().param().value(QLatin1String("record_id")).toString(), remoteId);
+        QTRY_COMPARE_WITH_TIMEOUT(visible(binned), 0, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(recycleFlag(m_firstRecord), 0, 10000);
+        QVERIFY2(act(QStringLiteral("click"), QStringLiteral("allTab")), qPrintable(m_uiFailure));
+        QVERIFY2(waitVisible(listed), qPrintable(m_uiFailure));
+
+        // Deleted again, then the bin emptied: gone from both lists and from the store.
+        QVERIFY2(act(QStringLiteral("click"), listed), qPrintable(m_uiFailure));
+        QVERIFY2(waitVisible(QStringLiteral("MaterialView>btn_more")), qPrintable(m_uiFailure));
+        QVERIFY2(deleteShownRecord(), qPrintable(m_uiFailure));
+        QTRY_COMPARE_WITH_TIMEOUT(m_cloud.requests(kDelete).size(), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(recycleFlag(m_firstRecord), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(visible(listed), 0, 10000);
+        QVERIFY2(act(QStringLiteral("click"), QStringLiteral("recycleTab")), qPrintable(m_uiFailure));
+        QVERIFY2(waitVisible(binned), qPrintable(m_uiFailure));
+        QVERIFY2(waitVisible(QStringLiteral("emptyTrash")), qPrintable(m_uiFailure));
+        QVERIFY2(act(QStringLiteral("click"), QStringLiteral("emptyTrash")), qPrintable(m_uiFailure));
+        QVERIFY2(waitVisible(QStringLiteral("MaterialRecycleBinClearDialog>dialog-confirm")), qPrintable(m_uiFailure));
+        QVERIFY2(act(QStringLiteral("click"), QStringLiteral("MaterialRecycleBinClearDialog>dialog-confirm")), qPrintable(m_uiFailure));
+        QTRY_COMPARE_WITH_TIMEOUT(m_cloud.requests(kEmptyBin).size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(recycleFlag(m_firstRecord), -1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(sentencesOf(m_firstRecord).isEmpty(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(visible(QStringLiteral("recycleList>@RecordListWidgetItem")), 0, 10000);
+        QVERIFY2(grab(QStringLiteral("bin-emptied")), qPrintable(m_uiFailure));
+        QVERIFY2(act(QStringLiteral("click"), QStringLiteral("allTab")), qPrintable(m_uiFailure));
+        QTRY_COMPARE_WITH_TIMEOUT(visible(QStringLiteral("recordList>@RecordListWidgetItem")), 0, 10000);
+        QVERIFY(recordIds().isEmpty());
     }
 
     void signingOutFromTheSettingsPageShowsTheSignInView()
