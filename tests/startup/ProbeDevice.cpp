@@ -1,25 +1,20 @@
 #include "startup/ProbeDevice.h"
 
-#include "core/session/LoginEvent.h"
-#include "core/session/UserManager.h"
 #include "device/controller/VorxManager.h"
 #include "device/equipment/EquipmentNamespace.h"
 #include "device/monitor/DeviceMonitorWidget.h"
 #include "platform/oss/Vorx_oss.h"
 #include "platform/udev/HidrawWatcher.h"
-#include "startup/App.h"
-#include "startup/PresenterManager.h"
+#include "startup/ProbeUi.h"
 #include "support/hid/SimDongle.h"
 #include "support/hid/SimDongleReadOut.h"
 #include "support/hid/SimEarbuds.h"
 #include "support/udev/HidrawFixtures.h"
-#include "sync/upload/UploadService.h"
+#include "ui/RecordingStartDialog.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QJsonObject>
-#include <QPointer>
 #include <QTimer>
 
 #include <memory>
@@ -35,6 +30,16 @@ const QByteArray kEarbudsMac("\xAA\xBB\xCC\xDD\xEE\xFF", 6);
 const QString kEarbudsMacText = QStringLiteral("ffeeddccbbaa");
 constexpr int kFrameMs = 20;
 constexpr int kFrameBytes = 40;
+constexpr quint8 kCallStatus = 19;
+constexpr quint8 kPlayTip = 42;
+constexpr quint16 kEarbudsInfo = 0x5504;
+constexpr quint16 kEarbudsInfoGet = 0x5505;
+
+// The earbuds' report of their batteries: left 75 %, right 77 %.
+QByteArray earbudsBatteries()
+{
+    return SimEarbuds::report(kEarbudsInfo, QByteArray("\x02\x01\x4B\x02\x02\x4D", 6));
+}
 
 EventWriter g_writeEvent;
 std::unique_ptr<SimDongle> g_dongle;
@@ -78,32 +83,6 @@ QList<QByteArray> vectorFrames(const QString &name)
     return frames;
 }
 
-void signIn()
-{
-    QWidget *page = PresenterManager::instance()->view(QStringLiteral("LOGIN"));
-    if (!page) {
-        event(QStringLiteral("signin no page"));
-        return;
-    }
-    const QJsonObject body{{QStringLiteral("content"), QStringLiteral("e2e@example.com")},
-                           {QStringLiteral("password"), QStringLiteral("6e2b3f1c0d9a8e7f6a5b4c3d2e1f0a9b")},
-                           {QStringLiteral("type"), 5}};
-    if (!QMetaObject::invokeMethod(page, "login", Q_ARG(QJsonObject, body))) {
-        event(QStringLiteral("signin not sent"));
-        return;
-    }
-    // What the sign-in page does once its sign-in succeeded.
-    pollUntil([] {
-        UserManager *user = UserManager::instance();
-        if (user->userId().isEmpty() || !user->checkToken())
-            return false;
-        QCoreApplication::postEvent(App::instance(), new LoginEvent());
-        QCoreApplication::postEvent(PresenterManager::instance(), new LoginEvent());
-        event(QStringLiteral("signed in ") + user->userId());
-        return true;
-    });
-}
-
 void plugIn()
 {
     if (!VorxManager::hasInstance()) {
@@ -114,8 +93,17 @@ void plugIn()
     SimDongleReadOut::Identity identity;
     identity.mac = QByteArray("\x66\x55\x44\x33\x22\x11", 6);
     identity.earbudsMac = kEarbudsMac;
+    // A W35 outside the Asia-Pacific edition (whose serial has "1" at its sixth place): a
+    // call recording starts with the announcement prompt.
+    identity.sn = QByteArray("W35A0001\0\0", 10);
     SimDongleReadOut::teach(*g_dongle, identity);
+    // The announcement played to the other side before a call recording: the dongle confirms it.
+    g_dongle->onCommand(kPlayTip, [](const QByteArray &) {
+        return QList<QByteArray>{SimDongle::dongleReport(kPlayTip, SimDongleReadOut::attribute(1, QByteArray(1, '\x01')))};
+    });
     g_earbuds = std::make_unique<SimEarbuds>(*g_dongle);
+    // Asked for their state, the earbuds report their batteries.
+    g_earbuds->on(kEarbudsInfoGet, [](const QByteArray &) { return QList<QByteArray>{earbudsBatteries()}; });
     HidrawWatcher *watcher = VorxManager::instance()->deviceMonitor()->watcher();
     for (const auto &properties : HidrawFixtures::dongleInterfaces(QStringLiteral("add")))
         watcher->feed(properties);
@@ -127,6 +115,16 @@ void plugIn()
             return false;
         g_dongle->push(SimDongleReadOut::linkReport(true));
         event(QStringLiteral("earbuds linked"));
+        // Linked, the earbuds report their batteries by themselves too, once the program knows
+        // their kind and so reads their frames.
+        pollUntil([] {
+            if (!VorxManager::hasInstance() || !g_dongle)
+                return true;
+            if (VorxManager::instance()->vorxModel()->connectDevice()->equipmentType() != E::H23)
+                return false;
+            g_dongle->push(earbudsBatteries());
+            return true;
+        });
         return true;
     });
 }
@@ -178,9 +176,7 @@ void install(EventWriter writeEvent)
 
 bool follow(const QString &command)
 {
-    if (command == QLatin1String("signin")) {
-        signIn();
-    } else if (command == QLatin1String("plug")) {
+    if (command == QLatin1String("plug")) {
         plugIn();
         // Status changes of the dongle and its recordings, once the controller exists.
         VorxModel *model = VorxManager::instance()->vorxModel();
@@ -190,17 +186,29 @@ bool follow(const QString &command)
             else if (id == E::RECORD_STATUS)
                 event(QStringLiteral("record status %1").arg(value.toInt()));
         });
-    } else if (command == QLatin1String("call")) {
-        event(QStringLiteral("call refusal=") + VorxManager::instance()->startRecord(0));
+    } else if (command.startsWith(QLatin1String("calling "))) {
+        // The dongle's report of a phone call starting (1) or ending (0).
+        if (!g_dongle) {
+            event(QStringLiteral("calling without dongle"));
+            return true;
+        }
+        const char value = command.endsWith(QLatin1Char('1')) ? '\x01' : '\x00';
+        g_dongle->push(SimDongle::dongleReport(kCallStatus, SimDongleReadOut::attribute(1, QByteArray(1, value))));
+    } else if (command.startsWith(QLatin1String("countdown "))) {
+        // The call prompt's ticks, shortened.
+        const int ms = command.mid(10).toInt();
+        int prompts = 0;
+        for (QWidget *widget : QApplication::allWidgets()) {
+            if (auto *prompt = qobject_cast<RecordingStartDialog *>(widget)) {
+                prompt->setTickInterval(ms);
+                ++prompts;
+            }
+        }
+        event(QStringLiteral("countdown %1 ms on %2 prompts").arg(ms).arg(prompts));
     } else if (command.startsWith(QLatin1String("audio "))) {
         streamAudio(command.mid(6).toInt());
-    } else if (command == QLatin1String("stop")) {
-        VorxManager::instance()->stopRecord();
-    } else if (command == QLatin1String("upload")) {
-        UploadService::instance()->addTaskFromDB();
-        event(QStringLiteral("upload queued"));
     } else {
-        return false;
+        return ProbeUi::follow(command);
     }
     return true;
 }

@@ -5,9 +5,9 @@
 #include <functional>
 
 // The outside world of the end-to-end copy of the start-up test program, driven by the same
-// control files: the sign-in page's request, a simulated dongle with bound earbuds on the fake
-// HID bus, announced to the controller as udev announces it, and the audio frames the dongle
-// streams during a call. GUI thread only.
+// control files: a simulated dongle with bound earbuds on the fake HID bus, announced to the
+// controller as udev announces it, its call reports and the audio frames it streams during a
+// call; and the user's hands on the screens (ProbeUi). GUI thread only.
 namespace ProbeDevice {
 
 using EventWriter = std::function<void(const QString &)>;
@@ -17,12 +17,11 @@ void beforeSettings();
 // Once the application object runs: reports dongle and record status changes as events.
 void install(EventWriter writeEvent);
 // Runs one control command; false when it is none of ours.
-//   "signin"    the sign-in page's password sign-in; "signed in <user>" once the session is stored
-//   "plug"      the dongle plugged in; "earbuds linked" once its read-out found the earbuds
-//   "call"      the device page's call recording start; "call refusal=<text>"
-//   "audio N"   N frames of each side, paced as the dongle sends them; "audio done N"
-//   "stop"      the user's stop
-//   "upload"    the record library's queueing of the records not yet in the cloud
+//   "plug"         the dongle plugged in; "earbuds linked" once its read-out found the earbuds
+//   "calling 1|0"  the dongle reports a phone call starting or ending
+//   "countdown MS" the call prompt ticks every MS ms; "countdown MS ms on N prompts"
+//   "audio N"      N frames of each side, paced as the dongle sends them; "audio done N"
+//   "ui ..."       a widget command (ProbeUi.h)
 bool follow(const QString &command);
 
 } // namespace ProbeDevice

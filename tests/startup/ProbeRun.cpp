@@ -103,12 +103,36 @@ bool ProbeRun::waitFor(qint64 pid, const QString &text, int timeoutMs) const
 void ProbeRun::control(qint64 pid, const QString &command) const
 {
     const QString path = m_root + QStringLiteral("/control-") + QString::number(pid);
+    // The copy takes one command at a time: the one before is left to be taken first.
+    if (!QTest::qWaitFor([&] { return !QFile::exists(path); }, 5000))
+        qWarning("the command before %s was not taken", qPrintable(command));
     QFile file(path + QStringLiteral(".new"));
     if (file.open(QIODevice::WriteOnly)) {
         file.write(command.toUtf8());
         file.close();
         QFile::rename(path + QStringLiteral(".new"), path);
     }
+}
+
+QString ProbeRun::ui(qint64 pid, const QString &command, int timeoutMs)
+{
+    const QString serial = QString::number(++m_uiSerial) + QLatin1Char(' ');
+    const QString path = m_root + QStringLiteral("/ui-") + QString::number(pid);
+    control(pid, QStringLiteral("ui ") + serial + command);
+    QString answer;
+    const bool answered = QTest::qWaitFor(
+        [&] {
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly))
+                return false;
+            const QString text = QString::fromUtf8(file.readAll());
+            if (!text.startsWith(serial))
+                return false;
+            answer = text.mid(serial.size());
+            return true;
+        },
+        timeoutMs);
+    return answered ? answer : QString();
 }
 
 bool ProbeRun::waitUntilGone(qint64 pid, int timeoutMs)

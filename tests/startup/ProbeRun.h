@@ -34,10 +34,14 @@ public:
     bool waitFor(qint64 pid, const QString &text, int timeoutMs = 20000) const;
     // Asks a running copy to do something ("exit N", "login").
     void control(qint64 pid, const QString &command) const;
+    // Runs a widget command of a copy built with the end-to-end probe ("click\tname", see
+    // ProbeUi.h) and waits for its answer: "ok <JSON>" or "failed <reason>"; empty when none came.
+    QString ui(qint64 pid, const QString &command, int timeoutMs = 10000);
     // Waits until the process with that pid is gone (not a child of ours).
     static bool waitUntilGone(qint64 pid, int timeoutMs = 20000);
 
 private:
     QString m_root;
-    QList<qint64> m_detached; // copies started by a restart, ended by the destructor if still there
+    QList<qint64> m_detached;
+    int m_uiSerial = 0; // copies started by a restart, ended by the destructor if still there
 };

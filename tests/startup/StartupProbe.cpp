@@ -9,7 +9,7 @@
 // go to the events file as "<pid> <text>" lines; a control file holding "exit N" ends the loop
 // with N, "login" posts a sign-in event to the application object, "record" sets a call
 // recording's status on the dongle model without announcing it. Built with NERBO_PROBE_DEVICE,
-// it also drives a simulated dongle and the sign-in page (ProbeDevice).
+// it also drives a simulated dongle (ProbeDevice) and the screens as a user does (ProbeUi).
 #include "core/paths/CloudUrlPolicy.h"
 #include "core/paths/SystemConfig.h"
 #include "core/session/LoginEvent.h"
@@ -19,6 +19,7 @@
 #include "startup/Startup.h"
 #ifdef NERBO_PROBE_DEVICE
 #include "startup/ProbeDevice.h"
+#include "startup/ProbeUi.h"
 #endif
 
 #include <QCoreApplication>
@@ -65,13 +66,18 @@ void aimAtTestFolders()
 
 void followControlFile()
 {
+    // Taken by a rename, so that a command the test puts in its place meanwhile is kept for
+    // the next poll, and a poll from a nested event loop cannot read the same one again.
     const QString path = g_root + QStringLiteral("/control-") + QString::number(getpid());
-    QFile control(path);
+    const QString taken = path + QStringLiteral(".taken");
+    if (!QFile::exists(path) || !QFile::rename(path, taken))
+        return;
+    QFile control(taken);
     if (!control.open(QIODevice::ReadOnly))
         return;
     const QString command = QString::fromUtf8(control.readAll()).trimmed();
     control.close();
-    QFile::remove(path);
+    QFile::remove(taken);
     writeEvent(QStringLiteral("control ") + command);
     if (command.startsWith(QLatin1String("exit ")))
         QCoreApplication::exit(command.mid(5).toInt());
@@ -93,6 +99,7 @@ void beforeEventLoop(QSingleApplication &app)
     QObject::connect(App::instance(), &App::sg_show, [] { writeEvent(QStringLiteral("sg_show")); });
 #ifdef NERBO_PROBE_DEVICE
     ProbeDevice::install(&writeEvent);
+    ProbeUi::setRoot(g_root);
 #endif
     auto *poll = new QTimer(&app);
     QObject::connect(poll, &QTimer::timeout, &followControlFile);

@@ -1,22 +1,29 @@
 #include "device/controller/ControllerFixture.h"
 #include "startup/ProbeRun.h"
 #include "support/TestMain.h"
+#include "support/cloud/AiStreamScript.h"
 #include "support/cloud/FakeObjectStore.h"
 #include "support/cloud/TestCloud.h"
 #include "support/pulse/PulseDaemon.h"
 #include "support/speech/TestSpeechService.h"
+#include "support/ui/WidgetGrab.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTime>
 
+#include <algorithm>
 #include <csignal>
 #include <memory>
 
@@ -25,12 +32,29 @@ namespace {
 const QString kOk = QStringLiteral("000000");
 const QString kUserId = QStringLiteral("e2e-user");
 const QString kSpeechKey = QStringLiteral("e2e-speech-subscription-7731");
-// The password digest the sign-in page sends (tests/startup/ProbeDevice.cpp).
-const QString kPassword = QStringLiteral("6e2b3f1c0d9a8e7f6a5b4c3d2e1f0a9b");
+const QString kEmail = QStringLiteral("e2e@example.com");
+const QString kPassword = QStringLiteral("Dial4Tone");
+// The private sound server's default devices: the dongle's, as the device page names them.
+const QString kSinkName = QStringLiteral("Quillor USB Audio Device Speaker");
+const QString kSourceName = QStringLiteral("Quillor USB Audio Device Microphone");
+// The speaker labels of a call's two sides: the user and the other side.
+const QString kSelfLabel = QStringLiteral("Me :");
+const QString kOtherLabel = QStringLiteral("Counterpart:");
 const QString kSpace = QStringLiteral("clientbizservice/cloudspace/permission/apply");
 const QString kPermission = QStringLiteral("clientbizservice/file/permission/apply");
 const QString kSync = QStringLiteral("clientbizservice/transfer/upload/sync");
 const QString kEngine = QStringLiteral("clientbizservice/base/config/pull/engine");
+const QString kSummaryStream = QStringLiteral("clientbizservice/summary/stream");
+const QString kTodoStream = QStringLiteral("clientbizservice/todo/stream");
+const QString kAiDetail = QStringLiteral("clientbizservice/transfer/detail");
+const QString kTodoDone = QStringLiteral("clientbizservice/summary/v2/todo/done");
+const QString kTitle = QStringLiteral("clientbizservice/transfer/title/update");
+const QString kDelete = QStringLiteral("clientbizservice/transfer/delete");
+const QString kRestore = QStringLiteral("clientbizservice/recycle/restore");
+const QString kEmptyBin = QStringLiteral("clientbizservice/recycle/clear");
+const QStringList kSummaryPieces{QStringLiteral("Both sides spoke five lines.\n"), QStringLiteral("Voice 0 began, "),
+                                 QStringLiteral("voice 1 answered.")};
+const QStringList kTodos{QStringLiteral("Call voice 0 back"), QStringLiteral("Send the notes")};
 
 // Ten seconds of 20 ms frames per side, 640 PCM bytes each once decoded.
 constexpr int kCallFrames = 500;
@@ -63,11 +87,21 @@ SpeechScript scriptOfSession(int session)
 
 using Row = QMap<QString, QVariant>;
 
+// The seconds of a "hh:mm:ss" label; -1 when it reads otherwise.
+int endToEndSeconds(const QString &text)
+{
+    const QTime time = QTime::fromString(text, QStringLiteral("hh:mm:ss"));
+    return time.isValid() ? QTime(0, 0).secsTo(time) : -1;
+}
+
 } // namespace
 
-// The program from sign-in to a synced call recording, as real processes of the start-up test
-// program on the simulated dongle, the test cloud, the scripted speech service and a private
-// sound server whose default devices are the dongle's; then a kill in the middle of a call.
+// The program as a user meets it, through its screens: sign-in, the device page with the
+// simulated dongle, a call recorded from the call card with its live transcript, the library,
+// the detail screen (playback, search, rename), the AI panel, the export, the recycle bin and
+// the sign-out; then a kill and a SIGTERM in the middle of calls. Real processes of the start-up test program on the test cloud, the scripted speech
+// service and a private sound server whose default devices are the dongle's; every click and
+// key is made inside the program on the widget a user would use (ProbeUi).
 class EndToEndTest : public QObject
 {
     Q_OBJECT
@@ -80,7 +114,11 @@ private:
     std::unique_ptr<ProbeRun> m_run;
     std::unique_ptr<QProcess> m_program;
     QString m_firstRecord;
+    QString m_uiFailure;
     QElapsedTimer m_clock;
+    QStringList m_grabs;
+    QString m_killedRecord; // the call recording the kill cut short
+    QStringList m_countdownTexts; // the call prompt's start button texts seen at the last call
     bool m_failed = false;
 
     QString dbFile() const { return m_run->dataRoot() + QStringLiteral("/db/vorxdb.db"); }
@@ -148,6 +186,71 @@ private:
 
     void control(const QString &command) const { m_run->control(m_program->processId(), command); }
 
+    // A widget command in the program; its answer's value, or undefined (the reason in
+    // m_uiFailure) when it failed.
+    QJsonValue ui(const QString &verb, const QString &locator, const QString &argument = QString())
+    {
+        const QString command = verb + QLatin1Char('\t') + locator + QLatin1Char('\t') + argument;
+        const QString answer = m_run->ui(m_program->processId(), command);
+        if (!answer.startsWith(QLatin1String("ok "))) {
+            m_uiFailure = command + QStringLiteral(": ") + (answer.isEmpty() ? QStringLiteral("no answer") : answer);
+            return QJsonValue(QJsonValue::Undefined);
+        }
+        const QJsonDocument value = QJsonDocument::fromJson("[" + answer.mid(3).toUtf8() + "]");
+        return value.array().first();
+    }
+    // A click, keys or a key sequence on the one visible widget the locator names.
+    bool act(const QString &verb, const QString &locator, const QString &argument = QString())
+    {
+        return ui(verb, locator, argument).toBool();
+    }
+    QString shown(const QString &locator) { return ui(QStringLiteral("text"), locator).toString(); }
+    QStringList shownAll(const QString &locator)
+    {
+        QStringList texts;
+        for (const QJsonValue &text : ui(QStringLiteral("texts"), locator).toArray())
+            texts << text.toString();
+        return texts;
+    }
+    int visible(const QString &locator) { return ui(QStringLiteral("count"), locator).toInt(-1); }
+    // Waits until exactly one widget of the locator is visible.
+    bool waitVisible(const QString &locator, int timeoutMs = 20000)
+    {
+        return QTest::qWaitFor([&] { return visible(locator) == 1; }, timeoutMs);
+    }
+    // The program's window as the user sees it now, kept under the test's grab folder.
+    bool grab(const QString &name, const QString &locator = QString())
+    {
+        const QString path = ui(QStringLiteral("grab"), locator, name).toString();
+        const QImage image(path);
+        if (!WidgetGrab::hasContent(image)) {
+            m_uiFailure = QStringLiteral("grab %1: nothing drawn in %2").arg(name, path);
+            return false;
+        }
+        const QString kept = WidgetGrab::save(image, name);
+        m_grabs << QFileInfo(kept).fileName();
+        return !kept.isEmpty();
+    }
+
+    // The runs of a text box drawn on another background than most of its text, in order.
+    QStringList highlighted(const QString &locator)
+    {
+        const QJsonArray runs = ui(QStringLiteral("hits"), locator).toArray();
+        QMap<QString, int> lengths;
+        for (const QJsonValue &run : runs)
+            lengths[run.toObject().value(QLatin1String("background")).toString()] +=
+                run.toObject().value(QLatin1String("text")).toString().size();
+        QString usual;
+        for (auto it = lengths.cbegin(); it != lengths.cend(); ++it)
+            if (usual.isEmpty() || it.value() > lengths.value(usual))
+                usual = it.key();
+        QStringList texts;
+        for (const QJsonValue &run : runs)
+            if (run.toObject().value(QLatin1String("background")).toString() != usual)
+                texts << run.toObject().value(QLatin1String("text")).toString();
+        return texts;
+    }
+
     // The ids of the records in t_record, oldest first.
     QStringList recordIds() const
     {
@@ -157,21 +260,65 @@ private:
         return ids;
     }
 
-    // Starts a call recording on the plugged dongle and, once both speech engines are connected,
-    // streams frames of both sides; the new record's id, or empty.
-    QString startCall(int frames)
+    // On the sign-in view: the e-mail, the password and Enter, as a user signs in.
+    bool signInThroughTheView()
+    {
+        if (!waitVisible(QStringLiteral("LoginView")))
+            return false;
+        if (visible(QStringLiteral("emailEdit")) == 0 && !act(QStringLiteral("click"), QStringLiteral("emailMethod")))
+            return false;
+        return act(QStringLiteral("type"), QStringLiteral("emailEdit"), kEmail)
+            && act(QStringLiteral("click"), QStringLiteral("Stack0Login>phone-submit"))
+            && waitVisible(QStringLiteral("passwordEdit"))
+            && act(QStringLiteral("type"), QStringLiteral("passwordEdit"), kPassword)
+            && act(QStringLiteral("key"), QStringLiteral("passwordEdit"), QStringLiteral("Return"));
+    }
+
+    // With the dongle plugged: the dongle reports a phone call, the user clicks the call card
+    // and the countdown starts the recording; once both speech engines are connected the
+    // dongle streams frames of both sides. The new record's id, or empty.
+    QString startCall(int frames, const QString &grabName = QString())
     {
         const int before = recordIds().size();
         const int sessions = m_speech.sessions().size();
-        control(QStringLiteral("call"));
-        if (!waitForEvent(QStringLiteral("call refusal=")))
+        auto fail = [this](const QString &why) {
+            m_uiFailure = why + QStringLiteral("; last widget failure: ") + m_uiFailure;
             return QString();
-        if (!m_run->events(m_program->processId()).contains(QStringLiteral("call refusal=")))
-            return QString();
+        };
+        if (!act(QStringLiteral("click"), QStringLiteral("home_tab_device")) || !waitVisible(QStringLiteral("callCard")))
+            return fail(QStringLiteral("no call card"));
+        control(QStringLiteral("countdown 150"));
+        if (!waitForEvent(QStringLiteral("countdown 150 ms on 1 prompts")))
+            return fail(QStringLiteral("no prompt to shorten"));
+        control(QStringLiteral("calling 1"));
+        if (!waitForEvent(QStringLiteral("CALL_STATUS old=false new=true")))
+            return fail(QStringLiteral("no call reported"));
+        if (!act(QStringLiteral("click"), QStringLiteral("callCard")))
+            return fail(QStringLiteral("call card not clicked"));
+        // The prompt counts down over the main window, then the recording page comes.
+        if (!waitVisible(QStringLiteral("countdown-start"), 5000))
+            return fail(QStringLiteral("no countdown"));
+        if (!grabName.isEmpty() && !grab(grabName, QStringLiteral("countdown-start")))
+            return fail(QStringLiteral("no countdown grab"));
+        // The count runs down on the start button; then the recording page comes.
+        QStringList counts;
+        const bool recording = QTest::qWaitFor(
+            [&] {
+                const QString count = shown(QStringLiteral("countdown-start"));
+                if (!count.isEmpty() && !counts.contains(count))
+                    counts << count;
+                return visible(QStringLiteral("RecordingView")) == 1;
+            },
+            20000);
+        if (!recording)
+            return fail(QStringLiteral("no recording page"));
+        m_countdownTexts = counts;
+        if (!QTest::qWaitFor([&] { return visible(QStringLiteral("countdown-start")) == 0; }, 5000))
+            return fail(QStringLiteral("the countdown stays"));
         if (!QTest::qWaitFor([&] { return recordIds().size() > before; }, 10000))
-            return QString();
+            return fail(QStringLiteral("no record stored"));
         if (!m_speech.waitForSessions(sessions + 2, 20000))
-            return QString();
+            return fail(QStringLiteral("speech sessions not opened"));
         control(QStringLiteral("audio %1").arg(frames));
         return recordIds().last();
     }
@@ -184,6 +331,10 @@ private:
                                   {QStringLiteral("token_expire"), 30 * 86400},
                                   {QStringLiteral("refreshtoken_expire"), 60 * 86400}};
         m_cloud.reply(QStringLiteral("center/user/login"), CloudReply::envelope(kOk, session));
+        m_cloud.reply(QStringLiteral("center/user/check/register"),
+                      CloudReply::envelope(kOk, {{QStringLiteral("exist"), true}}));
+        m_cloud.reply(QStringLiteral("center/base/config/country"),
+                      CloudReply::envelope(kOk, {{QStringLiteral("countries"), QJsonArray()}}));
         ControllerFixture::scriptCloud(m_cloud);
         // The speech engine's configuration names the scripted service and its key.
         const QJsonObject engine{
@@ -202,6 +353,29 @@ private:
         m_cloud.on(kPermission, [this](const CloudRequest &request) {
             return CloudReply::envelope(kOk, m_store.grant(request.param().value(QLatin1String("file_path")).toString()));
         });
+        // The AI: the streams, then the record's detail with the summary and to-dos they made.
+        QList<AiStreamScript::Event> summary;
+        for (const QString &piece : kSummaryPieces)
+            summary << AiStreamScript::text(piece);
+        m_cloud.reply(kSummaryStream, AiStreamScript::oneEventPerRead(summary << AiStreamScript::endEvent()).reply(400),
+                      TestCloud::Route::Raw);
+        QList<AiStreamScript::Event> todos;
+        for (const QString &todo : kTodos)
+            todos << AiStreamScript::text(todo + QLatin1Char('\n'));
+        m_cloud.reply(kTodoStream, AiStreamScript::oneEventPerRead(todos << AiStreamScript::endEvent()).reply(80),
+                      TestCloud::Route::Raw);
+        QJsonArray todoList;
+        for (int i = 0; i < kTodos.size(); ++i)
+            todoList.append(QJsonObject{{QStringLiteral("id"), QStringLiteral("todo-%1").arg(i + 1)},
+                                        {QStringLiteral("text"), kTodos.at(i)},
+                                        {QStringLiteral("check"), 0},
+                                        {QStringLiteral("sort"), i + 1}});
+        m_cloud.reply(kAiDetail, CloudReply::envelope(kOk, {{QStringLiteral("summary"), kSummaryPieces.join(QString())},
+                                                            {QStringLiteral("update_time"), QDateTime::currentMSecsSinceEpoch()},
+                                                            {QStringLiteral("todo_list"), todoList}}));
+        m_cloud.reply(kTodoDone, CloudReply::envelope(kOk, {{QStringLiteral("update_time"), QDateTime::currentMSecsSinceEpoch()}}));
+        for (const QString &path : {kTitle, kDelete, kRestore, kEmptyBin})
+            m_cloud.reply(path, CloudReply::envelope(kOk, {{QStringLiteral("update_time"), QDateTime::currentMSecsSinceEpoch()}}));
         m_cloud.on(kSync, [](const CloudRequest &request) {
             const QString id = request.param().value(QLatin1String("app_record_id")).toString();
             return CloudReply::envelope(kOk, {{QStringLiteral("record_id"), QStringLiteral("cloud-") + id},
@@ -229,6 +403,46 @@ private:
         return m_program->exitStatus() == QProcess::NormalExit ? m_program->exitCode() : -2;
     }
 
+    // Whether a stream plays into the dongle's sink on the sound server.
+    bool sinkPlays()
+    {
+        QString sinks;
+        if (!m_pulse->pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sinks")}, &sinks))
+            return false;
+        for (const QString &line : sinks.split(QLatin1Char('\n')))
+            if (line.contains(QLatin1String("quillor_out")))
+                return line.contains(QLatin1String("RUNNING"));
+        return false;
+    }
+
+    // Deletes the record shown through the detail's more menu and its question.
+    bool deleteShownRecord(const QString &grabName = QString())
+    {
+        return act(QStringLiteral("click"), QStringLiteral("MaterialView>btn_more"))
+            && waitVisible(QStringLiteral("DetailMoreMenu>widget"))
+            && act(QStringLiteral("click"), QStringLiteral("DetailMoreMenu>widget"))
+            && waitVisible(QStringLiteral("DeleteRecordPopupDialog>delete"))
+            && (grabName.isEmpty() || grab(grabName, QStringLiteral("DeleteRecordPopupDialog>delete")))
+            && act(QStringLiteral("click"), QStringLiteral("DeleteRecordPopupDialog>delete"));
+    }
+
+    int recycleFlag(const QString &id) const
+    {
+        const QList<Row> found = rows(QStringLiteral("SELECT RECYCLE_FLAG FROM t_record WHERE ID = ?"), {id});
+        return found.isEmpty() ? -1 : found.first().value(QStringLiteral("RECYCLE_FLAG")).toInt();
+    }
+
+    // Whether the database file is whole, as SQLite checks it.
+    bool databaseIsWhole()
+    {
+        QString error;
+        const QList<Row> check = rows(QStringLiteral("PRAGMA integrity_check"), {}, &error);
+        if (check.size() == 1 && check.first().first().toString() == QLatin1String("ok"))
+            return true;
+        qWarning("integrity check: %s", qPrintable(error));
+        return false;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -244,8 +458,8 @@ private slots:
         m_pulse = std::make_unique<PulseDaemon>(m_run->root() + QStringLiteral("/pulse"));
         QVERIFY2(m_pulse->start(), qPrintable(m_pulse->error()));
         // The dongle is the default playback and recording device.
-        QVERIFY(m_pulse->addNullSink(QStringLiteral("quillor_out"), QStringLiteral("Quillor USB Audio Device")) >= 0);
-        QVERIFY(m_pulse->addNullSource(QStringLiteral("quillor_in"), QStringLiteral("Quillor USB Audio Device")) >= 0);
+        QVERIFY(m_pulse->addNullSink(QStringLiteral("quillor_out"), kSinkName) >= 0);
+        QVERIFY(m_pulse->addNullSource(QStringLiteral("quillor_in"), kSourceName) >= 0);
         QVERIFY(m_pulse->setDefaultSink(QStringLiteral("quillor_out")));
         QVERIFY(m_pulse->setDefaultSource(QStringLiteral("quillor_in")));
     }
@@ -268,26 +482,75 @@ private slots:
         m_program.reset();
         m_run.reset();
         m_pulse.reset();
+        qInfo("grabs: %s", qPrintable(m_grabs.join(QLatin1Char(' '))));
         qInfo("end-to-end wall time %lld ms", static_cast<long long>(m_clock.elapsed()));
     }
 
-    void aSignedInCallIsRecordedTranscribedStoredAndSynced()
+    void aFirstStartSignsInThroughTheSignInView()
     {
         QVERIFY(startProgram());
-        QVERIFY2(waitForEvent(QStringLiteral("switchView LOGIN")), qPrintable(eventsText()));
-        control(QStringLiteral("signin"));
-        QVERIFY2(waitForEvent(QStringLiteral("signed in ") + kUserId), qPrintable(eventsText()));
+        QVERIFY2(waitVisible(QStringLiteral("LoginView")), qPrintable(m_uiFailure + '\n' + eventsText()));
+        QCOMPARE(visible(QStringLiteral("DeviceView")), 0);
+        QVERIFY2(grab(QStringLiteral("sign-in")), qPrintable(m_uiFailure));
+        QVERIFY2(signInThroughTheView(), qPrintable(m_uiFailure));
+
+        // The password goes as its digest, with the address typed.
+        QTRY_VERIFY_WITH_TIMEOUT(!m_cloud.requests(QStringLiteral("center/user/login")).isEmpty(), 10000);
+        const QJsonObject sent = m_cloud.requests(QStringLiteral("center/user/login")).first().param();
+        const QString digest = QString::fromLatin1(QCryptographicHash::hash(kPassword.toUtf8(), QCryptographicHash::Md5).toHex());
+        QCOMPARE(sent.value(QLatin1String("email")).toString(), kEmail);
+        QCOMPARE(sent.value(QLatin1String("password")).toString(), digest);
+        QCOMPARE(sent.value(QLatin1String("logintype")).toString(), QStringLiteral("5"));
         QVERIFY2(waitForEvent(QStringLiteral("onLoginIn")), qPrintable(eventsText()));
+
+        // The main window with its device tab in front.
+        QVERIFY2(waitVisible(QStringLiteral("DeviceView")), qPrintable(m_uiFailure));
+        QTRY_COMPARE(visible(QStringLiteral("LoginView")), 0);
+        QCOMPARE(visible(QStringLiteral("home_tab_device_side")), 1);
+        QCOMPARE(visible(QStringLiteral("home_tab_record_side")), 0);
+        QVERIFY2(grab(QStringLiteral("device-tab")), qPrintable(m_uiFailure));
+    }
+
+    void thePluggedDongleFillsTheDevicePage()
+    {
+        QVERIFY(m_program && m_program->state() == QProcess::Running);
+        QTRY_COMPARE(visible(QStringLiteral("DeviceView>@outputDeviceView")), 1);
+        QCOMPARE(visible(QStringLiteral("DeviceView>@inputDeviceView")), 0);
 
         control(QStringLiteral("plug"));
         QVERIFY2(waitForEvent(QStringLiteral("earbuds linked")), qPrintable(eventsText()));
         // Earbuds linked (SPP_CONNECTED): both sides come from the dongle.
         QVERIFY2(waitForEvent(QStringLiteral("dongle status 3")), qPrintable(eventsText()));
+        QVERIFY2(waitVisible(QStringLiteral("DeviceView>@inputDeviceView")), qPrintable(m_uiFailure));
+        QCOMPARE(visible(QStringLiteral("DeviceView>@outputDeviceView")), 0);
 
-        m_firstRecord = startCall(kCallFrames);
-        QVERIFY2(!m_firstRecord.isEmpty(), qPrintable(eventsText()));
+        // The input and output cards name the sound server's default devices.
+        const QStringList cards = shownAll(QStringLiteral("@inputDeviceView>inputdeviceviewcard"));
+        QCOMPARE(cards.size(), 2);
+        QVERIFY2(cards.at(0).startsWith(QStringLiteral("Input")) && cards.at(0).contains(kSourceName), qPrintable(cards.at(0)));
+        QVERIFY2(cards.at(1).startsWith(QStringLiteral("Output")) && cards.at(1).contains(kSinkName), qPrintable(cards.at(1)));
+        // The earbud card: the name of the earbuds' kind (H23, as the cloud knows their address)
+        // and the fuller battery of the two the simulated earbuds report (75 and 77).
+        QTRY_COMPARE_WITH_TIMEOUT(shown(QStringLiteral("headSettingBK>headName")), QStringLiteral("nerbo Ostin"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(shown(QStringLiteral("headSettingBK>batteryPercent")), QStringLiteral("77"), 10000);
+        QVERIFY2(grab(QStringLiteral("dongle-page")), qPrintable(m_uiFailure));
+    }
+
+    void aCallFromTheCallCardIsTranscribedLive()
+    {
+        m_firstRecord = startCall(kCallFrames, QStringLiteral("call-countdown"));
+        QVERIFY2(!m_firstRecord.isEmpty(), qPrintable(m_uiFailure));
+        // The prompt counted down: from three (as grabbed) to nothing, a second at a time.
+        QVERIFY2(m_countdownTexts.size() >= 2, qPrintable(m_countdownTexts.join(QLatin1Char('|'))));
+        int left = 4;
+        for (const QString &text : qAsConst(m_countdownTexts)) {
+            const QRegularExpressionMatch count = QRegularExpression(QStringLiteral("^start recording \\(([0-3])\\)s$")).match(text);
+            QVERIFY2(count.hasMatch() && count.captured(1).toInt() < left, qPrintable(m_countdownTexts.join(QLatin1Char('|'))));
+            left = count.captured(1).toInt();
+        }
+        const int early = endToEndSeconds(shown(QStringLiteral("RecordingView>time")));
         QVERIFY2(waitForEvent(QStringLiteral("audio done %1").arg(kCallFrames), 40000), qPrintable(eventsText()));
-        // Both sides reach their engines whole before the stop.
+        // Both sides reach their engines whole.
         QVERIFY2(m_speech.waitFor(
                      [](const QList<SpeechSession> &sessions) {
                          return sessions.size() == 2 && sessions.at(0).bytes >= kCallFrames * kPcmBytesPerFrame
@@ -296,9 +559,57 @@ private slots:
                      20000),
                  qPrintable(eventsText()));
         QCOMPARE(m_speech.sessions().at(0).key, kSpeechKey);
+
+        // Every final sentence of both sides shows under its side's label.
+        const QList<QStringList> finals = finalsSent();
+        QCOMPARE(finals.size(), 2);
+        QStringList rowsShown;
+        const bool allShown = QTest::qWaitFor(
+            [&] {
+                rowsShown = shownAll(QStringLiteral("RecordingView>@RecordingLabel"));
+                const QString all = rowsShown.join(QLatin1Char('\n'));
+                for (const QStringList &texts : finals)
+                    for (const QString &text : texts)
+                        if (!all.contains(text))
+                            return false;
+                return true;
+            },
+            10000);
+        QVERIFY2(allShown, qPrintable(rowsShown.join(QLatin1Char('\n'))));
+        // Each under its side's label: the user's microphone, or the other side. A session's
+        // side is that of its sentences stored so far.
+        QMap<int, QString> sideOf;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                for (const Row &sentence : sentencesOf(m_firstRecord)) {
+                    const QString content = sentence.value(QStringLiteral("CONTENT")).toString();
+                    for (int session = 0; session < 2; ++session)
+                        if (content.contains(QStringLiteral("Voice %1 ").arg(session)))
+                            sideOf.insert(session, sentence.value(QStringLiteral("SOURCE")).toString());
+                }
+                return sideOf.size() == 2;
+            },
+            10000));
+        QCOMPARE(QSet<QString>(sideOf.begin(), sideOf.end()), (QSet<QString>{QStringLiteral("mic"), QStringLiteral("speaker")}));
+        for (int session = 0; session < 2; ++session) {
+            const QString label = sideOf.value(session) == QLatin1String("mic") ? kSelfLabel : kOtherLabel;
+            for (const QString &text : finals.at(session)) {
+                const QStringList holding = rowsShown.filter(text);
+                QVERIFY2(holding.size() == 1 && holding.first().startsWith(label), qPrintable(text + ": " + holding.join('|')));
+            }
+        }
+        const int late = endToEndSeconds(shown(QStringLiteral("RecordingView>time")));
+        QVERIFY2(early >= 0 && late >= early + 8, qPrintable(QStringLiteral("%1 then %2").arg(early).arg(late)));
+        QVERIFY2(grab(QStringLiteral("recording-live")), qPrintable(m_uiFailure));
+    }
+
+    void theFinishedCallIsListedUploadedAndSynced()
+    {
+        QVERIFY(!m_firstRecord.isEmpty());
         QTest::qWait(500);
-        control(QStringLiteral("stop"));
+        QVERIFY2(act(QStringLiteral("click"), QStringLiteral("RecordingView>finish")), qPrintable(m_uiFailure));
         QVERIFY2(waitForEvent(QStringLiteral("end recordtype=0 recordid=") + m_firstRecord), qPrintable(eventsText()));
+        QTRY_COMPARE_WITH_TIMEOUT(visible(QStringLiteral("RecordingView")), 0, 10000);
 
         // One record with the call's length and both audio files.
         const QList<Row> records = rows(QStringLiteral("SELECT * FROM t_record"));
@@ -339,8 +650,17 @@ private slots:
             QVERIFY2(stored.filter(QStringLiteral("Voice %1").arg(1 - session)).isEmpty(), qPrintable(stored.join('|')));
         }
 
-        // The upload: the mixed MP3 in the object store, then the record and its sentences synced.
-        control(QStringLiteral("upload"));
+        // The records tab: the new record first, with its title and length.
+        QVERIFY2(act(QStringLiteral("click"), QStringLiteral("home_tab_record")), qPrintable(m_uiFailure));
+        QVERIFY2(waitVisible(QStringLiteral("MaterialListView")), qPrintable(m_uiFailure));
+        const QString firstRow = QStringLiteral("recordList>") + m_firstRecord;
+        QVERIFY2(waitVisible(firstRow), qPrintable(m_uiFailure));
+        QCOMPARE(shown(firstRow + QStringLiteral(">record_list_item_title")), record.value(QStringLiteral("TITLE")).toString());
+        QCOMPARE(shown(firstRow + QStringLiteral(">durationLabel")), QStringLiteral("1 minute"));
+        QCOMPARE(visible(QStringLiteral("recordList>@RecordListWidgetItem")), 1);
+
+        // The library's upload: the mixed MP3 in the object store, then the record and its
+        // sentences synced.
         QVERIFY2(QTest::qWaitFor([this] { return m_store.storedCount() == 1; }, 30000),
                  qPrintable(m_store.rejections().join(' ') + '\n' + eventsText()));
         QTRY_VERIFY_WITH_TIMEOUT(!rows(QStringLiteral("SELECT ID FROM t_record WHERE REMOTEID = ?"),
@@ -358,14 +678,290 @@ private slots:
             for (const QString &text : texts)
                 QVERIFY2(synced.contains(text), qPrintable(text));
         }
+        QVERIFY2(grab(QStringLiteral("library")), qPrintable(m_uiFailure));
         // No credential of the sign-in, the speech service or the object store reached a log line.
-        QStringList secrets{kSpeechKey, QStringLiteral("tok-e2e"), QStringLiteral("ref-e2e"), kPassword};
+        QStringList secrets{kSpeechKey, QStringLiteral("tok-e2e"), QStringLiteral("ref-e2e"), kPassword,
+                            QString::fromLatin1(QCryptographicHash::hash(kPassword.toUtf8(), QCryptographicHash::Md5).toHex())};
         secrets << m_store.secretsGranted();
-        const QString logged = eventsText();
+        // The program's own lines, without the test's commands (the password typed is one).
+        QStringList own = m_run->events(m_program->processId());
+        own.erase(std::remove_if(own.begin(), own.end(), [](const QString &line) { return line.startsWith(QLatin1String("control ")); }),
+                  own.end());
+        const QString logged = own.join(QLatin1Char('\n'));
         for (const QString &secret : secrets)
             QVERIFY2(!logged.contains(secret), qPrintable(secret));
-        qInfo("first call: %d record row, %d sentences, %lld PCM bytes, %d MP3 bytes stored", records.size(),
+        qInfo("first call: %d record row, %d sentences, %lld PCM bytes, %d MP3 bytes stored", int(records.size()),
               int(sentences.size()), static_cast<long long>(audioBytes), int(mp3.size()));
+    }
+
+    void theRecordReadsBackInTheDetailScreen()
+    {
+        QVERIFY(!m_firstRecord.isEmpty());
+        QVERIFY2(act(QStringLiteral("click"), QStringLiteral("recordList>") + m_firstRecord), qPrintable(m_uiFailure));
+        // Every final sentence of the call, under the speaker labels.
+        const QString transcript = QStringLiteral("MaterialView>@ParagraphTextControl");
+        QString shownText;
+        const bool whole = QTest::qWaitFor(
+            [&] {
+                shownText = shown(transcript);
+                for (int session = 0; session < 2; ++session)
+                    for (int n = 0; n < kPhrasesPerCall; ++n)
+                        if (!shownText.contains(finalText(session, n)))
+                            return false;
+                return true;
+            },
+            10000);
+        QVERIFY2(whole, qPrintable(shownText + '\n' + m_uiFailure));
+        QVERIFY2(shownText.contains(kSelfLabel) && shownText.contains(kOtherLabel), qPrintable(shownText));
+        // The header names the record.
+        const QString title = rows(QStringLiteral("SELECT TITLE FROM t_record WHERE ID = ?"), {m_firstRecord})
+                                  .value(0)
+                                  .value(QStringLiteral("TITLE"))
+                                  .toString();
+        QVERIFY(!title.isEmpty());
+        QCOMPARE(shown(QStringLiteral("MaterialView>line_title")), title);
+        // In the order spoken: each side's lines one after another.
+        for (int session = 0; session < 2; ++session)
+            for (int n = 1; n < kPhrasesPerCall; ++n)
+                QVERIFY(shownText.indexOf(finalText(session, n - 1)) < shownText.indexOf(finalText(session, n)));
+        QVERIFY2(grab(QStringLiteral("detail")), qPrintable(m_uiFailure));
+
+        // Played: the bar's position advances and the sound server's sink plays it.
+        QVERIFY2(waitVisible(QStringLiteral("MaterialView>play")), qPrintable(m_uiFailure));
+        QCOMPARE(shown(QStringLiteral("MaterialView>elapsed")), QStringLiteral("00:00"));
+        QVERIFY2(act(QStringLiteral("click"), QStringLiteral("MaterialView>play")), qPrintable(m_uiFailure));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("MaterialView>slider")).toInt() > 0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("MaterialView>elapsed")) != QLatin1String("00:00"), 10000);
+        QVERIFY2(QTest::qWaitFor([this] { return sinkPlays(); }, 10000), "the sink never played");
+        const int played = shown(QStringLiteral("MaterialView>slider")).toInt();
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("MaterialView>slider")).toInt() > played, 10000);
+        QVERIFY2(grab(QStringLiteral("playing")), qPrintable(m_uiFailure));
+        QVERIFY2(act(QStringLiteral("click"), QStringLiteral("MaterialView>play")), qPrintable(m_uiFailure));
+        QTRY_VERIFY_WITH_TIMEOUT(!sinkPlays(), 10000);
+
+        // A search for a word of the transcript paints each of its places.
+        QVERIFY2(act(QStringLiteral("type"), QStringLiteral("searchEdit"), QStringLiteral("speaks")), qPrintable(m_uiFailure));
+        QVERIFY2(act(QStringLiteral("key"), QStringLiteral("searchEdit"), QStringLiteral("Return")), qPrintable(m_uiFailure));
+        QStringList painted;
+        const bool found = QTest::qWaitFor(
+            [&] {
+                painted = highlighted(transcript);
+                return painted.size() == 2 * kPhrasesPerCall;
+            },
+            10000);
+        QVERIFY2(found, qPrintable(painted.join(QLatin1Char('|')) + ' ' + m_uiFailure));
+        QCOMPARE(painted, QStringList(QVector<QString>(2 * kPhrasesPerCall, QStringLiteral("speaks")).toList()));
+        QVERIFY2(grab(QStringLiteral("detail-search")), qPrintable(m_uiFailure));
+        QVERIFY2(act(QStringLiteral("click"), QStringLiteral("search-clear")), qPrintable(m_uiFailure));
+        QTRY_VERIFY_WITH_TIMEOUT(highlighted(transcript).isEmpty(), 10000);
+
+        // A new title typed in the header goes to the cloud and names the list row.
+        const QString renamed = QStringLiteral("Call with voice 0");
+        const QString titleEdit = QStringLiteral("MaterialView>line_title");
+        QVERIFY2(act(QStringLiteral("click"), titleEdit), qPrintable(m_uiFailure));
+        QVERIFY2(act(QStringLiteral("key"), titleEdit, QStringLiteral("Ctrl+A")), qPrintable(m_uiFailure));
+        QVERIFY2(act(QStringLiteral("type"), titleEdit, renamed), qPrintable(m_uiFailure));
+        QVERIFY2(act(QStringLiteral("key"), titleEdit, QStringLiteral("Return")), qPrintable(m_uiFailure));
+        QTRY_COMPARE_WITH_TIMEOUT(m_cloud.requests(kTitle).size(), 1, 10000);
+        const QJsonObject sentTitle = m_cloud.requests(kTitle).first().param();
+        QCOMPARE(sentTitle.value(QLatin1String("record_id")).toString(), QStringLiteral("cloud-") + m_firstRecord);
+        QCOMPARE(sentTitle.value(QLatin1String("title")).toString(), renamed);
+        QTRY_COMPARE_WITH_TIMEOUT(shown(QStringLiteral("recordList>") + m_firstRecord + QStringLiteral(">record_list_item_title")),
+                                  renamed, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(rows(QStringLiteral("SELECT TITLE FROM t_record WHERE ID = ?"), {m_firstRecord})
+                                      .value(0)
+                                      .value(QStringLiteral("TITLE"))
+                                      .toString(),
+                                  renamed, 10000);
+        QCOMPARE(shown(titleEdit), renamed);
+        QVERIFY2(grab(QStringLiteral("renamed")), qPrintable(m_uiFailure));
+    }
+
+    void theAiPanelStreamsTheSummaryAndListsTheToDos()
+    {
+        QVERIFY(!m_firstRecord.isEmpty());
+        const QString remoteId = QStringLiteral("cloud-") + m_firstRecord;
+        QVERIFY2(act(QStringLiteral("click"), QStringLiteral("detailAI")), qPrintable(m_uiFailure));
+        QVERIFY2(waitVisible(QStringLiteral("MaterialAISummaryView>tryButton")), qPrintable(m_uiFailure));
+        QVERIFY2(act(QStringLiteral("click"), QStringLiteral("MaterialAISummaryView>tryButton")), qPrintable(m_uiFailure));
+        // The streamed text grows in the summary panel, then the stored summary stays.
+        const QString result = QStringLiteral("MaterialAISummaryView>result");
+        QStringList seen;
+        const bool streamed = QTest::qWaitFor(
+            [&] {
+                const QString now = shown(result);
+                if (!now.isEmpty() && (seen.isEmpty() || seen.last() != now))
+                    seen << now;
+                return now == kSummaryPieces.join(QString());
+            },
+            20000);
+        QVERIFY2(streamed, qPrintable(seen.join(QStringLiteral(" | ")) + '\n' + m_uiFailure));
+        // It grew piece by piece as the stream came.
+        QVERIFY2(seen.size() >= 2, qPrintable(seen.join(QStringLiteral(" | "))));
+        for (const QString &step : seen)
+            QVERIFY2(kSummaryPieces.join(QString()).startsWith(step), qPrintable(step));
+        QVERIFY2(!m_cloud.requests(kSummaryStream).isEmpty(), "no summary stream asked for");
+        const QJsonObject asked = QJsonDocument::fromJson(m_cloud.requests(kSummaryStream).first().body).object();
+        QCOMPARE(asked.value(QLatin1String("param")).toObject().value(QLatin1String("record_id")).toString(), remoteId);
+        QVERIFY2(grab(QStringLiteral("ai-summary")), qPrintable(m_uiFailure));
+
+        // The to-do page: extracted, listed, and one checked off at the cloud.
+        QVERIFY2(act(QStringLiteral("click"), QStringLiteral("todoUnselected")), qPrintable(m_uiFailure));
+        QVERIFY2(waitVisible(QStringLiteral("MaterialAITodoView>tryButton")), qPrintable(m_uiFailure));
+        QVERIFY2(act(QStringLiteral("click"), QStringLiteral("MaterialAITodoView>tryButton")), qPrintable(m_uiFailure));
+        QStringList listed;
+        const bool extracted = QTest::qWaitFor(
+            [&] {
+                listed = shownAll(QStringLiteral("MaterialAITodoView>tree>text"));
+                return listed == kTodos && visible(QStringLiteral("MaterialAITodoView>tree>check")) == kTodos.size();
+            },
+            20000);
+        QVERIFY2(extracted, qPrintable(listed.join(QStringLiteral(" | ")) + '\n' + m_uiFailure));
+        // The list the cloud keeps replaces the streamed one once the stream has ended.
+        QTRY_COMPARE_WITH_TIMEOUT(rows(QStringLiteral("SELECT ID FROM t_record_todo WHERE RECORDREMOTEID = ?"), {remoteId}).size(),
+                                  kTodos.size(), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(shownAll(QStringLiteral("MaterialAITodoView>tree>text")), kTodos, 10000);
+        QVERIFY2(act(QStringLiteral("click"), QStringLiteral("MaterialAITodoView>tree>check[0]")), qPrintable(m_uiFailure));
+        QTRY_COMPARE_WITH_TIMEOUT(m_cloud.requests(kTodoDone).size(), 1, 10000);
+        const QString done = QString::fromUtf8(QJsonDocument(m_cloud.requests(kTodoDone).first().param()).toJson(QJsonDocument::Compact));
+        QVERIFY2(done.contains(remoteId) && done.contains(QLatin1String("todo-1")) && !done.contains(QLatin1String("todo-2")),
+                 qPrintable(done));
+        QTRY_COMPARE_WITH_TIMEOUT(rows(QStringLiteral("SELECT CHECKED FROM t_record_todo WHERE RECORDREMOTEID = ? AND ID = ?"),
+                                       {remoteId, QStringLiteral("todo-1")})
+                                      .value(0)
+                                      .value(QStringLiteral("CHECKED"))
+                                      .toInt(),
+                                  1, 10000);
+        QVERIFY2(grab(QStringLiteral("ai-todos")), qPrintable(m_uiFailure));
+    }
+
+    void theTranscriptExportsAsTextInOrder()
+    {
+        QVERIFY(!m_firstRecord.isEmpty());
+        const QString folder = m_run->root() + QStringLiteral("/exported");
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY2(act(QStringLiteral("click"), QStringLiteral("MaterialView>btn_export")), qPrintable(m_uiFailure));
+        QVERIFY2(waitVisible(QStringLiteral("ExportPopupDialog>exportChange")), qPrintable(m_uiFailure));
+        QVERIFY2(act(QStringLiteral("click"), QStringLiteral("ExportPopupDialog>exportOption2")), qPrintable(m_uiFailure));
+        // The folder, chosen in the directory dialog.
+        QVERIFY2(act(QStringLiteral("click"), QStringLiteral("ExportPopupDialog>exportChange")), qPrintable(m_uiFailure));
+        QVERIFY2(waitVisible(QStringLiteral("@QFileDialog>fileNameEdit")), qPrintable(m_uiFailure));
+        QVERIFY2(act(QStringLiteral("type"), QStringLiteral("@QFileDialog>fileNameEdit"), folder), qPrintable(m_uiFailure));
+        QVERIFY2(act(QStringLiteral("key"), QStringLiteral("@QFileDialog>fileNameEdit"), QStringLiteral("Return")), qPrintable(m_uiFailure));
+        QTRY_COMPARE_WITH_TIMEOUT(visible(QStringLiteral("@QFileDialog")), 0, 10000);
+        QVERIFY2(grab(QStringLiteral("export"), QStringLiteral("ExportPopupDialog>ok")), qPrintable(m_uiFailure));
+        QVERIFY2(act(QStringLiteral("click"), QStringLiteral("ExportPopupDialog>ok")), qPrintable(m_uiFailure));
+
+        // One text file named after the record, the title then the sentences as spoken.
+        const QString title = rows(QStringLiteral("SELECT TITLE FROM t_record WHERE ID = ?"), {m_firstRecord})
+                                  .value(0)
+                                  .value(QStringLiteral("TITLE"))
+                                  .toString();
+        QTRY_COMPARE_WITH_TIMEOUT(QDir(folder).entryList(QDir::Files), QStringList{title + QStringLiteral(".txt")}, 20000);
+        QVERIFY2(waitVisible(QStringLiteral("ExportSuccessPopupDialog>viewLater")), qPrintable(m_uiFailure));
+        QVERIFY2(grab(QStringLiteral("exported"), QStringLiteral("ExportSuccessPopupDialog>viewLater")), qPrintable(m_uiFailure));
+        QVERIFY2(act(QStringLiteral("click"), QStringLiteral("ExportSuccessPopupDialog>viewLater")), qPrintable(m_uiFailure));
+        QFile file(folder + QLatin1Char('/') + title + QStringLiteral(".txt"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(file.readAll());
+        QVERIFY2(text.startsWith(title + QLatin1Char('\n')), qPrintable(text));
+        QVERIFY2(text.contains(kSelfLabel) && text.contains(kOtherLabel), qPrintable(text));
+        for (int session = 0; session < 2; ++session) {
+            for (int n = 0; n < kPhrasesPerCall; ++n) {
+                QCOMPARE(text.count(finalText(session, n)), 1);
+                if (n > 0)
+                    QVERIFY2(text.indexOf(finalText(session, n - 1)) < text.indexOf(finalText(session, n)), qPrintable(text));
+            }
+        }
+        // Both sides in the order spoken: the first line of each before the last of the other.
+        QVERIFY(text.indexOf(finalText(0, 0)) < text.indexOf(finalText(1, kPhrasesPerCall - 1)));
+        QVERIFY(text.indexOf(finalText(1, 0)) < text.indexOf(finalText(0, kPhrasesPerCall - 1)));
+        QTRY_COMPARE_WITH_TIMEOUT(visible(QStringLiteral("ExportSuccessPopupDialog")), 0, 10000);
+    }
+
+    void aDeletedRecordGoesToTheBinComesBackAndGoesForGood()
+    {
+        QVERIFY(!m_firstRecord.isEmpty());
+        const QString remoteId = QStringLiteral("cloud-") + m_firstRecord;
+        const QString listed = QStringLiteral("recordList>") + m_firstRecord;
+        const QString binned = QStringLiteral("recycleList>") + m_firstRecord;
+
+        // To the recycle bin: gone from the list, kept in the store with its flag.
+        QVERIFY2(deleteShownRecord(QStringLiteral("delete-question")), qPrintable(m_uiFailure));
+        QTRY_COMPARE_WITH_TIMEOUT(m_cloud.requests(kDelete).size(), 1, 10000);
+        QCOMPARE(m_cloud.requests(kDelete).first().param().value(QLatin1String("record_ids")).toArray(), QJsonArray{remoteId});
+        QTRY_COMPARE_WITH_TIMEOUT(visible(listed), 0, 10000);
+        QCOMPARE(visible(QStringLiteral("recordList>@RecordListWidgetItem")), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(recycleFlag(m_firstRecord), 1, 10000);
+        QVERIFY(!sentencesOf(m_firstRecord).isEmpty());
+
+        // Restored from the bin: back in the list, unflagged.
+        QVERIFY2(act(QStringLiteral("click"), QStringLiteral("recycleTab")), qPrintable(m_uiFailure));
+        QVERIFY2(waitVisible(binned), qPrintable(m_uiFailure));
+        QVERIFY2(act(QStringLiteral("click"), binned), qPrintable(m_uiFailure));
+        QVERIFY2(waitVisible(QStringLiteral("btn_recycle_restore")), qPrintable(m_uiFailure));
+        QVERIFY2(grab(QStringLiteral("recycle-bin")), qPrintable(m_uiFailure));
+        QVERIFY2(act(QStringLiteral("click"), QStringLiteral("btn_recycle_restore")), qPrintable(m_uiFailure));
+        QTRY_COMPARE_WITH_TIMEOUT(m_cloud.requests(kRestore).size(), 1, 10000);
+        QCOMPARE(m_cloud.requests(kRestore).first().param().value(QLatin1String("record_id")).toString(), remoteId);
+        QTRY_COMPARE_WITH_TIMEOUT(visible(binned), 0, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(recycleFlag(m_firstRecord), 0, 10000);
+        QVERIFY2(act(QStringLiteral("click"), QStringLiteral("allTab")), qPrintable(m_uiFailure));
+        QVERIFY2(waitVisible(listed), qPrintable(m_uiFailure));
+
+        // Deleted again, then the bin emptied: gone from both lists and from the store.
+        QVERIFY2(act(QStringLiteral("click"), listed), qPrintable(m_uiFailure));
+        QVERIFY2(waitVisible(QStringLiteral("MaterialView>btn_more")), qPrintable(m_uiFailure));
+        QVERIFY2(deleteShownRecord(), qPrintable(m_uiFailure));
+        QTRY_COMPARE_WITH_TIMEOUT(m_cloud.requests(kDelete).size(), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(recycleFlag(m_firstRecord), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(visible(listed), 0, 10000);
+        QVERIFY2(act(QStringLiteral("click"), QStringLiteral("recycleTab")), qPrintable(m_uiFailure));
+        QVERIFY2(waitVisible(binned), qPrintable(m_uiFailure));
+        QVERIFY2(waitVisible(QStringLiteral("emptyTrash")), qPrintable(m_uiFailure));
+        QVERIFY2(act(QStringLiteral("click"), QStringLiteral("emptyTrash")), qPrintable(m_uiFailure));
+        QVERIFY2(waitVisible(QStringLiteral("MaterialRecycleBinClearDialog>dialog-confirm")), qPrintable(m_uiFailure));
+        QVERIFY2(act(QStringLiteral("click"), QStringLiteral("MaterialRecycleBinClearDialog>dialog-confirm")), qPrintable(m_uiFailure));
+        QTRY_COMPARE_WITH_TIMEOUT(m_cloud.requests(kEmptyBin).size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(recycleFlag(m_firstRecord), -1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(sentencesOf(m_firstRecord).isEmpty(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(visible(QStringLiteral("recycleList>@RecordListWidgetItem")), 0, 10000);
+        QVERIFY2(grab(QStringLiteral("bin-emptied")), qPrintable(m_uiFailure));
+        QVERIFY2(act(QStringLiteral("click"), QStringLiteral("allTab")), qPrintable(m_uiFailure));
+        QTRY_COMPARE_WITH_TIMEOUT(visible(QStringLiteral("recordList>@RecordListWidgetItem")), 0, 10000);
+        QVERIFY(recordIds().isEmpty());
+    }
+
+    void signingOutFromTheSettingsPageShowsTheSignInView()
+    {
+        QVERIFY2(act(QStringLiteral("click"), QStringLiteral("home_tab_setting")), qPrintable(m_uiFailure));
+        QVERIFY2(waitVisible(QStringLiteral("setting_account_manage")), qPrintable(m_uiFailure));
+        QVERIFY2(act(QStringLiteral("click"), QStringLiteral("setting_account_manage")), qPrintable(m_uiFailure));
+        QVERIFY2(waitVisible(QStringLiteral("exitAccount")), qPrintable(m_uiFailure));
+        QVERIFY2(act(QStringLiteral("click"), QStringLiteral("exitAccount")), qPrintable(m_uiFailure));
+        QVERIFY2(waitVisible(QStringLiteral("dialog_login_out")), qPrintable(m_uiFailure));
+        QVERIFY2(grab(QStringLiteral("sign-out"), QStringLiteral("dialog_login_out")), qPrintable(m_uiFailure));
+        QVERIFY2(act(QStringLiteral("click"), QStringLiteral("dialog_login_out")), qPrintable(m_uiFailure));
+        QVERIFY2(waitVisible(QStringLiteral("LoginView")), qPrintable(m_uiFailure));
+        QTRY_COMPARE(visible(QStringLiteral("DeviceView")) + visible(QStringLiteral("MaterialListView")), 0);
+        QVERIFY2(grab(QStringLiteral("signed-out")), qPrintable(m_uiFailure));
+
+        // The session is gone: the next start shows the sign-in view again, and signs in anew.
+        QCOMPARE(stopProgram(), 0);
+        QVERIFY(startProgram());
+        QVERIFY2(waitForEvent(QStringLiteral("db open succ=0")), qPrintable(eventsText()));
+        QVERIFY(databaseIsWhole());
+        QVERIFY2(waitVisible(QStringLiteral("LoginView")), qPrintable(m_uiFailure));
+        QTest::qWait(500);
+        QCOMPARE(visible(QStringLiteral("LoginView")), 1);
+        QCOMPARE(m_run->count(m_program->processId(), QStringLiteral("onLoginIn")), 0);
+        const int signIns = m_cloud.requests(QStringLiteral("center/user/login")).size();
+        QVERIFY2(signInThroughTheView(), qPrintable(m_uiFailure));
+        QTRY_COMPARE_WITH_TIMEOUT(m_cloud.requests(QStringLiteral("center/user/login")).size(), signIns + 1, 10000);
+        QVERIFY2(waitForEvent(QStringLiteral("onLoginIn")), qPrintable(eventsText()));
+        QVERIFY2(waitVisible(QStringLiteral("DeviceView")), qPrintable(m_uiFailure));
+        control(QStringLiteral("plug"));
+        QVERIFY2(waitForEvent(QStringLiteral("dongle status 3")), qPrintable(eventsText()));
     }
 
     void aKillDuringTheNextCallKeepsEveryStoredSentence()
@@ -373,8 +969,9 @@ private slots:
         QVERIFY(m_program && m_program->state() == QProcess::Running);
         // A longer call, so that the kill comes well before its end.
         const int frames = kCallFrames + kCallFrames / 2;
+        const QStringList earlier = recordIds();
         const QString second = startCall(frames);
-        QVERIFY2(!second.isEmpty() && second != m_firstRecord, qPrintable(eventsText()));
+        QVERIFY2(!second.isEmpty() && second != m_firstRecord, qPrintable(m_uiFailure));
         // About six seconds in: three phrases of each side have ended and are stored.
         QVERIFY2(QTest::qWaitFor(
                      [&] {
@@ -415,7 +1012,8 @@ private slots:
         QString error;
         const QList<Row> check = rows(QStringLiteral("PRAGMA integrity_check"), {}, &error);
         QVERIFY2(check.size() == 1 && check.first().first().toString() == QLatin1String("ok"), qPrintable(error));
-        QVERIFY(recordIds().contains(m_firstRecord));
+        for (const QString &id : earlier)
+            QVERIFY(recordIds().contains(id));
         QVERIFY(recordIds().contains(second));
         QMap<QString, QString> after;
         for (const Row &sentence : sentencesOf(second))
@@ -432,7 +1030,9 @@ private slots:
             }
         }
         QVERIFY(finals >= 6);
-        QVERIFY(!sentencesOf(m_firstRecord).isEmpty());
+        for (const QString &id : earlier)
+            QVERIFY(!sentencesOf(id).isEmpty());
+        m_killedRecord = second;
         qInfo("second call: %d sentences stored before the kill, %d after the restart, %d records",
               int(before.size()), int(after.size()), int(recordIds().size()));
     }
@@ -451,7 +1051,7 @@ private slots:
         QVERIFY2(waitForEvent(QStringLiteral("dongle status 3")), qPrintable(eventsText()));
         const int frames = kCallFrames + kCallFrames / 2;
         const QString third = startCall(frames);
-        QVERIFY2(!third.isEmpty() && third != m_firstRecord, qPrintable(eventsText()));
+        QVERIFY2(!third.isEmpty() && third != m_firstRecord, qPrintable(m_uiFailure));
         auto finalsOf = [this](const QString &record) {
             QStringList texts;
             for (const Row &sentence : sentencesOf(record)) {
@@ -488,6 +1088,52 @@ private slots:
         QVERIFY(!QFileInfo::exists(m_run->runtimeFolder() + QStringLiteral("/nerbo")));
         qInfo("third call: %d final sentences stored at the signal, %d after, %lld ms long", int(finalsBefore.size()),
               int(finalsAfter.size()), static_cast<long long>(micBytes / 32));
+
+        // The next start finds it: the database whole, the record first in the library with
+        // its sentences in the detail screen.
+        QVERIFY(startProgram());
+        QVERIFY2(waitForEvent(QStringLiteral("db open succ=0")), qPrintable(eventsText()));
+        QVERIFY(databaseIsWhole());
+        QVERIFY2(waitForEvent(QStringLiteral("onLoginIn")), qPrintable(eventsText()));
+        QVERIFY2(act(QStringLiteral("click"), QStringLiteral("home_tab_record")), qPrintable(m_uiFailure));
+        QVERIFY2(waitVisible(QStringLiteral("recordList>") + third), qPrintable(m_uiFailure));
+        QVERIFY(!m_killedRecord.isEmpty());
+        QCOMPARE(visible(QStringLiteral("recordList>") + m_killedRecord), 1);
+        QCOMPARE(shownAll(QStringLiteral("recordList>@RecordListWidgetItem")).size(), int(recordIds().size()));
+        QVERIFY2(act(QStringLiteral("click"), QStringLiteral("recordList>") + third), qPrintable(m_uiFailure));
+        QString shownText;
+        const bool whole = QTest::qWaitFor(
+            [&] {
+                shownText = shown(QStringLiteral("MaterialView>@ParagraphTextControl"));
+                for (const QString &text : finalsAfter)
+                    if (!shownText.contains(text))
+                        return false;
+                return true;
+            },
+            10000);
+        QVERIFY2(whole, qPrintable(shownText + '\n' + m_uiFailure));
+        QVERIFY2(grab(QStringLiteral("after-term")), qPrintable(m_uiFailure));
+        QCOMPARE(stopProgram(), 0);
+        QVERIFY(databaseIsWhole());
+    }
+
+    // No credential of the sign-in, the speech service or the object store reached a log line
+    // of any copy of the program.
+    void noCredentialReachedALogLine()
+    {
+        QStringList secrets{kSpeechKey, QStringLiteral("tok-e2e"), QStringLiteral("ref-e2e"), kPassword,
+                            QString::fromLatin1(QCryptographicHash::hash(kPassword.toUtf8(), QCryptographicHash::Md5).toHex())};
+        secrets << m_store.secretsGranted();
+        const QList<qint64> copies = m_run->startedPids();
+        QVERIFY(copies.size() >= 4);
+        for (qint64 pid : copies) {
+            for (const QString &line : m_run->events(pid)) {
+                if (line.startsWith(QLatin1String("control ")))
+                    continue; // the test's own commands: the password typed is one
+                for (const QString &secret : secrets)
+                    QVERIFY2(!line.contains(secret), qPrintable(QStringLiteral("%1: %2").arg(pid).arg(line.left(300))));
+            }
+        }
     }
 };
 

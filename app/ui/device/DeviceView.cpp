@@ -390,6 +390,8 @@ void DeviceView::onConnectDevicePropertyIDChanged(int propertyID, QVariant oldVa
         const int type = newValue.toInt();
         if (type == E::OTHER || type == -1 || type == 101)
             updateSppOther();
+        else if (m_model->status() == E::SPP_CONNECTED)
+            m_input->updateHeadsetConnected(); // the kind, and so the name, came after the link
         break;
     }
     case E::MUTE:

@@ -157,6 +157,7 @@ QWidget *VoicePlayControl2::buildPlayer()
     m_backButton->setStyleSheet(QStringLiteral(
             "HClickLabel#play-back-15{background:rgba(0, 0, 0, 0);}HClickLabel#play-back-15::hover{background: rgba(0, 0, 0, 0.08); border-radius: 4px;}"));
     m_playButton = new HClickLabel(player);
+    m_playButton->setObjectName(QStringLiteral("play"));
     m_playButton->setFixedSize(28, 28);
     setPicture(m_playButton, QString::fromLatin1(kPlayBarPlayPicture));
     m_frontButton = new HClickLabel(player);
@@ -180,8 +181,10 @@ QWidget *VoicePlayControl2::buildPlayer()
     timeLine->setContentsMargins(8, 5, 8, 5);
     timeLine->setSpacing(8);
     m_elapsedLabel = playBarText(player, QStringLiteral("00:00"), "t_12", kPlayBarTimeText);
+    m_elapsedLabel->setObjectName(QStringLiteral("elapsed"));
     m_elapsedLabel->setFixedSize(40, 20);
     m_totalLabel = playBarText(player, QStringLiteral("00:00"), "t_12", kPlayBarTimeText);
+    m_totalLabel->setObjectName(QStringLiteral("total"));
     m_totalLabel->setFixedSize(40, 20);
     m_slider = new ClickSlider(player);
     m_slider->setOrientation(Qt::Horizontal);

@@ -437,6 +437,7 @@ void RecordingView::buildToolbar(QWidget *root, QHBoxLayout *row)
     timeIcon->setStyleSheet(QStringLiteral("background: rgba(0, 0, 0, 0);"));
     timeLayout->addWidget(timeIcon);
     m_time = recordingViewLabel(QStringLiteral("00:00:00"), timePill, "t_13_m", QStringLiteral("color: #111111;"));
+    m_time->setObjectName(QStringLiteral("time"));
     m_time->setFixedHeight(20);
     timeLayout->addWidget(m_time);
     timeLayout->addStretch();
@@ -455,6 +456,7 @@ void RecordingView::buildToolbar(QWidget *root, QHBoxLayout *row)
     row->addWidget(m_mute);
 
     m_finish = new ClickWidget(root);
+    m_finish->setObjectName(QStringLiteral("finish"));
     m_finish->setMinimumWidth(107);
     m_finish->setFixedHeight(36);
     m_finish->setToolTip(tr("Finish recording"));

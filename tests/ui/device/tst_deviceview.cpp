@@ -388,6 +388,37 @@ private slots:
         QVERIFY2(WidgetGrab::near(battery, at, QColor(colour), 60), qPrintable(WidgetGrab::pixel(battery, at).name()));
     }
 
+    // The earbuds' kind may become known (from the cloud) after their link: the card names
+    // them then, whichever came first.
+    void theEarbudCardNamesTheEarbudsWhicheverOfKindAndLinkComesFirst_data()
+    {
+        QTest::addColumn<bool>("kindFirst");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("kind, then link") << true << int(E::H23) << "nerbo Ostin";
+        QTest::newRow("link, then kind") << false << int(E::H23) << "nerbo Ostin";
+        QTest::newRow("link, then another kind") << false << int(E::H42) << "nerbo Vebbit";
+    }
+    void theEarbudCardNamesTheEarbudsWhicheverOfKindAndLinkComesFirst()
+    {
+        QFETCH(bool, kindFirst);
+        QFETCH(int, kind);
+        QFETCH(QString, name);
+        page();
+        dongle()->setEquipmentType(E::W12);
+        dongle()->setStatus(E::OPENED);
+        dongle()->setAudioInput(true, QStringLiteral("Quillor"));
+        dongle()->setAudioOutput(true, QStringLiteral("Quillor"));
+        if (kindFirst)
+            earbuds()->setEquipmentType(E::EquipmentType(kind));
+        dongle()->setStatus(E::SPP_CONNECTED);
+        if (!kindFirst) {
+            QVERIFY(cards().earbudName()->text() != name);
+            earbuds()->setEquipmentType(E::EquipmentType(kind));
+        }
+        QCOMPARE(cards().earbudName()->text(), name);
+    }
+
     void earbudCardStates_data()
     {
         QTest::addColumn<int>("status");
