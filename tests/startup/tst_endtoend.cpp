@@ -1039,13 +1039,7 @@ private slots:
 
     void aTermDuringACallStoresItAndEndsTheProgram()
     {
-        // This copy's exit leak check is off: after a call stopped by the shut-down, it finds
-        // one of Qt's per-thread data blocks in about one run in six (not yet explained),
-        // and what is checked here is the shut-down itself.
-        QProcessEnvironment noLeakCheck;
-        noLeakCheck.insert(QStringLiteral("ASAN_OPTIONS"),
-                           qEnvironmentVariable("ASAN_OPTIONS") + QStringLiteral(":detect_leaks=0"));
-        QVERIFY(startProgram(noLeakCheck));
+        QVERIFY(startProgram());
         QVERIFY2(waitForEvent(QStringLiteral("onLoginIn")), qPrintable(eventsText()));
         control(QStringLiteral("plug"));
         QVERIFY2(waitForEvent(QStringLiteral("dongle status 3")), qPrintable(eventsText()));
