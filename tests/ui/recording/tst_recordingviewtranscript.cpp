@@ -1,3 +1,4 @@
+#include "cloud/http/HttpService.h"
 #include "config/ConfigModel.h"
 #include "device/controller/ControllerFixture.h"
 #include "support/cloud/TestCloud.h"
@@ -47,6 +48,7 @@
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QFontDatabase>
+#include <QNetworkReply>
 #include <QFontInfo>
 #include <QListWidget>
 #include <QScrollBar>
@@ -271,6 +273,9 @@ private slots:
 
     void cleanupTestCase()
     {
+        // The recordings' cloud requests answer before the process ends, or their replies leak.
+        QTRY_VERIFY_WITH_TIMEOUT(
+                HttpService::instance()->findChildren<QNetworkReply *>(QString(), Qt::FindDirectChildrenOnly).isEmpty(), 10000);
         VorxManager::destroyInstance();
         m_earbuds.reset();
         m_dongle.reset();
