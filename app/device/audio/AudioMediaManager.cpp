@@ -129,6 +129,8 @@ void AudioMediaManager::loadMedia(const QString &id, const QString &filepath)
         m_indexIds[index] = id;
         m_positions[id] = 0;
         m_currentIndex = index;
+        m_ended = false;
+        m_replayPending = false;
         m_switching = true;
         m_playlist->setCurrentIndex(index);
         return;
@@ -148,19 +150,35 @@ void AudioMediaManager::loadMedia(const QString &id, const QString &filepath)
     }
     stopForSwitch();
     m_currentIndex = index;
+    m_ended = false;
+    m_replayPending = false;
     m_switching = true;
     m_playlist->setCurrentIndex(index);
 }
 
 void AudioMediaManager::play(const QString &id)
 {
-    if (!isQueued(id) || !m_player->isSeekable())
+    if (!isQueued(id))
+        return;
+    if (m_ended && id == currentId()) {
+        // After an end, and more so after a seek just before it, the back-end's sound stream
+        // may never start again: load the item afresh and play once it has loaded.
+        m_ended = false;
+        m_replayPending = true;
+        m_switching = true;
+        const int index = m_currentIndex;
+        m_playlist->setCurrentIndex(-1);
+        m_playlist->setCurrentIndex(index);
+        return;
+    }
+    if (!m_player->isSeekable())
         return;
     m_player->play();
 }
 
 void AudioMediaManager::pause()
 {
+    m_replayPending = false;
     if (m_player->state() == QMediaPlayer::PlayingState)
         m_player->pause();
 }
@@ -215,16 +233,22 @@ void AudioMediaManager::onMediaStatusChanged(QMediaPlayer::MediaStatus status)
     case QMediaPlayer::LoadedMedia:
         m_switching = false;
         announceLoaded();
+        if (m_replayPending) {
+            m_replayPending = false;
+            m_player->play();
+        }
         break;
     case QMediaPlayer::EndOfMedia:
         if (m_positions.contains(id))
             m_positions[id] = 0;
+        m_ended = true;
         emit sg_playEnd(id);
         m_player->setPosition(0);
         m_player->stop();
         break;
     case QMediaPlayer::InvalidMedia:
         m_switching = false;
+        m_replayPending = false;
         // The caller would otherwise wait for a load that never comes.
         emit sg_loadFailed(id);
         break;

@@ -70,4 +70,8 @@ private:
     // From a stop for a switch until the selected item has loaded, the back-end's position
     // reports are not saved: a stop reports 0, and so does the next item before it loads.
     bool m_switching = false;
+    // The current item played to its end; the next play() reloads it first.
+    bool m_ended = false;
+    // play() asked during that reload: it starts once the item has loaded.
+    bool m_replayPending = false;
 };

@@ -205,6 +205,50 @@ private slots:
         QCOMPARE(ids(watch.ended), QStringList{QStringLiteral("A")});
     }
 
+    void aRecordPlayedToItsEndPlaysAgainFromTheStart_data()
+    {
+        QTest::addColumn<int>("seekBeforeEnd"); // 0: played through
+        QTest::addColumn<int>("replayAfterMs");
+        QTest::newRow("played through, replayed at once") << 0 << 0;
+        QTest::newRow("sought 100 ms before the end, replayed at once") << 100 << 0;
+        QTest::newRow("sought 100 ms before the end, replayed after 20 ms") << 100 << 20;
+    }
+
+    void aRecordPlayedToItsEndPlaysAgainFromTheStart()
+    {
+        QFETCH(int, seekBeforeEnd);
+        QFETCH(int, replayAfterMs);
+        AudioMediaManager manager;
+        ManagerWatch watch(&manager);
+        const QString id = QStringLiteral("A");
+        QVERIFY(loadAndWait(manager, watch, id, m_shortWav));
+        // A user replays a finished record several times; every replay must be heard.
+        for (int round = 0; round < 4; ++round) {
+            const int ends = watch.ended.count();
+            const int stops = watch.stopped.count();
+            if (seekBeforeEnd > 0) {
+                manager.pause();
+                QTest::qWait(300);
+                manager.setPosition(id, manager.player()->duration() - seekBeforeEnd);
+            }
+            manager.play(id);
+            QVERIFY2(QTest::qWaitFor([&] { return watch.ended.count() > ends && watch.stopped.count() > stops; }, kLoadTimeoutMs),
+                     qPrintable(QStringLiteral("round %1 stood at %2").arg(round).arg(manager.player()->position())));
+            QCOMPARE(manager.savedPosition(id), qint64(0));
+            if (replayAfterMs > 0)
+                QTest::qWait(replayAfterMs);
+            manager.play(id);
+            QVERIFY2(QTest::qWaitFor([&] { return manager.player()->state() == QMediaPlayer::PlayingState
+                                                  && manager.player()->position() > 0; },
+                                     kLoadTimeoutMs),
+                     qPrintable(QStringLiteral("round %1 stood at %2").arg(round).arg(manager.player()->position())));
+            QVERIFY2(manager.player()->position() < 1000, qPrintable(QString::number(manager.player()->position())));
+            QTest::qWait(200);
+        }
+        QCOMPARE(ids(watch.ended), (QStringList{id, id, id, id}));
+        QVERIFY(watch.failed.isEmpty());
+    }
+
     void theCurrentRecordLoadedAgainIsAnnouncedWhilePlaying()
     {
         AudioMediaManager manager;
