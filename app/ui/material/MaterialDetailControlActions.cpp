@@ -18,6 +18,7 @@
 #include "ui/Toast.h"
 #include "ui/material/DeleteRecordPopupDialog.h"
 #include "ui/material/DeleteRecycleRecordDialog.h"
+#include "ui/material/RecordAudioFiles.h"
 #include "ui/material/ExportFailPopupDialog.h"
 #include "ui/material/ExportPopupDialog.h"
 #include "ui/material/ExportSuccessPopupDialog.h"
@@ -69,23 +70,6 @@ qint64 actionsFreeBytes(const QString &folder)
     if (!storage.isValid() || !storage.isReady())
         return -1;
     return storage.bytesAvailable();
-}
-
-// The record's audio files that lie inside the audio folder; files elsewhere are not ours.
-QStringList actionsAudioFiles(const RecordEntity &record)
-{
-    const QString folder = QDir(SystemConfig::audioPath()).canonicalPath();
-    QStringList files;
-    if (folder.isEmpty())
-        return files;
-    for (const QString &path : {record.FILEPATH, record.FILEPATHMIC, record.FILEPATHSPEAKER, record.FILEPATHMP3}) {
-        if (path.isEmpty())
-            continue;
-        const QString file = QFileInfo(path).canonicalFilePath();
-        if (!file.isEmpty() && file.startsWith(folder + QLatin1Char('/')) && !files.contains(file))
-            files << file;
-    }
-    return files;
 }
 
 // UPDATETIME and UPDATETIMELOCAL of the records and the list's sync time, from a reply.
@@ -326,7 +310,7 @@ void MaterialDetailControl::onRecycleRestoreClicked()
 void MaterialDetailControl::deleteDbRecord(QString id)
 {
     const RecordDAO dao = actionsRecords();
-    const QStringList files = actionsAudioFiles(dao.load(id));
+    const QStringList files = recordAudioFiles({dao.load(id)});
     if (!dao.removeWithContent(id))
         return;
     for (const QString &file : files) {

@@ -17,6 +17,7 @@
 #include "ui/Toast.h"
 #include "ui/WheelListWidget.h"
 #include "ui/material/MaterialRecycleBinClearDialog.h"
+#include "ui/material/RecordAudioFiles.h"
 #include "ui/material/RecordCategoryAddDialog.h"
 #include "ui/material/RecordCategoryListMenu.h"
 #include "ui/material/RecordCategoryManageDialog.h"
@@ -97,24 +98,6 @@ QString materialListScrollBarStyle()
     return QString::fromUtf8(text);
 }
 
-// The audio files of records, those inside the audio folder only, resolved through links.
-QStringList materialListAudioFiles(const QList<RecordEntity> &records)
-{
-    const QString folder = QDir(SystemConfig::audioPath()).canonicalPath();
-    QStringList files;
-    if (folder.isEmpty())
-        return files;
-    for (const RecordEntity &record : records) {
-        for (const QString &path : {record.FILEPATH, record.FILEPATHMIC, record.FILEPATHSPEAKER, record.FILEPATHMP3}) {
-            if (path.isEmpty())
-                continue;
-            const QString file = QFileInfo(path).canonicalFilePath();
-            if (!file.isEmpty() && file.startsWith(folder + QLatin1Char('/')) && !files.contains(file))
-                files << file;
-        }
-    }
-    return files;
-}
 
 } // namespace
 
@@ -354,7 +337,7 @@ void MaterialListView::clearRecycleBin()
 {
     OpcodeManager::instance()->addEvent(QStringLiteral("K0020"));
     const RecordDAO dao = Dbmanager::instance()->recordDAO(QStringLiteral("main"), false);
-    const QStringList files = materialListAudioFiles(dao.queryList(QString(), QString(), true));
+    const QStringList files = recordAudioFiles(dao.queryList(QString(), QString(), true));
     if (dao.clearRecycleBin()) {
         for (const QString &file : files) {
             if (!QFile::remove(file))
