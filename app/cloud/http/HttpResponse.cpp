@@ -188,6 +188,13 @@ void HttpResponse::onFinished()
         return;
     }
     m_finishServed = true;
+    if (isCutShort()) {
+        serveError(QNetworkReply::RemoteHostClosedError,
+                   QStringLiteral("Connection closed after %1 of %2 bytes")
+                       .arg(m_reply->bytesAvailable())
+                       .arg(m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong()));
+        return;
+    }
 
     if (m_callbacks.contains(FinishedReply)) {
         const QVariant &callback = m_callbacks.find(FinishedReply)->second;
@@ -212,15 +219,29 @@ void HttpResponse::onFinished()
     release();
 }
 
+bool HttpResponse::isCutShort() const
+{
+    const QVariant announced = m_reply->header(QNetworkRequest::ContentLengthHeader);
+    // Qt drops the length of a body it decompresses; a HEAD reply announces a body it never sends.
+    if (!announced.isValid() || m_reply->operation() == QNetworkAccessManager::HeadOperation
+        || !m_reply->rawHeader("Content-Encoding").isEmpty())
+        return false;
+    return m_reply->bytesAvailable() < announced.toLongLong();
+}
+
 void HttpResponse::onError(QNetworkReply::NetworkError code)
+{
+    QString text = m_reply->errorString();
+    if (text.isEmpty())
+        text = QString::fromLatin1(QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(code));
+    serveError(code, text);
+}
+
+void HttpResponse::serveError(QNetworkReply::NetworkError code, const QString &text)
 {
     if (m_errorServed)
         return;
     m_errorServed = true;
-
-    QString text = m_reply->errorString();
-    if (text.isEmpty())
-        text = QString::fromLatin1(QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(code));
     LOG_LINE(m_keySuffix + QStringLiteral(": ") + text + QStringLiteral("errorType :") + QString::number(code));
 
     if (m_callbacks.contains(ErrorTextReply)) {

@@ -56,6 +56,10 @@ private:
     void bindCallbacks();
     void resolveCallbackKinds();
     QByteArray replyData();
+    // The reply announced a length its body does not reach: Qt may still report such a
+    // reply as finished without error when the connection closes early.
+    bool isCutShort() const;
+    void serveError(QNetworkReply::NetworkError code, const QString &text);
     // Frees the reply after dispatch unless a callback took it over.
     void release();
 

@@ -228,6 +228,34 @@ private slots:
         QCOMPARE(order, QList<QString>{QStringLiteral("first error")});
     }
 
+    // Qt may report a reply whose connection closed before its announced length as finished
+    // without error; it reaches the error callbacks only, never the data ones.
+    void cutOffReplyIsAFailure_data()
+    {
+        QTest::addColumn<int>("sent");
+        QTest::newRow("headers only") << 0;
+        QTest::newRow("part of the body") << 10;
+        QTest::newRow("all but the last byte") << 41;
+    }
+    void cutOffReplyIsAFailure()
+    {
+        QFETCH(int, sent);
+        const QByteArray body(R"({"code":"000000","desc":"","data":{"n":1}})");
+        QCOMPARE(body.size(), 42);
+        m_cloud.reply(QStringLiteral("cut"), CloudReply::cutOff(body, sent));
+        for (int round = 0; round < 20; ++round) {
+            Calls calls;
+            HttpResponse *response = post(QStringLiteral("cut"))
+                                         .addCallback(callbackOf(HttpResponse::FinishedBytes, calls))
+                                         .addCallback(callbackOf(HttpResponse::ErrorCode, calls))
+                                         .exec();
+            QPointer<QObject> watched = replyOf(response);
+            QTRY_VERIFY(watched.isNull());
+            QCOMPARE(calls.kinds, QList<int>{HttpResponse::ErrorCode});
+            QCOMPARE(calls.code, QNetworkReply::RemoteHostClosedError);
+        }
+    }
+
     void timeOutAbortsOnceAndFrees()
     {
         QStringList errors;
