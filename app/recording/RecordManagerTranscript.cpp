@@ -266,11 +266,22 @@ void RecordManager::setSessionId(QString id)
 {
     Q_UNUSED(id)
     emit sg_EngineState(REC_ERR_ENGINE, QString());
-    m_micOffsetMs = m_micFile.size() / kTranscriptBytesPerMs;
-    m_speakerOffsetMs = m_speakerFile.size() / kTranscriptBytesPerMs;
+    // A new session of one engine restarts its own side only: the other engine's phrase in
+    // progress and its times go on. A call from no known engine restarts both.
+    QObject *engine = sender();
+    const bool fromMic = engine && engine == dynamic_cast<QObject *>(m_micEngine);
+    const bool fromSpeaker = engine && engine == dynamic_cast<QObject *>(m_speakerEngine);
+    const bool mic = fromMic || !fromSpeaker;
+    const bool speaker = fromSpeaker || !fromMic;
+    if (mic)
+        m_micOffsetMs = m_micFile.size() / kTranscriptBytesPerMs;
+    if (speaker)
+        m_speakerOffsetMs = m_speakerFile.size() / kTranscriptBytesPerMs;
     LOG_LINE(QStringLiteral("%1-------%2").arg(m_micOffsetMs).arg(m_speakerOffsetMs));
-    closeOpenSentence(true);
-    closeOpenSentence(false);
+    if (mic)
+        closeOpenSentence(true);
+    if (speaker)
+        closeOpenSentence(false);
 }
 
 void RecordManager::updateContent(QString id, QString content)

@@ -8,8 +8,6 @@
 #include "core/settings/SettingKeys.h"
 #include "core/settings/VorxSetting.h"
 #include "recording/DBTaskThread.h"
-#include "platform/net/IcmpEcho.h"
-#include "platform/net/NetworkStatus.h"
 #include "recording/engine/LivingEngine.h"
 #include "recording/net/WebEngineManager.h"
 #include "store/db/Dbmanager.h"
@@ -18,6 +16,8 @@
 #include "support/TestMain.h"
 #include "support/cloud/TestCloud.h"
 #include "support/living/TestLiveShareServer.h"
+#include "support/net/AnsweringEcho.h"
+#include "support/net/SettableNetworkStatus.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -47,42 +47,6 @@ QList<int> logicIds(const QStringList &frames)
         ids << QJsonDocument::fromJson(frame.toUtf8()).object().value(QStringLiteral("logic_id")).toInt(-1);
     return ids;
 }
-
-// The machine's connection as the test sets it.
-class SetStatus : public NetworkStatus
-{
-public:
-    explicit SetStatus(std::shared_ptr<std::atomic<bool>> connected) : m_connected(std::move(connected)) {}
-    bool connectedState(unsigned *flags) override
-    {
-        *flags = *m_connected ? unsigned(Lan) : 0u;
-        return *m_connected;
-    }
-
-private:
-    std::shared_ptr<std::atomic<bool>> m_connected;
-};
-
-// Every echo request answered.
-class AnsweringEcho : public IcmpEcho
-{
-public:
-    bool open(int *) override { return m_open = true; }
-    void close() override { m_open = false; }
-    bool isOpen() const override { return m_open; }
-    int sendEcho(quint32 ipv4, const QByteArray &payload, int, Reply *reply) override
-    {
-        *reply = Reply();
-        reply->status = Success;
-        reply->address = ipv4;
-        reply->roundTripMs = 1;
-        reply->dataSize = payload.size();
-        return 1;
-    }
-
-private:
-    std::atomic<bool> m_open{false};
-};
 
 // One translation reply of a test row: its record ("own" or another id), text, final flag.
 struct Translation
@@ -186,7 +150,7 @@ private slots:
                                           QLatin1String(SettingKeys::UserWsDomain), QString());
         m_fixture.reset(new RecordingFixture);
         m_networkUp = std::make_shared<std::atomic<bool>>(true);
-        auto monitor = std::make_unique<WebEngineManager>(std::make_unique<SetStatus>(m_networkUp),
+        auto monitor = std::make_unique<WebEngineManager>(std::make_unique<SettableNetworkStatus>(m_networkUp),
                                                           std::make_unique<AnsweringEcho>());
         monitor->setHosts({QStringLiteral("127.0.0.1")});
         monitor->setIntervals(100, 50);

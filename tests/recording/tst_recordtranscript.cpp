@@ -7,6 +7,7 @@
 #include "store/db/StoreFixture.h"
 #include "support/TestMain.h"
 #include "support/cloud/TestCloud.h"
+#include "support/recording/ToneFrames.h"
 
 #include <QJsonArray>
 
@@ -293,6 +294,46 @@ private slots:
         const SentenceEntity *next = paragraphs->at(0).at(1);
         QCOMPARE(next->STARTTIME, QStringLiteral("205"));
         QCOMPARE(next->ENDTIME, QStringLiteral("207"));
+    }
+
+    // In a call each side has its own engine: a new session of one (a reconnect, or the
+    // second engine starting late) leaves the other side's phrase open and its times alone.
+    void aSessionOfOneEngineRestartsOnlyItsSide_data()
+    {
+        QTest::addColumn<bool>("micSession");
+        QTest::newRow("microphone engine") << true;
+        QTest::newRow("speaker engine") << false;
+    }
+    void aSessionOfOneEngineRestartsOnlyItsSide()
+    {
+        QFETCH(bool, micSession);
+        m_fixture->model().setStatus(E::SPP_CONNECTED); // the call's audio is written only with the earbuds linked
+        open(0, false);
+        RecordingEngine &mine = m_fixture->micEngine;
+        RecordingEngine &theirs = m_fixture->speakerEngine;
+        for (RecordingEngine *engine : {&mine, &theirs})
+            QVERIFY(connect(engine, SIGNAL(setSessionId(QString)), &manager(), SLOT(setSessionId(QString))));
+        m_fixture->feed(true, ToneFrames::encode(10, 440, 8000));  // 200 ms each side
+        m_fixture->feed(false, ToneFrames::encode(10, 440, 8000));
+        manager().onMicrosoftResultParse(true, "Good", 0, 10000, false, "en-US", QString());
+        manager().onMicrosoftResultParse(false, "Good", 0, 10000, false, "en-US", QString());
+        emit (micSession ? mine : theirs).setSessionId(QStringLiteral("s2"));
+        manager().onMicrosoftResultParse(true, "Good morning.", 0, 20000, true, "en-US", QString());
+        manager().onMicrosoftResultParse(false, "Good morning.", 0, 20000, true, "en-US", QString());
+
+        const auto paragraphs = manager().paragraphs();
+        QVERIFY(paragraphs);
+        QStringList mic;
+        QStringList speaker;
+        for (const TranscriptParagraph &paragraph : *paragraphs)
+            for (const SentenceEntity *sentence : paragraph)
+                (sentence->SENTENCEID.endsWith(QLatin1Char('1')) ? mic : speaker)
+                    << sentence->CONTENT + QLatin1Char('@') + sentence->STARTTIME;
+        // The restarted side keeps its cut phrase and places the next one after its audio.
+        const QStringList restarted{QStringLiteral("Good@0"), QStringLiteral("Good morning.@200")};
+        const QStringList untouched{QStringLiteral("Good morning.@0")};
+        QCOMPARE(mic, micSession ? restarted : untouched);
+        QCOMPARE(speaker, micSession ? untouched : restarted);
     }
 
     void aLanguageChangeStartsANewSentenceAndParagraph()

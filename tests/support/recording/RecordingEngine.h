@@ -26,6 +26,8 @@ signals:
     void recvMsg(QString message) override;
     void engineDisconnect() override;
     void engineConnect() override;
+    // A new session, as the speech engine reports it.
+    void setSessionId(QString startedId);
 
 public slots:
     void slotConnected() override {}

@@ -1,7 +1,7 @@
 #include "store/db/Dbmanager.h"
 #include "store/db/OpCodeDAO.h"
 #include "support/LogCapture.h"
-#include "support/TestEnvironment.h"
+#include "support/ui/QrCodeReader.h"
 #include "support/ui/UiTestMain.h"
 #include "support/ui/WidgetGrab.h"
 #include "ui/ClickLabel.h"
@@ -12,9 +12,7 @@
 
 #include <QClipboard>
 #include <QLabel>
-#include <QPainter>
 #include <QPointer>
-#include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
 
@@ -44,28 +42,6 @@ QStringList usageEvents()
 void press(QWidget *widget)
 {
     QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, QPoint(widget->width() / 2, widget->height() / 2));
-}
-
-// What zbarimg reads from a picture of a code: scaled up, inside a white border wider
-// than four modules; null when the tool found nothing.
-QByteArray decode(const QImage &code)
-{
-    const QImage big = code.scaled(code.size() * 3, Qt::KeepAspectRatio, Qt::FastTransformation);
-    const int border = big.width() / 4;
-    QImage framed(big.width() + 2 * border, big.height() + 2 * border, QImage::Format_RGB888);
-    framed.fill(Qt::white);
-    QPainter(&framed).drawImage(border, border, big);
-    const QString path = TestEnvironment::freshFolder(QStringLiteral("qr")) + QStringLiteral("/code.png");
-    if (!framed.save(path, "PNG"))
-        return QByteArray();
-    QProcess zbar;
-    zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("--quiet"), QStringLiteral("--raw"), QStringLiteral("-Sbinary"), path});
-    if (!zbar.waitForFinished(30000) || zbar.exitCode() != 0)
-        return QByteArray();
-    QByteArray out = zbar.readAllStandardOutput();
-    if (out.endsWith('\n'))
-        out.chop(1);
-    return out;
 }
 
 struct ShareDialogUnderTest
@@ -140,7 +116,7 @@ private slots:
         // Black on white, no quiet zone: the finder pattern starts in the corner.
         QCOMPARE(code.pixelColor(0, 0), QColor(Qt::black));
         QCOMPARE(code.pixelColor(code.width() - 1, 0), QColor(Qt::black));
-        QCOMPARE(decode(code), url.toUtf8());
+        QCOMPARE(QrCodeReader::read(code), url.toUtf8());
         WidgetGrab::grab(share.dialog, QStringLiteral("shared"));
     }
 

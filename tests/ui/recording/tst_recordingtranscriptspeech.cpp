@@ -12,8 +12,6 @@
 #include "core/settings/VorxSetting.h"
 #include "device/controller/VorxManager.h"
 #include "device/model/VorxModel.h"
-#include "platform/net/IcmpEcho.h"
-#include "platform/net/NetworkStatus.h"
 #include "recording/RecordManager.h"
 #include "recording/net/WebEngineManager.h"
 #include "store/db/Dbmanager.h"
@@ -21,6 +19,8 @@
 #include "support/cloud/TestCloud.h"
 #include "support/hid/SimDongleReadOut.h"
 #include "support/living/TestLiveShareServer.h"
+#include "support/net/AnsweringEcho.h"
+#include "support/net/SettableNetworkStatus.h"
 #include "support/recording/ToneFrames.h"
 #include "support/speech/TestSpeechService.h"
 #include "support/ui/UiTestMain.h"
@@ -56,38 +56,6 @@ const QString kTranscriptLiveToken = QStringLiteral("transcript-live-token-3d07"
 constexpr int kTranscriptWaitMs = 10000;
 // One dongle audio frame becomes this many bytes of 16 kHz 16-bit audio.
 constexpr qint64 kTranscriptFrameBytes = 640;
-
-// The machine is connected.
-class TranscriptSpeechNetwork : public NetworkStatus
-{
-public:
-    bool connectedState(unsigned *flags) override
-    {
-        *flags = unsigned(Lan);
-        return true;
-    }
-};
-
-// Every echo request answered.
-class TranscriptSpeechEcho : public IcmpEcho
-{
-public:
-    bool open(int *) override { return m_open = true; }
-    void close() override { m_open = false; }
-    bool isOpen() const override { return m_open; }
-    int sendEcho(quint32 ipv4, const QByteArray &payload, int, Reply *reply) override
-    {
-        *reply = Reply();
-        reply->status = Success;
-        reply->address = ipv4;
-        reply->roundTripMs = 1;
-        reply->dataSize = payload.size();
-        return 1;
-    }
-
-private:
-    std::atomic<bool> m_open{false};
-};
 
 // Each session hears two phrases of three frames each: the first with two interims (after
 // frames 1 and 2), the second with one (in frame 5); each final with its third frame.
@@ -242,8 +210,8 @@ private slots:
         SystemConfig::setBuiltInUrlsForTests(urls);
         VorxSetting::instance()->setValue(QLatin1String(SettingKeys::GroupLogin), QLatin1String(SettingKeys::UserWsDomain),
                                           QString());
-        auto monitor = std::make_unique<WebEngineManager>(std::make_unique<TranscriptSpeechNetwork>(),
-                                                          std::make_unique<TranscriptSpeechEcho>());
+        auto monitor = std::make_unique<WebEngineManager>(std::make_unique<SettableNetworkStatus>(),
+                                                          std::make_unique<AnsweringEcho>());
         monitor->setHosts({QStringLiteral("127.0.0.1")});
         monitor->setIntervals(100, 50);
         manager()->setWebEngineManagerForTesting(std::move(monitor));

@@ -6,14 +6,15 @@
 #include "core/settings/VorxSetting.h"
 #include "device/controller/VorxManager.h"
 #include "device/model/VorxModel.h"
-#include "platform/net/IcmpEcho.h"
-#include "platform/net/NetworkStatus.h"
 #include "recording/RecordManager.h"
 #include "recording/living/LivingConstants.h"
 #include "recording/net/WebEngineManager.h"
 #include "store/db/Dbmanager.h"
 #include "support/cloud/TestCloud.h"
 #include "support/living/TestLiveShareServer.h"
+#include "support/net/AnsweringEcho.h"
+#include "support/net/SettableNetworkStatus.h"
+#include "support/ui/QrCodeReader.h"
 #include "support/ui/UiTestMain.h"
 #include "support/ui/WidgetGrab.h"
 #include "ui/BasePopDialog.h"
@@ -27,9 +28,7 @@
 
 #include <QJsonDocument>
 #include <QLabel>
-#include <QPainter>
 #include <QPointer>
-#include <QProcess>
 #include <QPushButton>
 #include <QStackedLayout>
 
@@ -42,42 +41,6 @@ namespace {
 
 const QString kLiveToken = QStringLiteral("page-live-token-7c21");
 constexpr int kLiveWaitMs = 10000;
-
-// The machine's connection as the test sets it.
-class PageNetworkStatus : public NetworkStatus
-{
-public:
-    explicit PageNetworkStatus(std::shared_ptr<std::atomic<bool>> connected) : m_connected(std::move(connected)) {}
-    bool connectedState(unsigned *flags) override
-    {
-        *flags = *m_connected ? unsigned(Lan) : 0u;
-        return *m_connected;
-    }
-
-private:
-    std::shared_ptr<std::atomic<bool>> m_connected;
-};
-
-// Every echo request answered.
-class PageAnsweringEcho : public IcmpEcho
-{
-public:
-    bool open(int *) override { return m_open = true; }
-    void close() override { m_open = false; }
-    bool isOpen() const override { return m_open; }
-    int sendEcho(quint32 ipv4, const QByteArray &payload, int, Reply *reply) override
-    {
-        *reply = Reply();
-        reply->status = Success;
-        reply->address = ipv4;
-        reply->roundTripMs = 1;
-        reply->dataSize = payload.size();
-        return 1;
-    }
-
-private:
-    std::atomic<bool> m_open{false};
-};
 
 void press(QWidget *widget)
 {
@@ -102,27 +65,6 @@ QList<int> shareRequests(const TestLiveShareServer &server)
         if (id == LivingConstantsNamespace::EPSocketEngineShareLink)
             ids << id;
     return ids;
-}
-
-// What zbarimg reads from a picture of a code, inside a white border; null when it found nothing.
-QByteArray decodeShareCode(const QImage &code)
-{
-    const QImage big = code.scaled(code.size() * 3, Qt::KeepAspectRatio, Qt::FastTransformation);
-    const int border = big.width() / 4;
-    QImage framed(big.width() + 2 * border, big.height() + 2 * border, QImage::Format_RGB888);
-    framed.fill(Qt::white);
-    QPainter(&framed).drawImage(border, border, big);
-    const QString path = TestEnvironment::freshFolder(QStringLiteral("page-qr")) + QStringLiteral("/code.png");
-    if (!framed.save(path, "PNG"))
-        return QByteArray();
-    QProcess zbar;
-    zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("--quiet"), QStringLiteral("--raw"), QStringLiteral("-Sbinary"), path});
-    if (!zbar.waitForFinished(30000) || zbar.exitCode() != 0)
-        return QByteArray();
-    QByteArray out = zbar.readAllStandardOutput();
-    if (out.endsWith('\n'))
-        out.chop(1);
-    return out;
 }
 
 } // namespace
@@ -162,8 +104,8 @@ private slots:
         SystemConfig::setBuiltInUrlsForTests(urls);
         VorxSetting::instance()->setValue(QLatin1String(SettingKeys::GroupLogin), QLatin1String(SettingKeys::UserWsDomain),
                                           QString());
-        auto monitor = std::make_unique<WebEngineManager>(std::make_unique<PageNetworkStatus>(m_networkUp),
-                                                          std::make_unique<PageAnsweringEcho>());
+        auto monitor = std::make_unique<WebEngineManager>(std::make_unique<SettableNetworkStatus>(m_networkUp),
+                                                          std::make_unique<AnsweringEcho>());
         monitor->setHosts({QStringLiteral("127.0.0.1")});
         monitor->setIntervals(100, 50);
         manager()->setWebEngineManagerForTesting(std::move(monitor));
@@ -208,7 +150,7 @@ private slots:
         press(live());
         QTRY_VERIFY_WITH_TIMEOUT(dialog->isVisible(), kLiveWaitMs);
         QCOMPARE(dialog->url(), QStringLiteral("https://share.nerbo.invalid/s/first"));
-        QCOMPARE(decodeShareCode(dialog->qrImage()), QByteArray("https://share.nerbo.invalid/s/first"));
+        QCOMPARE(QrCodeReader::read(dialog->qrImage()), QByteArray("https://share.nerbo.invalid/s/first"));
         QVERIFY(WidgetGrab::hasContent(WidgetGrab::grab(dialog, QStringLiteral("share-dialog"))));
         dialog->closePop();
 
@@ -241,7 +183,7 @@ private slots:
         QVERIFY(dialog->isHidden());
         QTRY_VERIFY_WITH_TIMEOUT(dialog->isVisible(), kLiveWaitMs);
         QCOMPARE(dialog->url(), QStringLiteral("https://share.nerbo.invalid/s/second"));
-        QCOMPARE(decodeShareCode(dialog->qrImage()), QByteArray("https://share.nerbo.invalid/s/second"));
+        QCOMPARE(QrCodeReader::read(dialog->qrImage()), QByteArray("https://share.nerbo.invalid/s/second"));
         QVERIFY(shareRequests(*m_server).size() > before.size());
         dialog->closePop();
         notice->closePop();
