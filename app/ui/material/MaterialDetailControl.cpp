@@ -121,6 +121,9 @@ void MaterialDetailControl::initWidget()
     header->addStretch();
     m_recordActions = new QWidget(root);
     m_recordActions->setObjectName(QStringLiteral("recordActions"));
+    auto *recordRow = new QHBoxLayout(m_recordActions);
+    recordRow->setContentsMargins(0, 8, 0, 8);
+    recordRow->setSpacing(12);
     header->addWidget(m_recordActions);
     m_recycleActions = new QWidget(root);
     m_recycleActions->setObjectName(QStringLiteral("recycleActions"));
@@ -533,4 +536,22 @@ QString MaterialDetailControl::formatRemainTime(const QString &deleteTime, const
         return tr("Permanently deleted after %1:%2 tomorrow").arg(hour, minute);
     const qint64 left = when.toMSecsSinceEpoch() - nowMs;
     return tr("Permanently deleted after %1 days and %2 hours").arg(left / 86400000).arg((left % 86400000) / 3600000);
+}
+
+HClickLabel *MaterialDetailControl::newRecordAction(const QString &name, const QString &toolTip, const QString &normal,
+                                                    const QString &hover)
+{
+    auto *button = new HClickLabel(m_recordActions);
+    button->setObjectName(name);
+    button->setFixedSize(32, 32);
+    button->setToolTip(toolTip);
+    button->setPixmaps(normal, hover);
+    button->setStyleSheet(QStringLiteral("HClickLabel{background: transparent; border-radius: 6px;}"
+                                         "HClickLabel:hover{background: rgba(204, 204, 204, 1);}"));
+    return button;
+}
+
+QBoxLayout *MaterialDetailControl::recordActionRow() const
+{
+    return static_cast<QBoxLayout *>(m_recordActions->layout());
 }

@@ -19,6 +19,7 @@ class DeleteRecycleRecordDialog;
 class ExportPopupDialog;
 class ExportingPopupDialog;
 class HClickLabel;
+class QBoxLayout;
 class MaterialDisplayControl;
 class QLabel;
 class QStackedLayout;
@@ -152,6 +153,10 @@ private:
     void onSaveClicked();
     void leaveEdit();
     void setEditButtonImages(bool out);
+    // An icon button of the record actions' row (not yet placed), and that row.
+    HClickLabel *newRecordAction(const QString &name, const QString &toolTip, const QString &normal,
+                                 const QString &hover);
+    QBoxLayout *recordActionRow() const;
     // Deletion and export
     void initActions();
     void openDeleteDialog(bool permanent, void (MaterialDetailControl::*onConfirm)());

@@ -154,21 +154,10 @@ ushort MaterialDetailControl::exportFailKind(int code)
 void MaterialDetailControl::initActions()
 {
     // The record actions: the export button first in the row.
-    auto *row = qobject_cast<QBoxLayout *>(m_recordActions->layout());
-    if (!row) {
-        row = new QHBoxLayout(m_recordActions);
-        row->setContentsMargins(0, 8, 0, 8);
-        row->setSpacing(12);
-    }
-    m_btnExport = new HClickLabel(m_recordActions);
-    m_btnExport->setObjectName(QStringLiteral("btn_export"));
-    m_btnExport->setFixedSize(32, 32);
-    m_btnExport->setToolTip(tr("Export"));
-    m_btnExport->setPixmaps(QStringLiteral(":/img/Resources/image/ic_material_export_white_nor.png"),
-                            QStringLiteral(":/img/Resources/image/ic_material_export_white_hover.png"));
-    m_btnExport->setStyleSheet(QStringLiteral("HClickLabel{background: transparent; border-radius: 6px;}"
-                                              "HClickLabel:hover{background: rgba(204, 204, 204, 1);}"));
-    row->insertWidget(0, m_btnExport);
+    m_btnExport = newRecordAction(QStringLiteral("btn_export"), tr("Export"),
+                                  QStringLiteral(":/img/Resources/image/ic_material_export_white_nor.png"),
+                                  QStringLiteral(":/img/Resources/image/ic_material_export_white_hover.png"));
+    recordActionRow()->insertWidget(0, m_btnExport);
     connect(m_btnExport, &HClickLabel::clicked, this, &MaterialDetailControl::on_btn_export_Clicked);
 
     const auto button = [this](const char *name) { return findChild<QPushButton *>(QLatin1String(name)); };

@@ -110,21 +110,10 @@ void MaterialDetailControl::initCloudSide()
             &MaterialDetailControl::sg_categoryChange);
 
     // The record actions: the more button at the end of the row.
-    auto *row = qobject_cast<QBoxLayout *>(m_recordActions->layout());
-    if (!row) {
-        row = new QHBoxLayout(m_recordActions);
-        row->setContentsMargins(0, 8, 0, 8);
-        row->setSpacing(12);
-    }
-    m_more = new HClickLabel(m_recordActions);
-    m_more->setObjectName(QStringLiteral("btn_more"));
-    m_more->setFixedSize(32, 32);
-    m_more->setToolTip(tr("More"));
-    m_more->setPixmaps(QStringLiteral(":/img/Resources/image/ic_material_more_white_nor.png"),
-                       QStringLiteral(":/img/Resources/image/ic_material_more_white_nor.png"));
-    m_more->setStyleSheet(QStringLiteral("HClickLabel{background: transparent; border-radius: 6px;}"
-                                         "HClickLabel:hover{background: rgba(204, 204, 204, 1);}"));
-    row->addWidget(m_more);
+    m_more = newRecordAction(QStringLiteral("btn_more"), tr("More"),
+                             QStringLiteral(":/img/Resources/image/ic_material_more_white_nor.png"),
+                             QStringLiteral(":/img/Resources/image/ic_material_more_white_nor.png"));
+    recordActionRow()->addWidget(m_more);
     connect(m_more, &HClickLabel::clicked, this, &MaterialDetailControl::on_btn_more_clicked);
 
     for (QPushButton *button : m_multiActions->findChildren<QPushButton *>()) {
