@@ -106,65 +106,42 @@ void RecordDAO::remove(const QString &recordId) const
 
 bool RecordDAO::removeWithContent(const QString &recordId) const
 {
-    const QString user = currentUser();
-    SqlUtil sql(connectionName);
-    if (!sql.transaction()) {
-        DEBUG_LINE(QStringLiteral("remove transaction err: ") + sql.lastError());
-        finish(sql);
-        return false;
-    }
-    const auto failed = [this, &sql](const QString &what) {
-        DEBUG_LINE(what + sql.lastError());
-        sql.rollback();
-        finish(sql);
-        return false;
-    };
-    // Sentences and to-dos go only with a record of this user.
-    if (!sql.exec(QStringLiteral("DELETE FROM t_sentence WHERE RECORDID IN "
-                                 "(SELECT ID FROM t_record WHERE ID = ? AND USERID = ?)"),
-                  {recordId, user}))
-        return failed(QStringLiteral("remove sentences err: "));
-    if (!sql.exec(QStringLiteral("DELETE FROM t_record_todo WHERE RECORDREMOTEID IN (SELECT REMOTEID FROM t_record "
-                                 "WHERE ID = ? AND USERID = ? AND length(REMOTEID) > 0)"),
-                  {recordId, user}))
-        return failed(QStringLiteral("remove todos err: "));
-    if (!sql.remove(kRecordTable, QStringLiteral("where ID = ? and USERID = ?"), {recordId, user}))
-        return failed(QStringLiteral("remove record err: "));
-    if (!sql.commit())
-        return failed(QStringLiteral("remove commit err: "));
-    finish(sql);
-    return true;
+    return removeMatching(QStringLiteral("ID = ? AND USERID = ?"), {recordId, currentUser()}, QStringLiteral("remove"));
 }
 
 bool RecordDAO::clearRecycleBin() const
 {
-    const QString user = currentUser();
+    return removeMatching(QStringLiteral("RECYCLE_FLAG = 1 AND USERID = ?"), {currentUser()}, QStringLiteral("clear"));
+}
+
+bool RecordDAO::removeMatching(const QString &condition, const QVariantList &values, const QString &what) const
+{
     SqlUtil sql(connectionName);
     if (!sql.transaction()) {
-        DEBUG_LINE(QStringLiteral("clear transaction err: ") + sql.lastError());
+        DEBUG_LINE(what + QStringLiteral(" transaction err: ") + sql.lastError());
         finish(sql);
         return false;
     }
-    const QString binned = QStringLiteral("SELECT %1 FROM t_record WHERE RECYCLE_FLAG = 1 AND USERID = ?");
-    const auto failed = [this, &sql](const QString &what) {
-        DEBUG_LINE(what + sql.lastError());
+    const auto failed = [this, &sql, &what](const QString &step) {
+        DEBUG_LINE(what + QLatin1Char(' ') + step + QStringLiteral(" err: ") + sql.lastError());
         sql.rollback();
         finish(sql);
         return false;
     };
-    if (!sql.exec(QStringLiteral("DELETE FROM t_sentence WHERE RECORDID IN (") + binned.arg(QStringLiteral("ID"))
-                      + QLatin1Char(')'),
-                  {user}))
-        return failed(QStringLiteral("clear sentences err: "));
+    const auto matching = [&condition](const char *column) {
+        return QStringLiteral("SELECT %1 FROM t_record WHERE %2").arg(QLatin1String(column), condition);
+    };
+    if (!sql.exec(QStringLiteral("DELETE FROM t_sentence WHERE RECORDID IN (%1)").arg(matching("ID")), values))
+        return failed(QStringLiteral("sentences"));
     // To-dos are keyed by the record's cloud id; records never uploaded have none.
-    if (!sql.exec(QStringLiteral("DELETE FROM t_record_todo WHERE RECORDREMOTEID IN (")
-                      + binned.arg(QStringLiteral("REMOTEID")) + QStringLiteral(" AND length(REMOTEID) > 0)"),
-                  {user}))
-        return failed(QStringLiteral("clear todos err: "));
-    if (!sql.remove(kRecordTable, QStringLiteral("where RECYCLE_FLAG = 1 and USERID = ?"), {user}))
-        return failed(QStringLiteral("clear records err: "));
+    if (!sql.exec(QStringLiteral("DELETE FROM t_record_todo WHERE RECORDREMOTEID IN (%1 AND length(REMOTEID) > 0)")
+                      .arg(matching("REMOTEID")),
+                  values))
+        return failed(QStringLiteral("todos"));
+    if (!sql.remove(kRecordTable, QStringLiteral("where ") + condition, values))
+        return failed(QStringLiteral("records"));
     if (!sql.commit())
-        return failed(QStringLiteral("clear commit err: "));
+        return failed(QStringLiteral("commit"));
     finish(sql);
     return true;
 }

@@ -48,6 +48,9 @@ public:
 
 private:
     RecordEntity loadOne(const QString &column, const QString &value) const;
+    // Deletes the records matching condition (on t_record, with its values), their sentences
+    // and their cloud id's to-dos in one transaction; what names the job in the log.
+    bool removeMatching(const QString &condition, const QVariantList &values, const QString &what) const;
     QList<RecordEntity> select(const QString &condition, const QVariantList &values) const;
     QMap<QString, RecordEntity> selectMap(const QString &condition, const QVariantList &values) const;
     void finish(SqlUtil &sql) const;
