@@ -1,5 +1,7 @@
 #include "support/ui/WidgetGrab.h"
 
+#include "support/ui/LayoutCheck.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -34,6 +36,7 @@ QImage grab(QWidget *widget, const QString &name)
     const QImage image = widget->grab().toImage();
     if (!name.isEmpty())
         save(image, name);
+    LayoutCheck::verify(widget, name);
     return image;
 }
 

@@ -1,0 +1,360 @@
+#include "support/ui/LayoutCheck.h"
+
+#include "support/ui/LayoutExemptions.h"
+#include "support/ui/UiTestEnvironment.h"
+#include "support/ui/WidgetGrab.h"
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOption>
+#include <QTextDocument>
+#include <QToolButton>
+#include <QtMath>
+#include <QtTest>
+
+namespace {
+
+using LayoutExemptions::Rule;
+
+// A line's height may round one pixel past its box; widths must fit exactly.
+constexpr int kHeightSlack = 1;
+
+QString named(const QWidget *widget)
+{
+    QString text = QStringLiteral("'%1' (%2)").arg(widget->objectName(), QString::fromLatin1(widget->metaObject()->className()));
+    if (widget->objectName().isEmpty()) {
+        for (const QWidget *up = widget->parentWidget(); up; up = up->parentWidget()) {
+            if (!up->objectName().isEmpty()) {
+                text += QStringLiteral(" in '%1' (%2)").arg(up->objectName(), QString::fromLatin1(up->metaObject()->className()));
+                break;
+            }
+        }
+    }
+    return text;
+}
+
+QString sizeText(const QSize &size)
+{
+    return QStringLiteral("%1 x %2").arg(size.width()).arg(size.height());
+}
+
+QString rectText(const QRect &rect)
+{
+    return QStringLiteral("%1 x %2 at (%3, %4)").arg(rect.width()).arg(rect.height()).arg(rect.x()).arg(rect.y());
+}
+
+bool fits(const QSize &need, const QSize &have)
+{
+    return need.width() <= have.width() && need.height() <= have.height() + kHeightSlack;
+}
+
+bool isRichText(const QLabel *label)
+{
+    return label->textFormat() == Qt::RichText
+           || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
+}
+
+// The rectangle a label lays its content out in, as QLabel does.
+QRect labelBox(const QLabel *label)
+{
+    QRect box = label->contentsRect();
+    const int margin = label->margin();
+    box.adjust(margin, margin, -margin, -margin);
+    int indent = label->indent();
+    if (indent < 0 && label->frameWidth() > 0)
+        indent = label->fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2;
+    if (indent > 0) {
+        const Qt::Alignment align = QStyle::visualAlignment(label->layoutDirection(), label->alignment());
+        if (align & Qt::AlignLeft)
+            box.setLeft(box.left() + indent);
+        if (align & Qt::AlignRight)
+            box.setRight(box.right() - indent);
+        if (align & Qt::AlignTop)
+            box.setTop(box.top() + indent);
+        if (align & Qt::AlignBottom)
+            box.setBottom(box.bottom() - indent);
+    }
+    return box;
+}
+
+QSize pictureSize(const QPixmap &picture)
+{
+    const qreal ratio = picture.devicePixelRatio();
+    return QSize(qCeil(picture.width() / ratio), qCeil(picture.height() / ratio));
+}
+
+// The size a label's text takes when laid out in its box (one line, or wrapped to its width).
+QSize labelTextSize(const QLabel *label, const QRect &box)
+{
+    if (isRichText(label)) {
+        QTextDocument document;
+        document.setDocumentMargin(0);
+        document.setDefaultFont(label->font());
+        document.setHtml(label->text());
+        if (label->wordWrap())
+            document.setTextWidth(box.width());
+        return QSize(qCeil(document.idealWidth()), qCeil(document.size().height()));
+    }
+    int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextExpandTabs;
+    if (label->wordWrap())
+        flags |= Qt::TextWordWrap;
+    const int width = label->wordWrap() ? box.width() : 1 << 20;
+    return label->fontMetrics().boundingRect(QRect(0, 0, width, 1 << 20), flags, label->text()).size();
+}
+
+// What a label draws (text or picture), in its parent's coordinates; its whole rectangle
+// when it draws neither (a label may be a coloured box).
+QRect labelInk(const QLabel *label)
+{
+    const QRect box = labelBox(label);
+    const QPixmap picture = label->pixmap(Qt::ReturnByValue);
+    QSize need;
+    if (!picture.isNull())
+        need = label->hasScaledContents() ? box.size() : pictureSize(picture);
+    else if (!label->text().isEmpty())
+        need = labelTextSize(label, box);
+    else
+        return label->geometry();
+    const QRect placed = QStyle::alignedRect(label->layoutDirection(), label->alignment(), need, box);
+    return placed.intersected(label->rect()).translated(label->pos());
+}
+
+QList<const QWidget *> shownChildren(const QWidget *parent)
+{
+    QList<const QWidget *> shown;
+    for (const QObject *object : parent->children()) {
+        const auto *child = qobject_cast<const QWidget *>(object);
+        if (child && !child->isWindow() && !child->isHidden())
+            shown << child;
+    }
+    return shown;
+}
+
+// A widget that only holds others: it draws no background of its own and is no control.
+bool isHolder(const QWidget *widget)
+{
+    if (widget->autoFillBackground() || widget->testAttribute(Qt::WA_StyledBackground))
+        return false;
+    if (qobject_cast<const QLabel *>(widget) || qobject_cast<const QAbstractButton *>(widget)
+        || qobject_cast<const QLineEdit *>(widget) || qobject_cast<const QAbstractScrollArea *>(widget))
+        return false;
+    if (const auto *frame = qobject_cast<const QFrame *>(widget); frame && frame->frameShape() != QFrame::NoFrame)
+        return false;
+    return !shownChildren(widget).isEmpty();
+}
+
+// What a widget draws, in its parent's coordinates: a label's text or picture, what the
+// children of a mere holder draw, else its whole rectangle.
+QRect ink(const QWidget *widget)
+{
+    if (const auto *label = qobject_cast<const QLabel *>(widget))
+        return labelInk(label);
+    if (isHolder(widget)) {
+        QRect drawn;
+        for (const QWidget *child : shownChildren(widget))
+            drawn |= ink(child);
+        return drawn.intersected(widget->rect()).translated(widget->pos());
+    }
+    return widget->geometry();
+}
+
+void checkLabel(const QLabel *label, QStringList &found)
+{
+    const QRect box = labelBox(label);
+    const QPixmap picture = label->pixmap(Qt::ReturnByValue);
+    if (!picture.isNull()) {
+        if (label->hasScaledContents())
+            return;
+        const QSize need = pictureSize(picture);
+        if (!fits(need, box.size()))
+            found << QStringLiteral("%1: its picture needs %2, has %3").arg(named(label), sizeText(need), sizeText(box.size()));
+        return;
+    }
+    if (label->text().isEmpty())
+        return;
+    const QSize need = labelTextSize(label, box);
+    if (!fits(need, box.size()))
+        found << QStringLiteral("%1: text \"%2\" needs %3, has %4")
+                     .arg(named(label), label->text(), sizeText(need), sizeText(box.size()));
+}
+
+QStyleOptionButton buttonOption(const QAbstractButton *button)
+{
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.text = button->text();
+    option.icon = button->icon();
+    option.iconSize = button->iconSize();
+    option.rect = button->rect();
+    if (const auto *push = qobject_cast<const QPushButton *>(button)) {
+        option.features = push->isFlat() ? QStyleOptionButton::Flat : QStyleOptionButton::None;
+        if (push->isDefault())
+            option.features |= QStyleOptionButton::DefaultButton;
+        if (push->autoDefault())
+            option.features |= QStyleOptionButton::AutoDefaultButton;
+        if (push->menu())
+            option.features |= QStyleOptionButton::HasMenu;
+    }
+    return option;
+}
+
+void checkButton(const QAbstractButton *button, QStringList &found)
+{
+    const QString text = button->text();
+    if (text.isEmpty())
+        return;
+    QSize need = button->fontMetrics().size(Qt::TextShowMnemonic, text);
+    const bool hasIcon = !button->icon().isNull();
+    const QSize icon = button->iconSize();
+    QRect box = button->contentsRect();
+    const QStyleOptionButton option = buttonOption(button);
+    if (qobject_cast<const QPushButton *>(button)) {
+        box = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+        if (hasIcon)
+            need = QSize(need.width() + icon.width() + 4, qMax(need.height(), icon.height()));
+    } else if (qobject_cast<const QCheckBox *>(button)) {
+        box = button->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, button);
+    } else if (qobject_cast<const QRadioButton *>(button)) {
+        box = button->style()->subElementRect(QStyle::SE_RadioButtonContents, &option, button);
+    } else if (const auto *tool = qobject_cast<const QToolButton *>(button)) {
+        switch (tool->toolButtonStyle()) {
+        case Qt::ToolButtonIconOnly:
+            return;
+        case Qt::ToolButtonTextBesideIcon:
+            if (hasIcon)
+                need = QSize(need.width() + icon.width() + 4, qMax(need.height(), icon.height()));
+            break;
+        case Qt::ToolButtonTextUnderIcon:
+            if (hasIcon)
+                need = QSize(qMax(need.width(), icon.width()), need.height() + icon.height());
+            break;
+        default:
+            break;
+        }
+    }
+    if (!fits(need, box.size()))
+        found << QStringLiteral("%1: text \"%2\" needs %3, has %4").arg(named(button), text, sizeText(need), sizeText(box.size()));
+}
+
+void checkPlaceholder(const QLineEdit *edit, QStringList &found)
+{
+    if (!edit->text().isEmpty() || edit->placeholderText().isEmpty())
+        return;
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.rect = edit->rect();
+    option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+    option.midLineWidth = 0;
+    option.state |= QStyle::State_Sunken;
+    QRect box = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
+    box = box.marginsRemoved(edit->textMargins());
+    box.adjust(2, 0, -2, 0); // QLineEdit keeps 2 px either side of its text
+    // Action icons and widgets laid over the field take their width from the text's.
+    for (QObject *object : edit->children()) {
+        const auto *child = qobject_cast<const QWidget *>(object);
+        if (!child || child->isWindow() || child->isHidden())
+            continue;
+        const QRect over = child->geometry();
+        if (over.center().x() < edit->width() / 2)
+            box.setLeft(qMax(box.left(), over.right() + 1));
+        else
+            box.setRight(qMin(box.right(), over.left() - 1));
+    }
+    const QFontMetrics metrics = edit->fontMetrics();
+    const QSize need(metrics.horizontalAdvance(edit->placeholderText()), metrics.height());
+    if (!fits(need, box.size()))
+        found << QStringLiteral("%1: placeholder \"%2\" needs %3, has %4")
+                     .arg(named(edit), edit->placeholderText(), sizeText(need), sizeText(box.size()));
+}
+
+void checkText(const QWidget *widget, QStringList &found)
+{
+    if (LayoutExemptions::reason(widget, Rule::Fits))
+        return;
+    if (const auto *label = qobject_cast<const QLabel *>(widget))
+        checkLabel(label, found);
+    else if (const auto *button = qobject_cast<const QAbstractButton *>(widget))
+        checkButton(button, found);
+    else if (const auto *edit = qobject_cast<const QLineEdit *>(widget))
+        checkPlaceholder(edit, found);
+}
+
+void walk(const QWidget *parent, QStringList &found)
+{
+    checkText(parent, found);
+    const QList<const QWidget *> shown = shownChildren(parent);
+    const QRect inside = parent->rect();
+    for (int i = 0; i < shown.size(); ++i) {
+        const QWidget *child = shown.at(i);
+        const QRect place = child->geometry();
+        if (!inside.contains(place) && inside.intersects(place) && !LayoutExemptions::reason(child, Rule::Inside))
+            found << QStringLiteral("%1 (%2) lies partly outside %3 (%4)")
+                         .arg(named(child), rectText(place), named(parent), sizeText(parent->size()));
+        if (LayoutExemptions::reason(child, Rule::Uncovered))
+            continue;
+        const QRect lower = ink(child);
+        for (int j = i + 1; j < shown.size(); ++j) {
+            const QWidget *other = shown.at(j);
+            if (LayoutExemptions::reason(other, Rule::Uncovered))
+                continue;
+            const QRect upper = ink(other);
+            if (lower.intersects(upper))
+                found << QStringLiteral("%1 (%2) lies under %3 (%4) in %5")
+                             .arg(named(child), rectText(lower), named(other), rectText(upper), named(parent));
+        }
+    }
+    for (const QWidget *child : shown)
+        walk(child, found);
+}
+
+// Lays the tree out anew after a font change, as a grab of a hidden widget would.
+void settle()
+{
+    for (int round = 0; round < 4; ++round)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+}
+
+} // namespace
+
+namespace LayoutCheck {
+
+QStringList problems(QWidget *root)
+{
+    QStringList found;
+    if (root)
+        walk(root, found);
+    return found;
+}
+
+void verify(QWidget *root, const QString &name)
+{
+    if (!root)
+        return;
+    QStringList found = problems(root);
+    const QFont testFont = QApplication::font();
+    QApplication::setFont(UiTestEnvironment::programFont());
+    settle();
+    const QImage atProgramFonts = root->grab().toImage();
+    for (const QString &line : problems(root))
+        found << QStringLiteral("at the program's fonts: ") + line;
+    if (!name.isEmpty())
+        WidgetGrab::save(atProgramFonts, name + QStringLiteral("-program-fonts"));
+    QApplication::setFont(testFont);
+    settle();
+    root->grab();
+    if (found.isEmpty())
+        return;
+    const QString kept = WidgetGrab::save(root->grab().toImage(), name.isEmpty() ? QStringLiteral("layout") : name);
+    const QString message = QStringLiteral("layout check of %1 (grab %2):\n    %3").arg(named(root), kept, found.join(QStringLiteral("\n    ")));
+    QTest::qFail(qPrintable(message), __FILE__, __LINE__);
+}
+
+} // namespace LayoutCheck
