@@ -65,7 +65,8 @@ Stack4LoginPassword::Stack4LoginPassword(QWidget *parent)
 
     m_forgetButton = new QPushButton(tr("Forgot password"), this);
     m_forgetButton->setObjectName(QStringLiteral("forgetButton"));
-    m_forgetButton->setFixedHeight(40);
+    // As wide as "next" above it, not the page.
+    m_forgetButton->setFixedSize(376, 40);
     m_forgetButton->setProperty("class", "t_14_m");
     m_forgetButton->setStyleSheet(QStringLiteral("color:#333333"));
     column->addWidget(m_forgetButton);

@@ -72,6 +72,7 @@ signals:
 
 protected:
     void timerEvent(QTimerEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private slots:
     void on_stack1CodeChecked(QString code);
@@ -86,7 +87,9 @@ private slots:
 
 private:
     void build();
+    // Shows a page with the container at the table's height, or higher where its content needs it.
     void showPage(int index, int height);
+    void fitContainer();
     void externalSignIn(const QString &accessToken, const QString &typeStr);
     // The account of the last check under "caller" (phone) or "email"; neither for other kinds.
     void putAccount(QJsonObject &body) const;
@@ -94,6 +97,7 @@ private:
     int accountType() const;
 
     bool m_built = false;
+    int m_pageHeight = 0;
     QWidget *m_container = nullptr;
     QStackedWidget *m_stackedWidget = nullptr;
     Stack0Login *m_accountPage = nullptr;

@@ -12,6 +12,7 @@
 #include "store/db/Dbmanager.h"
 #include "ui/FormatDateTime.h"
 #include "ui/HClickLabel.h"
+#include "ui/PixmapPainting.h"
 #include "ui/material/TitleLineEdit.h"
 #include "ui/material/VoicePlayControl2.h"
 
@@ -105,7 +106,7 @@ void MaterialDetailControl::initWidget()
     info->addSpacing(16);
     auto *location = new QLabel(root);
     location->setFixedSize(16, 16);
-    location->setPixmap(QPixmap(QStringLiteral(":/img/Resources/image/ic_material_location.png")));
+    location->setPixmap(scaledPicture(QStringLiteral(":/img/Resources/image/ic_material_location.png"), QSize(16, 16)));
     info->addWidget(location);
     info->addSpacing(2);
     // The address is stored or cloud text: never read as rich text.
@@ -162,7 +163,7 @@ void MaterialDetailControl::initWidget()
     onlyColumn->addStretch();
     auto *noAsr = new QLabel(onlyRecord);
     noAsr->setFixedSize(80, 80);
-    noAsr->setPixmap(QPixmap(QStringLiteral(":/img/Resources/image/ic_record_no_asr.png")));
+    noAsr->setPixmap(scaledPicture(QStringLiteral(":/img/Resources/image/ic_record_no_asr.png"), QSize(80, 80)));
     onlyColumn->addWidget(noAsr, 0, Qt::AlignCenter);
     onlyColumn->addSpacing(8);
     onlyColumn->addWidget(detailCentredText(tr("<p style='line-height=18px'>Sound recorded</p>"), QStringLiteral("#555555"), onlyRecord));
@@ -176,7 +177,7 @@ void MaterialDetailControl::initWidget()
     transcribeRow->setSpacing(4);
     auto *asrIcon = new QLabel(transcribe);
     asrIcon->setFixedSize(16, 16);
-    asrIcon->setPixmap(QPixmap(QStringLiteral(":/img/Resources/image/ic_asr.png")));
+    asrIcon->setPixmap(scaledPicture(QStringLiteral(":/img/Resources/image/ic_asr.png"), QSize(16, 16)));
     transcribeRow->addWidget(asrIcon);
     auto *transcribeText = new QLabel(tr("Transcribe"), transcribe);
     transcribeText->setProperty("class", QStringLiteral("t_13"));
@@ -215,7 +216,7 @@ void MaterialDetailControl::initWidget()
     auto *emptyRow = new QVBoxLayout(m_wiNoRecord);
     auto *emptyPicture = new QLabel(m_wiNoRecord);
     emptyPicture->setFixedSize(112, 112);
-    emptyPicture->setPixmap(QPixmap(QStringLiteral("://img/Resources/image/ic_material_no_record_nor.png")));
+    emptyPicture->setPixmap(scaledPicture(QStringLiteral("://img/Resources/image/ic_material_no_record_nor.png"), QSize(112, 112)));
     emptyRow->addWidget(emptyPicture, 0, Qt::AlignCenter);
     m_outer->addWidget(m_wiNoRecord);
 
@@ -226,7 +227,7 @@ void MaterialDetailControl::initWidget()
     multi->setAlignment(Qt::AlignCenter);
     auto *multiPicture = new QLabel(m_wiMultiRecord);
     multiPicture->setFixedSize(136, 136);
-    multiPicture->setPixmap(QPixmap(QStringLiteral(":/img/Resources/image/ic_reocrd_multi.png")));
+    multiPicture->setPixmap(scaledPicture(QStringLiteral(":/img/Resources/image/ic_reocrd_multi.png"), QSize(136, 136)));
     multi->addWidget(multiPicture, 0, Qt::AlignCenter);
     auto *countRow = new QHBoxLayout;
     const auto countText = [this](const QString &text) {

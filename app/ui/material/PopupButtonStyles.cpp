@@ -72,8 +72,29 @@ void PopupButtonStyles::confirmPanel(QWidget *root, const QString &title, int ti
     messageLabel->setStyleSheet(QStringLiteral("color: #333333;"));
     messageLabel->setWordWrap(true);
     messageLabel->setMinimumHeight(20);
+    // Clear of the close icon in the panel's top-right corner.
+    messageLabel->setContentsMargins(0, 0, 32, 0);
     column->addWidget(messageLabel);
-    column->addSpacing(gap);
+    // A message longer than the fixed panel leaves room for takes it from the gap above the
+    // buttons (down to 8 px), then from the title's height (down to its text's).
+    titleLabel->ensurePolished();
+    messageLabel->ensurePolished();
+    const QMargins margins = column->contentsMargins();
+    const int buttonsHeight = qMax(cancel->sizeHint().height(), confirm->sizeHint().height());
+    const int rest = root->height() - margins.top() - margins.bottom() - 8 - buttonsHeight;
+    const int need = messageLabel->heightForWidth(root->width() - margins.left() - margins.right());
+    int shownTitle = titleHeight > 0 ? titleHeight : titleLabel->sizeHint().height();
+    int shownGap = gap;
+    int over = shownTitle + need + shownGap - rest;
+    if (over > 0) {
+        const int fromGap = qMin(over, qMax(0, shownGap - 8));
+        shownGap -= fromGap;
+        over -= fromGap;
+        shownTitle -= qMin(over, qMax(0, shownTitle - titleLabel->fontMetrics().height()));
+        if (titleHeight > 0)
+            titleLabel->setFixedHeight(shownTitle);
+    }
+    column->addSpacing(shownGap);
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(0);
     buttons->setContentsMargins(0, 0, 0, 0);

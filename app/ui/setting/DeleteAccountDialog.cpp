@@ -1,6 +1,7 @@
 #include "ui/setting/DeleteAccountDialog.h"
 
 #include "ui/LoginBackButton.h"
+#include "ui/PanelHeight.h"
 #include "ui/Stack1Verify.h"
 #include "ui/Stack4LoginPassword.h"
 
@@ -40,7 +41,9 @@ void DeleteAccountDialog::stackChange(int page)
 {
     m_stack->setCurrentIndex(page);
     if (page == 0 || page == 1) {
-        root->setFixedSize(448, page == 0 ? 258 : 311);
+        // The page's height, or more where its texts need it ("Logout via verification code").
+        root->setFixedSize(448, panelHeightFor(m_stack->currentWidget(), root->layout()->contentsMargins(),
+                                               page == 0 ? 258 : 311));
         updateCloseButton();
     }
 }

@@ -20,6 +20,7 @@
 #include "ui/ClickWidget.h"
 #include "ui/FeedbackLogSender.h"
 #include "ui/NormalComboxListMenu.h"
+#include "ui/PixmapPainting.h"
 #include "ui/PlayTipDialog.h"
 #include "ui/ProgramRestart.h"
 #include "ui/TechSupportDialog.h"
@@ -339,7 +340,7 @@ void SettingView::buildLayout()
     m_updateDot = new QLabel(m_updateBox);
     m_updateDot->setObjectName(QStringLiteral("setting_update_dot"));
     m_updateDot->setFixedSize(8, 8);
-    m_updateDot->setPixmap(QPixmap(QStringLiteral(":/img/Resources/image/ic_tab_setting_update_n.png")));
+    m_updateDot->setPixmap(scaledPicture(QStringLiteral(":/img/Resources/image/ic_tab_setting_update_n.png"), QSize(8, 8)));
     m_updateDot->hide();
     updateLayout->addWidget(m_updateButton);
     m_updateBox->installEventFilter(this);

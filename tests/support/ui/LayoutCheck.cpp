@@ -315,16 +315,16 @@ void walk(const QWidget *parent, QStringList &found)
         walk(child, found);
 }
 
-// Lays the tree out anew after a font change, as a grab of a hidden widget would.
-void settle()
-{
-    for (int round = 0; round < 4; ++round)
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-}
-
 } // namespace
 
 namespace LayoutCheck {
+
+void settle()
+{
+    // A layout applied may ask for its parent's; a few rounds reach the top.
+    for (int round = 0; round < 4; ++round)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+}
 
 QStringList problems(QWidget *root)
 {
@@ -339,6 +339,9 @@ void verify(QWidget *root, const QString &name)
     if (!root)
         return;
     QStringList found = problems(root);
+    QHash<const QWidget *, QRect> before;
+    for (const QWidget *w : root->findChildren<QWidget *>())
+        before.insert(w, w->geometry());
     const QFont testFont = QApplication::font();
     QApplication::setFont(UiTestEnvironment::programFont());
     settle();
@@ -350,6 +353,9 @@ void verify(QWidget *root, const QString &name)
     QApplication::setFont(testFont);
     settle();
     root->grab();
+    for (const QWidget *w : root->findChildren<QWidget *>())
+        if (before.value(w) != w->geometry())
+            qWarning("DEBUG moved %s", qPrintable(named(w) + rectText(before.value(w)) + QStringLiteral(" -> ") + rectText(w->geometry())));
     if (found.isEmpty())
         return;
     const QString kept = WidgetGrab::save(root->grab().toImage(), name.isEmpty() ? QStringLiteral("layout") : name);

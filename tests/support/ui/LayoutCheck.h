@@ -22,4 +22,8 @@ QStringList problems(QWidget *root);
 // beside the grab under "<name>-program-fonts".
 void verify(QWidget *root, const QString &name);
 
+// Applies the layouts that changes have asked for (the posted layout requests), as the
+// event loop would before the next paint.
+void settle();
+
 } // namespace LayoutCheck

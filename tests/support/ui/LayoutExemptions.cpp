@@ -35,6 +35,8 @@ const Named kNamed[] = {
     {"detailAI", nullptr, Rule::Uncovered, "a floating button over the detail screen"},
     {"detail-edit-cover", nullptr, Rule::Uncovered, "covers the detail header while the transcript is edited"},
     {"emptyLabel", "QLabel", Rule::Uncovered, "raised over the empty record list"},
+    // The settings page: the update badge sits on the update button's top-right corner.
+    {"setting_update_dot", "QLabel", Rule::Uncovered, "a badge on the update button's corner"},
     // Language strips are cut to their width under a fade.
     {"languageOverlay", nullptr, Rule::Uncovered, "the fade over the strip's cut end"},
 };

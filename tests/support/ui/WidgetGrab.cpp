@@ -33,6 +33,8 @@ namespace WidgetGrab {
 
 QImage grab(QWidget *widget, const QString &name)
 {
+    // What a user sees: the layouts a change asked for are applied before the picture.
+    LayoutCheck::settle();
     const QImage image = widget->grab().toImage();
     if (!name.isEmpty())
         save(image, name);
