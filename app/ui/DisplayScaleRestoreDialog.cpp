@@ -35,6 +35,8 @@ void DisplayScaleRestoreDialog::buildPanel(QWidget *panel, const QString &title,
     message->setProperty("class", "t_14");
     message->setStyleSheet(QStringLiteral("color: #333333;"));
     message->setWordWrap(true);
+    // Clear of the close icon in the panel's top-right corner.
+    message->setContentsMargins(0, 0, 32, 0);
     column->addWidget(message);
     column->addSpacing(32);
 

@@ -335,12 +335,15 @@ QWidget *PairManageDialog::buildInfo()
     m_notes->setStyleSheet(QStringLiteral("QListWidget{background:transparent;}QListWidget::item{background:transparent;}"));
     panel->addWidget(m_notes);
     m_upgrade = new QPushButton(tr("Upgrade to new firmware"), m_newFirmware);
-    m_upgrade->setFixedSize(84, 28);
+    // 84 px cannot hold "Upgrade to new firmware": the button grows with its text.
+    m_upgrade->setMinimumWidth(84);
+    m_upgrade->setFixedHeight(28);
+    m_upgrade->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_upgrade->setProperty("class", QStringLiteral("t_12"));
     m_upgrade->setStyleSheet(QStringLiteral(
             "QPushButton{color:#F4F4F4;background:#086DE6;border:1px solid rgba(0, 0, 0, 0.08);border-radius:6px;}"
             "QPushButton:hover{background:#4F9AF6;}QPushButton:pressed{background:#4F9AF6;}"));
-    panel->addWidget(m_upgrade);
+    panel->addWidget(m_upgrade, 0, Qt::AlignLeft);
     m_newFirmware->hide();
     column->addWidget(m_newFirmware);
     return section;

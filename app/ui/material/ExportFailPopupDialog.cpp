@@ -66,7 +66,7 @@ void ExportFailPopupDialog::getView()
         while (reason->heightForWidth(room) > reason->height() && room < 1000)
             room += 8;
     } else {
-        room = qMax(room, reason->fontMetrics().horizontalAdvance(m_reason));
+        room = qMax(room, reason->sizeHint().width());
     }
     root->setFixedSize(room + beside, 128);
 }

@@ -170,7 +170,9 @@ void MaterialDetailControl::initWidget()
     onlyColumn->addSpacing(40);
     auto *transcribe = new ClickWidget(onlyRecord);
     transcribe->setObjectName(QStringLiteral("transcribeButton"));
-    transcribe->setFixedSize(83, 32);
+    // 83 px cannot hold the icon and "Transcribe" inside the margins: the button grows with them.
+    transcribe->setMinimumWidth(83);
+    transcribe->setFixedHeight(32);
     transcribe->setStyleSheet(QStringLiteral("ClickWidget{background: #086DE6; border: 0.5px solid rgba(0, 0, 0, 0.08); border-radius: 6px;}"));
     auto *transcribeRow = new QHBoxLayout(transcribe);
     transcribeRow->setContentsMargins(12, 7, 12, 7);

@@ -151,19 +151,35 @@ bool isHolder(const QWidget *widget)
     return !shownChildren(widget).isEmpty();
 }
 
-// What a widget draws, in its parent's coordinates: a label's text or picture, what the
-// children of a mere holder draw, else its whole rectangle.
-QRect ink(const QWidget *widget)
+// What a widget draws, in its parent's coordinates, as rectangles: a label's text or
+// picture, what the children of a mere holder draw (each on its own), else its whole rectangle.
+QVector<QRect> inks(const QWidget *widget)
 {
     if (const auto *label = qobject_cast<const QLabel *>(widget))
-        return labelInk(label);
-    if (isHolder(widget)) {
-        QRect drawn;
-        for (const QWidget *child : shownChildren(widget))
-            drawn |= ink(child);
-        return drawn.intersected(widget->rect()).translated(widget->pos());
+        return {labelInk(label)};
+    if (!isHolder(widget))
+        return {widget->geometry()};
+    QVector<QRect> drawn;
+    for (const QWidget *child : shownChildren(widget)) {
+        for (const QRect &part : inks(child)) {
+            const QRect kept = part.intersected(widget->rect());
+            if (!kept.isEmpty())
+                drawn << kept.translated(widget->pos());
+        }
     }
-    return widget->geometry();
+    return drawn;
+}
+
+// The first pair of drawn parts that overlap; empty rectangles when none do.
+QPair<QRect, QRect> overlap(const QVector<QRect> &lower, const QVector<QRect> &upper)
+{
+    for (const QRect &a : lower) {
+        for (const QRect &b : upper) {
+            if (a.intersects(b))
+                return {a, b};
+        }
+    }
+    return {};
 }
 
 void checkLabel(const QLabel *label, QStringList &found)
@@ -300,15 +316,15 @@ void walk(const QWidget *parent, QStringList &found)
                          .arg(named(child), rectText(place), named(parent), sizeText(parent->size()));
         if (LayoutExemptions::reason(child, Rule::Uncovered))
             continue;
-        const QRect lower = ink(child);
+        const QVector<QRect> lower = inks(child);
         for (int j = i + 1; j < shown.size(); ++j) {
             const QWidget *other = shown.at(j);
             if (LayoutExemptions::reason(other, Rule::Uncovered))
                 continue;
-            const QRect upper = ink(other);
-            if (lower.intersects(upper))
+            const QPair<QRect, QRect> parts = overlap(lower, inks(other));
+            if (!parts.first.isEmpty())
                 found << QStringLiteral("%1 (%2) lies under %3 (%4) in %5")
-                             .arg(named(child), rectText(lower), named(other), rectText(upper), named(parent));
+                             .arg(named(child), rectText(parts.first), named(other), rectText(parts.second), named(parent));
         }
     }
     for (const QWidget *child : shown)
@@ -339,9 +355,6 @@ void verify(QWidget *root, const QString &name)
     if (!root)
         return;
     QStringList found = problems(root);
-    QHash<const QWidget *, QRect> before;
-    for (const QWidget *w : root->findChildren<QWidget *>())
-        before.insert(w, w->geometry());
     const QFont testFont = QApplication::font();
     QApplication::setFont(UiTestEnvironment::programFont());
     settle();
@@ -353,9 +366,6 @@ void verify(QWidget *root, const QString &name)
     QApplication::setFont(testFont);
     settle();
     root->grab();
-    for (const QWidget *w : root->findChildren<QWidget *>())
-        if (before.value(w) != w->geometry())
-            qWarning("DEBUG moved %s", qPrintable(named(w) + rectText(before.value(w)) + QStringLiteral(" -> ") + rectText(w->geometry())));
     if (found.isEmpty())
         return;
     const QString kept = WidgetGrab::save(root->grab().toImage(), name.isEmpty() ? QStringLiteral("layout") : name);

@@ -28,6 +28,10 @@ const Named kNamed[] = {
     {"deviceBackground", "HLabel", Rule::Inside, "a decoration the dongle area's layout does not place"},
     {"deviceBackground", "HLabel", Rule::Uncovered, "a decoration behind the dongle picture"},
     {"device-loading", nullptr, Rule::Uncovered, "the loading overlay covers the page for its first seconds"},
+    // The main window's tabs: the selected tab's side bar lies over the tab's left edge.
+    {"home_tab_device_side", "QLabel", Rule::Uncovered, "the selected tab's bar over the tab's left edge"},
+    {"home_tab_record_side", "QLabel", Rule::Uncovered, "the selected tab's bar over the tab's left edge"},
+    {"home_tab_setting_side", "QLabel", Rule::Uncovered, "the selected tab's bar over the tab's left edge"},
     // The library page: floating buttons and the edit cover over the detail screen, and the
     // empty list's label raised over the list.
     {"detail-edit", nullptr, Rule::Uncovered, "a floating button over the detail screen"},
@@ -39,6 +43,9 @@ const Named kNamed[] = {
     {"setting_update_dot", "QLabel", Rule::Uncovered, "a badge on the update button's corner"},
     // Language strips are cut to their width under a fade.
     {"languageOverlay", nullptr, Rule::Uncovered, "the fade over the strip's cut end"},
+    {"languageScroll", "LanguageScroll", Rule::Uncovered, "a strip fixed to the room its owner gives it, cut under its fade"},
+    // The recording setup dialog: the language search's results float over the dialog.
+    {"rootview", "recordlanguageserachview", Rule::Uncovered, "the search results float under the search box"},
 };
 
 bool inScrollViewport(const QWidget *widget)
@@ -56,6 +63,8 @@ const char *LayoutExemptions::reason(const QWidget *widget, Rule rule)
         return "the contents of a scroll viewport scroll past its edges";
     if (rule == Rule::Uncovered && widget->inherits("QSplitterHandle"))
         return "Qt widens a thin splitter handle over the panes' edges to make it easier to grab";
+    if (rule == Rule::Uncovered && widget->inherits("RecordingPainter"))
+        return "the live page's warning pill floats over the waveform";
     if (rule == Rule::Fits && (widget->inherits("HLabel") || widget->inherits("HClickLabel"))) {
         const auto *label = static_cast<const QLabel *>(widget);
         if (!label->pixmap(Qt::ReturnByValue).isNull())
