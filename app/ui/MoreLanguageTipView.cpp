@@ -31,8 +31,6 @@ void MoreLanguageTipView::getView()
     text->setWordWrap(true);
     text->setProperty("class", QStringLiteral("t_14"));
     text->setStyleSheet(QStringLiteral("QLabel{color: #333333;}"));
-    // Clear of the close icon in the panel's top-right corner.
-    text->setContentsMargins(0, 0, 32, 0);
     column->addWidget(text);
     column->addSpacing(22);
     auto *row = new QHBoxLayout;

@@ -161,6 +161,8 @@ QVector<QRect> inks(const QWidget *widget)
         return {widget->geometry()};
     QVector<QRect> drawn;
     for (const QWidget *child : shownChildren(widget)) {
+        if (LayoutExemptions::reason(child, Rule::Uncovered))
+            continue;
         for (const QRect &part : inks(child)) {
             const QRect kept = part.intersected(widget->rect());
             if (!kept.isEmpty())

@@ -94,6 +94,12 @@ int currentPage(QWidget *popup)
     return popup->findChild<QStackedWidget *>()->currentIndex();
 }
 
+// Whether a widget lies wholly inside the page that holds it.
+bool wholeInItsPage(QWidget *widget)
+{
+    return widget->parentWidget()->rect().contains(widget->geometry());
+}
+
 QSize panelSize(QWidget *popup)
 {
     return popup->findChild<QWidget *>(QStringLiteral("root"))->size();
@@ -673,7 +679,10 @@ private slots:
         QVERIFY(deletion->isVisible());
         QVERIFY(!dialog()->isVisible());
         QCOMPARE(currentPage(deletion), 0);
-        QCOMPARE(panelSize(deletion), QSize(448, 258));
+        // 448 wide and at least the page's 258 high, more where "Logout via verification code" needs it.
+        QCOMPARE(panelSize(deletion).width(), 448);
+        QVERIFY(panelSize(deletion).height() >= 258);
+        QVERIFY(wholeInItsPage(deletion->m_stack4LoginPassword->m_forgetButton));
         QCOMPARE(deletion->m_stack4LoginPassword->m_forgetButton->text(), QStringLiteral("Logout via verification code"));
         WidgetGrab::grab(deletion, QStringLiteral("password"));
 
@@ -756,7 +765,9 @@ private slots:
         QTest::mousePress(deletion->m_stack1Verify->m_backWidget->findChild<QWidget *>(QStringLiteral("backLabel")),
                           Qt::LeftButton);
         QCOMPARE(currentPage(deletion), 0);
-        QCOMPARE(panelSize(deletion), QSize(448, 258));
+        QCOMPARE(panelSize(deletion).width(), 448);
+        QVERIFY(panelSize(deletion).height() >= 258);
+        QVERIFY(wholeInItsPage(deletion->m_stack4LoginPassword->m_forgetButton));
         QTest::mouseClick(deletion->m_stack4LoginPassword->m_forgetButton, Qt::LeftButton);
         QTRY_COMPARE(currentPage(deletion), 1);
 
