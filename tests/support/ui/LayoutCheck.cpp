@@ -56,6 +56,45 @@ bool fits(const QSize &need, const QSize &have)
     return need.width() <= have.width() && need.height() <= have.height() + kHeightSlack;
 }
 
+// A plain text laid out as a block (one line or wrapped): its size, and the room of its line
+// boxes above the first line's glyphs and below the last line's, which may be cut without
+// cutting a glyph (a font's line box is taller than its letters).
+struct TextBlock
+{
+    QSize size;
+    int above = 0;
+    int below = 0;
+};
+
+TextBlock plainBlock(const QFontMetrics &metrics, const QString &text, const QSize &size)
+{
+    TextBlock block;
+    block.size = size;
+    const QRect ink = metrics.tightBoundingRect(text);
+    if (ink.isEmpty())
+        return block;
+    block.above = qMax(0, metrics.ascent() + ink.top());
+    block.below = qMax(0, metrics.descent() - 1 - ink.bottom());
+    return block;
+}
+
+// Whether the block, placed in box at the alignment, shows its whole width and every glyph.
+bool showsWhole(const TextBlock &block, const QRect &box, Qt::Alignment alignment)
+{
+    if (block.size.width() > box.width())
+        return false;
+    const Qt::Alignment vertical = (alignment & Qt::AlignVertical_Mask) | Qt::AlignLeft;
+    const QRect placed = QStyle::alignedRect(Qt::LeftToRight, vertical, block.size, box);
+    return placed.top() + block.above >= box.top() - kHeightSlack
+           && placed.bottom() - block.below <= box.bottom() + kHeightSlack;
+}
+
+// What a block needs, as the failure says it: its width and the height of its glyphs.
+QSize inkSize(const TextBlock &block)
+{
+    return QSize(block.size.width(), block.size.height() - block.above - block.below);
+}
+
 bool isRichText(const QLabel *label)
 {
     return label->textFormat() == Qt::RichText
@@ -91,6 +130,16 @@ QSize pictureSize(const QPixmap &picture)
     return QSize(qCeil(picture.width() / ratio), qCeil(picture.height() / ratio));
 }
 
+// A label's text as it reads: rich text without its markup.
+QString shownText(const QLabel *label)
+{
+    if (!isRichText(label))
+        return label->text();
+    QTextDocument document;
+    document.setHtml(label->text());
+    return document.toPlainText();
+}
+
 // The size a label's text takes when laid out in its box (one line, or wrapped to its width).
 QSize labelTextSize(const QLabel *label, const QRect &box)
 {
@@ -117,13 +166,18 @@ QRect labelInk(const QLabel *label)
     const QRect box = labelBox(label);
     const QPixmap picture = label->pixmap(Qt::ReturnByValue);
     QSize need;
-    if (!picture.isNull())
+    TextBlock block;
+    if (!picture.isNull()) {
         need = label->hasScaledContents() ? box.size() : pictureSize(picture);
-    else if (!label->text().isEmpty())
+    } else if (!label->text().isEmpty()) {
         need = labelTextSize(label, box);
-    else
+        block = plainBlock(label->fontMetrics(), shownText(label), need);
+    } else {
         return label->geometry();
-    const QRect placed = QStyle::alignedRect(label->layoutDirection(), label->alignment(), need, box);
+    }
+    // A text's glyphs, not the empty top and bottom of its line boxes.
+    const QRect placed = QStyle::alignedRect(label->layoutDirection(), label->alignment(), need, box)
+                             .adjusted(0, block.above, 0, -block.below);
     return placed.intersected(label->rect()).translated(label->pos());
 }
 
@@ -199,9 +253,10 @@ void checkLabel(const QLabel *label, QStringList &found)
     if (label->text().isEmpty())
         return;
     const QSize need = labelTextSize(label, box);
-    if (!fits(need, box.size()))
+    const TextBlock block = plainBlock(label->fontMetrics(), shownText(label), need);
+    if (!showsWhole(block, box, label->alignment()))
         found << QStringLiteral("%1: text \"%2\" needs %3, has %4")
-                     .arg(named(label), label->text(), sizeText(need), sizeText(box.size()));
+                     .arg(named(label), label->text(), sizeText(inkSize(block)), sizeText(box.size()));
 }
 
 QStyleOptionButton buttonOption(const QAbstractButton *button)
@@ -229,7 +284,9 @@ void checkButton(const QAbstractButton *button, QStringList &found)
     const QString text = button->text();
     if (text.isEmpty())
         return;
-    QSize need = button->fontMetrics().size(Qt::TextShowMnemonic, text);
+    const QSize line = button->fontMetrics().size(Qt::TextShowMnemonic, text);
+    QSize need = line;
+    Qt::Alignment alignment = Qt::AlignCenter;
     const bool hasIcon = !button->icon().isNull();
     const QSize icon = button->iconSize();
     QRect box = button->contentsRect();
@@ -240,8 +297,10 @@ void checkButton(const QAbstractButton *button, QStringList &found)
             need = QSize(need.width() + icon.width() + 4, qMax(need.height(), icon.height()));
     } else if (qobject_cast<const QCheckBox *>(button)) {
         box = button->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, button);
+        alignment = Qt::AlignLeft | Qt::AlignVCenter;
     } else if (qobject_cast<const QRadioButton *>(button)) {
         box = button->style()->subElementRect(QStyle::SE_RadioButtonContents, &option, button);
+        alignment = Qt::AlignLeft | Qt::AlignVCenter;
     } else if (const auto *tool = qobject_cast<const QToolButton *>(button)) {
         switch (tool->toolButtonStyle()) {
         case Qt::ToolButtonIconOnly:
@@ -258,8 +317,11 @@ void checkButton(const QAbstractButton *button, QStringList &found)
             break;
         }
     }
-    if (!fits(need, box.size()))
-        found << QStringLiteral("%1: text \"%2\" needs %3, has %4").arg(named(button), text, sizeText(need), sizeText(box.size()));
+    // The text's glyphs may use the room of its line box only where the text is the tallest part.
+    const TextBlock block = need.height() == line.height() ? plainBlock(button->fontMetrics(), text, need) : TextBlock{need};
+    if (!showsWhole(block, box, alignment))
+        found << QStringLiteral("%1: text \"%2\" needs %3, has %4")
+                     .arg(named(button), text, sizeText(inkSize(block)), sizeText(box.size()));
 }
 
 void checkPlaceholder(const QLineEdit *edit, QStringList &found)
@@ -288,9 +350,10 @@ void checkPlaceholder(const QLineEdit *edit, QStringList &found)
     }
     const QFontMetrics metrics = edit->fontMetrics();
     const QSize need(metrics.horizontalAdvance(edit->placeholderText()), metrics.height());
-    if (!fits(need, box.size()))
+    const TextBlock block = plainBlock(metrics, edit->placeholderText(), need);
+    if (!showsWhole(block, box, Qt::AlignLeft | Qt::AlignVCenter))
         found << QStringLiteral("%1: placeholder \"%2\" needs %3, has %4")
-                     .arg(named(edit), edit->placeholderText(), sizeText(need), sizeText(box.size()));
+                     .arg(named(edit), edit->placeholderText(), sizeText(inkSize(block)), sizeText(box.size()));
 }
 
 void checkText(const QWidget *widget, QStringList &found)
@@ -344,6 +407,29 @@ void settle()
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 }
 
+void useFont(QWidget *root, const QFont &font)
+{
+    // A window Qt sized to its content when it was shown is sized to it again, as it would
+    // have been shown at this font.
+    QWidget *window = root->window();
+    const bool sizedByContent = !window->testAttribute(Qt::WA_Resized);
+    QApplication::setFont(font);
+    // A style sheet's font rules were resolved against the font of the time the widget was
+    // polished: polished anew, each widget takes the new font as the program's would at start.
+    QList<QWidget *> tree = root->findChildren<QWidget *>();
+    tree.prepend(root);
+    for (QWidget *widget : qAsConst(tree)) {
+        widget->style()->unpolish(widget);
+        widget->style()->polish(widget);
+    }
+    settle();
+    if (sizedByContent) {
+        window->adjustSize();
+        window->setAttribute(Qt::WA_Resized, false);
+        settle();
+    }
+}
+
 QStringList problems(QWidget *root)
 {
     QStringList found;
@@ -358,15 +444,13 @@ void verify(QWidget *root, const QString &name)
         return;
     QStringList found = problems(root);
     const QFont testFont = QApplication::font();
-    QApplication::setFont(UiTestEnvironment::programFont());
-    settle();
+    useFont(root, UiTestEnvironment::programFont());
     const QImage atProgramFonts = root->grab().toImage();
     for (const QString &line : problems(root))
         found << QStringLiteral("at the program's fonts: ") + line;
     if (!name.isEmpty())
         WidgetGrab::save(atProgramFonts, name + QStringLiteral("-program-fonts"));
-    QApplication::setFont(testFont);
-    settle();
+    useFont(root, testFont);
     root->grab();
     if (found.isEmpty())
         return;

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+class QFont;
 class QWidget;
 
 // Whether a screen is readable as laid out: every visible label's, button's and empty line
@@ -21,6 +22,10 @@ QStringList problems(QWidget *root);
 // every line found. name is the grab's name; the pictures at the program's fonts are saved
 // beside the grab under "<name>-program-fonts".
 void verify(QWidget *root, const QString &name);
+
+// Makes font the application's and the font of every widget in root's tree (their style
+// sheets applied anew over it), and lays the tree out at it.
+void useFont(QWidget *root, const QFont &font);
 
 // Applies the layouts that changes have asked for (the posted layout requests), as the
 // event loop would before the next paint.
