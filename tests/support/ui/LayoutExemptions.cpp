@@ -29,6 +29,8 @@ const Named kNamed[] = {
     {"deviceBackground", "HLabel", Rule::Inside, "a decoration the dongle area's layout does not place"},
     {"deviceBackground", "HLabel", Rule::Uncovered, "a decoration behind the dongle picture"},
     {"device-loading", nullptr, Rule::Uncovered, "the loading overlay covers the page for its first seconds"},
+    // The device user guide: its background picture lies behind the welcome panel.
+    {"guideBackground", "HLabel", Rule::Uncovered, "the user guide's background picture behind its welcome panel"},
     // The main window's tabs: the selected tab's side bar lies over the tab's left edge.
     {"home_tab_device_side", "QLabel", Rule::Uncovered, "the selected tab's bar over the tab's left edge"},
     {"home_tab_record_side", "QLabel", Rule::Uncovered, "the selected tab's bar over the tab's left edge"},
@@ -88,6 +90,8 @@ bool pending(const QWidget *widget, Rule rule)
     else if (const auto *button = qobject_cast<const QAbstractButton *>(widget))
         text = button->text();
     const QWidget *parent = widget->parentWidget();
+    if (qEnvironmentVariableIsSet("NERBO_NO_PENDING"))
+        return false;
     for (const Pending &entry : kPending) {
         if (entry.rule != rule)
             continue;
