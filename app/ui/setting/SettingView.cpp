@@ -949,12 +949,17 @@ void SettingView::on_restart_clicked()
     const QString firstRun =
         VorxSetting::instance()->getValue(QLatin1String(SettingKeys::GroupSys), QLatin1String(SettingKeys::FirstRunType));
     LOG_LINE(QStringLiteral("isadmin=%1 downloadPath=%2").arg(firstRun, m_installerPath));
+    InstallerLauncher *launcher = InstallerLauncher::instance();
     QString error;
-    if (firstRun == QLatin1String("1")) {
-        error = InstallerLauncher::instance()->startElevated(m_installerPath);
+    // Raised rights are asked for only when the program lacks them: a first run as root
+    // would otherwise leave an installer that can never start here.
+    if (firstRun == QLatin1String("1") && !launcher->hasRaisedRights()) {
+        error = launcher->startElevated(m_installerPath);
         LOG_LINE(QStringLiteral("StartProcessUAC res=%1").arg(error));
     } else {
-        error = InstallerLauncher::instance()->startDetached(m_installerPath);
+        if (firstRun == QLatin1String("1"))
+            LOG_LINE(QStringLiteral("installer started directly: the program already has raised rights"));
+        error = launcher->startDetached(m_installerPath);
         if (!error.isEmpty())
             LOG_LINE(QStringLiteral("installer start failed: %1").arg(error));
     }
