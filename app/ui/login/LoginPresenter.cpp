@@ -51,29 +51,47 @@ void LoginPresenter::getCommonlyCountries()
 void LoginPresenter::userCheck(QString userName, int type)
 {
     const QPointer<LoginPresenter> self(this);
-    AccountRequests::userCheck(userName, type, kUserHost, [self](bool succ, bool exist, QString desc) {
-        if (self)
-            self->m_view->onUserCheckCode(succ, exist, desc);
+    const int serial = ++m_checkSerial;
+    AccountRequests::userCheck(userName, type, kUserHost, [self, serial](bool succ, bool exist, QString desc) {
+        if (!self)
+            return;
+        if (serial != self->m_checkSerial) {
+            LOG_LINE(QStringLiteral("account check answer dropped: a later check is out"));
+            return;
+        }
+        self->m_view->onUserCheckCode(succ, exist, desc);
     });
 }
 
 void LoginPresenter::sendVerifyCode(QString userName, int phoneType, int sentType)
 {
     const QPointer<LoginPresenter> self(this);
+    const int serial = ++m_sendSerial;
     AccountRequests::sendVerifyCode(kCodePrefix, kUserHost, userName, phoneType, sentType,
-                                    [self](bool succ, QString desc) {
-                                        if (self)
-                                            self->m_view->onSendVerifyCode(succ, desc);
+                                    [self, serial](bool succ, QString desc) {
+                                        if (!self)
+                                            return;
+                                        if (serial != self->m_sendSerial) {
+                                            LOG_LINE(QStringLiteral("code request answer dropped: a later one is out"));
+                                            return;
+                                        }
+                                        self->m_view->onSendVerifyCode(succ, desc);
                                     });
 }
 
 void LoginPresenter::verifyCodeChecked(QString userName, int type, QString code, int sendType)
 {
     const QPointer<LoginPresenter> self(this);
+    const int serial = ++m_verifySerial;
     AccountRequests::verifyCodeChecked(kCodePrefix, kUserHost, userName, type, code, sendType,
-                                       [self](bool succ, QString text) {
-                                           if (self)
-                                               self->m_view->onVerifyCodeChecked(succ, text);
+                                       [self, serial](bool succ, QString text) {
+                                           if (!self)
+                                               return;
+                                           if (serial != self->m_verifySerial) {
+                                               LOG_LINE(QStringLiteral("code check answer dropped: a later one is out"));
+                                               return;
+                                           }
+                                           self->m_view->onVerifyCodeChecked(succ, text);
                                        });
 }
 
@@ -136,14 +154,33 @@ void LoginPresenter::getAppIdLoginUrl()
 
 void LoginPresenter::getAppIdLoginCode(QString key)
 {
+    // Polls wait for each other: a slow cloud never has more than one open.
+    if (m_applePollOut)
+        return;
+    m_applePollOut = true;
     const QPointer<LoginPresenter> self(this);
     WebBusinessService::userAppleLoginInfo(
         QJsonObject{{QStringLiteral("key"), key}},
         [self](QByteArray reply) {
-            if (self)
-                self->onAppleLoginReply(reply);
+            if (!self)
+                return;
+            self->m_applePollOut = false;
+            self->m_applePollsFailing = false;
+            self->onAppleLoginReply(reply);
         },
-        kUserHost);
+        kUserHost,
+        [self](QString error) {
+            if (!self)
+                return;
+            self->m_applePollOut = false;
+            // one toast for the outage, not one per poll
+            if (self->m_applePollsFailing) {
+                LOG_LINE(QStringLiteral("sign-in poll failed again: %1").arg(error));
+                return;
+            }
+            self->m_applePollsFailing = true;
+            WebBusinessService::routeError(error);
+        });
 }
 
 void LoginPresenter::onLoginReply(const QByteArray &data)
