@@ -20,6 +20,14 @@ constexpr bool kUserHost = true;
 
 } // namespace
 
+bool LoginPresenter::latest(int serial, int latestSerial, const char *kind)
+{
+    if (serial == latestSerial)
+        return true;
+    LOG_LINE(QStringLiteral("%1 answer dropped: a later one is out").arg(QLatin1String(kind)));
+    return false;
+}
+
 LoginPresenter::LoginPresenter(ILoginView *view) : SimplePresenter(view), m_view(view)
 {
     QObject *v = viewObject(view);
@@ -53,13 +61,8 @@ void LoginPresenter::userCheck(QString userName, int type)
     const QPointer<LoginPresenter> self(this);
     const int serial = ++m_checkSerial;
     AccountRequests::userCheck(userName, type, kUserHost, [self, serial](bool succ, bool exist, QString desc) {
-        if (!self)
-            return;
-        if (serial != self->m_checkSerial) {
-            LOG_LINE(QStringLiteral("account check answer dropped: a later check is out"));
-            return;
-        }
-        self->m_view->onUserCheckCode(succ, exist, desc);
+        if (self && latest(serial, self->m_checkSerial, "account check"))
+            self->m_view->onUserCheckCode(succ, exist, desc);
     });
 }
 
@@ -69,13 +72,8 @@ void LoginPresenter::sendVerifyCode(QString userName, int phoneType, int sentTyp
     const int serial = ++m_sendSerial;
     AccountRequests::sendVerifyCode(kCodePrefix, kUserHost, userName, phoneType, sentType,
                                     [self, serial](bool succ, QString desc) {
-                                        if (!self)
-                                            return;
-                                        if (serial != self->m_sendSerial) {
-                                            LOG_LINE(QStringLiteral("code request answer dropped: a later one is out"));
-                                            return;
-                                        }
-                                        self->m_view->onSendVerifyCode(succ, desc);
+                                        if (self && latest(serial, self->m_sendSerial, "code request"))
+                                            self->m_view->onSendVerifyCode(succ, desc);
                                     });
 }
 
@@ -85,13 +83,8 @@ void LoginPresenter::verifyCodeChecked(QString userName, int type, QString code,
     const int serial = ++m_verifySerial;
     AccountRequests::verifyCodeChecked(kCodePrefix, kUserHost, userName, type, code, sendType,
                                        [self, serial](bool succ, QString text) {
-                                           if (!self)
-                                               return;
-                                           if (serial != self->m_verifySerial) {
-                                               LOG_LINE(QStringLiteral("code check answer dropped: a later one is out"));
-                                               return;
-                                           }
-                                           self->m_view->onVerifyCodeChecked(succ, text);
+                                           if (self && latest(serial, self->m_verifySerial, "code check"))
+                                               self->m_view->onVerifyCodeChecked(succ, text);
                                        });
 }
 

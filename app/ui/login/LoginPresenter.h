@@ -31,6 +31,8 @@ public slots:
     void getAppIdLoginCode(QString key);
 
 private:
+    // True when serial is the request of its kind sent last; else logs the dropped answer.
+    static bool latest(int serial, int latestSerial, const char *kind);
     void onLoginReply(const QByteArray &data);
     void onAppleLoginReply(const QByteArray &data);
 
