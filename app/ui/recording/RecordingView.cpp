@@ -543,11 +543,8 @@ void RecordingView::openPageWidthMenu()
     m_menu = menu;
     menu->exec(m_more->mapToGlobal(QPoint(0, 0)) - QPoint(0, m_more->height()));
     delete menu;
-    // The recording ended while the menu ran: the page ends now that nothing runs inside it.
-    if (m_endPending) {
-        m_endPending = false;
-        endPage(m_pendingId, m_pendingRecord);
-    }
+    // The recording ended while the menu ran: act now that nothing runs inside it.
+    runPendingEnd();
 }
 
 void RecordingView::onSubtitleMode()

@@ -163,6 +163,8 @@ private:
     void onLiveClicked();
     void onFinishClicked();
     void endPage(const QString &id, bool record);
+    // Empties the transcript and the waveform of an interrupted recording; rows go later.
+    void clearTranscript();
     void placePill();
 
     // The transcript (RecordingViewTranscript.cpp).
@@ -194,7 +196,8 @@ private:
     quint16 m_autoScrollDelay = 3;
 
     // An end that arrived while a menu of the page ran its own loop; run once it returned.
-    bool m_endPending = false;
+    enum class PendingEnd { None, ClearTranscript, ClosePage };
+    PendingEnd m_pendingEnd = PendingEnd::None;
     QString m_pendingId;
     bool m_pendingRecord = false;
     QPointer<QMenu> m_menu;

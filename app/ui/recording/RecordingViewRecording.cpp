@@ -10,17 +10,18 @@
 #include "ui/BasePopDialog.h"
 #include "ui/ClickWidget.h"
 #include "ui/FormatDateTime.h"
-#include "ui/ListWidgetUtil.h"
 #include "ui/Toast.h"
 #include "ui/WheelListWidget.h"
 #include "ui/recording/RecordLiveShareDialog.h"
 #include "ui/recording/RecordLiveShareQrCodeDialog.h"
+#include "ui/recording/RecordingLabel.h"
 #include "ui/recording/RecordingPainter.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QListWidgetItem>
 #include <QMenu>
 #include <QStackedLayout>
 
@@ -122,26 +123,52 @@ void RecordingView::placePill()
 
 void RecordingView::onRecordEnd(QString id, bool record)
 {
-    if (m_vorxManager->vorxModel()->recordStatus() == EquipmentNamespace::RS_INTERRUPT) {
-        clearListWidget(m_list);
-        m_topLabels.clear();
-        m_bottomLabels.clear();
-        m_prefixLengths.clear();
-        m_inProgressParagraphs.clear();
-        m_painter->clearAllData();
-        return;
-    }
-    // A menu of the page runs its own loop: closing the page now would free it inside exec.
+    const bool interrupted = m_vorxManager->vorxModel()->recordStatus() == EquipmentNamespace::RS_INTERRUPT;
+    // A menu of the page runs its own loop, the mark menu inside a row label's release
+    // handler: close it and act once it returned. A closing end outranks an interruption.
     if (m_menu) {
-        m_endPending = true;
-        m_pendingId = id;
-        m_pendingRecord = record;
+        if (!interrupted) {
+            m_pendingEnd = PendingEnd::ClosePage;
+            m_pendingId = id;
+            m_pendingRecord = record;
+        } else if (m_pendingEnd == PendingEnd::None) {
+            m_pendingEnd = PendingEnd::ClearTranscript;
+        }
         for (QMenu *child : m_menu->findChildren<QMenu *>())
             child->hide();
         m_menu->hide();
         return;
     }
-    endPage(id, record);
+    // Interrupted: the recording goes on as a new one in this page.
+    if (interrupted)
+        clearTranscript();
+    else
+        endPage(id, record);
+}
+
+void RecordingView::clearTranscript()
+{
+    // The rows go on a later turn of the loop: a row label's release handler may still be
+    // on the stack (the mark menu ran inside it).
+    while (m_list->count() > 0) {
+        QListWidgetItem *item = m_list->item(0);
+        if (QWidget *row = m_list->itemWidget(item)) {
+            for (RecordingLabel *label : row->findChildren<RecordingLabel *>())
+                disconnect(label, nullptr, this, nullptr);
+            row->hide();
+            m_list->removeItemWidget(item);
+            row->deleteLater();
+        }
+        delete m_list->takeItem(0);
+    }
+    m_list->clear();
+    m_topLabels.clear();
+    m_bottomLabels.clear();
+    m_prefixLengths.clear();
+    m_inProgressParagraphs.clear();
+    m_transcript.reset();
+    m_selectedParagraph = -1;
+    m_painter->clearAllData();
 }
 
 void RecordingView::endPage(const QString &id, bool record)

@@ -212,7 +212,8 @@ QWidget *RecordingView::createParagraphWidget(int index, const TranscriptParagra
 void RecordingView::onRecordResult(QList<SentenceEntity *> sentences)
 {
     Q_UNUSED(sentences)
-    if (!m_list)
+    // Rows of an ended recording wait for the page's menu to return (runPendingEnd).
+    if (!m_list || m_pendingEnd != PendingEnd::None)
         return;
     std::shared_ptr<const TranscriptParagraphs> paragraphs = RecordManager::instance()->paragraphs();
     if (!paragraphs)
@@ -390,10 +391,15 @@ void RecordingView::onSelection(int index, int start, int end, QString selection
 
 void RecordingView::runPendingEnd()
 {
-    if (!m_endPending)
-        return;
-    m_endPending = false;
-    endPage(m_pendingId, m_pendingRecord);
+    const PendingEnd pending = m_pendingEnd;
+    m_pendingEnd = PendingEnd::None;
+    if (pending == PendingEnd::ClosePage) {
+        endPage(m_pendingId, m_pendingRecord);
+    } else if (pending == PendingEnd::ClearTranscript) {
+        clearTranscript();
+        // Results that came while the menu closed: the continuing recording's rows.
+        onRecordResult(QList<SentenceEntity *>());
+    }
 }
 
 void RecordingView::onMarkClick()

@@ -663,6 +663,46 @@ private slots:
         QVERIFY(opened);
         QTRY_VERIFY(m_view.isNull());
     }
+
+    // A call interrupts the recording while the menu runs inside the label's release: the menu
+    // closes, and the rows (that label among them) go only once the release has returned.
+    void anInterruptionUnderTheOpenMenuClosesItAndEmptiesThePage()
+    {
+        startRecording(E::RS_SCENE);
+        open();
+        result(true, QStringLiteral("abcdefg"), true);
+        result(true, QString(190, QLatin1Char('h')), true);
+        QCOMPARE(m_view->transcriptList()->count(), 2);
+        QPointer<RecordingLabel> selected = top(0);
+        bool opened = false;
+        bool leftOpen = false;
+        QTimer::singleShot(0, m_view, [&] {
+            QPointer<QMenu> menu = m_view->openMenu();
+            opened = menu != nullptr;
+            if (!menu)
+                return;
+            model()->setRecordStatus(E::RS_INTERRUPT, true);
+            QVERIFY(QTest::qWaitFor([this] { return !manager()->isRecording(); }, 5000));
+            QCoreApplication::processEvents();
+            // Left open, it would hold the test: note it and close it.
+            if (menu && menu->isVisible()) {
+                leftOpen = true;
+                menu->hide();
+            }
+        });
+        selectAndRelease(0, 1, 3);
+        QVERIFY(opened);
+        QVERIFY(!leftOpen);
+        QVERIFY(m_view);
+        QVERIFY(!m_view->openMenu());
+        QVERIFY(!m_view->labelPressed());
+        QCOMPARE(m_view->transcriptList()->count(), 0);
+        QCOMPARE(m_view->painter()->queuedSamples(1), 0);
+        QTRY_VERIFY(selected.isNull());
+        QVERIFY(!top(0) && !top(1));
+        // The next recording's transcript starts from the first row again.
+        QCOMPARE(m_view->prefixLength(0), 0);
+    }
 };
 
 NERBO_UI_TEST_MAIN(TestRecordingViewTranscript)
