@@ -8,6 +8,7 @@
 #include "ui/Toast.h"
 #include "ui/WheelListWidget.h"
 #include "ui/recording/RecordingLabel.h"
+#include "ui/recording/ShownTextPositions.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -348,16 +349,23 @@ void RecordingView::onSelection(int index, int start, int end, QString selection
     }
     if (m_menu || !m_transcript || index < 0 || index >= m_transcript->size())
         return;
+    // The label reports positions as it shows them; white space may show collapsed.
+    const TranscriptParagraph &paragraph = m_transcript->at(index);
+    QString plain = speakerLabel(paragraph);
+    for (const SentenceEntity *sentence : paragraph)
+        plain += sentence->CONTENT;
+    const RecordingLabel *label = m_topLabels.value(index);
+    const ShownTextPositions shown(label ? label->text() : plain.toHtmlEscaped(), plain);
     const int prefix = m_prefixLengths.value(index, 0);
     m_selectedParagraph = index;
-    m_selectionStart = start - prefix;
-    m_selectionEnd = end - prefix;
+    m_selectionStart = shown.plainPosition(start) - prefix;
+    m_selectionEnd = shown.plainPosition(end) - prefix;
     m_selectedText = selection;
 
     int touched = 0;
     int covered = 0;
     int v = 0;
-    for (const SentenceEntity *sentence : m_transcript->at(index)) {
+    for (const SentenceEntity *sentence : paragraph) {
         const int length = sentence->CONTENT.size();
         const int lo = qMax(v, m_selectionStart);
         const int hi = qMin(v + length - 1, m_selectionEnd);

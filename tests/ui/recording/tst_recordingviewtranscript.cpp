@@ -173,7 +173,8 @@ private:
     }
 
     // Runs a selection and, inside the menu, presses its left (mark) or right (copy) entry.
-    void selectAndChoose(int row, int start, int length, const char *entry, QString *menuText = nullptr)
+    void selectAndChoose(int row, int start, int length, const char *entry, QString *menuText = nullptr,
+                         QString *selection = nullptr)
     {
         bool opened = false;
         QTimer::singleShot(0, m_view, [&] {
@@ -181,6 +182,8 @@ private:
             if (!menu)
                 return;
             opened = true;
+            if (selection)
+                *selection = top(row)->selectedText();
             if (menuText)
                 for (QLabel *l : menu->findChildren<QLabel *>())
                     if (!l->text().isEmpty() && l->text() != QStringLiteral("Copy"))
@@ -555,6 +558,57 @@ private slots:
         QCOMPARE(shown, entry);
         QCOMPARE(SentenceEntity::markListText(sentence(0, 0)->marks), first);
         QCOMPARE(SentenceEntity::markListText(sentence(0, 1)->marks), second);
+    }
+
+    // The row shows white space collapsed; the marks are positions in CONTENT all the same.
+    void marksLandOnTheSelectedCharactersWhateverTheWhiteSpace_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<int>("shown");  // where the selection starts in the row as shown
+        QTest::addColumn<QString>("list"); // the stored MARKLIST
+        QTest::newRow("leading space") << int(E::RS_SCENE) << " Hello world." << "world" << 6
+                                       << "[{\"begin_index\":7,\"end_index\":11}]";
+        QTest::newRow("run of spaces") << int(E::RS_SCENE) << "Hello.  How are you?" << "ou?" << 16
+                                       << "[{\"begin_index\":17,\"end_index\":19}]";
+        QTest::newRow("line break") << int(E::RS_SCENE) << "Line one.\n\nLine two." << "two" << 15
+                                    << "[{\"begin_index\":16,\"end_index\":18}]";
+        // After the speaker label: "Counterpart:" and its 12 characters come first.
+        QTest::newRow("run of spaces after a label") << int(E::RS_CALL) << "So   far" << "far" << 15
+                                                      << "[{\"begin_index\":5,\"end_index\":7}]";
+    }
+    void marksLandOnTheSelectedCharactersWhateverTheWhiteSpace()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, content);
+        QFETCH(QString, selected);
+        QFETCH(int, shown);
+        QFETCH(QString, list);
+        startRecording(E::RecordStatus(status));
+        open();
+        result(status != E::RS_CALL, content, true);
+        QCOMPARE(sentence(0, 0)->CONTENT, content);
+        const QString rowId = sentence(0, 0)->ID;
+        const QString rest = content.mid(content.indexOf(selected) + selected.size());
+
+        // Mark, select the same characters again to cancel, and mark once more.
+        for (const QString &entry : {QStringLiteral("Mark"), QStringLiteral("Cancel mark"), QStringLiteral("Mark")}) {
+            QString shownEntry;
+            QString shownSelection;
+            selectAndChoose(0, shown, selected.size(), "menu-left", &shownEntry, &shownSelection);
+            QCOMPARE(shownSelection, selected);
+            QCOMPARE(shownEntry, entry);
+            const bool marked = entry == QLatin1String("Mark");
+            QCOMPARE(SentenceEntity::markListText(sentence(0, 0)->marks), marked ? list : QString());
+            QCOMPARE(top(0)->text().endsWith(orange(selected.toHtmlEscaped()) + rest.toHtmlEscaped()), marked);
+        }
+        feedAudio(120); // a recording without audio keeps no record
+        stopRecording();
+        QTRY_VERIFY(!manager()->isRecording());
+        QTRY_COMPARE_WITH_TIMEOUT(
+            SentenceEntity::markListText(Dbmanager::instance()->sentenceDAO(QStringLiteral("main"), false).load(rowId).marks),
+            list, 5000);
     }
 
     void aSelectionIntoTheSpeakerLabelShiftsByItsLength()
