@@ -321,6 +321,8 @@ QWidget *RecordingView::buildWave(QWidget *root)
     m_pillText->setAlignment(Qt::AlignCenter);
     pillLayout->addWidget(m_pillText);
     m_pill->hide();
+    // The pill keeps to the wave's right end whatever changes its width (the page, panelChange).
+    m_wave->installEventFilter(this);
     return m_wave;
 }
 
@@ -657,6 +659,13 @@ void RecordingView::timerEvent(QTimerEvent *event)
     if (m_time)
         m_time->setText(elapsedText(RecordManager::instance()->durationMs()));
     autoScroll();
+}
+
+bool RecordingView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_wave && event->type() == QEvent::Resize)
+        placePill();
+    return QWidget::eventFilter(watched, event);
 }
 
 void RecordingView::resizeEvent(QResizeEvent *event)

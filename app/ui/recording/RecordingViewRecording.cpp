@@ -92,8 +92,12 @@ void RecordingView::onEngineState(int type, QString errorInfo)
     default:
         break;
     }
-    if (!ok)
+    if (!ok) {
         m_pillText->setText(errorInfo);
+        // Each text gets its own width.
+        m_pill->adjustSize();
+        placePill();
+    }
 
     const bool healthy = m_networkOk && m_engineOk && m_dataOk;
     if (healthy == m_healthy)
@@ -105,8 +109,6 @@ void RecordingView::onEngineState(int type, QString errorInfo)
         m_wave->setStyleSheet(QStringLiteral(
             "QWidget#wave-container{background: #DDDDDD;border: 0.5px solid rgba(0, 0, 0, 0.08);border-radius: 8px;}"));
     } else {
-        m_pill->adjustSize();
-        placePill();
         m_pill->show();
         m_pill->raise();
         m_painter->setPlayLineColor(QColor(QStringLiteral("#F63C00")));

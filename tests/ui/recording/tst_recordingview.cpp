@@ -453,6 +453,48 @@ private slots:
         }
     }
 
+    // The pill takes the width of each text it shows and keeps to the wave's right end,
+    // also when the page width changes.
+    void thePillFitsEachTextAndKeepsToTheWavesEnd()
+    {
+        open();
+        QWidget *pill = m_view->warningPill();
+        QLabel *text = m_view->warningText();
+        QWidget *wave = child("wave-container");
+        const auto fitted = [&] {
+            return text->width() >= text->fontMetrics().horizontalAdvance(text->text()) &&
+                   pill->pos() == QPoint(wave->width() - pill->width() - 20, 10);
+        };
+        emit manager()->sg_EngineState(RecordManager::REC_ERR_NETWORK, QStringLiteral("Lost"));
+        QVERIFY(pill->isVisible());
+        QVERIFY(fitted());
+        const int shortWidth = pill->width();
+        const QString longText = QStringLiteral("Poor network environment. Transcription will be affected");
+        emit manager()->sg_EngineState(RecordManager::REC_ERR_ENGINE, longText);
+        QCOMPARE(text->text(), longText);
+        QVERIFY(pill->width() > shortWidth + text->fontMetrics().horizontalAdvance(longText) / 2);
+        QVERIFY(fitted());
+        const QImage grab = WidgetGrab::grab(m_view.data(), QStringLiteral("pill-long"));
+        QVERIFY(WidgetGrab::hasContent(grab));
+        emit manager()->sg_EngineState(RecordManager::REC_ERR_ENGINE, QString());
+        QVERIFY(pill->isVisible());
+        emit manager()->sg_EngineState(RecordManager::REC_ERR_DATA, QStringLiteral("Gap"));
+        QVERIFY(pill->width() < shortWidth + 40);
+        QVERIFY(fitted());
+
+        // Full width through the page's menu: the wave widens, the pill follows its end.
+        const int standardWave = wave->width();
+        QTimer::singleShot(0, m_view, [this] {
+            QMenu *menu = m_view->openMenu();
+            QVERIFY(menu);
+            hover(menu->findChild<ClickWidget *>(QStringLiteral("pageWidthW")), true);
+            press(menu->findChild<MaterialDetailMoreMenuChild *>()->findChildren<ClickWidget *>(QStringLiteral("wide"))[1]);
+        });
+        press(child<ClickWidget>("moreW"));
+        QTRY_VERIFY(wave->width() > standardWave);
+        QTRY_VERIFY(fitted());
+    }
+
     void usedUpQuotaShowsTipOrQuotaPage()
     {
         open();
