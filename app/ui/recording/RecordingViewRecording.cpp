@@ -195,8 +195,11 @@ void RecordingView::onFinishClicked()
 
 void RecordingView::onLiveClicked()
 {
-    if (!m_live->isEnabled())
+    // Refused: no share dialog opens, so none brings the caption window back.
+    if (!m_live->isEnabled()) {
+        m_switchBackPending = false;
         return;
+    }
     if (!m_liveShareDialog->url().isEmpty()) {
         m_liveShareDialog->showPop();
         return;
@@ -213,6 +216,7 @@ void RecordingView::onShowLiveShareDialog(QString result)
     if (url.isEmpty()) {
         LOG_LINE(QStringLiteral("live share reply without a link"));
         m_liveShareDialog->clearShare();
+        m_switchBackPending = false; // no dialog opens for the caption window
         Toast::instance()->show(2, tr("Live stream failed. Try again later"));
         return;
     }

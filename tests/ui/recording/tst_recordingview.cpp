@@ -656,6 +656,50 @@ private slots:
         QVERIFY(!m_view->switchBackPending());
     }
 
+    // The caption window asked to share: only a share dialog that opened brings it back; a
+    // refused or failed share leaves nothing pending for the next dialog's close.
+    void aShareForTheCaptionWindowComesBackOnlyThroughItsDialog_data()
+    {
+        QTest::addColumn<bool>("disabled");
+        QTest::addColumn<QString>("reply"); // the share service's reply; none when empty
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("sharing disabled") << true << "" << false;
+        QTest::newRow("failed reply") << false << "{\"data\":{\"pwd\":\"1\"}}" << false;
+        QTest::newRow("link arrives") << false << "{\"data\":{\"url\":\"https://live.example/s/c\",\"pwd\":\"\"}}"
+                                      << true;
+    }
+    void aShareForTheCaptionWindowComesBackOnlyThroughItsDialog()
+    {
+        QFETCH(bool, disabled);
+        QFETCH(QString, reply);
+        QFETCH(bool, opens);
+        open();
+        if (disabled)
+            emit manager()->sg_transInsufficient();
+        Requests requests(m_view);
+        m_view->onPresentDeliverData(QStringLiteral("suspendview"), QStringLiteral("RecordShareSetting"));
+        if (!reply.isEmpty()) {
+            QVERIFY(m_view->switchBackPending()); // waiting for the reply
+            emit manager()->sg_showLiveShareDialog(reply);
+        }
+        QCOMPARE(m_view->liveShareDialog()->isVisible(), opens);
+        QCOMPARE(m_view->switchBackPending(), opens);
+        const QStringList back{QStringLiteral("switch SUSPEND MAIN")};
+        if (opens) {
+            m_view->liveShareDialog()->closePop();
+            QCOMPARE(requests.lines, back);
+            requests.lines.clear();
+        }
+        // A later dialog of the user's own, closed: the screen stays.
+        emit m_view->translationChip()->clicked();
+        QVERIFY(m_view->translationDialog());
+        QTRY_VERIFY(m_view->translationDialog()->isVisible());
+        m_view->translationDialog()->closePop();
+        QCOMPARE(requests.lines, QStringList());
+        if (ToastDlg *toast = Toast::instance()->dialog())
+            toast->hide();
+    }
+
     void theOneArgumentSwitchAsksForTheScreenAlone()
     {
         open();
