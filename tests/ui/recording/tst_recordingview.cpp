@@ -587,6 +587,27 @@ private slots:
         QTRY_VERIFY(!m_view->noDataNotice());
     }
 
+    void theDeadLinksEnlargedCodeGoesWithIt()
+    {
+        open();
+        RecordLiveShareDialog *dialog = m_view->liveShareDialog();
+        emit manager()->sg_showLiveShareDialog(QStringLiteral("{\"data\":{\"url\":\"https://live.example/s/old\",\"pwd\":\"\"}}"));
+        QTRY_VERIFY(dialog->isVisible());
+        press(dialog->findChild<QWidget *>(QStringLiteral("qrLabel")));
+        QPointer<RecordLiveShareQrCodeDialog> enlarged = dialog->enlargedDialog();
+        QVERIFY(enlarged);
+        QTRY_VERIFY(enlarged->isVisible());
+        auto *code = enlarged->findChild<QLabel *>(QStringLiteral("qrCode"));
+        QVERIFY(!code->pixmap(Qt::ReturnByValue).isNull());
+
+        emit manager()->sg_liveShareNoData();
+        QVERIFY(dialog->isHidden());
+        QVERIFY(!enlarged || enlarged->isHidden());
+        if (enlarged)
+            QVERIFY(enlarged->findChild<QLabel *>(QStringLiteral("qrCode"))->pixmap(Qt::ReturnByValue).isNull());
+        m_view->noDataNotice()->closePop();
+    }
+
     void aFailedShareGivesARedToast_data()
     {
         QTest::addColumn<QString>("reply");
