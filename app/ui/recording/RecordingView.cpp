@@ -640,7 +640,7 @@ void RecordingView::onGotoSuspendView()
 void RecordingView::onWheelEvent(QWheelEvent *event)
 {
     Q_UNUSED(event)
-    m_lastWheelTime = QDateTime::currentSecsSinceEpoch();
+    m_lastWheelTime = m_seconds();
 }
 
 QString RecordingView::elapsedText(qint64 ms)

@@ -6,6 +6,7 @@
 #include "ui/IScreenViews.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QMap>
 #include <QPointer>
@@ -14,6 +15,7 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class BasePopDialog;
@@ -75,6 +77,8 @@ public:
     bool switchBackPending() const { return m_switchBackPending; }
     bool transcriptionHealthy() const { return m_healthy; }
     int stripDistance() const { return m_stripDistance; }
+    // The clock of the wheel's hold, in seconds since the epoch; the system clock by default.
+    void setSecondsSource(std::function<qint64()> source) { m_seconds = std::move(source); }
 
     // Transcript state a test reads.
     int prefixLength(int paragraph) const { return m_prefixLengths.value(paragraph, 0); }
@@ -195,6 +199,7 @@ private:
     bool m_headsetMuted = false;
     qint64 m_lastWheelTime = 0;
     quint16 m_autoScrollDelay = 3;
+    std::function<qint64()> m_seconds = [] { return QDateTime::currentSecsSinceEpoch(); };
 
     // An end that arrived while a menu of the page ran its own loop; run once it returned.
     enum class PendingEnd { None, ClearTranscript, ClosePage };
@@ -210,7 +215,6 @@ private:
     QSet<int> m_inProgressParagraphs;
     int m_micInProgressParagraph = -1;
     int m_speakerInProgressParagraph = -1;
-    int m_lastScrollMax = 0;
     bool m_labelPressed = false;
     int m_selectedParagraph = -1;
     int m_selectionStart = 0;

@@ -316,12 +316,12 @@ void RecordingView::autoScroll()
 {
     if (!m_list)
         return;
-    QScrollBar *bar = m_list->verticalScrollBar();
-    if (QDateTime::currentSecsSinceEpoch() - m_lastWheelTime < m_autoScrollDelay || m_labelPressed)
+    // Held for a while after a wheel scroll and while a selection is made; otherwise back
+    // at the bottom whenever the list is elsewhere, new rows or not.
+    if (m_seconds() - m_lastWheelTime < m_autoScrollDelay || m_labelPressed)
         return;
-    if (bar->maximum() == m_lastScrollMax)
+    if (m_list->verticalScrollBar()->maximum() == m_lastScrollValue)
         return;
-    m_lastScrollMax = bar->maximum();
     m_list->scrollToBottom();
 }
 

@@ -501,6 +501,54 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(bar->value(), bar->maximum(), 4000);
     }
 
+    // The page's clock in seconds, set by the test; one display tick on demand.
+    void tick()
+    {
+        QTimerEvent event(0);
+        QCoreApplication::sendEvent(m_view.data(), &event);
+    }
+
+    // Wheeled to the top with nothing new coming: the list is held for 3 s, then it goes
+    // back to the newest row, and stays there.
+    void aWheelScrollHoldsTheListForThreeSecondsThenItReturns()
+    {
+        auto now = std::make_shared<qint64>(1700000000);
+        startRecording(E::RS_SCENE);
+        open();
+        m_view->setSecondsSource([now] { return *now; });
+        for (int i = 0; i < 12; ++i)
+            result(true, words(QLatin1Char('a' + i)), true);
+        QScrollBar *bar = m_view->transcriptList()->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        // Settled: the newest row shown and the rows' heights no longer moving the end.
+        int settled = -1;
+        QTRY_VERIFY([&] {
+            tick();
+            const bool same = bar->maximum() == settled && bar->value() == settled;
+            settled = bar->maximum();
+            return same;
+        }());
+
+        QWheelEvent wheel(QPointF(10, 10), QPointF(10, 10), QPoint(0, 120), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(m_view->transcriptList()->viewport(), &wheel);
+        bar->setValue(0);
+        const int maximum = bar->maximum();
+        for (int held = 0; held < 3; ++held) {
+            tick();
+            QCOMPARE(bar->value(), 0);
+            ++*now;
+        }
+        tick(); // 3 s after the wheel
+        QCOMPARE(bar->maximum(), maximum);
+        QCOMPARE(bar->value(), maximum);
+        // A new row brings it down again.
+        result(true, words(QLatin1Char('z')), true);
+        QTRY_VERIFY(bar->maximum() > maximum);
+        tick();
+        QCOMPARE(bar->value(), bar->maximum());
+    }
+
     void markingShowsOrangeAndLandsInTheStoreAfterTheWriter()
     {
         startRecording(E::RS_SCENE);
