@@ -39,6 +39,7 @@
 #include "ui/recording/RecordingView.h"
 #include "ui/transClick.h"
 
+#include <QAbstractEventDispatcher>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
@@ -295,6 +296,16 @@ private slots:
         // The panel's grey inside the 144 px side margins, the background outside them.
         QVERIFY(WidgetGrab::near(standard, QPoint(300, 300), QColor(0xF9, 0xF9, 0xF9)));
         QVERIFY(!WidgetGrab::near(standard, QPoint(60, 300), QColor(0xF9, 0xF9, 0xF9), 4));
+    }
+
+    void theClockAndTheScrollRuleRunEvery800Ms()
+    {
+        open();
+        const QList<QAbstractEventDispatcher::TimerInfo> timers =
+            QAbstractEventDispatcher::instance()->registeredTimers(m_view.data());
+        QCOMPARE(timers.size(), 1);
+        QCOMPARE(timers.first().interval, 800);
+        QCOMPARE(timers.first().timerType, Qt::CoarseTimer);
     }
 
     void muteAsksTheDongleAndFollowsItsReport_data()
