@@ -483,6 +483,69 @@ private slots:
         cards().recordSettingDialog()->close();
     }
 
+    // A mode card takes its own press: the recording card around it opens no setup dialog,
+    // whether the card starts a recording, is refused or ignores the click.
+    void aModeCardPressOpensNoSetupDialog_data()
+    {
+        QTest::addColumn<QString>("card");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<bool>("earbuds");
+        QTest::addColumn<int>("status"); // the record status afterwards
+        QTest::addColumn<QString>("toast");
+        QTest::newRow("caption card starts") << "captionCard" << true << true << int(E::RS_CAPTION) << "";
+        QTest::newRow("scene card refused") << "sceneCard" << true << false << int(E::RS_IDLE) << "Earbuds not connected";
+        QTest::newRow("call card disabled") << "callCard" << false << true << int(E::RS_IDLE) << "";
+        QTest::newRow("scene card disabled") << "sceneCard" << false << true << int(E::RS_IDLE) << "";
+    }
+    void aModeCardPressOpensNoSetupDialog()
+    {
+        QFETCH(QString, card);
+        QFETCH(bool, enabled);
+        QFETCH(bool, earbuds);
+        QFETCH(int, status);
+        QFETCH(QString, toast);
+        page();
+        if (earbuds) {
+            connectEarbuds();
+        } else {
+            dongle()->setEquipmentType(E::W12);
+            dongle()->setStatus(E::SPP_DISCONNECTED);
+        }
+        cards().refreshStartEnable(enabled);
+        auto *target = cards().findChild<recordCard *>(card);
+        QVERIFY(target && target->isVisible());
+        QSignalSpy clicks(target, &recordCard::clicked);
+        QTest::mouseClick(target, Qt::LeftButton);
+        QCOMPARE(clicks.size(), 1);
+        QVERIFY(!cards().recordSettingDialog());
+        QCOMPARE(int(dongle()->recordStatus()), status);
+        QCOMPARE(toastText(), toast);
+        // The rest of the recording card still opens it.
+        QTest::mouseClick(cards().recordingCard(), Qt::LeftButton, {}, QPoint(2, 2));
+        QVERIFY(cards().recordSettingDialog());
+        cards().recordSettingDialog()->close();
+    }
+
+    // The device cards have no reaction of their own: a press on one is the dongle card's.
+    void aDeviceCardPressOpensTheDongleSettings_data()
+    {
+        QTest::addColumn<bool>("input");
+        QTest::newRow("input card") << true;
+        QTest::newRow("output card") << false;
+    }
+    void aDeviceCardPressOpensTheDongleSettings()
+    {
+        QFETCH(bool, input);
+        page();
+        connectEarbuds();
+        inputDeviceviewCard *card = input ? cards().inputCard() : cards().outputCard();
+        QVERIFY(!cards().pairDialog() || cards().pairDialog()->isHidden());
+        QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(card->width() / 2, card->height() - 8));
+        QVERIFY(cards().pairDialog());
+        QTRY_VERIFY(cards().pairDialog()->isVisible());
+        cards().pairDialog()->closePop();
+    }
+
     void theLanguageStripHasRoomByLanguage_data()
     {
         QTest::addColumn<QString>("interface");
