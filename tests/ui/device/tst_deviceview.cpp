@@ -37,6 +37,7 @@
 #include "usage/OpcodeManager.h"
 
 #include <QLabel>
+#include <QMetaMethod>
 #include <QMovie>
 #include <QPointer>
 #include <QPushButton>
@@ -544,6 +545,28 @@ private slots:
         QVERIFY(cards().pairDialog());
         QTRY_VERIFY(cards().pairDialog()->isVisible());
         cards().pairDialog()->closePop();
+    }
+
+    // The earbuds' game mode reaches their settings dialog through the view's signal, whose
+    // result the relay has no use for.
+    void theEarbudsGameModeReachesTheirSettingsDialog()
+    {
+        const QMetaObject &meta = inputDeviceView::staticMetaObject;
+        const QMetaMethod signal = meta.method(meta.indexOfSignal("setGameswitch(bool)"));
+        QVERIFY(signal.isValid());
+        QCOMPARE(signal.returnType(), int(QMetaType::Bool));
+
+        page();
+        connectEarbuds();
+        earbuds()->setGameMode(false);
+        headSettingDialog *dialog = cards().headDialog();
+        QVERIFY(dialog);
+        hideToast();
+        earbuds()->setGameMode(true);
+        QCOMPARE(dialog->gameValue()->text(), QStringLiteral("Enable"));
+        QCOMPARE(toastText(), QStringLiteral("Enabled. The latency will be reduced"));
+        earbuds()->setGameMode(false);
+        QCOMPARE(dialog->gameValue()->text(), QStringLiteral("Close"));
     }
 
     void theLanguageStripHasRoomByLanguage_data()
