@@ -320,7 +320,7 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<bool>("roleAuto");
         QTest::addColumn<bool>("mic");
-        QTest::addColumn<QString>("kind"); // own, counterpart, role, none
+        QTest::addColumn<QString>("kind"); // own, counterpart, role, unnamed (role cleared), none
         QTest::newRow("call, own voice") << int(E::RS_CALL) << false << true << "own";
         QTest::newRow("call, far end") << int(E::RS_CALL) << false << false << "counterpart";
         QTest::newRow("call, far end, separated") << int(E::RS_CALL) << true << false << "role";
@@ -328,6 +328,8 @@ private slots:
         QTest::newRow("scene, separated") << int(E::RS_SCENE) << true << true << "role";
         QTest::newRow("captions") << int(E::RS_CAPTION) << false << false << "none";
         QTest::newRow("captions, separated") << int(E::RS_CAPTION) << true << false << "role";
+        QTest::newRow("call, far end, separated, no role name") << int(E::RS_CALL) << true << false << "unnamed";
+        QTest::newRow("scene, separated, no role name") << int(E::RS_SCENE) << true << true << "unnamed";
     }
     void speakerLabelsFollowTheTypeAndSeparation()
     {
@@ -340,7 +342,11 @@ private slots:
         open();
         result(mic, QStringLiteral("Hi & <you>"), true);
         QTRY_COMPARE(m_view->transcriptList()->count(), 1);
-        const SentenceEntity *first = sentence(0, 0);
+        SentenceEntity *first = sentence(0, 0);
+        if (kind == QLatin1String("unnamed")) {
+            first->ROLENAME.clear();
+            emit manager()->recordResult({});
+        }
         const QImage row = WidgetGrab::grab(top(0), QStringLiteral("label"));
         QVERIFY(WidgetGrab::hasContent(row));
         QString expected;
@@ -351,6 +357,8 @@ private slots:
         } else if (kind == QLatin1String("role")) {
             QVERIFY(!first->ROLENAME.isEmpty());
             expected = first->ROLENAME + QLatin1Char(':');
+        } else if (kind == QLatin1String("unnamed")) {
+            expected = QStringLiteral("Speaker 1:");
         }
         QCOMPARE(top(0)->text(), label(expected.toHtmlEscaped()) + QStringLiteral("Hi &amp; &lt;you&gt;"));
         QCOMPARE(m_view->prefixLength(0), expected.size());
@@ -375,8 +383,14 @@ private slots:
         QCOMPARE(bottom(0)->font().family(), QStringLiteral("MiSans Latin Normal"));
         const QImage rows = WidgetGrab::grab(m_view->transcriptList(), QStringLiteral("translation"));
         QVERIFY(WidgetGrab::hasContent(rows));
-        // The translation's grey below the sentence's row, the panel's background beside it.
+        // The translation's grey below the sentence's near-black, neither in the other's label.
         QVERIFY(top(0)->height() > 0 && bottom(0)->height() > 0);
+        QVERIFY(bottom(0)->y() >= top(0)->y() + top(0)->height());
+        const QImage sentenceRow = WidgetGrab::grab(top(0), QStringLiteral("translation-sentence"));
+        const QImage translationRow = WidgetGrab::grab(bottom(0), QStringLiteral("translation-text"));
+        QVERIFY(hasColour(sentenceRow, QColor(0x11, 0x11, 0x11), 12));
+        QVERIFY(hasColour(translationRow, QColor(0x55, 0x55, 0x55), 12));
+        QVERIFY(!hasColour(translationRow, QColor(0x11, 0x11, 0x11), 40));
 
         sentence(0, 0)->TRANSLATION.clear();
         result(true, QStringLiteral("Encore une fois"), false);
@@ -580,13 +594,20 @@ private slots:
         QTest::addColumn<QString>("entry");  // menu text expected
         QTest::addColumn<QString>("first");  // MARKLIST text of sentence 0 afterwards
         QTest::addColumn<QString>("second"); // and of sentence 1
-        // Sentence 0 "abcdefg" holds the mark [2, 4]; sentence 1 "hijk" none.
-        QTest::newRow("adjacent fuses") << 5 << 2 << "Mark" << "[{\"begin_index\":2,\"end_index\":6}]" << "";
+        QTest::addColumn<QString>("before"); // MARKLIST text of sentence 0 beforehand
+        // Sentence 0 "abcdefg" holds the mark [2, 4] unless said; sentence 1 "hijk" none.
+        const QString mark24 = QStringLiteral("[{\"begin_index\":2,\"end_index\":4}]");
+        QTest::newRow("adjacent fuses") << 5 << 2 << "Mark" << "[{\"begin_index\":2,\"end_index\":6}]" << "" << mark24;
         QTest::newRow("across two sentences") << 6 << 3 << "Mark"
                                               << "[{\"begin_index\":2,\"end_index\":4},{\"begin_index\":6,\"end_index\":6}]"
-                                              << "[{\"begin_index\":0,\"end_index\":1}]";
-        QTest::newRow("cancel the only mark") << 2 << 3 << "Cancel mark" << "" << "";
-        QTest::newRow("inside a longer mark") << 3 << 1 << "Mark" << "[{\"begin_index\":2,\"end_index\":4}]" << "";
+                                              << "[{\"begin_index\":0,\"end_index\":1}]" << mark24;
+        QTest::newRow("cancel the only mark") << 2 << 3 << "Cancel mark" << "" << "" << mark24;
+        QTest::newRow("inside a longer mark") << 3 << 1 << "Mark" << mark24 << "" << mark24;
+        // Cancel mode changes only a mark that holds the whole selected part.
+        QTest::newRow("cancel over the mark and more keeps it") << 1 << 5 << "Cancel mark" << mark24 << "" << mark24;
+        QTest::newRow("cancel inside a wider mark splits it")
+            << 2 << 3 << "Cancel mark" << "[{\"begin_index\":0,\"end_index\":1},{\"begin_index\":5,\"end_index\":6}]" << ""
+            << "[{\"begin_index\":2,\"end_index\":4},{\"begin_index\":0,\"end_index\":6}]";
     }
     void marksMergeCutAndSpanSentences()
     {
@@ -595,12 +616,14 @@ private slots:
         QFETCH(QString, entry);
         QFETCH(QString, first);
         QFETCH(QString, second);
+        QFETCH(QString, before);
         startRecording(E::RS_SCENE);
         open();
         result(true, QStringLiteral("abcdefg"), true);
         result(true, QStringLiteral("hijk"), true);
         QCOMPARE(manager()->paragraphs()->at(0).size(), 2);
-        sentence(0, 0)->marks = {MarkIndex(2, 4)};
+        sentence(0, 0)->marks = SentenceEntity::parseMarkList(before);
+        QCOMPARE(SentenceEntity::markListText(sentence(0, 0)->marks), before);
         QString shown;
         selectAndChoose(0, start, length, "menu-left", &shown);
         QCOMPARE(shown, entry);
