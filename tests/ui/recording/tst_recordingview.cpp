@@ -44,6 +44,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStackedLayout>
 #include <QTimer>
 
@@ -144,6 +145,7 @@ private:
     // A recording of the kind the status names, started as the device page starts one.
     void startRecording(E::RecordStatus status)
     {
+        manager(); // the manager follows the dongle from its creation on
         QCOMPARE(controller()->startRecord(status == E::RS_CAPTION ? 1 : status == E::RS_CALL ? 0 : 3), QString());
         QCOMPARE(model()->recordStatus(), status);
         QTRY_VERIFY(manager()->isRecording());
@@ -156,11 +158,11 @@ private:
             model()->paraResult(SimDongleReadOut::audioReport(true, frame));
     }
 
-    // The command ids of the dongle frames seen so far.
-    QList<int> commandIds() const
+    // The command ids of the dongle frames seen from frame from on (relayed frames skipped).
+    QList<int> commandIds(int from = 0) const
     {
         QList<int> ids;
-        for (const QByteArray &frame : m_dongle->frames())
+        for (const QByteArray &frame : m_dongle->frames().mid(from))
             if (static_cast<quint8>(frame.at(1)) == 0x60)
                 ids << static_cast<quint8>(frame.at(3));
         return ids;
@@ -315,9 +317,14 @@ private slots:
         QTest::addColumn<bool>("sendsMute");
         QTest::addColumn<bool>("sendsHeadsetMute");
         QTest::addColumn<QString>("state");
-        QTest::newRow("neither muted") << false << false << true << false << "关闭";
-        QTest::newRow("dongle muted") << true << false << true << false << "开启";
-        QTest::newRow("headset only") << false << true << false << true << "开启";
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("event");
+        QTest::newRow("neither muted") << false << false << true << false << "关闭" << int(E::RS_SCENE) << "K0085";
+        QTest::newRow("dongle muted") << true << false << true << false << "开启" << int(E::RS_SCENE) << "K0085";
+        QTest::newRow("headset only") << false << true << false << true << "开启" << int(E::RS_SCENE) << "K0085";
+        QTest::newRow("both muted") << true << true << true << true << "开启" << int(E::RS_SCENE) << "K0085";
+        QTest::newRow("call, neither muted") << false << false << true << false << "关闭" << int(E::RS_CALL) << "K0050";
+        QTest::newRow("call, both muted") << true << true << true << true << "开启" << int(E::RS_CALL) << "K0050";
     }
     void muteAsksTheDongleAndFollowsItsReport()
     {
@@ -326,9 +333,11 @@ private slots:
         QFETCH(bool, sendsMute);
         QFETCH(bool, sendsHeadsetMute);
         QFETCH(QString, state);
+        QFETCH(int, status);
+        QFETCH(QString, event);
 
         model()->setMute(dongleMuted);
-        startRecording(E::RS_SCENE);
+        startRecording(E::RecordStatus(status));
         open();
         // The page learns the earbuds' mute from their report.
         model()->connectDevice()->setMute(headsetMuted);
@@ -341,15 +350,15 @@ private slots:
 
         press(mute);
         if (sendsMute)
-            QTRY_VERIFY(commandIds().mid(before).contains(26));
+            QTRY_VERIFY(commandIds(before).contains(26));
         QTest::qWait(100);
-        QCOMPARE(commandIds().mid(before).contains(26), sendsMute);
+        QCOMPARE(commandIds(before).contains(26), sendsMute);
         const QList<QByteArray> sent = m_dongle->frames().mid(before);
         // The earbuds' unmute (0x5407), relayed by the dongle.
         const bool relayed = std::any_of(sent.begin(), sent.end(),
                                          [](const QByteArray &f) { return SimEarbuds::relayedId(f) == 0x5407; });
         QCOMPARE(relayed, sendsHeadsetMute);
-        QCOMPARE(usageEvents(), QStringList{QStringLiteral("K0085 {\"state\":\"%1\"}").arg(state)});
+        QCOMPARE(usageEvents(), QStringList{QStringLiteral("%1 {\"state\":\"%2\"}").arg(event, state)});
         // Nothing changes before the dongle answers.
         QCOMPARE(mute->styleSheet(), look);
 
@@ -357,9 +366,16 @@ private slots:
             const bool nowMuted = !dongleMuted;
             m_dongle->push(SimDongle::dongleReport(28, SimDongleReadOut::attribute(1, QByteArray(1, nowMuted ? 1 : 0))));
             QTRY_COMPARE(model()->mute(), nowMuted);
-            QTRY_VERIFY(mute->styleSheet() != look);
+            if ((nowMuted || headsetMuted) != mutedLook)
+                QTRY_VERIFY(mute->styleSheet() != look);
+            else // the earbuds have not answered yet
+                QCOMPARE(mute->styleSheet(), look);
             QCOMPARE(mute->toolTip(), (nowMuted || headsetMuted) ? QStringLiteral("Muted - Click to switch")
                                                                   : QStringLiteral("Unmuted - Click to switch"));
+            if (sendsHeadsetMute) {
+                model()->connectDevice()->setMute(false);
+                QCOMPARE(mute->toolTip(), QStringLiteral("Unmuted - Click to switch"));
+            }
         } else {
             model()->connectDevice()->setMute(false);
             QCOMPARE(mute->toolTip(), QStringLiteral("Unmuted - Click to switch"));
@@ -375,6 +391,7 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::newRow("captions") << int(E::RS_CAPTION) << false << "Recording audio/video...";
         QTest::newRow("scene") << int(E::RS_SCENE) << true << "Performing live recording...";
+        QTest::newRow("call") << int(E::RS_CALL) << true << "Recording a call...";
     }
     void muteIsOfferedOnlyForCallsAndScenes()
     {
@@ -519,7 +536,10 @@ private slots:
         // "live" disabled: neither a click nor the caption window's request shares.
         LogCapture log;
         m_view->onPresentDeliverData(QStringLiteral("suspendview"), QStringLiteral("RecordShareSetting"));
+        press(child<ClickWidget>("live"));
         QVERIFY(m_view->liveShareDialog()->isHidden());
+        QVERIFY(log.contains(QStringLiteral("RecordShareSetting")));
+        QVERIFY(!log.contains(QStringLiteral("beginLiving")));
 
         // A language list that arrives now keeps the quota page.
         ConfigModel::instance()->setRecordLanguages({language(QStringLiteral("German"))});
@@ -746,6 +766,7 @@ private slots:
         QTest::addColumn<QString>("event");
         QTest::newRow("captions") << int(E::RS_CAPTION) << "K0054";
         QTest::newRow("scene") << int(E::RS_SCENE) << "K0084";
+        QTest::newRow("call") << int(E::RS_CALL) << "K0051";
     }
     void subtitleModeHandsOverToTheCaptionWindow()
     {
@@ -803,6 +824,31 @@ private slots:
         QVERIFY(m_view->translationDialog());
         QTRY_VERIFY(m_view->translationDialog()->isVisible());
         m_view->translationDialog()->closePop();
+    }
+
+    // The strip's room: from the title's right edge to the translation icon's left edge,
+    // measured again as the page widens.
+    void theStripDistanceRunsFromTheTitleToTheIcon()
+    {
+        open();
+        QSignalSpy widths(m_view.data(), &RecordingView::sg_languageWith);
+        QLabel *title = m_view->titleLabel();
+        HLabel *icon = m_view->translationIcon();
+        const auto gap = [&] {
+            return icon->mapTo(m_view.data(), QPoint(0, 0)).x() - title->mapTo(m_view.data(), QPoint(title->width(), 0)).x();
+        };
+        m_view->resize(1028, 724);
+        QTRY_COMPARE(m_view->stripDistance(), gap());
+        const int narrow = m_view->stripDistance();
+        const int narrowRoot = child("root")->width();
+        QVERIFY(narrow > 0);
+        widths.clear();
+        m_view->resize(1200, 724);
+        QTRY_VERIFY(child("root")->width() > narrowRoot);
+        QTRY_COMPARE(m_view->stripDistance(), gap());
+        QCOMPARE(m_view->stripDistance() - narrow, child("root")->width() - narrowRoot);
+        QVERIFY(!widths.isEmpty());
+        QCOMPARE(widths.last().first().toInt(), m_view->stripDistance());
     }
 
     void aWideStripIsCutAndFaded_data()
