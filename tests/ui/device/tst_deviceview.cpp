@@ -264,6 +264,42 @@ private slots:
         view.updateBackGround(9);
         QCOMPARE(view.backGroundType(), 1);
         QCOMPARE(view.deviceBackground()->x(), 245);
+
+        view.updateBackGround(4);
+        QVERIFY(view.deviceImageName().endsWith(QLatin1String("vorx2_input_connected.png")));
+        view.deviceImage()->move(7, view.deviceImage()->y());
+        view.deviceImage()->setPixmap(QPixmap());
+        view.updateBackGround(4);
+        QCOMPARE(view.deviceImage()->x(), 20);
+        QVERIFY(view.deviceImage()->pixmap(Qt::ReturnByValue).isNull());
+        view.updateBackGround(3);
+        QVERIFY(view.deviceImageName().endsWith(QLatin1String("vorx2_out.png")));
+        view.deviceImage()->setPixmap(QPixmap());
+        view.updateBackGround(3);
+        QVERIFY(!view.deviceImage()->pixmap(Qt::ReturnByValue).isNull());
+        QCOMPARE(view.backGroundType(), 3);
+    }
+
+    // The presenter's load: the no-dongle picture the first time, the current one after,
+    // and the input card from the dongle's default input each time.
+    void loadPicksTheFirstPictureThenTheCurrentOne()
+    {
+        DeviceView &view = page();
+        connectEarbuds();
+        QCOMPARE(view.backGroundType(), 4);
+        QLabel *name = cards().inputCard()->deviceName();
+        name->setText(QStringLiteral("stale"));
+        view.load();
+        QCOMPARE(view.backGroundType(), 1);
+        QCOMPARE(view.deviceImage()->x(), -100);
+        QCOMPARE(name->text(), dongle()->audioInputName());
+        view.updateBackGround(5);
+        name->setText(QStringLiteral("stale"));
+        view.load();
+        QCOMPARE(view.backGroundType(), 5);
+        QCOMPARE(view.deviceImage()->x(), 20);
+        QVERIFY(view.deviceImageName().endsWith(QLatin1String("vorx2_input_close_mic.png")));
+        QCOMPARE(name->text(), dongle()->audioInputName());
     }
 
     void aSecondGenerationDongleShowsTheDonglePage()
@@ -600,6 +636,16 @@ private slots:
         // While recording, or with nothing, the strip stays as it is.
         cards().onRecordLanguagesChanged({});
         QCOMPARE(cards().languageStrip()->labels().size(), 1);
+        dongle()->setRecordStatus(E::RS_SCENE, false);
+        QVERIFY(VorxManager::instance()->isRecording());
+        cards().onRecordLanguagesChanged(many.mid(1, 3));
+        dongle()->setRecordStatus(E::RS_IDLE, false);
+        QCOMPARE(cards().languageStrip()->labels().size(), 1);
+        auto *kept = qobject_cast<QLabel *>(cards().languageStrip()->labels().first());
+        QVERIFY(kept);
+        QCOMPARE(kept->text(), QStringLiteral("English"));
+        cards().onRecordLanguagesChanged(many.mid(1, 3));
+        QCOMPARE(cards().languageStrip()->labels().size(), 3);
         VorxSetting::instance()->setValue(QStringLiteral("sys"), QStringLiteral("current_language"), QString());
     }
 
