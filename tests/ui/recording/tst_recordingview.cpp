@@ -1,3 +1,4 @@
+#include "cloud/http/HttpService.h"
 #include "config/ConfigModel.h"
 #include "device/controller/ControllerFixture.h"
 #include "support/cloud/TestCloud.h"
@@ -42,6 +43,7 @@
 #include <QAbstractEventDispatcher>
 #include <QLabel>
 #include <QMenu>
+#include <QNetworkReply>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -229,6 +231,9 @@ private slots:
 
     void cleanupTestCase()
     {
+        // The recordings' cloud requests answer before the process ends, or their replies leak.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            HttpService::instance()->findChildren<QNetworkReply *>(QString(), Qt::FindDirectChildrenOnly).isEmpty(), 10000);
         VorxManager::destroyInstance();
         m_earbuds.reset();
         m_dongle.reset();

@@ -195,6 +195,13 @@ private:
         QVERIFY(!m_view->openMenu());
     }
 
+    // One tick of the page's display timer, on demand.
+    void tick()
+    {
+        QTimerEvent event(0);
+        QCoreApplication::sendEvent(m_view.data(), &event);
+    }
+
     static QString blue(const QString &text)
     {
         return QStringLiteral("<span style='color:#086DE6;font-weight: 500;font-size: 15px;line-height: 24px;'>") + text +
@@ -513,13 +520,6 @@ private slots:
         QTest::qWait(1800);
         QCOMPARE(bar->value(), 0);
         QTRY_COMPARE_WITH_TIMEOUT(bar->value(), bar->maximum(), 4000);
-    }
-
-    // The page's clock in seconds, set by the test; one display tick on demand.
-    void tick()
-    {
-        QTimerEvent event(0);
-        QCoreApplication::sendEvent(m_view.data(), &event);
     }
 
     // Wheeled to the top with nothing new coming: the list is held for 3 s, then it goes
