@@ -82,7 +82,9 @@ public:
 
 signals:
     void startConnect();
-    void setGameswitch(bool open);
+    // The earbuds' game mode changed (emitted by the device page). The result carries
+    // nothing here: the one receiver, the earbud settings dialog, returns none.
+    bool setGameswitch(bool open);
     // A view switch another screen asked for (the dongle settings' firmware upgrade).
     void switchView(QString name, QString parentname);
 
