@@ -22,7 +22,6 @@
 
 #include <QBoxLayout>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -128,8 +127,8 @@ void PairManageDialog::initWidget()
     connect(m_lightBox, &QCheckBox::clicked, this, [this](bool checked) { m_manager->setLight(checked ? 1 : 0); });
     connect(this, &PairManageDialog::updateLedSwitch, this, &PairManageDialog::onLedSwitch);
     connect(m_certification, &QPushButton::clicked, this, [this] {
-        auto *dialog = new CertificationInformationDialog(parentWidget());
-        dialog->showPop();
+        m_certificationDialog = new CertificationInformationDialog(parentWidget());
+        m_certificationDialog->showPop();
     });
     connect(m_upgrade, &QPushButton::clicked, this, &PairManageDialog::openUpgradePrompt);
     // The dongle may have been reported before the dialog was made: start from what is known.
@@ -383,16 +382,6 @@ void PairManageDialog::closePop()
     hide();
 }
 
-void PairManageDialog::closeEvent(QCloseEvent *event)
-{
-    if (m_pairList) {
-        clearListWidget(m_pairList);
-        m_pairList->deleteLater();
-        m_pairList = nullptr;
-    }
-    BasePopupDialog::closeEvent(event);
-}
-
 void PairManageDialog::onPropertyIDChanged(int propertyID, QVariant oldValue, QVariant newValue)
 {
     Q_UNUSED(oldValue)
@@ -406,8 +395,13 @@ void PairManageDialog::onPropertyIDChanged(int propertyID, QVariant oldValue, QV
             showDongleGeneration(true);
         break;
     case E::STATUS:
-        if (newValue.toInt() == int(E::PLUGOUT))
+        if (newValue.toInt() == int(E::PLUGOUT)) {
+            // What an open confirmation would do belongs to the dongle that left.
+            closeChildPops();
+            if (m_certificationDialog)
+                m_certificationDialog->closePop();
             closePop();
+        }
         break;
     case E::PAIR_LIST:
         onVorxBindDeviceList(newValue);
@@ -610,6 +604,7 @@ void PairManageDialog::onConnectDevicePropertyIDChanged(int propertyID, QVariant
 void PairManageDialog::openUpgradePrompt()
 {
     auto *prompt = new BasePopDialog(this);
+    prompt->oneUse = true;
     prompt->setPopSize(400, 192);
     if (m_manager->hasConnectHeadset()) {
         prompt->setTexts(tr("Disconnect from earbuds during the upgrade"),
