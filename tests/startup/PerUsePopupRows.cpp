@@ -2,7 +2,7 @@
 
 #include "PopupRows.h"
 
-#include "../material/LibraryFixture.h"
+#include "ui/material/LibraryFixture.h"
 
 #include "cloud/entity/device/VorxUpdateBean.h"
 #include "cloud/entity/quota/TransferPackageBean.h"

@@ -1,6 +1,6 @@
 #include "PopupRows.h"
 
-#include "../material/LibraryFixture.h"
+#include "ui/material/LibraryFixture.h"
 
 #include "config/ConfigModel.h"
 #include "core/settings/SettingKeys.h"

@@ -6,7 +6,7 @@
 
 #include "PopupRows.h"
 
-#include "../material/LibraryFixture.h"
+#include "ui/material/LibraryFixture.h"
 
 #include "core/toast/ToastSink.h"
 #include "device/controller/VorxManager.h"
