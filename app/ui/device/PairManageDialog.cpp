@@ -12,7 +12,6 @@
 #include "device/model/VorxModel.h"
 #include "ui/BasePopDialog.h"
 #include "ui/HLabel.h"
-#include "ui/ListWidgetUtil.h"
 #include "ui/ThinScrollBar.h"
 #include "ui/WheelListWidget.h"
 #include "ui/device/CertificationInformationDialog.h"
@@ -459,8 +458,6 @@ void PairManageDialog::onLedSwitch(bool on)
 
 void PairManageDialog::onVorxBindDeviceList(QVariant ls)
 {
-    if (!m_pairList)
-        return;
     const QList<VorxBindDeviceListBean> entries = ls.value<QList<VorxBindDeviceListBean>>();
     QStringList query;
     for (const VorxBindDeviceListBean &entry : entries) {
@@ -586,7 +583,7 @@ void PairManageDialog::onUpdateHeadsetType(bool hasour, QVariant ls)
 
 void PairManageDialog::onConnectDevicePropertyIDChanged(int propertyID, QVariant oldValue, QVariant newValue)
 {
-    if (propertyID != E::MAC || !m_pairList)
+    if (propertyID != E::MAC)
         return;
     const QString oldMac = oldValue.toString();
     const QString newMac = newValue.toString();
