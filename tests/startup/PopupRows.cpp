@@ -106,6 +106,12 @@ bool shownWhile(const char *popClass, const std::function<void()> &work, bool cl
     });
     watch.start();
     work();
+    // Work that hands its part to other threads returns with the pop-up still shown.
+    if (BasePopupDialog *pop = shown(popClass)) {
+        seen = true;
+        if (closeIt)
+            closeAsTheWindowSystem(pop);
+    }
     return seen;
 }
 

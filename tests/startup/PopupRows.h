@@ -60,8 +60,9 @@ void reset();
 BasePopupDialog *shown(const char *popClass);
 // The live widgets of a class, pending deletions included.
 int alive(const char *popClass);
-// Runs work; whenever the event loop turns meanwhile, a shown pop-up of the class is closed
-// as the window system closes it (closeIt) or only noted. True when one was shown.
+// Runs work; whenever the event loop turns meanwhile, and once work returned, a shown pop-up
+// of the class is closed as the window system closes it (closeIt) or only noted. True when
+// one was shown.
 bool shownWhile(const char *popClass, const std::function<void()> &work, bool closeIt);
 
 // Helpers shared by the two tables.
