@@ -125,7 +125,7 @@ private:
     QPushButton *m_solutions = nullptr;
     QPushButton *m_denoise[3] = {};
     LanguageScroll *m_strip = nullptr;
-    // Kept and shown again; a window-system close may delete one, so each is made anew then.
+    // Kept and shown again; the setup dialog deletes itself on close. One that is gone is made anew.
     QPointer<PairManageDialog> m_pairDialog;
     QPointer<headSettingDialog> m_headDialog;
     QPointer<RecordingStartDialog> m_prompt;

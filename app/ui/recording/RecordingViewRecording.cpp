@@ -237,12 +237,12 @@ void RecordingView::onliveShareNoData()
     auto *notice = new BasePopDialog(this);
     m_noDataNotice = notice;
     notice->closeOnOk = false;
+    notice->oneUse = true;
     notice->setPopSize(400, 192);
     notice->setTexts(tr("The live stream link becomes invalid"),
                      tr("The live stream link you just shared becomes invalid due to no content for a long time."),
                      tr("Share again"), tr("Cancel"));
     connect(notice, &BasePopDialog::sg_onclosePop, this, &RecordingView::onGotoSuspendView);
-    connect(notice, &BasePopDialog::sg_onclosePop, notice, &QObject::deleteLater);
     connect(notice, &BasePopDialog::sg_confirm, this, [this, notice] {
         m_liveShareDialog->clearShare();
         RecordManager::instance()->beginLiving(kRecordingViewLiveType);

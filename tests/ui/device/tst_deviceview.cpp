@@ -1073,8 +1073,14 @@ private slots:
         QPointer<PairManageDialog> first = cards().pairDialog();
         QTest::mouseClick(cards().dongleCard(), Qt::LeftButton, {}, QPoint(4, 4));
         QVERIFY(first->isVisible());
-        first->close(); // as the window system closes it
-        QTRY_VERIFY(first.isNull());
+        first->close(); // as the window system closes it: only hidden
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(first && !first->isVisible());
+        QTest::mouseClick(cards().dongleCard(), Qt::LeftButton, {}, QPoint(4, 4));
+        QCOMPARE(cards().pairDialog(), first.data());
+        QVERIFY(first->isVisible());
+        first->closePop();
+        delete first.data(); // gone some other way
         QTest::mouseClick(cards().dongleCard(), Qt::LeftButton, {}, QPoint(4, 4));
         QVERIFY(cards().pairDialog());
         QVERIFY(cards().pairDialog()->isVisible());
