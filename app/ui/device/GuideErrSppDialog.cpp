@@ -56,8 +56,3 @@ void GuideErrSppDialog::getView()
     layout->addLayout(row);
     layout->addStretch();
 }
-
-void GuideErrSppDialog::closePop()
-{
-    hide();
-}
