@@ -396,6 +396,45 @@ void walk(const QWidget *parent, QStringList &found)
         walk(child, found);
 }
 
+// A window that Qt sized to its content when it was shown (and that still has that size) is
+// sized to its content at the program's fonts, as it would have been shown at them; its
+// size is restored afterwards.
+class ContentSizedWindow
+{
+public:
+    explicit ContentSizedWindow(QWidget *root) : m_window(root->window()), m_size(m_window->size())
+    {
+        if (m_window->testAttribute(Qt::WA_Resized))
+            return;
+        m_window->adjustSize();
+        m_sizedByContent = m_window->size() == m_size;
+        restore();
+    }
+
+    void fit()
+    {
+        if (!m_sizedByContent)
+            return;
+        m_window->adjustSize();
+        m_window->setAttribute(Qt::WA_Resized, false);
+        LayoutCheck::settle();
+    }
+
+    void restore()
+    {
+        if (m_window->size() == m_size)
+            return;
+        m_window->resize(m_size);
+        m_window->setAttribute(Qt::WA_Resized, false);
+        LayoutCheck::settle();
+    }
+
+private:
+    QWidget *m_window;
+    QSize m_size;
+    bool m_sizedByContent = false;
+};
+
 } // namespace
 
 namespace LayoutCheck {
@@ -409,25 +448,25 @@ void settle()
 
 void useFont(QWidget *root, const QFont &font)
 {
-    // A window Qt sized to its content when it was shown is sized to it again, as it would
-    // have been shown at this font.
-    QWidget *window = root->window();
-    const bool sizedByContent = !window->testAttribute(Qt::WA_Resized);
+    const QFont before = QApplication::font();
     QApplication::setFont(font);
-    // A style sheet's font rules were resolved against the font of the time the widget was
-    // polished: polished anew, each widget takes the new font as the program's would at start.
+    // A widget's style-sheet font was resolved against the font of its time, and a font the
+    // code set copies that time's family: each takes the new font as it would have at start.
     QList<QWidget *> tree = root->findChildren<QWidget *>();
     tree.prepend(root);
     for (QWidget *widget : qAsConst(tree)) {
-        widget->style()->unpolish(widget);
-        widget->style()->polish(widget);
+        if (!widget->testAttribute(Qt::WA_SetFont)) {
+            widget->setFont(QFont());
+            continue;
+        }
+        QFont own = widget->font();
+        if (own.family() == before.family() && own.families() == before.families()) {
+            own.setFamily(font.family());
+            own.setFamilies(font.families());
+            widget->setFont(own);
+        }
     }
     settle();
-    if (sizedByContent) {
-        window->adjustSize();
-        window->setAttribute(Qt::WA_Resized, false);
-        settle();
-    }
 }
 
 QStringList problems(QWidget *root)
@@ -444,13 +483,16 @@ void verify(QWidget *root, const QString &name)
         return;
     QStringList found = problems(root);
     const QFont testFont = QApplication::font();
+    ContentSizedWindow window(root);
     useFont(root, UiTestEnvironment::programFont());
+    window.fit();
     const QImage atProgramFonts = root->grab().toImage();
     for (const QString &line : problems(root))
         found << QStringLiteral("at the program's fonts: ") + line;
     if (!name.isEmpty())
         WidgetGrab::save(atProgramFonts, name + QStringLiteral("-program-fonts"));
     useFont(root, testFont);
+    window.restore();
     root->grab();
     if (found.isEmpty())
         return;

@@ -77,5 +77,9 @@ QFont UiTestEnvironment::testFont()
 
 QFont UiTestEnvironment::programFont()
 {
-    return programFontStore();
+    // The program's families at the test font's size: a text without a size of its own takes
+    // the platform's default size, which differs between desktops.
+    QFont font = programFontStore();
+    font.setPixelSize(testFont().pixelSize());
+    return font;
 }

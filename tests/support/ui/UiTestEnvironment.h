@@ -18,7 +18,8 @@ public:
     // The family of the test font.
     static QString fontFamily();
 
-    // The application font the tests run with, and the one the program runs with.
+    // The application font the tests run with, and the one the program runs with (its
+    // families, at the test font's size).
     static QFont testFont();
     static QFont programFont();
 };
