@@ -30,6 +30,9 @@ Stack1Verify::Stack1Verify(QWidget *parent)
 
     auto *header = new QHBoxLayout;
     header->setContentsMargins(0, 0, 0, 0);
+    // 12 px between back button and title, not the column's 20: under a pop-up's close icon
+    // "Please enter your password" leaves no room otherwise.
+    header->setSpacing(12);
     m_backWidget = new LoginBackButton(this);
     connect(m_backWidget, &LoginBackButton::clicked, this, &Stack1Verify::sg_black);
     m_titleLabel = new QLabel(tr("Enter the verification code"), this);

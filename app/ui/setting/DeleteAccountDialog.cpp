@@ -1,9 +1,9 @@
 #include "ui/setting/DeleteAccountDialog.h"
 
 #include "ui/LoginBackButton.h"
-#include "ui/PanelHeight.h"
 #include "ui/Stack1Verify.h"
 #include "ui/Stack4LoginPassword.h"
+#include "ui/StackPanelFit.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -28,6 +28,7 @@ DeleteAccountDialog::DeleteAccountDialog(QWidget *parent) : BasePopupDialog(pare
     m_stack1Verify = new Stack1Verify(m_stack);
     m_stack->addWidget(m_stack4LoginPassword);
     m_stack->addWidget(m_stack1Verify);
+    m_fit = new StackPanelFit(root, m_stack, 448);
 
     connect(m_stack4LoginPassword, &Stack4LoginPassword::sg_loging, this, &DeleteAccountDialog::on_stack0CodeChecked);
     connect(m_stack4LoginPassword, &Stack4LoginPassword::sg_forgetPassWord, this,
@@ -42,8 +43,7 @@ void DeleteAccountDialog::stackChange(int page)
     m_stack->setCurrentIndex(page);
     if (page == 0 || page == 1) {
         // The page's height, or more where its texts need it ("Logout via verification code").
-        root->setFixedSize(448, panelHeightFor(m_stack->currentWidget(), root->layout()->contentsMargins(),
-                                               page == 0 ? 258 : 311));
+        m_fit->setPageHeight(page == 0 ? 258 : 311);
         updateCloseButton();
     }
 }
