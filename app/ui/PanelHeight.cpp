@@ -72,12 +72,3 @@ int panelHeightFor(const QWidget *page, const QMargins &margins, int atLeast, in
     const int content = layout ? layoutHeight(layout, width) : page->sizeHint().height();
     return qMax(atLeast, content + margins.top() + margins.bottom());
 }
-
-void fitPanelToContent(QWidget *panel, int width, int minimumHeight)
-{
-    panel->setFixedWidth(width);
-    panel->setMinimumHeight(minimumHeight);
-    panel->setMaximumHeight(QWIDGETSIZE_MAX);
-    // Not growing past its content: the overlay's layout centres it at its own height.
-    panel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-}

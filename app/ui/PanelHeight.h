@@ -10,7 +10,3 @@ class QWidget;
 // own (its width when shown, else its minimum). GUI thread only.
 int panelHeightFor(const QWidget *page, const QMargins &margins, int atLeast, int width = 0);
 
-// Makes a pop-up's panel the given width and the height its own layout needs at that width,
-// at least minimumHeight: a fixed panel whose texts need more room grows rather than cuts them.
-// Follows later font and text changes. GUI thread only.
-void fitPanelToContent(QWidget *panel, int width, int minimumHeight);

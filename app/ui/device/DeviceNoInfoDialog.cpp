@@ -1,7 +1,7 @@
 #include "ui/device/DeviceNoInfoDialog.h"
 
 #include "ui/HClickLabel.h"
-#include "ui/PanelHeight.h"
+#include "ui/PanelFit.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -14,8 +14,6 @@ void DeviceNoInfoDialog::getView()
         return;
     m_built = true;
     ++m_buildCount;
-    // 244 px high or more: a step wider than the panel wraps, and the panel grows with it.
-    fitPanelToContent(root, 410, 244);
     auto *layout = new QVBoxLayout(root);
     layout->setSpacing(0);
     layout->setContentsMargins(24, 24, 24, 24);
@@ -55,4 +53,6 @@ void DeviceNoInfoDialog::getView()
     row->addWidget(gotIt);
     layout->addLayout(row);
     layout->addStretch();
+    // 244 px high or more: a step wider than the panel wraps, and the panel grows with it.
+    new PanelFit(root, 410, 244);
 }

@@ -10,7 +10,7 @@
 namespace {
 
 // Fits a confirmation panel's message in its fixed panel: a message longer than the panel
-// leaves room for takes it from the gap above the buttons (down to 8 px), then from the
+// leaves room for takes it from the gap above the buttons (down to 4 px), then from the
 // title's height (down to its text's). Fits again when the message's font changes. A child
 // of the panel.
 class ConfirmPanelFit : public QObject
@@ -56,7 +56,7 @@ private:
         int shownGap = m_parts.gapHeight;
         int over = shownTitle + need + shownGap - rest;
         if (over > 0) {
-            const int fromGap = qMin(over, qMax(0, shownGap - 8));
+            const int fromGap = qMin(over, qMax(0, shownGap - 4));
             shownGap -= fromGap;
             over -= fromGap;
             shownTitle -= qMin(over, qMax(0, shownTitle - title->fontMetrics().height()));

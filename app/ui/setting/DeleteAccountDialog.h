@@ -4,7 +4,7 @@
 
 class QStackedWidget;
 class Stack1Verify;
-class StackPanelFit;
+class PanelFit;
 class Stack4LoginPassword;
 
 // The account deletion pop-up: page 0 the account's password (with "Logout via
@@ -38,5 +38,5 @@ public slots:
 
 private:
     QStackedWidget *m_stack = nullptr;
-    StackPanelFit *m_fit = nullptr; // child of root
+    PanelFit *m_fit = nullptr; // child of root
 };

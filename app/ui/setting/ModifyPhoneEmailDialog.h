@@ -6,7 +6,7 @@
 
 class ModifyStack0Binding;
 class QStackedWidget;
-class StackPanelFit;
+class PanelFit;
 class Stack1Verify;
 class Stack2ConfirmPassword;
 
@@ -54,5 +54,5 @@ public slots:
 
 private:
     QStackedWidget *m_stack = nullptr;
-    StackPanelFit *m_fit = nullptr; // child of root
+    PanelFit *m_fit = nullptr; // child of root
 };

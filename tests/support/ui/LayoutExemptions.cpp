@@ -1,11 +1,8 @@
 #include "support/ui/LayoutExemptions.h"
 
-#include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QLabel>
 #include <QWidget>
-
-#include <cstring>
 
 namespace {
 
@@ -51,61 +48,6 @@ const Named kNamed[] = {
     {"rootview", "recordlanguageserachview", Rule::Uncovered, "the search results float under the search box"},
 };
 
-// Faults the check found that are not mended yet, each named so that it can be found and
-// mended; not exemptions by design. Matched by object name, or by the start of the widget's
-// text, or by class inside a parent of that object name.
-struct Pending {
-    const char *objectName;
-    const char *textStart;
-    const char *className;
-    const char *parentName;
-    Rule rule;
-    const char *fault;
-};
-
-const Pending kPending[] = {
-    {"speedCaption3", nullptr, nullptr, nullptr, Rule::Fits, "\"Normal\" wider than its 40 px speed caption"},
-    {"linkLabel", nullptr, nullptr, nullptr, Rule::Fits, "the share link's elided text a few pixels wider than its label"},
-    {"introLabel", nullptr, nullptr, nullptr, Rule::Fits, "statement dialog: the introduction cut in the Chinese layout"},
-    {nullptr, "I hereby acknowledge", nullptr, nullptr, Rule::Fits, "statement dialog: the acknowledgements cut in the Chinese layout"},
-    {"titleLabel", nullptr, nullptr, nullptr, Rule::Uncovered, "a page title reaching under the close icon (statement dialog, address dialogs)"},
-    {"tipText", nullptr, nullptr, nullptr, Rule::Uncovered, "the several-languages tip's first line under the close icon"},
-    {"spamLabel", nullptr, nullptr, nullptr, Rule::Inside, "the address dialog's code page cuts the spam hint"},
-    {nullptr, "nerbo can only connect to 1 application", nullptr, nullptr, Rule::Fits, "connection error dialog: the message cut"},
-    {nullptr, "1. Turn off the network accelerator", nullptr, nullptr, Rule::Fits, "no-information dialog: the first hint cut"},
-    {nullptr, "Game mode", nullptr, nullptr, Rule::Fits, "earbud settings: heading cut at the program's fonts"},
-    {nullptr, "Sound settings", nullptr, nullptr, Rule::Fits, "earbud settings: heading cut at the program's fonts"},
-    {nullptr, "Default (balanced)", nullptr, nullptr, Rule::Fits, "earbud settings: option cut at the program's fonts"},
-    {nullptr, "Upgrade to new firmware", nullptr, nullptr, Rule::Uncovered, "pairing dialog: the firmware notes run under the upgrade button"},
-    {nullptr, nullptr, "HLabel", "root", Rule::Uncovered, "device guides: the panels over the guide's picture (by design or not, unchecked)"},
-    {nullptr, nullptr, "HLabel", "root", Rule::Inside, "device guides: the Japanese guide's divider wider than the panel"},
-};
-
-bool pending(const QWidget *widget, Rule rule)
-{
-    const QByteArray name = widget->objectName().toUtf8();
-    QString text;
-    if (const auto *label = qobject_cast<const QLabel *>(widget))
-        text = label->text();
-    else if (const auto *button = qobject_cast<const QAbstractButton *>(widget))
-        text = button->text();
-    const QWidget *parent = widget->parentWidget();
-    if (qEnvironmentVariableIsSet("NERBO_NO_PENDING"))
-        return false;
-    for (const Pending &entry : kPending) {
-        if (entry.rule != rule)
-            continue;
-        if (entry.objectName && name == entry.objectName)
-            return true;
-        if (entry.textStart && text.startsWith(QString::fromUtf8(entry.textStart)))
-            return true;
-        if (entry.className && widget->inherits(entry.className) && parent
-            && parent->objectName() == QLatin1String(entry.parentName))
-            return true;
-    }
-    return false;
-}
-
 bool inScrollViewport(const QWidget *widget)
 {
     const QWidget *parent = widget->parentWidget();
@@ -128,8 +70,6 @@ const char *LayoutExemptions::reason(const QWidget *widget, Rule rule)
         if (!label->pixmap(Qt::ReturnByValue).isNull())
             return "paints its picture scaled to its size";
     }
-    if (pending(widget, rule))
-        return "a fault not mended yet (listed in kPending)";
     const QByteArray name = widget->objectName().toUtf8();
     for (const Named &entry : kNamed) {
         if (entry.rule != rule || name != entry.objectName || !*entry.objectName)
