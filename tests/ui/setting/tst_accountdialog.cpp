@@ -259,6 +259,17 @@ private slots:
         // the account button asks for fresh user information
         QVERIFY(!sent(QStringLiteral("clientbizservice/user/info")).contains(QLatin1String("missing")));
         WidgetGrab::grab(dialog(), QStringLiteral("account"));
+        // Every row's value ends the same distance before its button, the password's too.
+        const QWidget *panel = dialog()->findChild<QWidget *>(QStringLiteral("root"));
+        const auto gap = [&](const char *valueName, const char *buttonName) {
+            const QWidget *shown = dialog()->findChild<QLabel *>(QLatin1String(valueName));
+            const QWidget *modify = dialog()->findChild<QPushButton *>(QLatin1String(buttonName));
+            return modify->mapTo(panel, QPoint(0, 0)).x() - shown->mapTo(panel, QPoint(shown->width(), 0)).x();
+        };
+        QCOMPARE(gap("emailValue", "emailButton"), gap("nameValue", "nameButton"));
+        QCOMPARE(gap("phoneValue", "phoneButton"), gap("nameValue", "nameButton"));
+        if (passwordRow)
+            QCOMPARE(gap("passwordValue", "passwordButton"), gap("nameValue", "nameButton"));
     }
 
     void closingTheDialogOnlyHidesIt_data()
