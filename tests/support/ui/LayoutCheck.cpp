@@ -457,6 +457,10 @@ void useFont(QWidget *root, const QFont &font)
     for (QWidget *widget : qAsConst(tree)) {
         if (!widget->testAttribute(Qt::WA_SetFont)) {
             widget->setFont(QFont());
+            // Without a style sheet of its own (or an ancestor's) the widget's font rules come
+            // from the application's style sheet, which only a polish applies again.
+            if (widget->style() == QApplication::style())
+                widget->style()->polish(widget);
             continue;
         }
         QFont own = widget->font();
