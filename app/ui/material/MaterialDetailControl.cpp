@@ -64,6 +64,25 @@ MaterialDetailControl::MaterialDetailControl(QWidget *parent) : QWidget(parent)
     installEventFilter(this);
 }
 
+namespace {
+
+// A wrapping label that asks for the width of its text on one line: a layout with the room
+// shows it so, one that is short of room gives it less and it wraps.
+class OneLineFirstLabel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+    QSize sizeHint() const override
+    {
+        const QMargins margins = contentsMargins();
+        const int line = fontMetrics().horizontalAdvance(text()) + margins.left() + margins.right() + 2 * margin();
+        return QSize(line, heightForWidth(line));
+    }
+};
+
+} // namespace
+
 static QLabel *detailCentredText(const QString &text, const QString &colour, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
@@ -131,10 +150,13 @@ void MaterialDetailControl::initWidget()
     auto *recycleRow = new QHBoxLayout(m_recycleActions);
     recycleRow->setContentsMargins(0, 8, 0, 8);
     recycleRow->setSpacing(12);
-    m_remain = new QLabel(m_recycleActions);
+    m_remain = new OneLineFirstLabel(m_recycleActions);
     m_remain->setObjectName(QStringLiteral("remainLabel"));
     m_remain->setProperty("class", QStringLiteral("t_13"));
     m_remain->setStyleSheet(QStringLiteral("color: #555555;"));
+    // One line where the header has the room, two where the detail is narrow (the AI panel
+    // open) rather than cut.
+    m_remain->setWordWrap(true);
     recycleRow->addWidget(m_remain);
     recycleRow->addWidget(detailImageButton(tr("Permanently delete"), QStringLiteral("ic_material_delete_white"),
                                             m_recycleActions, QStringLiteral("btn_recycle_delete")));

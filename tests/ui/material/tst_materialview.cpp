@@ -470,6 +470,11 @@ private slots:
         QVERIFY(WidgetGrab::near(open, line, QColor(0xE5, 0xE5, 0xE5)));
         const QPoint panel = m_ai->mapTo(m_page.get(), QPoint(m_ai->width() / 2, m_ai->height() - 4));
         QVERIFY(WidgetGrab::near(open, panel, QColor(0xF9, 0xF9, 0xF9)));
+        // A recycled record in the detail narrowed by the open AI panel: the layout check of the
+        // grab holds the remaining time beside the restore and delete icons whole.
+        select({QStringLiteral("gone")});
+        QVERIFY(m_ai->isVisible());
+        WidgetGrab::grab(m_page.get(), QStringLiteral("recycle-header-ai-open"));
     }
 
     void headerTextsAndUploadQueue()
