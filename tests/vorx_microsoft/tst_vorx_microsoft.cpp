@@ -346,8 +346,10 @@ private slots:
 
     void resultsAfterStopAreNotEmitted()
     {
+        // The service answers only once the stop arrived: the results reach the plugin after
+        // its stop, however long this thread waits before stopping.
         SpeechScript script;
-        script.replyDelayMs = 300;
+        script.resultsAfterStop = true;
         script.phrases = {phrase(0, 6400, {"late"}, "too late", "en-US")};
         m_service.setScript(script);
         SpeechReceiver receiver;

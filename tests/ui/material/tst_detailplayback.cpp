@@ -694,16 +694,20 @@ private slots:
     {
         const QString id = fresh("closing");
         const QString wav = SystemConfig::audioPath() + id + QStringLiteral(".wav");
-        // Long enough that its conversion is still running when the screen closes.
+        // Long enough that its conversion is mostly still running when the screen closes.
         const QString pcm = m_media + QStringLiteral("/long.pcm");
         QVERIFY(writeBytes(pcm, detailTone(600000)));
         QCOMPARE(int(AudioTranscoder::instance()->pcmToMp3(pcm, SystemConfig::mp3FilePath(id))), 2);
         storeRecord(id, wav, QStringLiteral("r-") + id);
+        QVERIFY(!QFileInfo::exists(wav)); // the screen makes it
         select({id});
-        QVERIFY(!QFileInfo::exists(wav));
-        // The conversion reports to the screen when it ends: the screen goes only after it.
+        // The conversion reports to the screen when it ends: the screen goes only after it,
+        // and the WAV is whole then, as long as one made from the same MP3 at leisure.
         m_page.reset();
-        QVERIFY(QFileInfo(wav).size() > 44);
+        const QString whole = m_media + QStringLiteral("/closing-whole.wav");
+        QCOMPARE(int(AudioTranscoder::instance()->mp3ToWav(SystemConfig::mp3FilePath(id), whole)), 2);
+        QVERIFY(QFileInfo(whole).size() > 44);
+        QCOMPARE(QFileInfo(wav).size(), QFileInfo(whole).size());
         QTest::qWait(100);
         QCOMPARE(records().load(id).FILESIZE, 0);
     }
