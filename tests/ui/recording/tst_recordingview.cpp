@@ -1,3 +1,4 @@
+#include "cloud/http/HttpService.h"
 #include "config/ConfigModel.h"
 #include "device/controller/ControllerFixture.h"
 #include "support/cloud/TestCloud.h"
@@ -41,6 +42,7 @@
 
 #include <QLabel>
 #include <QMenu>
+#include <QNetworkReply>
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedLayout>
@@ -226,6 +228,9 @@ private slots:
 
     void cleanupTestCase()
     {
+        // The recordings' cloud requests answer before the process ends, or their replies leak.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            HttpService::instance()->findChildren<QNetworkReply *>(QString(), Qt::FindDirectChildrenOnly).isEmpty(), 10000);
         VorxManager::destroyInstance();
         m_earbuds.reset();
         m_dongle.reset();
