@@ -704,10 +704,11 @@ private slots:
         // The conversion reports to the screen when it ends: the screen goes only after it,
         // and the WAV is whole then, as long as one made from the same MP3 at leisure.
         m_page.reset();
+        const qint64 made = QFileInfo(wav).size();
         const QString whole = m_media + QStringLiteral("/closing-whole.wav");
         QCOMPARE(int(AudioTranscoder::instance()->mp3ToWav(SystemConfig::mp3FilePath(id), whole)), 2);
         QVERIFY(QFileInfo(whole).size() > 44);
-        QCOMPARE(QFileInfo(wav).size(), QFileInfo(whole).size());
+        QCOMPARE(made, QFileInfo(whole).size());
         QTest::qWait(100);
         QCOMPARE(records().load(id).FILESIZE, 0);
     }
