@@ -44,7 +44,8 @@ private:
         m_cloud.on(
             path,
             [arrivals](const CloudRequest &request) {
-                const QString id = QJsonDocument::fromJson(request.body).object().value("param").toObject().value("record_id").toString();
+                const QJsonObject param = QJsonDocument::fromJson(request.body).object().value("param").toObject();
+                const QString id = param.value("record_id").toString();
                 QMutexLocker locker(&arrivals->lock);
                 arrivals->at.insert(id, arrivals->clock.elapsed());
                 return AiStreamScript::endFirst().reply();

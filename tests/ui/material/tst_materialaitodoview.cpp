@@ -729,12 +729,11 @@ private slots:
             showStandard();
         }
         QList<QVariantList> toasts;
-        for (MaterialAITodoView *panel : {m_panel.get(), &second, &third}) {
-            const QString name = panel == m_panel.get() ? QStringLiteral("first") : panel == &second ? QStringLiteral("second")
-                                                                                                    : QStringLiteral("third");
-            connect(panel, &MaterialAITodoView::sg_toast, this, [&toasts, name](bool isShow, bool done, const QString &tip) {
-                toasts << QVariantList{name, isShow, done, tip};
-            });
+        const QList<QPair<QString, MaterialAITodoView *>> panels{{"first", m_panel.get()}, {"second", &second}, {"third", &third}};
+        for (const auto &panel : panels) {
+            const QString name = panel.first;
+            connect(panel.second, &MaterialAITodoView::sg_toast, this,
+                    [&toasts, name](bool isShow, bool done, const QString &tip) { toasts << QVariantList{name, isShow, done, tip}; });
         }
         QVERIFY(startRunning("r2"));
         QTRY_VERIFY_WITH_TIMEOUT(!toasts.isEmpty(), 10000);
