@@ -292,7 +292,7 @@ void MaterialAITodoView::updateWebContent(QString id, QString remoteId)
     request.body({{QStringLiteral("record_id"), remoteId}})
         .header(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"))
         .timeout(m_detailTimeoutMs)
-        .onResponse([self, id, remoteId, answered](const QByteArray &data) {
+        .onResponse([id, remoteId, answered](const QByteArray &data) {
             answered();
             LOG_LINE(QStringLiteral("onResopnse"));
             CloudDetailEntity detail;
@@ -320,7 +320,8 @@ void MaterialAITodoView::updateWebContent(QString id, QString remoteId)
                 if (panel->m_recordRemoteId == remoteId)
                     panel->showStored(id, remoteId);
             }
-            MaterialAITodoView *teller = self ? self.data() : answeringPanel(remoteId);
+            // Told by the panel showing the record now, else by the oldest one.
+            MaterialAITodoView *teller = answeringPanel(remoteId);
             if (!teller)
                 return;
             emit teller->sg_toast(teller->m_recordRemoteId == remoteId, stored,
