@@ -23,6 +23,8 @@
 #include <QPushButton>
 #include <QStackedLayout>
 
+#include <algorithm>
+
 namespace {
 
 QWidget *detailPage(const QString &name, QWidget *parent)
@@ -421,7 +423,11 @@ void MaterialDetailControl::updateContent(int onlyrecord, RecordEntity record, b
     }
     for (const SentenceEntity &sentence : sentences)
         m_voiceRanges.append(ValueRange(sentence.STARTTIME.toLongLong(), sentence.ENDTIME.toLongLong()));
-    std::sort(m_voiceRanges.begin(), m_voiceRanges.end());
+    // By start, then end: a strict order also for sentences stored without an end time, for
+    // which ValueRange's own order (end not after the other's start) is no order at all.
+    std::sort(m_voiceRanges.begin(), m_voiceRanges.end(), [](const ValueRange &a, const ValueRange &b) {
+        return a.start() != b.start() ? a.start() < b.start() : a.end() < b.end();
+    });
 }
 
 void MaterialDetailControl::setEditButtonImages(bool out)

@@ -246,6 +246,7 @@ private:
     // Playback
     qint64 m_duration = 0;
     int m_fileSize = 0;
+    bool m_smartJumping = false; // a smart-playback seek is under way
     HClickLabel *m_cloudState = nullptr;
     // The conversions started on the global pool; the destructor waits for them.
     PoolTasks m_transcodes;

@@ -26,6 +26,9 @@
 
 using namespace LibraryFixture;
 
+// Start and end times of sentences, in ms.
+using SentenceTimes = QList<QPair<int, int>>;
+
 // The library page with the real list, detail and AI panel on a real store: the splitter,
 // the AI panel's widths, the record-type rule, the notices of other screens, the edit cover,
 // and the detail's pages and header.
@@ -344,6 +347,58 @@ private slots:
             ranges << QStringLiteral("%1-%2").arg(r.start()).arg(r.end());
         const bool filled = withSentences && page == 0;
         QCOMPARE(ranges.join(QLatin1Char(' ')), filled ? QStringLiteral("1000-3000 3000-4000 5000-7000") : QString());
+    }
+
+    // The playback's sentence times: by start, then end, whatever the ends hold.
+    void sentenceTimesSortByStartThenEnd_data()
+    {
+        QTest::addColumn<SentenceTimes>("times");
+        QTest::addColumn<QString>("sorted");
+        QTest::newRow("well formed") << SentenceTimes{{5000, 7000}, {1000, 3000}, {3000, 4000}}
+                                     << "1000-3000 3000-4000 5000-7000";
+        QTest::newRow("equal starts") << SentenceTimes{{1000, 3000}, {1000, 2000}, {0, 500}}
+                                      << "0-500 1000-2000 1000-3000";
+        QTest::newRow("equal times") << SentenceTimes{{2000, 2000}, {2000, 2000}, {1000, 1000}}
+                                     << "1000-1000 2000-2000 2000-2000";
+        QTest::newRow("overlapping") << SentenceTimes{{2000, 6000}, {0, 5000}, {1000, 3000}}
+                                     << "0-5000 1000-3000 2000-6000";
+        QTest::newRow("no end times") << SentenceTimes{{3000, 0}, {1000, 0}, {2000, 0}}
+                                      << "1000-0 2000-0 3000-0";
+    }
+    void sentenceTimesSortByStartThenEnd()
+    {
+        QFETCH(SentenceTimes, times);
+        QFETCH(QString, sorted);
+        store(QStringLiteral("a"), 3);
+        sentences(QStringLiteral("a"), times);
+        select({QStringLiteral("a")});
+        QCOMPARE(detail()->contentIndex(), 0);
+        QStringList ranges;
+        for (const ValueRange &r : detail()->voiceRanges())
+            ranges << QStringLiteral("%1-%2").arg(r.start()).arg(r.end());
+        QCOMPARE(ranges.join(QLatin1Char(' ')), sorted);
+    }
+
+    // A cloud transcript stores "0" for every missing end time; long ones must load.
+    void manySentencesWithoutEndTimesLoad_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::newRow("17") << 17;
+        QTest::newRow("64") << 64;
+        QTest::newRow("1000") << 1000;
+    }
+    void manySentencesWithoutEndTimesLoad()
+    {
+        QFETCH(int, count);
+        QList<QPair<int, int>> times;
+        for (int i = 0; i < count; ++i)
+            times << qMakePair((count - i) * 1000 % 7919, 0);
+        store(QStringLiteral("a"), 3);
+        sentences(QStringLiteral("a"), times);
+        select({QStringLiteral("a")});
+        QCOMPARE(detail()->voiceRanges().size(), count);
+        for (int i = 1; i < count; ++i)
+            QVERIFY(detail()->voiceRanges().at(i - 1).start() <= detail()->voiceRanges().at(i).start());
     }
 
     void editModeEntersAndLeaves()
