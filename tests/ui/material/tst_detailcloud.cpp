@@ -40,6 +40,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkReply>
+
+#include <atomic>
+#include <memory>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -620,6 +623,64 @@ private slots:
         QCOMPARE(LibraryFixture::toast(), toast);
         if (!colours.isEmpty())
             QCOMPARE(sentenceColours(QStringLiteral("1")), colours);
+    }
+
+    // A second change chosen while the first is still being stored is sent after its answer,
+    // built on what it stored.
+    void quickMarkChangesAreStoredInTurn_data()
+    {
+        QTest::addColumn<bool>("firstAccepted");
+        QTest::addColumn<QString>("secondMarks");
+        QTest::addColumn<QString>("colours");
+        QTest::newRow("first stored") << true
+                                      << "[{\"begin_index\":0,\"end_index\":4},{\"begin_index\":13,\"end_index\":15}]"
+                                      << "#ff5924x5 #111111x8 #ff5924x3 #111111x13";
+        QTest::newRow("first refused") << false << "[{\"begin_index\":13,\"end_index\":15}]"
+                                       << "#111111x13 #ff5924x3 #111111x13";
+    }
+    void quickMarkChangesAreStoredInTurn()
+    {
+        QFETCH(bool, firstAccepted);
+        QFETCH(QString, secondMarks);
+        QFETCH(QString, colours);
+        store(QStringLiteral("a"), QStringLiteral("r-a"));
+        storeSentences(QStringLiteral("a"), {QStringLiteral("Hello there, good old friend.")});
+        const CloudReply first = firstAccepted
+                                     ? CloudReply::envelope(kOk, {{"record_id", "r-a"}, {"update_time", kCloudTime}})
+                                     : refusal(QStringLiteral("stale"));
+        const CloudReply second = CloudReply::envelope(kOk, {{"record_id", "r-a"}, {"update_time", kCloudTime + 1}});
+        auto answered = std::make_shared<std::atomic<int>>(0);
+        m_cloud.on(kMark, [=](const CloudRequest &) {
+            return ++*answered == 1 ? CloudReply::heldBackUntilReleased(first) : second;
+        });
+        selectLaidOut({QStringLiteral("a")});
+        const auto markPart = [this](int from, int to) {
+            return selectInSentence(QStringLiteral("1"), from, to, [](MarkMenu *menu) { pressEntry(menu, "menu-left"); });
+        };
+        QVERIFY(markPart(0, 4));
+        QVERIFY(m_cloud.waitForRequests(1));
+        QVERIFY(markPart(13, 15));
+        // Held until the first is answered; both painted meanwhile.
+        QTest::qWait(300);
+        QCOMPARE(m_cloud.requests(kMark).size(), 1);
+        QCOMPARE(sentenceColours(QStringLiteral("1")), QStringLiteral("#ff5924x5 #111111x8 #ff5924x3 #111111x13"));
+        m_cloud.releaseHeld();
+        QTRY_COMPARE(m_cloud.requests(kMark).size(), 2);
+        QTRY_COMPARE(records().load(QStringLiteral("a")).UPDATETIME, QString::number(kCloudTime + 1));
+        const QList<CloudRequest> sent = m_cloud.requests(kMark);
+        const auto indexList = [&sent](int request) {
+            const QJsonArray marks = sent.at(request).param().value("mark_list").toArray().at(0).toObject().value("index_list").toArray();
+            return QString::fromUtf8(QJsonDocument(marks).toJson(QJsonDocument::Compact));
+        };
+        QCOMPARE(indexList(0), QStringLiteral("[{\"begin_index\":0,\"end_index\":4}]"));
+        QCOMPARE(indexList(1), secondMarks);
+        // The second carries the update time the first stored.
+        QCOMPARE(sent.at(1).param().value("update_time").toString(),
+                 firstAccepted ? kCloudTimeText : QStringLiteral("5"));
+        QCOMPARE(table(QStringLiteral("SELECT MARKLIST FROM t_sentence WHERE ID = ?"), {"MARKLIST"}, {"a_1"}),
+                 QStringList{secondMarks});
+        QCOMPARE(sentenceColours(QStringLiteral("1")), colours);
+        QCOMPARE(LibraryFixture::toast(), firstAccepted ? QString() : QStringLiteral("dark Failed to mark. Try again"));
     }
 
     void titleIsRenamedCloudFirst_data()
