@@ -513,9 +513,10 @@ private slots:
         const QList<CloudRequest> sent = m_cloud.requests(kClear);
         QCOMPARE(sent.size(), 1);
         QCOMPARE(sent.at(0).param(), QJsonObject());
-        QCOMPARE(recycleList()->count(), cloudAnswers ? 0 : 2);
-        if (cloudAnswers)
-            QVERIFY(child("emptyLabel")->isVisible());
+        // The list shows the store, emptied whatever the cloud answered.
+        QCOMPARE(recycleList()->count(), 0);
+        QVERIFY(child("emptyLabel")->isVisible());
+        QVERIFY(!child("emptyTrash")->isVisible());
     }
 
     void aFailedLocalClearKeepsTheAudioFiles()
@@ -541,7 +542,12 @@ private slots:
         QVERIFY(dropped);
         QCOMPARE(records().load(QStringLiteral("locked")).ID, QStringLiteral("locked"));
         QVERIFY(QFile::exists(file));
-        QTRY_COMPARE(m_cloud.requests(kClear).size(), 1);
+        // Said so, the rows kept, and nothing asked of the cloud.
+        QCOMPARE(LibraryFixture::toast(), QStringLiteral("red Failed to empty. Try again later"));
+        QCOMPARE(rowIds(recycleList()), QStringList{"locked"});
+        QVERIFY(child("emptyTrash")->isVisible());
+        QTest::qWait(300);
+        QCOMPARE(m_cloud.requests(kClear).size(), 0);
     }
 
     void repairFillsDurationSizesAndPreview()
