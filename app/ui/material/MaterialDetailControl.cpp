@@ -286,15 +286,15 @@ void MaterialDetailControl::load(QStringList id, QString key)
 {
     initWidget();
     LOG_LINE(QStringLiteral("MaterialDetailControl load %1").arg(id.size()));
+    // The selection, also when its record cannot be read.
+    m_recordIds = id;
     if (id.isEmpty()) {
-        m_recordIds.clear();
         m_recordID.clear();
         showEmptyPage();
         emit sg_externalLabelHide(true);
         return;
     }
     if (id.size() > 1) {
-        m_recordIds = id;
         m_count->setText(QString::number(id.size()));
         // The rows follow the selected records, which all come from one list.
         const RecordEntity first = Dbmanager::instance()->recordDAO(QStringLiteral("main"), false).load(id.first());
@@ -311,8 +311,8 @@ void MaterialDetailControl::load(QStringList id, QString key)
     const RecordEntity record = Dbmanager::instance()->recordDAO(QStringLiteral("main"), false).load(id.first());
     if (record.ID.isEmpty())
         return;
-    m_recordIds = id;
-    if (record.ID == m_recordID && m_outer->currentIndex() == 0) {
+    const bool sameRecord = record.ID == m_recordID;
+    if (sameRecord && m_outer->currentIndex() == 0) {
         m_key = key;
         emit sg_refreshSearch(key);
         if (record.REMOTEID.isEmpty() || record.UPDATETIME == record.UPDATETIMELOCAL)
@@ -331,8 +331,11 @@ void MaterialDetailControl::load(QStringList id, QString key)
         updateWebContent(record.ID, record.REMOTEID, true);
     }
     m_outer->setCurrentIndex(0);
+    // An edit of this record stays until the user ends it (its new content follows then);
+    // one of the record shown before ends here.
+    if (!sameRecord)
+        exitEdit();
     updateContent(record.ONLYRECORD, record, isNet);
-    exitEdit();
     const bool recycled = record.RECYCLE_FLAG != 0;
     m_recordActions->setVisible(!recycled);
     m_recycleActions->setVisible(recycled);
@@ -395,6 +398,12 @@ void MaterialDetailControl::updateContent(int onlyrecord, RecordEntity record, b
 {
     if (record.ID != m_recordID)
         return;
+    if (m_editMode) {
+        // Unsaved edits are not replaced: the content is read again when edit mode ends.
+        LOG_LINE(QStringLiteral("content of %1 waits for the end of edit mode").arg(record.ID));
+        m_refreshAfterEdit = true;
+        return;
+    }
     m_voiceRanges.clear();
     const auto noTranscript = [this](int page) {
         m_content->setCurrentIndex(page);
@@ -473,9 +482,16 @@ void MaterialDetailControl::onEditClicked()
 
 void MaterialDetailControl::leaveEdit()
 {
-    exitEdit();
-    m_content->setCurrentIndex(0);
+    showContentAfterEdit();
     Toast::instance()->show(0, tr("Exit edit mode"));
+}
+
+void MaterialDetailControl::showContentAfterEdit()
+{
+    const bool refreshed = m_refreshAfterEdit;
+    exitEdit();
+    if (!refreshed)
+        m_content->setCurrentIndex(0);
 }
 
 void MaterialDetailControl::onSaveClicked()
@@ -483,8 +499,7 @@ void MaterialDetailControl::onSaveClicked()
     if (!m_editMode)
         return;
     if (!m_editView->isEdited()) {
-        exitEdit();
-        m_content->setCurrentIndex(0);
+        showContentAfterEdit();
         return;
     }
     const RecordEntity record = Dbmanager::instance()->recordDAO(QStringLiteral("main"), false).load(m_recordID);
@@ -503,6 +518,11 @@ void MaterialDetailControl::exitEdit()
         m_save->hide();
     m_editMode = false;
     emit sg_edit(false);
+    if (m_refreshAfterEdit) {
+        m_refreshAfterEdit = false;
+        const RecordEntity record = Dbmanager::instance()->recordDAO(QStringLiteral("main"), false).load(m_recordID);
+        updateContent(record.ONLYRECORD, record, false);
+    }
 }
 
 bool MaterialDetailControl::eventFilter(QObject *watched, QEvent *event)

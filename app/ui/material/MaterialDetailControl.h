@@ -152,6 +152,8 @@ private:
     void onEditClicked();
     void onSaveClicked();
     void leaveEdit();
+    // Ends edit mode on the transcript, or on the content that arrived meanwhile.
+    void showContentAfterEdit();
     void setEditButtonImages(bool out);
     // An icon button of the record actions' row (not yet placed), and that row.
     HClickLabel *newRecordAction(const QString &name, const QString &toolTip, const QString &normal,
@@ -175,6 +177,7 @@ private:
     bool m_initialised = false;
     bool m_transcriptPresent = false;
     bool m_editMode = false;
+    bool m_refreshAfterEdit = false; // the shown record's content changed during edit mode
     QStackedLayout *m_outer = nullptr;
     QWidget *m_wiNoRecord = nullptr;
     QWidget *m_wiMultiRecord = nullptr;

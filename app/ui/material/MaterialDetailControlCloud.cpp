@@ -222,8 +222,8 @@ void MaterialDetailControl::onUpdateWebContent(QString id)
     if (id != m_recordID)
         return;
     updateSelf(row);
+    // During edit mode the new content waits for its end (updateContent).
     updateContent(row.ONLYRECORD, row, false);
-    exitEdit();
 }
 
 void MaterialDetailControl::onMark(QMap<QString, QList<ValueRange> > map)

@@ -18,6 +18,7 @@
 #include "core/session/UserManager.h"
 #include "ui/material/ParagraphOneControl.h"
 #include "ui/TranslationSettingDialog.h"
+#include "ui/material/DetailEditExitDialog.h"
 #include "ui/material/DetailMoreMenu.h"
 #include "ui/material/MaterialAIView.h"
 #include "ui/material/MaterialDetailControl.h"
@@ -1125,6 +1126,51 @@ private slots:
             QCOMPARE(m_cloud.requests(kDetail).size(), 0);
         }
         QTRY_VERIFY(!TranslateManager::instance()->isBusy());
+    }
+
+    // A refresh of the record being edited keeps the edits; its content shows once the
+    // user leaves edit mode.
+    void aRefreshDuringAnEditWaitsForItsEnd_data()
+    {
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("translation finished") << "translation";
+        QTest::newRow("cloud copy changed") << "cloud";
+    }
+    void aRefreshDuringAnEditWaitsForItsEnd()
+    {
+        QFETCH(QString, cause);
+        store(QStringLiteral("a"), QStringLiteral("r-a"));
+        storeSentences(QStringLiteral("a"), {QStringLiteral("Hello there.")});
+        m_cloud.reply(kDetail, CloudReply::envelope(kOk, cloudDetail()));
+        selectLaidOut({QStringLiteral("a")});
+        emit m_page->findChild<HClickLabel *>(QStringLiteral("detail-edit"))->clicked();
+        QVERIFY(detail()->isEditMode());
+        detail()->editView()->paragraphWidgets().first()->insertPlainText(QStringLiteral("Well, "));
+        QVERIFY(detail()->editView()->isEdited());
+        QSignalSpy edits(detail(), &MaterialDetailControl::sg_edit);
+        if (cause == QLatin1String("translation")) {
+            emit TranslateManager::instance()->sg_translateStatus(QStringLiteral("a"), QStringLiteral("r-a"),
+                                                                  ConfigNamespace::SUCCESS);
+        } else {
+            records().update(QStringLiteral("a"), {{QStringLiteral("UPDATETIMELOCAL"), QStringLiteral("4")}});
+            select({QStringLiteral("a")});
+        }
+        QTRY_COMPARE(records().load(QStringLiteral("a")).UPDATETIMELOCAL, kCloudTimeText);
+        QTest::qWait(100);
+        QVERIFY(detail()->isEditMode());
+        QCOMPARE(detail()->contentIndex(), 4);
+        QVERIFY(detail()->editView()->isEdited());
+        QCOMPARE(edits.count(), 0);
+        QCOMPARE(titleEdit()->text(), QStringLiteral("From the cloud"));
+
+        // Leaving asks first, then shows what the cloud sent.
+        emit m_page->findChild<HClickLabel *>(QStringLiteral("detail-edit"))->clicked();
+        auto *ask = m_page->findChild<DetailEditExitDialog *>();
+        QVERIFY(ask);
+        emit ask->sg_confirm();
+        QVERIFY(!detail()->isEditMode());
+        QCOMPARE(detail()->contentIndex(), 0);
+        QVERIFY2(text()->toPlainText().contains(QStringLiteral("Fine thanks.")), qPrintable(text()->toPlainText()));
     }
 
     // The save of an edited transcript: its end leaves or keeps edit mode.

@@ -263,10 +263,11 @@ private slots:
         QCOMPARE(labels.at(0).at(0).toBool(), true);
         QCOMPARE(labels.at(1).at(0).toBool(), false);
         QCOMPARE(labels.at(2).at(0).toBool(), true);
-        // A missing record changes nothing.
+        // A missing record changes nothing but the selection kept.
         select({QStringLiteral("a")});
         select({QStringLiteral("nosuch")});
         QCOMPARE(detail()->getRecordId(), QStringLiteral("a"));
+        QCOMPARE(detail()->getRecordIds(), QStringList{QStringLiteral("nosuch")});
     }
 
     void sameRecordOnlyReHighlights()
