@@ -8,6 +8,7 @@
 
 #include <QMap>
 #include <QPoint>
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
@@ -221,6 +222,11 @@ private:
     HClickLabel *m_more = nullptr;
     RecordCategorySelectDialog *m_categoryDialog = nullptr;
     ConfigModel *m_config = nullptr; // not owned
+    // Transcribe: the package is asked for first when none has come since the sign-in.
+    void awaitTransferPackage(const QString &id);
+    // The quota notice when the package is known to be used up, else the language dialog.
+    void openTranscription(bool packageKnown);
+    QPointer<QObject> m_packageWait; // while a package is awaited; a child
 
 private slots:
     // Cloud refresh, marks, title, speakers

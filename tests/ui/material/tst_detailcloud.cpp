@@ -37,6 +37,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -1062,6 +1063,62 @@ private slots:
         QTRY_VERIFY(guard.isNull());
         QVERIFY(!detail()->findChild<RecordSettingDetailDialog *>());
         QVERIFY(!AsrOfflineService::instance()->hasTask(QStringLiteral("a")));
+    }
+
+    // Right after a sign-in the package has not come yet: Transcribe asks for it and judges
+    // the package that comes, not the empty one.
+    void transcribeJudgesTheArrivedPackage_data()
+    {
+        QTest::addColumn<CloudReply>("reply");
+        QTest::addColumn<bool>("quotaDialog");
+        const auto group = [](int used, int total) {
+            return CloudReply::envelope(kOk, {{"current_group", QJsonObject{{"transfer_time_used", used},
+                                                                            {"transfer_time_total", total}}}});
+        };
+        QTest::newRow("used up") << group(600, 600) << true;
+        QTest::newRow("time left") << group(10, 600) << false;
+        QTest::newRow("unlimited") << group(10, -1) << false;
+        QTest::newRow("not answered") << CloudReply::httpStatus(503) << false;
+    }
+    void transcribeJudgesTheArrivedPackage()
+    {
+        QFETCH(CloudReply, reply);
+        QFETCH(bool, quotaDialog);
+        // A user signed in for the first time in this run has no package yet.
+        const QString user = QStringLiteral("fresh-") + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-');
+        const auto signIn = [](const QString &id) {
+            VorxSetting::instance()->setValue(QLatin1String(SettingKeys::GroupLogin), QLatin1String(SettingKeys::UserUserId), id);
+        };
+        signIn(user);
+        const auto back = qScopeGuard([signIn] {
+            records().remove(QStringLiteral("a"));
+            signIn(QStringLiteral("u1"));
+        });
+        QVERIFY(!ConfigModel::instance()->hasTransferPackage());
+        RecordEntity r = record(QStringLiteral("a"), 1765800000000);
+        r.USERID = user;
+        r.REMOTEID = QStringLiteral("r-a");
+        r.ONLYRECORD = 1;
+        r.FILEPATH = QStringLiteral("/nowhere/a.mp3");
+        QVERIFY(records().insert(r));
+        m_cloud.reply(QStringLiteral("clientbizservice/transfer/group"), CloudReply::heldBackUntilReleased(reply));
+        selectLaidOut({QStringLiteral("a")});
+        QCOMPARE(detail()->contentIndex(), 1);
+
+        QWidget *transcribe = detail()->findChild<QWidget *>(QStringLiteral("transcribeButton"));
+        QTest::mouseClick(transcribe, Qt::LeftButton);
+        QTest::mouseClick(transcribe, Qt::LeftButton);
+        QVERIFY(m_cloud.waitForRequests(1));
+        // Nothing judged while it is on its way; a second click asks nothing more.
+        QTest::qWait(200);
+        QCOMPARE(m_cloud.requests(QStringLiteral("clientbizservice/transfer/group")).size(), 1);
+        QVERIFY(!detail()->findChild<BasePopDialog *>(QStringLiteral("quotaDialog")));
+        QVERIFY(!detail()->findChild<RecordSettingDetailDialog *>());
+        m_cloud.releaseHeld();
+        QTRY_VERIFY(detail()->findChild<BasePopDialog *>(QStringLiteral("quotaDialog"))
+                    || detail()->findChild<RecordSettingDetailDialog *>());
+        QCOMPARE(detail()->findChild<BasePopDialog *>(QStringLiteral("quotaDialog")) != nullptr, quotaDialog);
+        QCOMPARE(detail()->findChildren<RecordSettingDetailDialog *>().size(), quotaDialog ? 0 : 1);
     }
 
     // A translation picked in the more menu starts once; its end refetches the record or toasts.
