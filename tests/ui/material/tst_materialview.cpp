@@ -132,16 +132,21 @@ private slots:
     void openingTheAiPanelAsksForWidth_data()
     {
         QTest::addColumn<int>("pageWidth");
+        QTest::addColumn<int>("panelWidth"); // 0: as laid out
         QTest::addColumn<bool>("grows");
-        QTest::newRow("1324 px is too narrow") << 1324 << true;
-        QTest::newRow("1325 px fits") << 1325 << false;
+        QTest::newRow("1324 px is too narrow") << 1324 << 0 << true;
+        QTest::newRow("1325 px fits") << 1325 << 0 << false;
+        QTest::newRow("a wider panel") << 1000 << 420 << true;
     }
     void openingTheAiPanelAsksForWidth()
     {
         QFETCH(int, pageWidth);
+        QFETCH(int, panelWidth);
         QFETCH(bool, grows);
         m_page->resize(pageWidth, 724);
         QCOMPARE(m_page->width(), pageWidth);
+        if (panelWidth > 0)
+            m_ai->resize(panelWidth, m_ai->height());
         QSignalSpy panel(m_page.get(), &MaterialView::sg_addPanel);
         emit button("detailAI")->clicked();
         QVERIFY(!m_ai->isHidden());
@@ -154,7 +159,10 @@ private slots:
         QVERIFY(m_ai->isHidden());
         QVERIFY(!m_page->isAiOpen());
         QCOMPARE(panel.count(), 2);
-        QCOMPARE(panel.at(1).at(0).toInt(), grows ? -360 : -1);
+        // The return gives back what the opening took.
+        if (grows)
+            QCOMPARE(panel.at(0).at(0).toInt(), panelWidth > 0 ? panelWidth : 360);
+        QCOMPARE(panel.at(1).at(0).toInt(), grows ? -panel.at(0).at(0).toInt() : -1);
     }
 
     void resizeTurnsTheReturnIntoMinusOne()
@@ -168,6 +176,84 @@ private slots:
         emit m_ai->sg_return();
         QCOMPARE(panel.count(), 1);
         QCOMPARE(panel.at(0).at(0).toInt(), -1);
+    }
+
+    // The page shown again with the AI panel open: too narrow below 1324 px.
+    void showingThePageAgainWithThePanelOpen_data()
+    {
+        QTest::addColumn<bool>("open");
+        QTest::addColumn<int>("pageWidth");
+        QTest::addColumn<int>("asked"); // 0: nothing sent
+        QTest::newRow("1323 px is too narrow") << true << 1323 << -1;
+        QTest::newRow("1324 px fits") << true << 1324 << 1;
+        QTest::newRow("panel closed") << false << 1000 << 0;
+    }
+    void showingThePageAgainWithThePanelOpen()
+    {
+        QFETCH(bool, open);
+        QFETCH(int, pageWidth);
+        QFETCH(int, asked);
+        m_page->resize(1400, 724);
+        if (open)
+            emit button("detailAI")->clicked();
+        m_page->resize(pageWidth, 724);
+        QSignalSpy panel(m_page.get(), &MaterialView::sg_addPanel);
+        m_page->on_CanShowAiView();
+        QCOMPARE(panel.count(), asked != 0 ? 1 : 0);
+        if (asked != 0)
+            QCOMPARE(panel.at(0).at(0).toInt(), asked);
+        const bool shown = open && asked > 0;
+        QCOMPARE(!m_ai->isHidden(), shown);
+        QCOMPARE(button("detailAI")->isHidden(), shown);
+        // Hidden for lack of width, the panel stays open for the next selection.
+        QCOMPARE(m_page->isAiOpen(), open);
+    }
+
+    void theStoredWidthTypeSetsTheDetailsMaximum_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<int>("maximum");
+        QTest::newRow("narrow") << "0" << 816;
+        QTest::newRow("wide") << "1" << 9999;
+    }
+    void theStoredWidthTypeSetsTheDetailsMaximum()
+    {
+        QFETCH(QString, type);
+        QFETCH(int, maximum);
+        VorxSetting::instance()->setCommonValue(QLatin1String(SettingKeys::MaterialWidthType), type);
+        MaterialView page;
+        page.load();
+        VorxSetting::instance()->setCommonValue(QLatin1String(SettingKeys::MaterialWidthType), QStringLiteral("0"));
+        QCOMPARE(page.detailControl()->maximumWidth(), maximum);
+    }
+
+    // The settings page's notice asks for the groups and the cloud's list, and reloads.
+    void theSettingsNoticeRefreshesTheList_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("data");
+        QTest::addColumn<bool>("runs");
+        QTest::newRow("settings") << "settingview" << "updatePanel" << true;
+        QTest::newRow("other data") << "settingview" << "update" << false;
+        QTest::newRow("other case") << "SettingView" << "updatePanel" << false;
+    }
+    void theSettingsNoticeRefreshesTheList()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, data);
+        QFETCH(bool, runs);
+        m_list->reloadList();
+        store(QStringLiteral("late"), 3);
+        QSignalSpy cloudList(m_list, &MaterialListView::httpRecordList);
+        const int before = m_cloud.requestCount();
+        m_page->onPresentDeliverData(name, data);
+        QCOMPARE(cloudList.count(), runs ? 1 : 0);
+        if (runs)
+            QVERIFY(m_cloud.waitForRequests(before + 1));
+        else
+            QTest::qWait(100);
+        QCOMPARE(m_cloud.requests(QStringLiteral("clientbizservice/transfer/record/category")).size(), runs ? 1 : 0);
+        QCOMPARE(detail()->getRecordId(), runs ? QStringLiteral("late") : QString());
     }
 
     void recordTypeRule_data()
@@ -582,7 +668,7 @@ private slots:
         QVERIFY(m_ai->isHidden());
         QVERIFY(!m_page->isAiOpen());
         QCOMPARE(panel.count(), 1);
-        QVERIFY(panel.at(0).at(0).toInt() < 0);
+        QCOMPARE(panel.at(0).at(0).toInt(), -m_ai->width());
         QVERIFY(!button("detailAI")->isHidden());
     }
 };
