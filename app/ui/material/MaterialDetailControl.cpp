@@ -19,6 +19,7 @@
 #include <QBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QMovie>
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedLayout>
@@ -146,7 +147,10 @@ void MaterialDetailControl::initWidget()
     column->addLayout(header);
     m_wiPlay = new VoicePlayControl2(root);
     m_wiPlay->setObjectName(QStringLiteral("m_wiPlay"));
-    m_wiPlay->setStyleSheet(QStringLiteral("QWidget#m_wiPlay{background: rgb(221, 221, 221); border: 0.5px solid rgba(0, 0, 0, 0.08); border-radius: 8px;}"));
+    // The record page's ground rule reaches every widget under it: the bar's own faces are
+    // kept clear of it, or they would cover the bar's grey.
+    m_wiPlay->setStyleSheet(QStringLiteral("QWidget#m_wiPlay{background: rgb(221, 221, 221); border: 0.5px solid rgba(0, 0, 0, 0.08); border-radius: 8px;}"
+                                           "QWidget#m_wiPlay QWidget{background: transparent;}"));
     m_wiPlay->setMinimumSize(456, 48);
     m_wiPlay->setMaximumHeight(60);
     m_wiPlay->setSizePolicy(QSizePolicy::MinimumExpanding, m_wiPlay->sizePolicy().verticalPolicy());
@@ -157,6 +161,7 @@ void MaterialDetailControl::initWidget()
     contentBox->setContentsMargins(0, 12, 0, 0);
     m_transcriptView = new MaterialDisplayControl(contentBox);
     m_transcriptView->setMinimumWidth(456);
+    m_transcriptView->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::MinimumExpanding);
     m_transcriptView->initWidget(true);
     m_content->addWidget(m_transcriptView);
     auto *onlyRecord = new QWidget(contentBox);
@@ -191,8 +196,21 @@ void MaterialDetailControl::initWidget()
     m_content->addWidget(detailCentredText(tr("<p style='line-height=18px'>No text transcribed</p>"), QStringLiteral("#333333"), contentBox));
     auto *transcribing = new QWidget(contentBox);
     auto *transcribingColumn = new QVBoxLayout(transcribing);
+    transcribingColumn->setSpacing(0);
     transcribingColumn->addStretch();
+    auto *busy = new QLabel(transcribing);
+    busy->setObjectName(QStringLiteral("transcribingPicture"));
+    busy->setFixedSize(72, 72);
+    busy->setScaledContents(true); // the frames are drawn for high-density screens
+    auto *busyMovie = new QMovie(QStringLiteral(":/img/Resources/image/a_device_loading.apng"), "apng", busy);
+    busyMovie->setObjectName(QStringLiteral("transcribingMovie"));
+    busyMovie->setCacheMode(QMovie::CacheAll);
+    connect(busyMovie, &QMovie::frameChanged, busy, [busy, busyMovie](int) { busy->setPixmap(busyMovie->currentPixmap()); });
+    busyMovie->start();
+    transcribingColumn->addWidget(busy, 0, Qt::AlignCenter);
+    transcribingColumn->addSpacing(20);
     auto *wait = new QLabel(tr("It takes some time. Please wait"), transcribing);
+    wait->setObjectName(QStringLiteral("transcribingText"));
     wait->setFixedHeight(20);
     wait->setProperty("class", QStringLiteral("t_14"));
     wait->setStyleSheet(QStringLiteral("color: #333333;"));
@@ -202,6 +220,7 @@ void MaterialDetailControl::initWidget()
     m_content->addWidget(transcribing);
     m_editView = new MaterialDisplayControl(contentBox);
     m_editView->setMinimumWidth(456);
+    m_editView->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::MinimumExpanding);
     m_editView->initWidget(false);
     m_content->addWidget(m_editView);
     connect(m_editView, &MaterialDisplayControl::sg_contentChange, this, [this] {
@@ -216,6 +235,7 @@ void MaterialDetailControl::initWidget()
     m_wiNoRecord = detailPage(QStringLiteral("m_wiNoRecord"), this);
     auto *emptyRow = new QVBoxLayout(m_wiNoRecord);
     auto *emptyPicture = new QLabel(m_wiNoRecord);
+    emptyPicture->setObjectName(QStringLiteral("noRecordPicture"));
     emptyPicture->setFixedSize(112, 112);
     emptyPicture->setPixmap(QPixmap(QStringLiteral("://img/Resources/image/ic_material_no_record_nor.png")));
     emptyRow->addWidget(emptyPicture, 0, Qt::AlignCenter);
@@ -350,6 +370,11 @@ void MaterialDetailControl::load(QStringList id, QString key)
             m_edit->hide();
     }
     emit sg_externalLabelHide(recycled);
+}
+
+void MaterialDetailControl::setSearchKeyword(QString keyword)
+{
+    m_key = keyword;
 }
 
 void MaterialDetailControl::updateSelf(const RecordEntity &record)

@@ -97,6 +97,8 @@ public slots:
     void pauseMedia();
     void updateContent(int onlyrecord, RecordEntity record, bool isNet);
     void exitEdit();
+    // Keeps the list's keyword for the next content shown; paints nothing itself.
+    void setSearchKeyword(QString keyword);
     // Cloud refresh, marks, title, speakers
     // Fetches and stores the cloud detail of record id. With updateUI false it returns only
     // once sg_updateWebContentFinished(id) was emitted, after success, refusal or time-out.

@@ -7,9 +7,11 @@
 #include "ui/material/MaterialAIView.h"
 #include "ui/material/DetailEditExitDialog.h"
 #include "ui/material/ParagraphOneControl.h"
+#include "ui/material/ParagraphTextControl.h"
 #include "ui/material/MaterialDisplayControl.h"
 #include "ui/material/TitleLineEdit.h"
 #include "ui/material/VoicePlayControl2.h"
+#include "sync/offline/AsrOfflineService.h"
 #include "usage/OpcodeManager.h"
 #include "ui/material/MaterialDetailControl.h"
 #include "ui/material/MaterialListView.h"
@@ -17,11 +19,14 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QMovie>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QStackedLayout>
 
+#include <cmath>
 #include <memory>
 
 using namespace LibraryFixture;
@@ -612,6 +617,105 @@ private slots:
         QVERIFY(WidgetGrab::near(open, line, QColor(0xE5, 0xE5, 0xE5)));
         const QPoint panel = m_ai->mapTo(m_page.get(), QPoint(m_ai->width() / 2, m_ai->height() - 4));
         QVERIFY(WidgetGrab::near(open, panel, QColor(0xF9, 0xF9, 0xF9)));
+    }
+
+    // What a user sees of the pages' build, on the widgets themselves.
+    void thePagesKeepTheirMeasures()
+    {
+        store(QStringLiteral("live"), 3);
+        sentences(QStringLiteral("live"), {{0, 1000}});
+        store(QStringLiteral("only"), 3, 0, QString(), QStringLiteral("remote"), 1);
+        m_page->resize(1400, 724);
+        select({});
+        auto *empty = detail()->findChild<QLabel *>(QStringLiteral("noRecordPicture"));
+        QVERIFY(empty);
+        QCOMPARE(empty->size(), QSize(112, 112));
+        QVERIFY(!empty->pixmap(Qt::ReturnByValue).isNull());
+
+        select({QStringLiteral("live")});
+        QWidget *root = detailChild("MaterialDetailControl_root");
+        QCOMPARE(root->layout()->contentsMargins(), QMargins(72, 24, 72, 1));
+        QCOMPARE(detail()->findChild<TitleLineEdit *>(QStringLiteral("line_title"))->maximumWidth(), 300);
+        for (MaterialDisplayControl *view : {detail()->transcriptView(), detail()->editView()}) {
+            QCOMPARE(view->minimumWidth(), 456);
+            QCOMPARE(view->sizePolicy().horizontalPolicy(), QSizePolicy::MinimumExpanding);
+            QCOMPARE(view->sizePolicy().verticalPolicy(), QSizePolicy::MinimumExpanding);
+        }
+        // The player bar's grey rounded ground shows.
+        VoicePlayControl2 *bar = detail()->playBar();
+        QCoreApplication::processEvents();
+        const QImage page = WidgetGrab::grab(m_page.get(), QStringLiteral("player-bar"));
+        const QPoint inside = bar->mapTo(m_page.get(), QPoint(bar->width() / 2, 3));
+        QVERIFY2(WidgetGrab::near(page, inside, QColor(221, 221, 221), 6),
+                 qPrintable(WidgetGrab::pixel(page, inside).name()));
+        const QPoint corner = bar->mapTo(m_page.get(), QPoint(0, 0));
+        QVERIFY(!WidgetGrab::near(page, corner, QColor(221, 221, 221), 6));
+
+        select({QStringLiteral("only")});
+        QWidget *transcribe = detailChild("transcribeButton");
+        QCOMPARE(transcribe->size(), QSize(83, 32));
+        QCoreApplication::processEvents();
+        const QImage button = WidgetGrab::grab(transcribe, QStringLiteral("transcribe-button"));
+        QVERIFY(WidgetGrab::near(button, QPoint(6, transcribe->height() / 2), QColor(0x08, 0x6D, 0xE6), 6));
+    }
+
+    // The transcribing page: the animated picture over its text, 20 px apart.
+    void theTranscribingPagePlaysItsPicture()
+    {
+        // An offline transcription of it is under way, whatever the store holds.
+        store(QStringLiteral("queued-picture"), 3);
+        sentences(QStringLiteral("queued-picture"), {{0, 1000}});
+        const QString offline = QStringLiteral("clientbizservice/transfer/content/offline");
+        m_cloud.reply(offline, CloudReply::heldBackUntilReleased(refusal(QStringLiteral("later"))));
+        AsrOfflineService::instance()->addTask(AsrTaskEntity(QStringLiteral("queued-picture"), QStringLiteral("en-US"), -1));
+        QVERIFY(QMetaObject::invokeMethod(AsrOfflineService::instance(), "doWork", Qt::DirectConnection));
+        QVERIFY(m_cloud.waitForRequests(1));
+        QVERIFY(AsrOfflineService::instance()->hasTask(QStringLiteral("queued-picture")));
+        const auto done = qScopeGuard([this] {
+            m_cloud.releaseHeld();
+            QTRY_VERIFY(!AsrOfflineService::instance()->hasTask(QStringLiteral("queued-picture")));
+        });
+        select({QStringLiteral("queued-picture")});
+        QCOMPARE(detail()->contentIndex(), 3);
+        QVERIFY(button("detail-edit")->isHidden());
+        auto *picture = detail()->findChild<QLabel *>(QStringLiteral("transcribingPicture"));
+        QVERIFY(picture);
+        QCOMPARE(picture->size(), QSize(72, 72));
+        auto *movie = detail()->findChild<QMovie *>(QStringLiteral("transcribingMovie"));
+        QVERIFY(movie);
+        QCOMPARE(movie->fileName(), QStringLiteral(":/img/Resources/image/a_device_loading.apng"));
+        QCOMPARE(movie->format(), QByteArray("apng"));
+        QCOMPARE(movie->cacheMode(), QMovie::CacheAll);
+        QCOMPARE(movie->state(), QMovie::Running);
+        QTRY_VERIFY(!picture->pixmap(Qt::ReturnByValue).isNull());
+        auto *wait = detail()->findChild<QLabel *>(QStringLiteral("transcribingText"));
+        QVERIFY(wait);
+        QTRY_COMPARE(wait->mapTo(detail(), QPoint(0, 0)).y() - picture->mapTo(detail(), QPoint(0, 72)).y(), 20);
+        const QImage shot = WidgetGrab::grab(m_page.get(), QStringLiteral("transcribing"));
+        // The frames are drawn at twice the size; the whole circle shows in the 72 px.
+        const QPoint centre = picture->mapTo(m_page.get(), QPoint(36, 36));
+        QVERIFY(WidgetGrab::near(shot, centre, QColor(0xF9, 0xF9, 0xF9), 6));
+        int inked = 0;
+        for (int angle = 0; angle < 360; angle += 45) {
+            const QPoint dot = centre + QPoint(qRound(22 * std::cos(angle * M_PI / 180)), qRound(22 * std::sin(angle * M_PI / 180)));
+            inked += WidgetGrab::near(shot, dot, QColor(0xF9, 0xF9, 0xF9), 12) ? 0 : 1;
+        }
+        QCOMPARE(inked, 8);
+        QVERIFY(WidgetGrab::hasContent(shot));
+    }
+
+    // The list's keyword reaches the transcript shown next without a selection.
+    void theSearchKeywordIsKeptForTheNextContent()
+    {
+        store(QStringLiteral("a"), 3);
+        sentences(QStringLiteral("a"), {{0, 1000}, {1000, 2000}});
+        select({QStringLiteral("a")});
+        QVERIFY(QMetaObject::invokeMethod(detail(), "setSearchKeyword", Q_ARG(QString, QStringLiteral("Sentence 2"))));
+        // Nothing is painted by the keyword alone; the next content carries it.
+        QVERIFY(detail()->transcriptView()->textControl()->searchMap().isEmpty());
+        const RecordEntity row = records().load(QStringLiteral("a"));
+        detail()->updateContent(row.ONLYRECORD, row, false);
+        QCOMPARE(detail()->transcriptView()->textControl()->searchMap().size(), 1);
     }
 
     void headerTextsAndUploadQueue()
