@@ -658,6 +658,9 @@ void MaterialListView::reloadList()
     if (m_allMode) {
         m_records = dao.queryList(m_currentCategory ? m_currentCategory->CATEGORY_ID : QString(), keyword, false);
         appendPage(PageSize);
+        // A tab click handled among the page's events switched the mode and reloaded that list.
+        if (!m_allMode)
+            return;
         if (m_records.isEmpty()) {
             m_emptyLabel->show();
             emit recordDetail(QStringList(), QString());
@@ -667,6 +670,8 @@ void MaterialListView::reloadList()
     } else {
         m_recycledRecords = dao.queryList(QString(), keyword, true);
         appendPage(PageSize);
+        if (m_allMode)
+            return;
         if (m_recycledRecords.isEmpty()) {
             m_emptyLabel->show();
             m_emptyTrash->hide();
