@@ -627,6 +627,49 @@ private slots:
             QCOMPARE(sentenceColours(QStringLiteral("1")), colours);
     }
 
+    // A record in the recycle bin is read only: no title edit, and a selection opens no
+    // mark menu; back out of the bin it takes both again.
+    void aRecycledRecordIsReadOnly_data()
+    {
+        QTest::addColumn<bool>("recycled");
+        QTest::newRow("in the recycle bin") << true;
+        QTest::newRow("not recycled") << false;
+    }
+    void aRecycledRecordIsReadOnly()
+    {
+        QFETCH(bool, recycled);
+        store(QStringLiteral("other"), QStringLiteral("r-o"));
+        storeSentences(QStringLiteral("other"), {QStringLiteral("Other words.")});
+        store(QStringLiteral("a"), QStringLiteral("r-a"));
+        records().update(QStringLiteral("a"), {{QStringLiteral("RECYCLE_FLAG"), recycled ? "1" : "0"}});
+        storeSentences(QStringLiteral("a"), {QStringLiteral("Hello there.")});
+        // From the opposite state first.
+        if (!recycled)
+            records().update(QStringLiteral("other"), {{QStringLiteral("RECYCLE_FLAG"), QStringLiteral("1")}});
+        selectLaidOut({QStringLiteral("other")});
+        selectLaidOut({QStringLiteral("a")});
+        QCOMPARE(titleEdit()->isEnabled(), !recycled);
+        const bool opened = selectInSentence(QStringLiteral("1"), 0, 4, [](MarkMenu *menu) { menu->close(); });
+        QCOMPARE(opened, !recycled);
+    }
+
+    // A press anywhere but on the title ends its editing.
+    void aPressOutsideTheTitleTakesItsFocus()
+    {
+        store(QStringLiteral("a"), QStringLiteral("r-a"));
+        storeSentences(QStringLiteral("a"), {QStringLiteral("Hello there.")});
+        selectLaidOut({QStringLiteral("a")});
+        m_page->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_page.get()));
+        titleEdit()->setFocus();
+        QTRY_VERIFY(titleEdit()->hasFocus());
+        QTest::mousePress(titleEdit(), Qt::LeftButton, {}, titleEdit()->rect().center());
+        QVERIFY(titleEdit()->hasFocus());
+        auto *time = detail()->findChild<QLabel *>(QStringLiteral("timeLabel"));
+        QTest::mousePress(time, Qt::LeftButton, {}, time->rect().center());
+        QVERIFY(!titleEdit()->hasFocus());
+    }
+
     // A second change chosen while the first is still being stored is sent after its answer,
     // built on what it stored.
     void quickMarkChangesAreStoredInTurn_data()
