@@ -491,7 +491,7 @@ void MaterialDetailControl::openTranscription(bool packageKnown)
                         QString(), tr("Not Now"));
         quota->setOkVisible(false);
         quota->setPopSize(416, 190);
-        connect(quota, &BasePopDialog::sg_onclosePop, quota, &QObject::deleteLater);
+        quota->oneUse = true;
         quota->showPop();
         return;
     }
