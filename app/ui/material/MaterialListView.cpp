@@ -338,12 +338,18 @@ void MaterialListView::clearRecycleBin()
     OpcodeManager::instance()->addEvent(QStringLiteral("K0020"));
     const RecordDAO dao = Dbmanager::instance()->recordDAO(QStringLiteral("main"), false);
     const QStringList files = recordAudioFiles(dao.queryList(QString(), QString(), true));
-    if (dao.clearRecycleBin()) {
-        for (const QString &file : files) {
-            if (!QFile::remove(file))
-                LOG_LINE(QStringLiteral("clear: file not removed ") + file);
-        }
+    if (!dao.clearRecycleBin()) {
+        // Nothing was removed here, so the cloud's copies stay as well.
+        LOG_LINE(QStringLiteral("clear: the store kept the recycle bin"));
+        Toast::instance()->show(2, tr("Failed to empty. Try again later"));
+        return;
     }
+    for (const QString &file : files) {
+        if (!QFile::remove(file))
+            LOG_LINE(QStringLiteral("clear: file not removed ") + file);
+    }
+    // The rows are gone from the store whatever the cloud answers.
+    reloadList();
     const QPointer<MaterialListView> self(this);
     HttpService::instance()
         ->post(kMaterialListClearPath, QString(), false)
@@ -658,6 +664,9 @@ void MaterialListView::reloadList()
     if (m_allMode) {
         m_records = dao.queryList(m_currentCategory ? m_currentCategory->CATEGORY_ID : QString(), keyword, false);
         appendPage(PageSize);
+        // A tab click handled among the page's events switched the mode and reloaded that list.
+        if (!m_allMode)
+            return;
         if (m_records.isEmpty()) {
             m_emptyLabel->show();
             emit recordDetail(QStringList(), QString());
@@ -667,6 +676,8 @@ void MaterialListView::reloadList()
     } else {
         m_recycledRecords = dao.queryList(QString(), keyword, true);
         appendPage(PageSize);
+        if (m_allMode)
+            return;
         if (m_recycledRecords.isEmpty()) {
             m_emptyLabel->show();
             m_emptyTrashRow->hide();

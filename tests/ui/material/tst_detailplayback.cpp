@@ -41,6 +41,9 @@
 
 using namespace LibraryFixture;
 
+// Start and end times of sentences, in ms.
+using SentenceTimes = QList<QPair<int, int>>;
+
 namespace {
 
 constexpr int kDetailRate = 16000;
@@ -526,6 +529,45 @@ private slots:
         }
     }
 
+    // Sentences stored without an end time (a cloud transcript's "0") run until the next one.
+    void smartPlaybackKeepsSentencesWithoutAnEnd_data()
+    {
+        QTest::addColumn<SentenceTimes>("times");
+        QTest::addColumn<qint64>("position");
+        QTest::addColumn<qint64>("jump"); // how far the player moves; 0 for none
+        QTest::newRow("inside one without an end")
+            << SentenceTimes{{1000, 0}, {10000, 0}} << qint64(2000) << qint64(0);
+        QTest::newRow("after one that ended")
+            << SentenceTimes{{1000, 0}, {1500, 2000}, {5500, 0}} << qint64(2100) << qint64(3400);
+        // The audio lasts 6 s: the player lands at its end and stays there.
+        QTest::newRow("next one past the audio's end")
+            << SentenceTimes{{1000, 2000}, {9000, 10000}} << qint64(2100) << qint64(5900);
+        QTest::newRow("inside one of two overlapping")
+            << SentenceTimes{{1000, 9000}, {2000, 3000}, {12000, 13000}} << qint64(5000) << qint64(0);
+    }
+    void smartPlaybackKeepsSentencesWithoutAnEnd()
+    {
+        QFETCH(SentenceTimes, times);
+        QFETCH(qint64, position);
+        QFETCH(qint64, jump);
+        const QString id = fresh("noend");
+        storeRecord(id, m_wav, QStringLiteral("r-") + id);
+        storeSentences(id, times);
+        VorxSetting::instance()->setCommonValue(QLatin1String(SettingKeys::RecordPlayAi), QStringLiteral("1"));
+        select({id});
+        QVERIFY(waitForPlayerFace());
+        QTRY_VERIFY_WITH_TIMEOUT(player()->isSeekable(), kDetailWaitMs);
+        QTest::qWait(300); // the back-end's own reports after a load
+        QCOMPARE(player()->position(), qint64(0));
+        emit media()->sg_positionChanged(id, position);
+        if (jump > 0) {
+            QVERIFY2(waitForPosition(jump), qPrintable(QString::number(player()->position())));
+        } else {
+            QTest::qWait(300);
+            QCOMPARE(player()->position(), qint64(0));
+        }
+    }
+
     void reportsForAnotherRecordChangeNothingButEndAndStop_data()
     {
         QTest::addColumn<QString>("report");
@@ -694,16 +736,21 @@ private slots:
     {
         const QString id = fresh("closing");
         const QString wav = SystemConfig::audioPath() + id + QStringLiteral(".wav");
-        // Long enough that its conversion is still running when the screen closes.
+        // Long enough that its conversion is mostly still running when the screen closes.
         const QString pcm = m_media + QStringLiteral("/long.pcm");
         QVERIFY(writeBytes(pcm, detailTone(600000)));
         QCOMPARE(int(AudioTranscoder::instance()->pcmToMp3(pcm, SystemConfig::mp3FilePath(id))), 2);
         storeRecord(id, wav, QStringLiteral("r-") + id);
+        QVERIFY(!QFileInfo::exists(wav)); // the screen makes it
         select({id});
-        QVERIFY(!QFileInfo::exists(wav));
-        // The conversion reports to the screen when it ends: the screen goes only after it.
+        // The conversion reports to the screen when it ends: the screen goes only after it,
+        // and the WAV is whole then, as long as one made from the same MP3 at leisure.
         m_page.reset();
-        QVERIFY(QFileInfo(wav).size() > 44);
+        const qint64 made = QFileInfo(wav).size();
+        const QString whole = m_media + QStringLiteral("/closing-whole.wav");
+        QCOMPARE(int(AudioTranscoder::instance()->mp3ToWav(SystemConfig::mp3FilePath(id), whole)), 2);
+        QVERIFY(QFileInfo(whole).size() > 44);
+        QCOMPARE(made, QFileInfo(whole).size());
         QTest::qWait(100);
         QCOMPARE(records().load(id).FILESIZE, 0);
     }
