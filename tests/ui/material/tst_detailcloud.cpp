@@ -1273,6 +1273,99 @@ private slots:
         QVERIFY2(text()->toPlainText().contains(QStringLiteral("Fine thanks.")), qPrintable(text()->toPlainText()));
     }
 
+    // A list reload during an edit that selects another record (here a sync's answer) keeps
+    // the edited record and its edits; what the reload selected shows once the user ends
+    // edit mode, asked first as on every leave with edits. Without edits it ends at once.
+    void aReloadDuringAnEditKeepsTheEditedRecord_data()
+    {
+        QTest::addColumn<bool>("edited");
+        QTest::addColumn<bool>("emptied"); // the edited record went; else a newer one came
+        QTest::addColumn<QString>("end");  // "exit": the edit button, then Exit; "save": Save
+        QTest::newRow("edits, a newer record, left with Exit") << true << false << "exit";
+        QTest::newRow("edits, a newer record, saved") << true << false << "save";
+        QTest::newRow("edits, the list emptied, left with Exit") << true << true << "exit";
+        QTest::newRow("no edits, a newer record") << false << false << "";
+        QTest::newRow("no edits, the list emptied") << false << true << "";
+    }
+    void aReloadDuringAnEditKeepsTheEditedRecord()
+    {
+        QFETCH(bool, edited);
+        QFETCH(bool, emptied);
+        QFETCH(QString, end);
+        const QString update = QStringLiteral("clientbizservice/transfer/content/update");
+        store(QStringLiteral("a"), QStringLiteral("r-a"));
+        storeSentences(QStringLiteral("a"), {QStringLiteral("Hello there.")});
+        m_cloud.reply(update, CloudReply::envelope(kOk, {{"record_id", "r-a"}, {"update_time", kCloudTime}}));
+        m_list->reloadList();
+        QTest::qWait(20);
+        QCOMPARE(detail()->getRecordId(), QStringLiteral("a"));
+        emit m_page->findChild<HClickLabel *>(QStringLiteral("detail-edit"))->clicked();
+        QVERIFY(detail()->isEditMode());
+        if (edited) {
+            detail()->editView()->paragraphWidgets().first()->insertPlainText(QStringLiteral("Well, "));
+            QVERIFY(detail()->editView()->isEdited());
+        }
+        // What the sync stored: the edited record gone, or a newer one, which leads the list.
+        if (emptied) {
+            records().remove(QStringLiteral("a"));
+        } else {
+            RecordEntity newer = record(QStringLiteral("n"), 1765900000000, QStringLiteral("Newer"));
+            newer.REMOTEID = QStringLiteral("r-n");
+            newer.UPDATETIME = newer.UPDATETIMELOCAL = QStringLiteral("5");
+            QVERIFY(records().insert(newer));
+            storeSentences(QStringLiteral("n"), {QStringLiteral("Newer words.")});
+        }
+        const QStringList selected = emptied ? QStringList() : QStringList{QStringLiteral("n")};
+        QSignalSpy chosen(m_list, &MaterialListView::recordDetail);
+        QSignalSpy edits(detail(), &MaterialDetailControl::sg_edit);
+        m_list->onRecordList(true, QStringLiteral("1"));
+        QVERIFY(!chosen.isEmpty());
+        QCOMPARE(chosen.last().first().toStringList(), selected);
+        const auto showsTheReloadsSelection = [&] {
+            QVERIFY(!detail()->isEditMode());
+            QCOMPARE(detail()->getRecordIds(), selected);
+            QCOMPARE(detail()->getRecordId(), emptied ? QString() : QStringLiteral("n"));
+            if (!emptied) {
+                QCOMPARE(detail()->contentIndex(), 0);
+                QVERIFY2(text()->toPlainText().contains(QStringLiteral("Newer words.")), qPrintable(text()->toPlainText()));
+            }
+        };
+        if (!edited) {
+            QCOMPARE(edits.count(), 1);
+            showsTheReloadsSelection();
+            return;
+        }
+
+        // Nothing asked and nothing lost while the user edits.
+        QTest::qWait(100);
+        QVERIFY(detail()->isEditMode());
+        QCOMPARE(edits.count(), 0);
+        QVERIFY(!m_page->findChild<DetailEditExitDialog *>());
+        QCOMPARE(detail()->getRecordId(), QStringLiteral("a"));
+        QCOMPARE(detail()->contentIndex(), 4);
+        QVERIFY(detail()->editView()->isEdited());
+        QCOMPARE(titleEdit()->text(), QStringLiteral("Title a"));
+
+        if (end == QLatin1String("exit")) {
+            emit m_page->findChild<HClickLabel *>(QStringLiteral("detail-edit"))->clicked();
+            auto *ask = m_page->findChild<DetailEditExitDialog *>();
+            QVERIFY(ask && ask->isVisible());
+            QVERIFY(detail()->isEditMode());
+            QTest::mouseClick(ask->findChild<QPushButton *>(QStringLiteral("dialog_login_out")), Qt::LeftButton);
+        } else {
+            emit m_page->findChild<HClickLabel *>(QStringLiteral("detail-save"))->clicked();
+            QTRY_VERIFY_WITH_TIMEOUT(!detail()->isEditMode(), 10000);
+            // The edits went to the record that was edited.
+            const QList<CloudRequest> sent = m_cloud.requests(update);
+            QCOMPARE(sent.size(), 1);
+            QVERIFY2(compact(sent.first().param()).contains(QLatin1String("Well, ")), qPrintable(compact(sent.first().param())));
+            QVERIFY(compact(sent.first().param()).contains(QLatin1String("r-a")));
+            QVERIFY(sentenceRows(QStringLiteral("a")).join(QLatin1Char(',')).contains(QLatin1String("Well, ")));
+        }
+        QCOMPARE(edits.count(), 1);
+        showsTheReloadsSelection();
+    }
+
     // The save of an edited transcript: its end leaves or keeps edit mode.
     void savedEditEndsEditMode_data()
     {
