@@ -1114,19 +1114,24 @@ private slots:
     {
         QTest::addColumn<CloudReply>("reply");
         QTest::addColumn<bool>("quotaDialog");
-        const auto group = [](int used, int total) {
-            return CloudReply::envelope(kOk, {{"current_group", QJsonObject{{"transfer_time_used", used},
-                                                                            {"transfer_time_total", total}}}});
+        QTest::addColumn<bool>("arrived"); // a package came: the next click asks for none
+        const auto group = [](int used, int total, const QString &code = kOk) {
+            return CloudReply::envelope(code, {{"current_group", QJsonObject{{"transfer_time_used", used},
+                                                                             {"transfer_time_total", total}}}});
         };
-        QTest::newRow("used up") << group(600, 600) << true;
-        QTest::newRow("time left") << group(10, 600) << false;
-        QTest::newRow("unlimited") << group(10, -1) << false;
-        QTest::newRow("not answered") << CloudReply::httpStatus(503) << false;
+        QTest::newRow("used up") << group(600, 600) << true << true;
+        QTest::newRow("time left") << group(10, 600) << false << true;
+        QTest::newRow("unlimited") << group(10, -1) << false << true;
+        QTest::newRow("not answered") << CloudReply::httpStatus(503) << false << false;
+        // A refused reply is no package, however it reads: the cloud judges the transcription.
+        QTest::newRow("refused") << refusal(QStringLiteral("busy")) << false << false;
+        QTest::newRow("refused with a used-up group") << group(600, 600, QStringLiteral("300001")) << false << false;
     }
     void transcribeJudgesTheArrivedPackage()
     {
         QFETCH(CloudReply, reply);
         QFETCH(bool, quotaDialog);
+        QFETCH(bool, arrived);
         // A user signed in for the first time in this run has no package yet.
         const QString user = QStringLiteral("fresh-") + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-');
         const auto signIn = [](const QString &id) {
@@ -1162,6 +1167,7 @@ private slots:
                     || detail()->findChild<RecordSettingDetailDialog *>());
         QCOMPARE(detail()->findChild<BasePopDialog *>(QStringLiteral("quotaDialog")) != nullptr, quotaDialog);
         QCOMPARE(detail()->findChildren<RecordSettingDetailDialog *>().size(), quotaDialog ? 0 : 1);
+        QCOMPARE(ConfigModel::instance()->hasTransferPackage(), arrived);
     }
 
     // A translation picked in the more menu starts once; its end refetches the record or toasts.
