@@ -331,6 +331,17 @@ void MaterialDetailControl::load(QStringList id, QString key)
 {
     initWidget();
     LOG_LINE(QStringLiteral("MaterialDetailControl load %1").arg(id.size()));
+    if (m_editMode && !(id.size() == 1 && id.first() == m_recordID)) {
+        // Unsaved edits are dropped only by the user (the edit button's question) or saved:
+        // another selection waits for the end of edit mode. Without edits nothing is lost.
+        if (m_editView->isEdited()) {
+            LOG_LINE(QStringLiteral("selection of %1 records waits for the end of edit mode").arg(id.size()));
+            m_heldSelection = HeldSelection{id, key};
+            return;
+        }
+        showContentAfterEdit();
+    }
+    m_heldSelection.reset();
     // The selection, also when its record cannot be read.
     m_recordIds = id;
     if (id.isEmpty()) {
@@ -376,10 +387,7 @@ void MaterialDetailControl::load(QStringList id, QString key)
         updateWebContent(record.ID, record.REMOTEID, true);
     }
     m_outer->setCurrentIndex(0);
-    // An edit of this record stays until the user ends it (its new content follows then);
-    // one of the record shown before ends here.
-    if (!sameRecord)
-        exitEdit();
+    // An edit of this record stays until the user ends it (its new content follows then).
     updateContent(record.ONLYRECORD, record, isNet);
     const bool recycled = record.RECYCLE_FLAG != 0;
     m_recordActions->setVisible(!recycled);
@@ -537,10 +545,9 @@ void MaterialDetailControl::leaveEdit()
 
 void MaterialDetailControl::showContentAfterEdit()
 {
-    const bool refreshed = m_refreshAfterEdit;
+    // The transcript first: ending edit mode may fill the pages anew.
+    m_content->setCurrentIndex(0);
     exitEdit();
-    if (!refreshed)
-        m_content->setCurrentIndex(0);
 }
 
 void MaterialDetailControl::onSaveClicked()
@@ -567,6 +574,14 @@ void MaterialDetailControl::exitEdit()
         m_save->hide();
     m_editMode = false;
     emit sg_edit(false);
+    if (m_heldSelection) {
+        // What the list selected meanwhile, in place of the edited record and its refresh.
+        const HeldSelection held = *m_heldSelection;
+        m_heldSelection.reset();
+        m_refreshAfterEdit = false;
+        load(held.ids, held.key);
+        return;
+    }
     if (m_refreshAfterEdit) {
         m_refreshAfterEdit = false;
         const RecordEntity record = Dbmanager::instance()->recordDAO(QStringLiteral("main"), false).load(m_recordID);
