@@ -22,6 +22,7 @@
 #include "ui/material/RecordCategoryListMenu.h"
 #include "ui/material/RecordCategoryManageDialog.h"
 #include "ui/material/RecordListRepair.h"
+#include "ui/material/RecordRowDelegate.h"
 #include "ui/material/RecordListWidgetItem.h"
 #include "usage/OpcodeManager.h"
 
@@ -110,6 +111,8 @@ MaterialListView::MaterialListView(QWidget *parent) : QWidget(parent)
     m_spinnerHold = new QTimer(this);
     m_spinnerHold->setSingleShot(true);
     connect(m_spinnerHold, &QTimer::timeout, this, &MaterialListView::hideSpinner);
+    m_recycleFill.setSingleShot(true);
+    connect(&m_recycleFill, &QTimer::timeout, this, &MaterialListView::fillRecycleStep);
 }
 
 MaterialListView::~MaterialListView()
@@ -242,11 +245,12 @@ void MaterialListView::clearLists()
 {
     if (!m_built)
         return;
+    stopRecycleFill();
     {
         const QSignalBlocker quietRecycle(m_recycleList);
         const QSignalBlocker quietRecords(m_recordList);
-        clearListWidget(m_recycleList);
-        clearListWidget(m_recordList);
+        emptyList(m_recycleList);
+        emptyList(m_recordList);
     }
     m_emptyLabel->show();
     m_emptyLabel->raise();
@@ -262,6 +266,28 @@ void MaterialListView::onRecordRefresh(RecordEntity entity)
             return;
         }
     }
+}
+
+void MaterialListView::emptyList(QListWidget *list)
+{
+    // A page of rows goes at once; the rest leave the list now and are deleted by the
+    // list's delegate over the next turns: deleting a row widget costs as much as making it.
+    const int now = std::min(list->count(), int(PageSize));
+    for (int i = 0; i < list->count(); ++i) {
+        QListWidgetItem *item = list->item(i);
+        QWidget *widget = list->itemWidget(item);
+        if (!widget)
+            continue;
+        widget->disconnect();
+        if (i < now) {
+            list->removeItemWidget(item);
+            delete widget;
+        } else {
+            // Out of reach of the look-ups by record id until it is gone.
+            widget->setObjectName(QString());
+        }
+    }
+    list->clear();
 }
 
 void MaterialListView::removeRow(QListWidget *list, int index)
@@ -313,7 +339,7 @@ void MaterialListView::onRecordDelete(QStringList ids)
             removeRow(list, index);
         }
     }
-    if (m_allMode && kept.size() > list->count())
+    if (m_allMode && (kept.size() > list->count() || !m_recordsRead))
         appendPage(PageSize - list->count() % PageSize);
     if (anchor >= list->count())
         anchor = list->count() - 1;
@@ -372,10 +398,13 @@ void MaterialListView::fixRecord()
 {
     if (m_repair.isRunning())
         return;
-    const QList<RecordEntity> records = m_records;
-    m_repair = QtConcurrent::run([records] {
+    // The list reads only the rows it shows; the repair reads the whole list on its own.
+    const QString keyword = m_queryKeyword;
+    m_repair = QtConcurrent::run([keyword] {
         const QString name = QStringLiteral("materiallistview")
                              + QString::number(reinterpret_cast<quintptr>(QThread::currentThreadId()));
+        const QList<RecordEntity> records =
+            Dbmanager::instance()->recordDAO(name, false).queryList(QString(), keyword, false);
         RecordListRepair::run(records, name);
     });
 }
@@ -601,6 +630,7 @@ WheelListWidget *MaterialListView::buildList(QWidget *root, const QString &objec
     list->setSpacing(2);
     list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list->setItemDelegate(new RecordRowDelegate(list));
     list->setStyleSheet(QStringLiteral(
         "QListWidget{background:#F9F9F9;outline:0px;}QListWidget::item{background:#F9F9F9;}QListWidget::item:hover{"
         "background:#DDDDDD;border-radius: 8px;}QListWidget::item:selected{background:#CCCCCC;border-radius: 8px;}"));
@@ -642,15 +672,19 @@ void MaterialListView::reloadList()
         return;
     const QString keyword = m_search->text();
     m_keyword = keyword;
-    const RecordDAO dao = Dbmanager::instance()->recordDAO(QStringLiteral("main"), false);
     QListWidget *shown = m_allMode ? static_cast<QListWidget *>(m_recordList) : m_recycleList;
+    stopRecycleFill();
     {
         // The emptied list announces nothing; the reload's own selection follows.
         const QSignalBlocker quiet(shown);
-        clearListWidget(shown);
+        emptyList(shown);
     }
+    m_queryKeyword = keyword;
     if (m_allMode) {
-        m_records = dao.queryList(m_currentCategory ? m_currentCategory->CATEGORY_ID : QString(), keyword, false);
+        m_queryCategory = m_currentCategory ? m_currentCategory->CATEGORY_ID : QString();
+        m_records.clear();
+        m_recordsPosition = RecordListPosition();
+        m_recordsRead = false;
         appendPage(PageSize);
         if (m_records.isEmpty()) {
             m_emptyLabel->show();
@@ -659,8 +693,11 @@ void MaterialListView::reloadList()
             m_emptyLabel->hide();
         }
     } else {
-        m_recycledRecords = dao.queryList(QString(), keyword, true);
-        appendPage(PageSize);
+        m_queryCategory.clear();
+        m_recycledRecords.clear();
+        m_recycledPosition = RecordListPosition();
+        m_recycledRead = false;
+        appendPage(FirstRecycleRows);
         if (m_recycledRecords.isEmpty()) {
             m_emptyLabel->show();
             m_emptyTrash->hide();
@@ -677,6 +714,20 @@ void MaterialListView::reloadList()
         fixRecord();
 }
 
+bool MaterialListView::readMore(int count)
+{
+    bool &read = m_allMode ? m_recordsRead : m_recycledRead;
+    if (read || count <= 0)
+        return !read;
+    QList<RecordEntity> &kept = m_allMode ? m_records : m_recycledRecords;
+    RecordListPosition &position = m_allMode ? m_recordsPosition : m_recycledPosition;
+    const RecordDAO dao = Dbmanager::instance()->recordDAO(QStringLiteral("main"), false);
+    const QList<RecordEntity> page = dao.queryPage(m_queryCategory, m_queryKeyword, !m_allMode, position, count);
+    kept << page;
+    read = page.size() < count;
+    return !read;
+}
+
 void MaterialListView::appendPage(int count)
 {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
@@ -684,18 +735,57 @@ void MaterialListView::appendPage(int count)
         return;
     QListWidget *list = m_allMode ? static_cast<QListWidget *>(m_recordList) : m_recycleList;
     const QList<RecordEntity> &records = m_allMode ? m_records : m_recycledRecords;
+    const int end = list->count() + count;
+    if (end > records.size())
+        readMore(end - records.size());
+    addRows(list, records, std::min(end, int(records.size())));
+    // The recycle bin lists every record: the rest follows in steps.
+    if (!m_allMode && !m_recycledRead)
+        m_recycleFill.start(0);
+}
+
+void MaterialListView::fillRecycleStep()
+{
+    if (!m_built || m_allMode)
+        return;
+    // Each step adds one batch: every insertion makes the view place and paint its whole
+    // list again, whose cost grows with the rows already there.
+    const int rows = m_recycleList->count();
+    const int end = rows + FillStepRows;
+    if (end > m_recycledRecords.size())
+        readMore(std::max(end - int(m_recycledRecords.size()), FillReadRows));
+    addRows(m_recycleList, m_recycledRecords, std::min(end, int(m_recycledRecords.size())));
+    if (!m_recycledRead || m_recycleList->count() < m_recycledRecords.size())
+        m_recycleFill.start(0);
+}
+
+void MaterialListView::stopRecycleFill()
+{
+    m_recycleFill.stop();
+}
+
+void MaterialListView::addRows(QListWidget *list, const QList<RecordEntity> &records, int end)
+{
     const int first = list->count();
-    const int end = m_allMode ? std::min(first + count, int(records.size())) : int(records.size());
+    if (end <= first)
+        return;
+    // One insertion for the batch: each item added alone makes the view lay out all its rows
+    // and place every row widget again.
+    QStringList labels;
+    labels.reserve(end - first);
+    for (int i = first; i < end; ++i)
+        labels << QString();
+    list->addItems(labels);
     const QString keyword = m_search->text();
     for (int i = first; i < end; ++i) {
-        const RecordEntity entity = records.at(i);
-        auto *row = new RecordListWidgetItem(list);
+        const RecordEntity &entity = records.at(i);
+        // Made where the view puts it: a move there would style the row a second time.
+        auto *row = new RecordListWidgetItem(list->viewport());
         row->setObjectName(entity.ID);
         row->setRecord(entity, keyword);
-        auto *item = new QListWidgetItem;
+        QListWidgetItem *item = list->item(i);
         item->setSizeHint(row->sizeHint());
         item->setData(Qt::UserRole, QVariant::fromValue(entity));
-        list->addItem(item);
         list->setItemWidget(item, row);
     }
 }
@@ -778,6 +868,11 @@ void MaterialListView::onRecycleTabClicked()
 {
     if (!m_allMode)
         return;
+    // The list being hidden keeps no rows: the next showing reloads it anyway.
+    {
+        const QSignalBlocker quiet(m_recordList);
+        emptyList(m_recordList);
+    }
     m_allMode = false;
     updateTabs();
     // The stored recycle bin at once, the cloud's when it answers.
@@ -790,6 +885,11 @@ void MaterialListView::onAllTabClicked()
     if (m_allMode) {
         openCategoryMenu();
         return;
+    }
+    stopRecycleFill();
+    {
+        const QSignalBlocker quiet(m_recycleList);
+        emptyList(m_recycleList);
     }
     m_allMode = true;
     updateTabs();
