@@ -148,6 +148,8 @@ public:
     }
     // The longest gap, counting the one still open.
     double longestMs() const { return std::max(m_longest, msSince(m_last)); }
+    // Forgets the gap still open: the benchmark's own work since the last tick is no stall.
+    void skip() { m_last = Clock::now(); }
 
 private:
     QTimer m_timer;

@@ -15,6 +15,8 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QSet>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -37,11 +39,31 @@ public:
     }
 };
 
-QColor backgroundAt(QTextDocument *document, int position)
+// The document positions whose background is colour, from its fragments.
+QSet<int> positionsOn(QTextDocument *document, const QColor &colour)
 {
-    QTextCursor cursor(document);
-    cursor.setPosition(position + 1);
-    return cursor.charFormat().background().color();
+    QSet<int> positions;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (fragment.charFormat().background().color() == colour)
+                for (int p = fragment.position(); p < fragment.position() + fragment.length(); ++p)
+                    positions.insert(p);
+        }
+    return positions;
+}
+
+// Runs the event loop until done() holds, asking every 20 ms; what done() costs is no stall.
+template<typename Done>
+void settle(Ticker &ticker, Done done)
+{
+    for (int waited = 0; waited < 30000; waited += 20) {
+        runFor(20);
+        const bool finished = done();
+        ticker.skip();
+        if (finished)
+            return;
+    }
 }
 
 } // namespace
@@ -102,9 +124,17 @@ int main(int argc, char *argv[])
         searchCalls.push_back(msSince(start));
         ticker.reset();
         const QMap<int, int> hits = text->searchMap();
-        const int lastHit = hits.isEmpty() ? 0 : hits.lastKey();
         const QColor hitColour = text->searchFormat().background().color();
-        runUntil([&] { return backgroundAt(text->document(), lastHit) == hitColour; }, 30000);
+        // Every hit, in view or not.
+        const auto painted = [&](bool expected) {
+            const QSet<int> on = positionsOn(text->document(), hitColour);
+            for (auto it = hits.cbegin(); it != hits.cend(); ++it)
+                for (int p = it.key(); p < it.value(); ++p)
+                    if (on.contains(p) != expected)
+                        return false;
+            return true;
+        };
+        settle(ticker, [&] { return painted(true); });
         searchDone.push_back(msSince(start));
         runFor(300);
         searchStalls.push_back(ticker.longestMs());
@@ -113,7 +143,7 @@ int main(int argc, char *argv[])
         detail->load({big}, QString());
         clearCalls.push_back(msSince(start));
         ticker.reset();
-        runUntil([&] { return backgroundAt(text->document(), lastHit) != hitColour; }, 30000);
+        settle(ticker, [&] { return painted(false); });
         clearDone.push_back(msSince(start));
         runFor(300);
         clearStalls.push_back(ticker.longestMs());
