@@ -3,6 +3,9 @@
 #include "core/audio/AudioTranscoder.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
 #include <QThreadPool>
 
 namespace {
@@ -20,6 +23,35 @@ std::shared_ptr<AudioConversion> AudioConversion::start(Kind kind, const QString
     ++g_running;
     QThreadPool::globalInstance()->start([conversion, kind, source, target] { run(conversion, kind, source, target); });
     return conversion;
+}
+
+quint16 AudioConversion::copy(const QString &source, const QString &target,
+                              const std::function<bool(qint64, qint64)> &progress)
+{
+    QFile in(source);
+    if (QFileInfo::exists(target) || !in.open(QIODevice::ReadOnly))
+        return 0;
+    QTemporaryFile part(target + QStringLiteral(".XXXXXX.part"));
+    if (!part.open())
+        return 0;
+    constexpr qint64 kPiece = 1 << 20;
+    const qint64 total = in.size();
+    QByteArray piece;
+    for (;;) {
+        piece = in.read(kPiece);
+        if (piece.isEmpty())
+            break;
+        if (part.write(piece) != piece.size() || !progress(in.pos(), total))
+            return 0;
+    }
+    if (in.error() != QFileDevice::NoError || !part.flush())
+        return 0;
+    part.setPermissions(in.permissions());
+    part.close();
+    if (!QFile::rename(part.fileName(), target))
+        return 0;
+    part.setAutoRemove(false);
+    return 2;
 }
 
 int AudioConversion::running()
@@ -48,6 +80,9 @@ void AudioConversion::run(const std::shared_ptr<AudioConversion> &conversion, Ki
             break;
         case Kind::Mp3ToWav:
             result = transcoder->mp3ToWav(source, target, progress);
+            break;
+        case Kind::Copy:
+            result = copy(source, target, progress);
             break;
         }
     }

@@ -8,8 +8,8 @@
 #include <functional>
 #include <memory>
 
-// One conversion of AudioTranscoder on Qt's global thread pool, for an owner on the GUI
-// thread. The result comes back queued: done(result) runs on the GUI thread with the
+// One conversion of AudioTranscoder on Qt's global thread pool, or a copy of an audio file
+// as it is, for an owner on the GUI thread. The result comes back queued: done(result) runs on the GUI thread with the
 // transcoder's result (0 also when cancelled), unless the context object given at the start
 // is gone by then. cancel() stops the conversion at its next piece, a few milliseconds
 // later, and the transcoder removes what it wrote. The pool task holds the conversion's state
@@ -18,7 +18,9 @@
 class AudioConversion
 {
 public:
-    enum class Kind { PcmToMp3, WavToMp3, Mp3ToWav };
+    // Copy: the bytes unchanged, into a new file (2 when copied, 0 when the target exists or
+    // the copy failed), written beside the target and renamed once complete, as a conversion.
+    enum class Kind { PcmToMp3, WavToMp3, Mp3ToWav, Copy };
     using Done = std::function<void(quint16 result)>;
 
     // Starts converting source into target; call on the GUI thread.
@@ -39,6 +41,7 @@ private:
     AudioConversion() = default;
     static void run(const std::shared_ptr<AudioConversion> &conversion, Kind kind, const QString &source,
                     const QString &target);
+    static quint16 copy(const QString &source, const QString &target, const std::function<bool(qint64, qint64)> &progress);
 
     std::atomic<bool> m_cancelled{false};
     std::atomic<bool> m_finished{false};

@@ -552,7 +552,11 @@ void MaterialDetailControl::exportOne(ExportEntity &entity, const QStringList &b
         entity.errorCode = 1;
         return;
     }
-    if (!QFile::copy(mp3, entity.mp3Path)) {
+    // The copy of a long record takes a while too: off the GUI thread, and Cancel stops it.
+    const quint16 copied = convertForExport(AudioConversion::Kind::Copy, mp3, entity.mp3Path);
+    if (!self || m_exportCancelled)
+        return;
+    if (copied != 2) {
         LOG_LINE(QStringLiteral("COPY ERROR, DIR: %1 , FILEPATH: %2").arg(entity.targetDir, entity.mp3Path));
         entity.audioOk = false;
         entity.errorCode = 4;
