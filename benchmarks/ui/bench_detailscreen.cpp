@@ -4,7 +4,9 @@
 // gap) while the rest is laid out, and when the document stops growing; then a search of the
 // list's keyword in it (a hit in every third sentence) and clearing it, each as the call, the
 // longest stall after it and the time until every hit is painted (or gone).
-//   bench_detailscreen [sentences] [rounds]
+// With a library size, the record list shows that many records (three sentences each) beside
+// it, for the resident set of the whole library page.
+//   bench_detailscreen [sentences] [rounds] [library records]
 #include "BenchLibrary.h"
 
 #include "ui/material/MaterialDetailControl.h"
@@ -73,6 +75,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     const int count = argc > 1 ? std::atoi(argv[1]) : 4800;
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
+    const int library = argc > 3 ? std::atoi(argv[3]) : 0;
     QTemporaryDir root;
     if (!openStore(root))
         return 1;
@@ -81,6 +84,15 @@ int main(int argc, char *argv[])
     records().insertList({cloudRecord(big, 1700000000000, QStringLiteral("Four hours")),
                           cloudRecord(small, 1700000100000, QStringLiteral("A minute"))});
     Dbmanager::instance()->sentenceDAO(QStringLiteral("main"), false).insertList(sentences(big, count) + sentences(small, 20));
+    QList<RecordEntity> shelf;
+    QList<SentenceEntity> spoken;
+    for (int i = 0; i < library; ++i) {
+        const QString id = QStringLiteral("r%1").arg(i);
+        shelf << cloudRecord(id, 1600000000000 + qint64(i) * 60000, QStringLiteral("Weekly meeting %1").arg(i));
+        spoken << sentences(id, 3);
+    }
+    records().insertList(shelf);
+    Dbmanager::instance()->sentenceDAO(QStringLiteral("main"), false).insertList(spoken);
 
     MaterialView page;
     page.load();
@@ -88,6 +100,7 @@ int main(int argc, char *argv[])
     page.addSubView(static_cast<IBaseView *>(list), QStringLiteral("MATERIALLIST"));
     page.resize(1200, 724);
     page.show();
+    list->reloadList();
     runFor(300);
     MaterialDetailControl *detail = page.detailControl();
     auto *text = detail->transcriptView()->findChild<ParagraphTextControl *>();
