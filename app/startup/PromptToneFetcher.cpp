@@ -68,6 +68,7 @@ bool PromptToneFetcher::onPromptList(const QByteArray &data)
         return false;
     }
     m_download = new HttpDownload(url, m_folder->path(), this);
+    m_download->setAcceptedHostsOnly(true);
     connect(m_download, &HttpDownload::sigDownloadFinished, this, &PromptToneFetcher::onDownloaded);
     connect(m_download, &HttpDownload::sigDownloadError, this, [this](const QString &error) {
         LOG_LINE(QStringLiteral("prompt tone download failed: %1").arg(error));

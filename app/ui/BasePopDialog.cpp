@@ -84,7 +84,10 @@ void BasePopDialog::getView() {}
 
 void BasePopDialog::closePop()
 {
-    hide();
+    if (oneUse)
+        BasePopupDialog::closePop();
+    else
+        hide();
     emit sg_onclosePop();
 }
 

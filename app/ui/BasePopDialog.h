@@ -6,8 +6,9 @@ class QLabel;
 class QPushButton;
 
 // The ready-made confirmation: a title, a message, Cancel and OK. Callers' texts are
-// shown as plain text. closePop hides the dialog (it lives on) and emits sg_onclosePop;
-// OK also emits sg_confirm afterwards.
+// shown as plain text. closePop hides the dialog and emits sg_onclosePop; OK also emits
+// sg_confirm afterwards. The dialog lives on for its owner to show again, unless it is made
+// for one use (oneUse), when closePop also deletes it later.
 class BasePopDialog : public BasePopupDialog
 {
     Q_OBJECT
@@ -26,6 +27,9 @@ public:
     // true: OK runs closePop (hide, sg_onclosePop), then emits sg_confirm.
     // false: OK only hides the dialog, then emits sg_confirm.
     bool closeOnOk = true;
+    // true: closePop deletes the dialog later (after sg_onclosePop and sg_confirm reached their
+    // receivers). For a confirmation made anew for each use.
+    bool oneUse = false;
 
 signals:
     void sg_confirm();

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QBoxLayout>
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -22,7 +23,8 @@ BasePopupDialog::BasePopupDialog(bool closeOnOutsideClick, QWidget *parent) : QD
 {
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
-    setAttribute(Qt::WA_DeleteOnClose);
+    // No delete-on-close: only closePop deletes, so a close from outside cannot free a
+    // pop-up that its owner still uses.
     setModal(true);
     setWindowIcon(QIcon(QStringLiteral(":/img/Resources/image/ic_title.ico")));
     if (closeOnOutsideClick)
@@ -61,7 +63,31 @@ bool BasePopupDialog::hasCloseButton()
 
 void BasePopupDialog::closePop()
 {
-    close();
+    hide();
+    deleteLater();
+}
+
+void BasePopupDialog::reject()
+{
+    closePop();
+}
+
+void BasePopupDialog::closeEvent(QCloseEvent *event)
+{
+    if (isVisible())
+        closePop();
+    // A pop-up whose closePop keeps it on screen stays open, as after its own close icon.
+    event->setAccepted(!isVisible());
+}
+
+void BasePopupDialog::closeChildPops()
+{
+    const QList<BasePopupDialog *> found = findChildren<BasePopupDialog *>();
+    QList<QPointer<BasePopupDialog>> pops(found.begin(), found.end());
+    for (const QPointer<BasePopupDialog> &pop : pops) {
+        if (pop && pop->isVisible())
+            pop->closePop();
+    }
 }
 
 void BasePopupDialog::setBackgroundStyleSheet(const QString &styleSheet)

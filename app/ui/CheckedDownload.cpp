@@ -42,7 +42,8 @@ bool CheckedDownload::Expectation::fromJson(const QJsonObject &announcement, Exp
 
 CheckedDownload::CheckedDownload(const QString &url, const QString &folderName, const QString &fileName,
                                  QObject *parent)
-    : QObject(parent), m_url(url), m_folderName(folderName), m_fileName(fileName)
+    : QObject(parent), m_url(url), m_folderName(folderName), m_fileName(fileName),
+      m_stallTimeoutMs(HttpDownload::StallTimeoutMs)
 {
 }
 
@@ -88,6 +89,8 @@ void CheckedDownload::start()
     }
     m_download = new HttpDownload(m_url, m_folder, this);
     m_download->setTargetName(m_fileName);
+    m_download->setAcceptedHostsOnly(true);
+    m_download->setStallTimeoutMs(m_stallTimeoutMs);
     connect(m_download, &HttpDownload::sigProgress, this,
             [this](qint64 received, qint64 total, double) { emit progress(received, total > 0 ? total : -1); });
     connect(m_download, &HttpDownload::sigDownloadFinished, this, &CheckedDownload::onDownloaded);

@@ -8,7 +8,7 @@
 class HttpDownload;
 
 // Downloads a file the program will run or flash, so only what it checked: the address
-// must be one the cloud URL policy accepts, the file lands in a folder of the program's own
+// and every redirection target must be one the cloud URL policy accepts, the file lands in a folder of the program's own
 // under the data root (owner only) under a fixed name, whatever the address calls it, and
 // counts only when every announced byte arrived and, where the announcement gives them, its
 // size and SHA-256 digest match. A refused file is removed. One download per object; GUI
@@ -36,6 +36,9 @@ public:
     ~CheckedDownload() override;
 
     void setExpectation(const Expectation &expectation) { m_expectation = expectation; }
+    // How long the download may receive nothing before it fails (HttpDownload::StallTimeoutMs
+    // unless a test shortens it); set before start.
+    void setStallTimeoutMs(int ms) { m_stallTimeoutMs = ms; }
 
     // Starts the download; a refusal before any request is reported through failed before
     // this returns.
@@ -64,4 +67,5 @@ private:
     Expectation m_expectation;
     QPointer<HttpDownload> m_download;
     bool m_ended = false;
+    int m_stallTimeoutMs;
 };

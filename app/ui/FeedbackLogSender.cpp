@@ -37,9 +37,10 @@ QString feedbackCanonical(const QString &path)
 
 } // namespace
 
-FeedbackLogSender::FeedbackLogSender(QObject *parent) : QObject(parent)
+FeedbackLogSender::FeedbackLogSender(QObject *parent, UploadEnd uploadEnd) : QObject(parent)
 {
-    connect(this, &FeedbackLogSender::sg_uploadFileAsyncEnd, this, &FeedbackLogSender::onUploadEnd);
+    if (uploadEnd == UploadEnd::Here)
+        connect(this, &FeedbackLogSender::sg_uploadFileAsyncEnd, this, &FeedbackLogSender::onUploadEnd);
 }
 
 FeedbackLogSender::~FeedbackLogSender()
@@ -124,26 +125,45 @@ void FeedbackLogSender::onSendLog(bool log, const QString &content, const QStrin
             continue;
         zipped << entry.filePath();
     }
-    {
-        QFile file(zipPath);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            QFile::remove(zipPath);
-            Toast::instance()->show(2, tr("Sent fail"));
-            return;
-        }
-        QZipWriter writer(&file);
-        addDirectoryToZip(writer, logFolder, logFolder);
-        writer.close();
-        if (writer.status() != QZipWriter::NoError) {
-            file.close();
-            QFile::remove(zipPath);
-            LOG_LINE(QStringLiteral("sendlog fail: zip not written"));
-            Toast::instance()->show(2, tr("Sent fail"));
-            return;
-        }
-    }
-
     m_zippedLogs.insert(zipPath, zipped);
+    // Reading and compressing the whole folder takes long: off the GUI thread.
+    const QPointer<FeedbackLogSender> self(this);
+    QThreadPool::globalInstance()->start([self, zipPath, logFolder, content, contact] {
+        const QString failure = writeZip(zipPath, logFolder);
+        QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [self, zipPath, failure, content, contact] {
+                    if (self)
+                        self->onZipWritten(zipPath, failure, content, contact);
+                    else
+                        QFile::remove(zipPath);
+                },
+                Qt::QueuedConnection);
+    });
+}
+
+QString FeedbackLogSender::writeZip(const QString &zipPath, const QString &logFolder)
+{
+    QFile file(zipPath);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return QStringLiteral("zip not opened: %1").arg(file.errorString());
+    QZipWriter writer(&file);
+    addDirectoryToZip(writer, logFolder, logFolder);
+    writer.close();
+    if (writer.status() != QZipWriter::NoError)
+        return QStringLiteral("zip not written");
+    return QString();
+}
+
+void FeedbackLogSender::onZipWritten(const QString &zipPath, const QString &failure, const QString &content,
+                                     const QString &contact)
+{
+    if (!failure.isEmpty()) {
+        LOG_LINE(QStringLiteral("sendlog fail: %1").arg(failure));
+        finish(zipPath, false);
+        Toast::instance()->show(2, tr("Sent fail"));
+        return;
+    }
     filePermissionApply(zipPath, content, contact);
 }
 

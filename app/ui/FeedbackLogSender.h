@@ -11,8 +11,9 @@ class QZipWriter;
 
 // Sends a problem report: without the logs at once, with them as a zip of the log folder
 // uploaded to the object store under a temporary credential, then the report with where
-// the zip went. Runs on the GUI thread; only the upload runs on the global thread pool and
-// comes back through the queued sg_uploadFileAsyncEnd. The zip is written exclusively into
+// the zip went. Runs on the GUI thread; the zip is written and uploaded on the global thread
+// pool, so that a large log folder never stalls the window, and each comes back queued (the
+// upload through sg_uploadFileAsyncEnd). The zip is written exclusively into
 // a folder of the program's own (owner only) and removed when its report ended; after a
 // report with logs the top-level log files that went into the zip are deleted, never the
 // file the log appender writes. No credential or token is logged.
@@ -20,7 +21,11 @@ class FeedbackLogSender : public QObject
 {
     Q_OBJECT
 public:
-    explicit FeedbackLogSender(QObject *parent = nullptr);
+    // Who goes on with a report once its upload ended: the sender itself, or its owner, which
+    // connects sg_uploadFileAsyncEnd to a handler of its own that hands the result to onUploadEnd.
+    enum class UploadEnd { Here, ByOwner };
+
+    explicit FeedbackLogSender(QObject *parent = nullptr, UploadEnd uploadEnd = UploadEnd::Here);
     ~FeedbackLogSender() override;
 
     // Adds every file below folder under its path relative to baseFolder (which ends in "/").
@@ -31,6 +36,9 @@ public:
     // Creates a new zip file there, exclusively: "Vorx_Log_Win_<stamp>.zip", or with "_<n>"
     // before ".zip" while the name is taken. Empty when none could be created.
     static QString createZipFile(const QString &stamp);
+    // Any thread: writes every file below logFolder into the zip at zipPath. Why it could not;
+    // empty when it could.
+    static QString writeZip(const QString &zipPath, const QString &logFolder);
 
     // Zips the logs and sends the report with them (log true) or the report alone.
     void onSendLog(bool log, const QString &content, const QString &contact);
@@ -42,6 +50,9 @@ public:
     // The report itself, the storage fields empty for a report without logs.
     void feedback(const QString &content, const QString &contact, const QString &bucket = QString(),
                   const QString &key = QString(), const QString &endp = QString());
+    // After the upload of filepath: the report with where the zip went, or "Sent fail".
+    void onUploadEnd(const QString &err, const QString &content, const QString &contact,
+                     const OSSPermissionApplyBean &bean, const QString &filepath);
 
 signals:
     // The upload of filepath ended; err is empty when the store holds the zip.
@@ -49,8 +60,7 @@ signals:
                                QString filepath);
 
 private:
-    void onUploadEnd(const QString &err, const QString &content, const QString &contact,
-                     const OSSPermissionApplyBean &bean, const QString &filepath);
+    void onZipWritten(const QString &zipPath, const QString &failure, const QString &content, const QString &contact);
     void sendReport(const QString &zipPath, const QString &content, const QString &contact, const QString &bucket,
                     const QString &key, const QString &endp);
     // Removes the zip and forgets it; with deleteLogs also the log files that went into it.

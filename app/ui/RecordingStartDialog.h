@@ -21,6 +21,7 @@ public:
 
     // The tick interval (1000 ms); tests shorten it.
     void setTickInterval(int ms) { countdownTimer.setInterval(ms); }
+    int tickInterval() const { return countdownTimer.interval(); }
     bool isCounting() const { return countdownTimer.isActive(); }
     int countdown() const { return m_countdown; }
 

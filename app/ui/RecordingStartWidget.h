@@ -21,6 +21,7 @@ public:
 
     // The tick interval (1000 ms); tests shorten it.
     void setTickInterval(int ms) { m_timer.setInterval(ms); }
+    int tickInterval() const { return m_timer.interval(); }
     bool isCounting() const { return m_timer.isActive(); }
     int countdown() const { return m_countdown; }
 

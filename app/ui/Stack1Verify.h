@@ -27,8 +27,13 @@ public:
     void startCountdown();
     // Stops the ticks; the button keeps what the last tick gave it.
     void stopCountdown();
-    // The countdown's tick, 1000 ms unless a test shortens it.
+    // The countdown's tick, DefaultTickMs unless a test shortens it.
     void setTickInterval(int ms) { m_tickMs = ms; }
+    int tickInterval() const { return m_tickMs; }
+    // True from startCountdown until the countdown ran out or was stopped.
+    bool isCountingDown() const { return m_timerId != 0; }
+
+    static constexpr int DefaultTickMs = 1000;
 
     QString m_account; // "+", the calling code filled to four digits and the number; or an address
     LoginBackButton *m_backWidget = nullptr;
@@ -61,5 +66,5 @@ private:
     QLabel *m_spamLabel = nullptr;
     int m_timerId = 0;
     int m_countdown = 5;
-    int m_tickMs = 1000;
+    int m_tickMs = DefaultTickMs;
 };

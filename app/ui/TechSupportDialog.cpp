@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegExpValidator>
+#include <QTextBoundaryFinder>
 #include <QTextEdit>
 
 namespace {
@@ -144,8 +145,14 @@ void TechSupportDialog::initWidget()
     connect(description, &QTextEdit::textChanged, this, [this, description, contact] {
         const QString text = description->toPlainText();
         if (text.size() > MaxDescription) {
-            // Replacing the text signals again, with the cut text; the cursor goes to its end.
-            description->setPlainText(text.left(MaxDescription));
+            // Cut where a character ends: never between the halves of a surrogate pair or
+            // before a combining mark. Replacing the text signals again, with the cut text;
+            // the cursor goes to its end.
+            QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
+            characters.setPosition(MaxDescription);
+            if (!characters.isAtBoundary())
+                characters.toPreviousBoundary();
+            description->setPlainText(text.left(qMax(0, characters.position())));
             description->moveCursor(QTextCursor::End);
             return;
         }

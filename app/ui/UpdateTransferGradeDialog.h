@@ -4,8 +4,8 @@
 
 // The notice that the current cloud plan's transcription limit is reached, offering a
 // higher plan. It only reports the choice: upgraded(true) for OK, upgraded(false) for
-// Cancel, the close icon, Esc and a press outside; it never hides itself, the opener
-// closes it. GUI thread only.
+// Cancel, the close icon, Esc, a press outside and a close from the window system; it never
+// hides itself, the opener hides and deletes it. GUI thread only.
 class UpdateTransferGradeDialog : public BasePopupDialog
 {
     Q_OBJECT

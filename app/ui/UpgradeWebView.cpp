@@ -40,7 +40,9 @@ UpgradeWebView::UpgradeWebView(QWidget *parent) : BasePopupDialog(parent)
 {
     setObjectName(QStringLiteral("UpgradeWebView"));
     root->setFixedSize(480, 400);
-    m_feedback = new FeedbackLogSender(this);
+    m_feedback = new FeedbackLogSender(this, FeedbackLogSender::UploadEnd::ByOwner);
+    connect(m_feedback, &FeedbackLogSender::sg_uploadFileAsyncEnd, this, &UpgradeWebView::sg_uploadFileAsyncEnd);
+    connect(this, &UpgradeWebView::sg_uploadFileAsyncEnd, this, &UpgradeWebView::onUploadFileAsyncEnd);
 
     auto *column = new QVBoxLayout(root);
     column->setContentsMargins(0, 0, 0, 0);
@@ -139,6 +141,12 @@ void UpgradeWebView::uploadFileAsync(QString filepath, OSSPermissionApplyBean be
 void UpgradeWebView::feedback(QString content, QString contact, QString bucket, QString key, QString endp)
 {
     m_feedback->feedback(content, contact, bucket, key, endp);
+}
+
+void UpgradeWebView::onUploadFileAsyncEnd(QString err, QString content, QString contact, OSSPermissionApplyBean bean,
+                                          QString filepath)
+{
+    m_feedback->onUploadEnd(err, content, contact, bean, filepath);
 }
 
 void UpgradeWebView::onContactClicked()

@@ -36,8 +36,16 @@ public slots:
     void feedback(QString content, QString contact, QString bucket = QString(), QString key = QString(),
                   QString endp = QString());
 
+signals:
+    // The upload of filepath ended, err empty when the store holds the zip; relayed from the
+    // report's sender and handled by the pop-up, which goes on with the report.
+    void sg_uploadFileAsyncEnd(QString err, QString content, QString contact, OSSPermissionApplyBean bean,
+                               QString filepath);
+
 private:
     void onContactClicked();
+    void onUploadFileAsyncEnd(QString err, QString content, QString contact, OSSPermissionApplyBean bean,
+                              QString filepath);
 
     FeedbackLogSender *m_feedback = nullptr;
 };

@@ -7,6 +7,8 @@
 
 #include <atomic>
 
+#include <unistd.h>
+
 namespace {
 
 std::atomic<InstallerLauncher *> g_installerLauncherForTests{nullptr};
@@ -34,6 +36,11 @@ QString InstallerLauncher::startDetached(const QString &path)
     if (!process.startDetached(&pid))
         return QStringLiteral("%1 did not start: %2").arg(path, process.errorString());
     return QString();
+}
+
+bool InstallerLauncher::hasRaisedRights() const
+{
+    return ::geteuid() == 0;
 }
 
 InstallerLauncher *InstallerLauncher::instance()

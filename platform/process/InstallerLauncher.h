@@ -15,6 +15,9 @@ public:
     // Makes path executable for its owner and starts it as a process of its own, without
     // arguments, from its folder. Empty on success, else why it did not start.
     virtual QString startDetached(const QString &path);
+    // True when this process already runs with the rights an installer needs (effective user
+    // root), so that starting it directly is starting it raised.
+    virtual bool hasRaisedRights() const;
 
     // The launcher in use: the platform's own, or the one given to setForTests.
     static InstallerLauncher *instance();

@@ -132,6 +132,9 @@ class TestLoginView : public QObject
     // The sign-in screen as the presenter manager makes it, on page 0 once the country list came.
     LoginView *open()
     {
+        // a case that failed may have left its screen
+        if (auto *left = qobject_cast<LoginView *>(m->view(QStringLiteral("LOGIN"))))
+            dropScreen(left);
         m_cloud.reset();
         script();
         setLoginValue(SettingKeys::UserDomain, QString());
@@ -205,6 +208,21 @@ class TestLoginView : public QObject
         QTest::keyClicks(edit, address);
         QTest::mouseClick(submitOf(page), Qt::LeftButton);
     }
+
+    // A phone account of China's calling code entered and checked on page 0.
+    static void enterPhone(LoginView *view, const QString &number)
+    {
+        Stack0Login *page = view->accountPage();
+        auto *edit = page->findChild<QLineEdit *>(QStringLiteral("phoneEdit"));
+        if (!edit->isVisibleTo(page))
+            QTest::mouseClick(page->findChild<ClickLabel *>(QStringLiteral("phoneMethod")), Qt::LeftButton);
+        page->on_showCountryListItemSelected(QIcon(), QStringLiteral("China +86"));
+        edit->clear();
+        QTest::keyClicks(edit, number);
+        QTest::mouseClick(submitOf(page), Qt::LeftButton);
+    }
+
+    static QString tipOf(Stack1Verify *page) { return page->findChild<QLabel *>(QStringLiteral("tipLabel"))->text(); }
 
     static void typeCode(Stack1Verify *page, const QString &code)
     {
@@ -687,8 +705,9 @@ private slots:
         LoginStatementDialog *dialog = nullptr;
         QTRY_VERIFY((dialog = view->birthdayPage()->findChild<LoginStatementDialog *>()) != nullptr);
         QCOMPARE(sent(QStringLiteral("center/user/login")).size(), 0);
-        for (const char *box : {"firstStatementBox", "secondStatementBox"})
-            QTest::mouseClick(dialog->findChild<QCheckBox *>(QLatin1String(box)), Qt::LeftButton, {}, QPoint(10, 10));
+        // the two statement boxes, in their order
+        for (QCheckBox *box : dialog->findChildren<QCheckBox *>())
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(10, 10));
         QTest::mouseClick(submitOf(dialog), Qt::LeftButton);
         QVERIFY(waitSent(QStringLiteral("center/user/login"), 1));
         const QJsonObject body = sent(QStringLiteral("center/user/login")).first().param();
@@ -760,6 +779,280 @@ private slots:
         m_cloud.reply(QStringLiteral("center/user/apple/login/info"), CloudReply::envelope(kOk, session("u-apple"), "ok"));
         expectHandOver(view, presenter, events, relayed);
         QCOMPARE(loginValue(SettingKeys::UserUserId), QStringLiteral("u-apple"));
+    }
+
+    void theTimingsAreTheDefaults()
+    {
+        LoginView view;
+        QCOMPARE(view.applePollInterval(), 2000);
+        Stack1Verify page;
+        QCOMPARE(page.tickInterval(), 1000);
+    }
+
+    // Both code pages word a phone account as one: the sign-up page with the new-account
+    // sentence, the reset page with the plain one; no spam hint for a phone.
+    void codePagesWordAPhoneAccount_data()
+    {
+        QTest::addColumn<bool>("registered");
+        QTest::addColumn<QString>("tip");
+        QTest::newRow("sign-up code page") << false
+                                           << "+86 13800138000 is a new account. A verification code has been sent to "
+                                              "this phone address.";
+        QTest::newRow("reset code page") << true << "A verification code sent to +86 13800138000";
+    }
+    void codePagesWordAPhoneAccount()
+    {
+        QFETCH(bool, registered);
+        QFETCH(QString, tip);
+        LoginView *view = open();
+        QVERIFY(view);
+        answerCheck(registered);
+        enterPhone(view, QStringLiteral("13800138000"));
+        Stack1Verify *page = registered ? view->resetCodePage() : view->signUpCodePage();
+        if (registered) {
+            QTRY_COMPARE(view->currentIndex(), 4);
+            QTest::mouseClick(view->passwordPage()->m_forgetButton, Qt::LeftButton);
+            QTRY_COMPARE(view->currentIndex(), 5);
+            QCOMPARE(sent(QStringLiteral("center/sms/code")).first().param(),
+                     (QJsonObject{{"caller", "+008613800138000"}, {"type", 6}}));
+        } else {
+            QTRY_COMPARE(view->currentIndex(), 1);
+        }
+        QCOMPARE(tipOf(page), tip);
+        QVERIFY(!page->findChild<QLabel *>(QStringLiteral("spamLabel"))->isVisibleTo(page));
+        dropScreen(view);
+    }
+
+    // "Resend" right after a code went out still shows "60 s" on an enabled button until the
+    // first tick; the view asks for no second code before the countdown has run out.
+    void aResendWhileTheCountdownRunsAsksForNoCode_data()
+    {
+        QTest::addColumn<bool>("reset");
+        QTest::newRow("sign-up code page") << false;
+        QTest::newRow("reset code page") << true;
+    }
+    void aResendWhileTheCountdownRunsAsksForNoCode()
+    {
+        QFETCH(bool, reset);
+        LoginView *view = open();
+        QVERIFY(view);
+        Stack1Verify *page = reset ? view->resetCodePage() : view->signUpCodePage();
+        // no tick in this test's time: the button keeps its first look
+        page->setTickInterval(600000);
+        answerCheck(reset);
+        enterEmail(view, QStringLiteral("again@example.com"));
+        if (reset) {
+            QTRY_COMPARE(view->currentIndex(), 4);
+            QTest::mouseClick(view->passwordPage()->m_forgetButton, Qt::LeftButton);
+        }
+        QTRY_COMPARE(view->currentIndex(), reset ? 5 : 1);
+        QCOMPARE(sent(QStringLiteral("center/email/code")).size(), 1);
+        QVERIFY(page->m_resendButton->isEnabled());
+        QCOMPARE(page->m_resendButton->text(), QStringLiteral("60 s"));
+        QTest::mouseClick(page->m_resendButton, Qt::LeftButton);
+        QTest::qWait(200);
+        QCOMPARE(sent(QStringLiteral("center/email/code")).size(), 1);
+
+        // once the countdown ran out the resend asks again, with the page's purpose
+        page->setTickInterval(2);
+        page->startCountdown();
+        QTRY_VERIFY(!page->isCountingDown());
+        QTest::mouseClick(page->m_resendButton, Qt::LeftButton);
+        QVERIFY(waitSent(QStringLiteral("center/email/code"), 2));
+        QCOMPARE(sent(QStringLiteral("center/email/code")).at(1).param(),
+                 (QJsonObject{{"email", "again@example.com"}, {"type", reset ? 6 : 1}}));
+        QCOMPARE(view->currentIndex(), reset ? 5 : 1);
+        dropScreen(view);
+    }
+
+    // An answer is about the account it was asked for: a switch to phone mode meanwhile does
+    // not change its wording, and the answer to a check that a later one replaced is dropped.
+    void aCheckIsAnsweredForTheAccountItWasSentFor()
+    {
+        LoginView *view = open();
+        QVERIFY(view);
+        m_cloud.reply(QStringLiteral("center/user/check/register"),
+                      CloudReply::heldBackUntilReleased(CloudReply::envelope(kOk, {{"exist", false}})));
+        const QString address = QStringLiteral("ann@example.com");
+        enterEmail(view, address);
+        QTRY_COMPARE(m_cloud.heldCount(), 1);
+        QTest::mouseClick(view->accountPage()->findChild<ClickLabel *>(QStringLiteral("phoneMethod")), Qt::LeftButton);
+        QVERIFY(view->accountPage()->m_bShowPhone);
+        m_cloud.releaseHeld();
+        QVERIFY(waitSent(QStringLiteral("center/email/code"), 1));
+        QCOMPARE(sent(QStringLiteral("center/email/code")).first().param(), (QJsonObject{{"email", address}, {"type", 1}}));
+        QTRY_COMPARE(view->currentIndex(), 1);
+        QCOMPARE(tipOf(view->signUpCodePage()),
+                 address + QStringLiteral(" is a new account. A verification code has been sent to this email address."));
+        QVERIFY(view->signUpCodePage()->findChild<QLabel *>(QStringLiteral("spamLabel"))->isVisibleTo(view->signUpCodePage()));
+        dropScreen(view);
+    }
+    void aReplacedCheckIsDropped()
+    {
+        LoginView *view = open();
+        QVERIFY(view);
+        // the first address is registered, the second is new; both answers come late
+        m_cloud.on(QStringLiteral("center/user/check/register"), [](const CloudRequest &request) {
+            const bool first = request.param().value(QLatin1String("content")).toString() == QLatin1String("first@example.com");
+            return CloudReply::heldBackUntilReleased(CloudReply::envelope(kOk, {{"exist", first}}));
+        });
+        enterEmail(view, QStringLiteral("first@example.com"));
+        QTRY_COMPARE(m_cloud.heldCount(), 1);
+        enterEmail(view, QStringLiteral("second@example.com"));
+        QTRY_COMPARE(m_cloud.heldCount(), 2);
+        m_cloud.releaseHeld();
+        QVERIFY(waitSent(QStringLiteral("center/email/code"), 1));
+        QTRY_COMPARE(view->currentIndex(), 1);
+        QTest::qWait(300);
+        QCOMPARE(sent(QStringLiteral("center/email/code")).size(), 1);
+        QCOMPARE(sent(QStringLiteral("center/email/code")).first().param(),
+                 (QJsonObject{{"email", "second@example.com"}, {"type", 1}}));
+        QCOMPARE(view->currentIndex(), 1);
+        QVERIFY(tipOf(view->signUpCodePage()).startsWith(QStringLiteral("second@example.com ")));
+        dropScreen(view);
+    }
+
+    // A second sign-in, from the birthday page or an external account, while the first is
+    // out sends nothing; after its result the next one goes out.
+    void aSecondSignInWhileOneIsOutSendsNothing_data()
+    {
+        QTest::addColumn<bool>("external");
+        QTest::newRow("birthday page") << false;
+        QTest::newRow("external sign-in") << true;
+    }
+    void aSecondSignInWhileOneIsOutSendsNothing()
+    {
+        QFETCH(bool, external);
+        LoginView *view = open();
+        QVERIFY(view);
+        m_cloud.reply(QStringLiteral("center/user/login"),
+                      CloudReply::heldBackUntilReleased(CloudReply::envelope(kRefused, {}, "Not now")));
+        std::function<void()> signIn;
+        if (external) {
+            signIn = [view] { emit view->accountPage()->sg_loging(QString::fromLatin1(kIdToken), QStringLiteral("7")); };
+        } else {
+            answerCheck(false);
+            enterEmail(view, QStringLiteral("twice@example.com"));
+            QTRY_COMPARE(view->currentIndex(), 1);
+            typeCode(view->signUpCodePage(), QString::fromLatin1(kCode));
+            QTRY_COMPARE(view->currentIndex(), 2);
+            choosePasswords(view->signUpPasswordPage(), QString::fromLatin1(kPassword), QString::fromLatin1(kPassword));
+            QCOMPARE(view->currentIndex(), 3);
+            signIn = [view] {
+                enterBirthday(view->birthdayPage(), QStringLiteral("1990"), QStringLiteral("4"), QStringLiteral("17"));
+            };
+        }
+        signIn();
+        QVERIFY(waitSent(QStringLiteral("center/user/login"), 1));
+        signIn();
+        QTest::qWait(200);
+        QCOMPARE(sent(QStringLiteral("center/user/login")).size(), 1);
+        Toast::instance()->show(0, QString::fromLatin1(kNoToast));
+        m_cloud.releaseHeld();
+        QTRY_COMPARE(Toast::instance()->dialog()->text(), QStringLiteral("Not now"));
+        signIn();
+        QVERIFY(waitSent(QStringLiteral("center/user/login"), 2));
+        m_cloud.releaseHeld();
+        QTRY_VERIFY(m_cloud.heldCount() == 0);
+        dropScreen(view);
+    }
+
+    // Checking again starts afresh: the passwords typed before are gone when page 2 opens
+    // again, and a registered account signs in without the certificate of the earlier code.
+    void aSecondCheckStartsAfresh()
+    {
+        LoginView *view = open();
+        QVERIFY(view);
+        answerCheck(false);
+        enterEmail(view, QStringLiteral("fresh@example.com"));
+        QTRY_COMPARE(view->currentIndex(), 1);
+        typeCode(view->signUpCodePage(), QString::fromLatin1(kCode));
+        QTRY_COMPARE(view->currentIndex(), 2);
+        auto *first = view->signUpPasswordPage()->findChild<QLineEdit *>(QStringLiteral("onePasswordCodeE"));
+        auto *second = view->signUpPasswordPage()->findChild<QLineEdit *>(QStringLiteral("twoPasswordCodeE"));
+        QTest::keyClicks(first, QString::fromLatin1(kPassword));
+        QTest::keyClicks(second, QStringLiteral("Half"));
+        emit view->signUpPasswordPage()->sg_black();
+        QCOMPARE(view->currentIndex(), 0);
+
+        enterEmail(view, QStringLiteral("fresh@example.com"));
+        QTRY_COMPARE(view->currentIndex(), 1);
+        typeCode(view->signUpCodePage(), QString::fromLatin1(kCode));
+        QTRY_COMPARE(view->currentIndex(), 2);
+        QCOMPARE(first->text(), QString());
+        QCOMPARE(second->text(), QString());
+        emit view->signUpPasswordPage()->sg_black();
+
+        answerCheck(true);
+        m_cloud.reply(QStringLiteral("center/user/login"), CloudReply::envelope(kRefused, {}, "Wrong password"));
+        enterEmail(view, QStringLiteral("known@example.com"));
+        QTRY_COMPARE(view->currentIndex(), 4);
+        enterPassword(view->passwordPage(), QString::fromLatin1(kPassword));
+        QVERIFY(waitSent(QStringLiteral("center/user/login"), 1));
+        QCOMPARE(sent(QStringLiteral("center/user/login")).first().param().value(QStringLiteral("verifycode")),
+                 QJsonValue(QString()));
+        QTRY_COMPARE(Toast::instance()->dialog()->text(), QStringLiteral("Wrong password"));
+        dropScreen(view);
+    }
+
+    // However many results say the sign-in succeeded, the view hands over once.
+    void aSecondSuccessHandsOverOnce()
+    {
+        QPointer<LoginView> view = open();
+        QVERIFY(view);
+        const QPointer<IBasePresenter> presenter = m->presenter(QStringLiteral("LOGIN"));
+        const int events = m_appEvents.count;
+        QSignalSpy relayed(m, &PresenterManager::deliverData);
+        view->onLogin(true, QStringLiteral("welcome"));
+        view->onLogin(true, QStringLiteral("welcome again"));
+        expectHandOver(view, presenter, events, relayed);
+        QCOMPARE(relayed.count(QVariantList{QStringLiteral("loginview"), QStringLiteral("updatePanel")}), 1);
+    }
+
+    // Polls wait for each other, and a cloud that is gone shows its toast once per outage.
+    void applePollsWaitForEachOtherAndAnOutageToastsOnce()
+    {
+        QPointer<LoginView> view = open();
+        QVERIFY(view);
+        QSignalSpy ticks(view.data(), &LoginView::getAppIdLoginCode);
+        const QString poll = QStringLiteral("center/user/apple/login/info");
+        m_cloud.reply(poll, CloudReply::heldBackUntilReleased(CloudReply::envelope(kOk, {}, "waiting")));
+        m_cloud.reply(QStringLiteral("center/user/apple/jump/login"),
+                      CloudReply::envelope(kOk, {{"url", "https://id.example/auth"},
+                                                 {"apple_login_key", QString::fromLatin1(kAppleKeyTwo)}}));
+        QTest::mouseClick(view->accountPage()->findChild<ClickLabel *>(QStringLiteral("appleMethod")), Qt::LeftButton);
+        QVERIFY(waitSent(poll, 1));
+        QTRY_VERIFY(ticks.size() >= 5);
+        QCOMPARE(sent(poll).size(), 1);
+        m_cloud.reply(poll, CloudReply::envelope(kOk, {}, "waiting"));
+        m_cloud.releaseHeld();
+        QVERIFY(waitSent(poll, 3));
+
+        ToastRecorder toasts;
+        m_cloud.stop();
+        const int ticksBefore = ticks.size();
+        QTRY_VERIFY(ticks.size() >= ticksBefore + 6);
+        QTest::qWait(2 * kPollMs);
+        QCOMPARE(toasts.lines(), QStringList{QStringLiteral("2 Network error, please check your connection")});
+
+        // back, answered, gone again: a new outage, a new toast
+        QVERIFY(m_cloud.startAsBuiltIn());
+        setLoginValue(SettingKeys::UserDomain, QString());
+        m_cloud.reset();
+        script();
+        m_cloud.reply(poll, CloudReply::envelope(kOk, {}, "waiting"));
+        QVERIFY(waitSent(poll, 2));
+        QCOMPARE(toasts.lines().size(), 1);
+        m_cloud.stop();
+        QTRY_COMPARE(toasts.lines().size(), 2);
+        QTest::qWait(6 * kPollMs);
+        QCOMPARE(toasts.lines().size(), 2);
+        QVERIFY(m_cloud.startAsBuiltIn());
+        setLoginValue(SettingKeys::UserDomain, QString());
+        m_cloud.reset();
+        script();
+        QVERIFY(view->isVisible());
+        dropScreen(view);
     }
 
     // Google through the pop-up against the local provider: the external sign-in body.

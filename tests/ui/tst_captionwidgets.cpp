@@ -199,6 +199,12 @@ private slots:
         QVERIFY(bar->value() < bar->maximum());
     }
 
+    void countdownTicksOncePerSecondUnlessShortened()
+    {
+        RecordingStartWidget widget;
+        QCOMPARE(widget.tickInterval(), 1000);
+    }
+
     void countdownStartsOnTheFourthTick()
     {
         RecordingStartWidget widget;

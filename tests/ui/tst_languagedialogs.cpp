@@ -338,6 +338,23 @@ private slots:
         delete dialog;
     }
 
+    void theRecentLanguagesKeepTheNewestSix()
+    {
+        RecordSettingDialog dialog(m_host.get());
+        QStringList kept;
+        for (int i = 1; i <= 8; ++i) {
+            MoreLanguageInfo language;
+            language.lang = QStringLiteral("l%1").arg(i);
+            dialog.addRecentLanguage(language);
+            kept.prepend(language.lang);
+            QCOMPARE(dialog.recentLanguages().size(), qMin(i, 6));
+        }
+        QStringList recent;
+        for (const MoreLanguageInfo &language : dialog.recentLanguages())
+            recent << language.lang;
+        QCOMPARE(recent, kept.mid(0, 6));
+    }
+
     void multipleModeLimitsAndSavesInOrder()
     {
         NotifyCounter notified(ConfigNamespace::NEW_TRANSFER_LIST);

@@ -1,5 +1,6 @@
 #include "support/ui/UiTestMain.h"
 #include "support/ui/WidgetGrab.h"
+#include "support/ui/WindowClose.h"
 #include "core/options/ComboxBaseEntity.h"
 #include "ui/BasePopDialog.h"
 #include "ui/NormalComboxListMenu.h"
@@ -32,6 +33,31 @@ public:
     }
 
     int closes = 0;
+};
+
+// How a test pop-up's closePop ends it.
+enum class Ending { Hides, Deletes, StaysShown };
+
+// A pop-up counting its closePop calls, which end it as told.
+class EndingPopup : public BasePopupDialog
+{
+public:
+    EndingPopup(Ending ending, QWidget *parent) : BasePopupDialog(parent), m_ending(ending) {}
+
+    void getView() override { root->setFixedSize(300, 200); }
+    void closePop() override
+    {
+        ++closes;
+        if (m_ending == Ending::Hides)
+            hide();
+        else if (m_ending == Ending::Deletes)
+            BasePopupDialog::closePop();
+    }
+
+    int closes = 0;
+
+private:
+    Ending m_ending;
 };
 
 // An option of the list menu.
@@ -167,6 +193,80 @@ private slots:
         QTRY_VERIFY(popup.isNull());
     }
 
+    void everyWayOutRunsClosePopOnce_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<int>("ending");
+        const QList<QPair<const char *, Ending>> endings{
+            {"hiding", Ending::Hides}, {"deleting", Ending::Deletes}, {"staying", Ending::StaysShown}};
+        for (const char *way : {"window system", "close()", "reject()", "close event"}) {
+            for (const auto &ending : endings)
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2 pop-up").arg(QLatin1String(way), QLatin1String(ending.first))))
+                    << QString::fromLatin1(way) << int(ending.second);
+        }
+    }
+
+    // A close that is not the pop-up's own ends it as its closePop says, and only so.
+    void everyWayOutRunsClosePopOnce()
+    {
+        QFETCH(QString, way);
+        QFETCH(int, ending);
+        QPointer<EndingPopup> popup = new EndingPopup(Ending(ending), m_host.get());
+        popup->showPop();
+        QVERIFY(QTest::qWaitForWindowExposed(popup));
+        if (way == QLatin1String("window system")) {
+            QCOMPARE(closeAsTheWindowSystem(popup), Ending(ending) != Ending::StaysShown);
+        } else if (way == QLatin1String("close()")) {
+            QCOMPARE(popup->close(), Ending(ending) != Ending::StaysShown);
+        } else if (way == QLatin1String("reject()")) {
+            popup->reject();
+        } else {
+            QCloseEvent event;
+            QCoreApplication::sendEvent(popup.data(), &event);
+            QCOMPARE(event.isAccepted(), Ending(ending) != Ending::StaysShown);
+        }
+        QCOMPARE(popup->closes, 1);
+        QCOMPARE(popup->isVisible(), Ending(ending) == Ending::StaysShown);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(popup.isNull(), Ending(ending) == Ending::Deletes);
+        if (popup) {
+            // Alive and whole: shown again as before.
+            popup->showPop();
+            QVERIFY(popup->isVisible());
+            QCOMPARE(panelOf(popup)->size(), QSize(300, 200));
+            delete popup.data();
+        }
+    }
+
+    void aHiddenPopupIgnoresAClose()
+    {
+        EndingPopup popup(Ending::Hides, m_host.get());
+        popup.showPop();
+        popup.hide();
+        QVERIFY(popup.close());
+        QCOMPARE(popup.closes, 0);
+    }
+
+    void childPopsCloseWithTheirOwner()
+    {
+        EndingPopup owner(Ending::Hides, m_host.get());
+        owner.showPop();
+        auto *shown = new EndingPopup(Ending::Hides, &owner);
+        shown->showPop();
+        auto *hidden = new EndingPopup(Ending::Hides, &owner);
+        QPointer<EndingPopup> nested = new EndingPopup(Ending::Deletes, panelOf(&owner));
+        nested->showPop();
+        owner.closeChildPops();
+        QCOMPARE(shown->closes, 1);
+        QVERIFY(!shown->isVisible());
+        QCOMPARE(hidden->closes, 0);
+        QCOMPARE(nested->closes, 1);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(nested.isNull());
+        QCOMPARE(owner.closes, 0);
+        QVERIFY(owner.isVisible());
+    }
+
     void oneCloseIconPlacedAtEachShow()
     {
         PlainPopup popup(true, m_host.get());
@@ -228,6 +328,36 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!dialog.isNull());
         delete dialog;
+    }
+
+    void aOneUseConfirmationGoesAfterItsSignals_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QStringList>("heardSignals");
+        QTest::newRow("OK") << QStringLiteral("submit") << QStringList{QStringLiteral("close"), QStringLiteral("confirm")};
+        QTest::newRow("Cancel") << QStringLiteral("cancel") << QStringList{QStringLiteral("close")};
+        QTest::newRow("close icon") << QStringLiteral("closePop") << QStringList{QStringLiteral("close")};
+    }
+
+    void aOneUseConfirmationGoesAfterItsSignals()
+    {
+        QFETCH(QString, button);
+        QFETCH(QStringList, heardSignals);
+        QPointer<BasePopDialog> dialog = new BasePopDialog(m_host.get());
+        QVERIFY(!dialog->oneUse);
+        dialog->oneUse = true;
+        QStringList heard;
+        connect(dialog, &BasePopDialog::sg_onclosePop, this, [&heard] { heard << QStringLiteral("close"); });
+        connect(dialog, &BasePopDialog::sg_confirm, this, [&heard] { heard << QStringLiteral("confirm"); });
+        dialog->showPop();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QWidget *pressed = dialog->findChild<QWidget *>(button);
+        QVERIFY(pressed);
+        QTest::mouseClick(pressed, Qt::LeftButton);
+        QCOMPARE(heard, heardSignals);
+        QVERIFY(!dialog->isVisible());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(dialog.isNull());
     }
 
     void confirmationClosesOnEscapeAndOutside()

@@ -80,6 +80,12 @@ private slots:
     }
     void cleanup() { m_host.reset(); }
 
+    void theCountdownTicksOncePerSecondUnlessShortened()
+    {
+        RecordingStartDialog dialog(m_host.get());
+        QCOMPARE(dialog.tickInterval(), 1000);
+    }
+
     void theCountdownStartsTheRecordingOnTheFourthTick()
     {
         RecordingStartDialog dialog(m_host.get());

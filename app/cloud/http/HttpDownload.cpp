@@ -1,6 +1,7 @@
 #include "cloud/http/HttpDownload.h"
 
 #include "core/log/LogLine.h"
+#include "core/paths/CloudUrlPolicy.h"
 #include "core/paths/SystemConfig.h"
 
 #include <QDir>
@@ -12,6 +13,9 @@
 HttpDownload::HttpDownload(const QString &url, const QString &folder, QObject *parent)
     : QObject(parent), m_urlText(url), m_folder(folder), m_manager(this)
 {
+    m_stallTimer.setSingleShot(true);
+    m_stallTimer.setInterval(StallTimeoutMs);
+    connect(&m_stallTimer, &QTimer::timeout, this, &HttpDownload::onStalled);
 }
 
 HttpDownload::~HttpDownload()
@@ -78,7 +82,9 @@ QString HttpDownload::redirectRefusal(const QUrl &from, const QUrl &to, int coun
 void HttpDownload::startDownload()
 {
     const QUrl url = QUrl::fromUserInput(m_urlText);
-    const QString refused = urlRefusal(url);
+    QString refused = urlRefusal(url);
+    if (refused.isEmpty() && m_acceptedHostsOnly && !CloudUrlPolicy::isAcceptedDownloadUrl(url.toString()))
+        refused = QStringLiteral("not an address of the cloud");
     if (!refused.isEmpty()) {
         // Qt's error text quotes the source; the query stays out of it all the same.
         fail(QStringLiteral("Invalid URL: %1: %2").arg(withoutQueries(m_urlText), withoutQueries(refused)));
@@ -132,9 +138,21 @@ void HttpDownload::fail(const QString &message)
     emit sigDownloadError(message);
 }
 
+void HttpDownload::onStalled()
+{
+    if (!m_reply)
+        return;
+    LOG_LINE(QStringLiteral("download of %1 stalled: nothing received for %2 ms")
+                 .arg(displayUrl(m_currentUrl))
+                 .arg(m_stallTimer.interval()));
+    m_stalled = true;
+    m_reply->abort(); // finishes the reply, which runs httpFinished
+}
+
 void HttpDownload::startRequest(const QUrl &url)
 {
     m_finished = false;
+    m_stalled = false;
     m_currentUrl = url;
     QNetworkRequest request(m_currentUrl);
     // Redirections are followed here, so that each one is checked and written into the file.
@@ -143,11 +161,14 @@ void HttpDownload::startRequest(const QUrl &url)
     connect(m_reply.data(), &QNetworkReply::finished, this, &HttpDownload::httpFinished);
     connect(m_reply.data(), &QIODevice::readyRead, this, &HttpDownload::httpReadyRead);
     connect(m_reply.data(), &QNetworkReply::downloadProgress, this, &HttpDownload::networkReplyProgress);
+    m_stallTimer.start();
     LOG_LINE(QStringLiteral("Downloading %1...").arg(displayUrl(m_currentUrl)));
 }
 
 void HttpDownload::httpReadyRead()
 {
+    if (m_reply)
+        m_stallTimer.start();
     if (!m_file || !m_file->isOpen() || !m_reply || !m_writeError.isEmpty())
         return;
     const QByteArray data = m_reply->readAll();
@@ -175,6 +196,7 @@ void HttpDownload::httpFinished()
         return;
     reply->deleteLater();
     m_reply.clear();
+    m_stallTimer.stop();
     if (m_file && m_file->isOpen() && m_writeError.isEmpty() && reply->error() == QNetworkReply::NoError) {
         const QByteArray rest = reply->readAll();
         if (m_file->write(rest) != rest.size())
@@ -188,6 +210,11 @@ void HttpDownload::httpFinished()
         fail(QStringLiteral("Download failed: %1").arg(m_writeError));
         return;
     }
+    if (m_stalled) {
+        QFile::remove(m_partPath);
+        fail(QStringLiteral("Download failed: nothing received for %1 s").arg(m_stallTimer.interval() / 1000.0));
+        return;
+    }
     if (reply->error() != QNetworkReply::NoError) {
         QFile::remove(m_partPath);
         fail(QStringLiteral("Download failed: %1").arg(withoutQueries(reply->errorString())));
@@ -197,7 +224,9 @@ void HttpDownload::httpFinished()
     const QVariant target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute);
     if (target.isValid()) {
         const QUrl next = m_currentUrl.resolved(target.toUrl());
-        const QString refused = redirectRefusal(m_currentUrl, next, ++m_redirects);
+        QString refused = redirectRefusal(m_currentUrl, next, ++m_redirects);
+        if (refused.isEmpty() && m_acceptedHostsOnly && !CloudUrlPolicy::isAcceptedDownloadUrl(next.toString()))
+            refused = QStringLiteral("redirection to %1 refused: not an address of the cloud").arg(displayUrl(next));
         if (!refused.isEmpty()) {
             QFile::remove(m_partPath);
             fail(QStringLiteral("Download failed: %1").arg(refused));

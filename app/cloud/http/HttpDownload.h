@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QUrl>
 
 #include <memory>
@@ -15,9 +16,10 @@ class QNetworkReply;
 // saved file or an error through its signals. The file is written as "<name>.part" beside its target and
 // replaces an older file only once complete; a failed download keeps the older file.
 // Redirections are followed into the same file (at most MaxRedirects in a row, never from
-// https to http). Log lines and error texts show URLs without query or fragment, as download
-// links carry their signature there. Lives on its creator's thread, which must run an event
-// loop; the creator deletes it after sigDownloadFinished or sigDownloadError.
+// https to http). A request that receives nothing for StallTimeoutMs fails. Log lines and error
+// texts show URLs without query or fragment, as download links carry their signature there.
+// Lives on its creator's thread, which must run an event loop; the creator deletes it after
+// sigDownloadFinished or sigDownloadError.
 class HttpDownload : public QObject
 {
     Q_OBJECT
@@ -29,6 +31,12 @@ public:
     // Saves the file under name in the folder instead of the URL's file name; a name that is
     // no plain file name fails the download before any request.
     void setTargetName(const QString &name) { m_targetName = name; }
+    // With true the URL and every redirection target must be one CloudUrlPolicy accepts for
+    // downloads: a file the program runs or plays comes only from the cloud's own hosts.
+    void setAcceptedHostsOnly(bool only) { m_acceptedHostsOnly = only; }
+    // How long a request may go without receiving anything before it fails; StallTimeoutMs
+    // unless a test shortens it.
+    void setStallTimeoutMs(int ms) { m_stallTimer.setInterval(ms); }
 
     // Starts the download; a failure that shows before the request is reported through
     // sigDownloadError before this returns. A second call downloads the same URL again.
@@ -53,6 +61,7 @@ public:
     static QString redirectRefusal(const QUrl &from, const QUrl &to, int count);
 
     static constexpr int MaxRedirects = 5;
+    static constexpr int StallTimeoutMs = 60000;
 
 signals:
     // progress is bytesRead / totalBytes, negative while the total is unknown (-1).
@@ -71,6 +80,7 @@ private:
     void fail(const QString &message);
     // Closes and releases the part file; true when everything written reached it.
     bool closePart();
+    void onStalled();
 
     QString m_urlText;
     QString m_folder;
@@ -87,4 +97,7 @@ private:
     QString m_partPath;
     QString m_writeError; // why the part could not be written; empty while it could
     int m_redirects = 0;
+    bool m_acceptedHostsOnly = false;
+    QTimer m_stallTimer; // runs while a request is under way, restarted by every byte
+    bool m_stalled = false; // the running request was aborted for want of data
 };

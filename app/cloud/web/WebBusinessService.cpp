@@ -136,6 +136,19 @@ void userAppleLoginInfo(const QJsonObject &body, BytesCallback callback, bool us
     prefixed("/user/apple/login/info", body, std::move(callback), useUserHost);
 }
 
+void userAppleLoginInfo(const QJsonObject &body, BytesCallback callback, bool useUserHost, ErrorTextCallback error)
+{
+    jsonPost(prefixedPath(QStringLiteral("/user/apple/login/info"), useUserHost), body, std::move(callback), useUserHost)
+        .timeout(ApplePollTimeoutMs)
+        .onError([error](QString text) {
+            if (error)
+                error(text);
+            else
+                routeError(text);
+        })
+        .exec();
+}
+
 void userAppleJumpLogin(const QJsonObject &body, BytesCallback callback, bool useUserHost)
 {
     prefixed("/user/apple/jump/login", body, std::move(callback), useUserHost);

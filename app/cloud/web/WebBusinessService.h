@@ -36,6 +36,9 @@ void userForgetPassword(const QJsonObject &body, BytesCallback callback, bool us
 // The same; error is called after the shared handling of a network error.
 void userForgetPassword(const QJsonObject &body, BytesCallback callback, bool useUserHost, ErrorTextCallback error);
 void userAppleLoginInfo(const QJsonObject &body, BytesCallback callback, bool useUserHost);
+// The same for a poll: ends after ApplePollTimeoutMs without a reply, and a network error goes
+// to error instead of the shared handling, so that the caller decides how often the toast shows.
+void userAppleLoginInfo(const QJsonObject &body, BytesCallback callback, bool useUserHost, ErrorTextCallback error);
 void userAppleJumpLogin(const QJsonObject &body, BytesCallback callback, bool useUserHost);
 void transLiteralTranslation(const QJsonObject &body, BytesCallback callback);
 // The same; error is called after the shared handling of a network error.
@@ -64,5 +67,7 @@ void userInfo(const QJsonObject &body, BytesCallback callback);
 
 // The time-out of transferGroup in milliseconds.
 constexpr int TransferGroupTimeoutMs = 5000;
+// The time-out of a sign-in poll in milliseconds.
+constexpr int ApplePollTimeoutMs = 10000;
 
 } // namespace WebBusinessService

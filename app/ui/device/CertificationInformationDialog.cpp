@@ -43,6 +43,6 @@ CertificationInformationDialog::CertificationInformationDialog(QWidget *parent)
 
 void CertificationInformationDialog::closePop()
 {
-    hide();
+    BasePopupDialog::closePop();
     emit sg_onclosePop();
 }

@@ -2,8 +2,8 @@
 
 #include "ui/BasePopupDialog.h"
 
-// The dongle's certification marks, with a "Close" button. Made per use; closing hides it
-// and emits sg_onclosePop.
+// The dongle's certification marks, with a "Close" button. Made per use; closing hides and
+// deletes it, then emits sg_onclosePop.
 class CertificationInformationDialog : public BasePopupDialog
 {
     Q_OBJECT

@@ -48,13 +48,8 @@ void DeviceNoInfoDialog::getView()
     gotIt->setProperty("class", QStringLiteral("t_13"));
     gotIt->setStyleSheet(QStringLiteral("QLabel{color: #F4F4F4; background: #086DE6; border: 0.5px outset rgba(0, 0, 0, "
                                         "0.08); border-radius: 6px;}"));
-    connect(gotIt, &HClickLabel::clicked, this, [this] { close(); });
+    connect(gotIt, &HClickLabel::clicked, this, &DeviceNoInfoDialog::closePop);
     row->addWidget(gotIt);
     layout->addLayout(row);
     layout->addStretch();
-}
-
-void DeviceNoInfoDialog::closePop()
-{
-    hide();
 }

@@ -5,7 +5,7 @@
 #include <QString>
 
 // Steps to take when the earbud information could not be fetched. Built on the first
-// show; "Got it" closes (and so deletes) it, the close icon and a click outside only hide it.
+// show; made per use, so "Got it", the close icon and a click outside hide and delete it.
 class DeviceNoInfoDialog : public BasePopupDialog
 {
     Q_OBJECT
@@ -17,9 +17,6 @@ public:
 
 signals:
     void sg_contact();
-
-public slots:
-    void closePop() override;
 
 private:
     bool m_built = false;

@@ -54,8 +54,3 @@ void GuideErrSppDialog::getView()
     layout->addLayout(row);
     layout->addStretch();
 }
-
-void GuideErrSppDialog::closePop()
-{
-    hide();
-}

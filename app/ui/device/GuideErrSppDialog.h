@@ -5,7 +5,7 @@
 #include <QString>
 
 // Tells that another application holds the earbuds and how to free them. Built on the
-// first show; closing only hides it.
+// first show; made per use, so closing hides and deletes it.
 class GuideErrSppDialog : public BasePopupDialog
 {
     Q_OBJECT
@@ -19,9 +19,6 @@ public:
 
 signals:
     void sg_contact();
-
-public slots:
-    void closePop() override;
 
 private:
     bool m_built = false;

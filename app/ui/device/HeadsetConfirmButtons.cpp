@@ -1,10 +1,11 @@
 #include "ui/device/HeadsetConfirmButtons.h"
 
-#include <QDialog>
+#include "ui/BasePopupDialog.h"
+
 #include <QHBoxLayout>
 #include <QPushButton>
 
-HeadsetConfirmButtons::HeadsetConfirmButtons(QWidget *parent, QDialog *dialog)
+HeadsetConfirmButtons::HeadsetConfirmButtons(QWidget *parent, BasePopupDialog *dialog)
 {
     row = new QHBoxLayout;
     row->setSpacing(0);
@@ -25,5 +26,5 @@ HeadsetConfirmButtons::HeadsetConfirmButtons(QWidget *parent, QDialog *dialog)
     row->addWidget(cancel);
     row->addSpacing(16);
     row->addWidget(ok);
-    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::hide);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &BasePopupDialog::closePop);
 }

@@ -1,15 +1,15 @@
 #pragma once
 
-class QDialog;
+class BasePopupDialog;
 class QHBoxLayout;
 class QPushButton;
 class QWidget;
 
-// The button row of the earbud confirmations: a stretch, "Cancel" (hides the dialog), 16 px,
-// "OK" (the default button, red). The caller connects OK.
+// The button row of the earbud confirmations: a stretch, "Cancel" (the dialog's closePop),
+// 16 px, "OK" (the default button, red). The caller connects OK.
 struct HeadsetConfirmButtons
 {
-    HeadsetConfirmButtons(QWidget *parent, QDialog *dialog);
+    HeadsetConfirmButtons(QWidget *parent, BasePopupDialog *dialog);
 
     QHBoxLayout *row = nullptr;
     QPushButton *cancel = nullptr;

@@ -8,7 +8,8 @@ class QLabel;
 class QPushButton;
 
 // Asks before a device is unpaired from the earbuds. OK emits sg_confirm and leaves the
-// dialog open for its opener to close; Cancel hides it.
+// dialog open for its opener to close (closePop); Cancel closes it. Made per use: closing
+// hides and deletes it.
 class HeadsetPairDeleteDialog : public BasePopupDialog
 {
     Q_OBJECT

@@ -5,7 +5,8 @@
 class QPushButton;
 
 // Asks before the earbuds are disconnected. OK emits sg_confirm and leaves the dialog open
-// for its opener to close; Cancel hides it.
+// for its opener to close (closePop); Cancel closes it. Made per use: closing hides and
+// deletes it.
 class HeadsetPairDisconnectDialog : public BasePopupDialog
 {
     Q_OBJECT

@@ -155,6 +155,7 @@ void PairListWidgetItem::onConnectClicked()
         return;
     }
     auto *confirm = new BasePopDialog(this);
+    confirm->oneUse = true;
     confirm->setTexts(tr("Connect") + m_name->text() + QStringLiteral("」"),
                       tr("The Quillor will disconnect from the connected device and then connect to\"%1\".").arg(m_name->text()),
                       tr("OK"), tr("Cancel"));

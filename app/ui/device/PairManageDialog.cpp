@@ -12,7 +12,6 @@
 #include "device/model/VorxModel.h"
 #include "ui/BasePopDialog.h"
 #include "ui/HLabel.h"
-#include "ui/ListWidgetUtil.h"
 #include "ui/ThinScrollBar.h"
 #include "ui/WheelListWidget.h"
 #include "ui/device/CertificationInformationDialog.h"
@@ -22,7 +21,6 @@
 
 #include <QBoxLayout>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -128,8 +126,8 @@ void PairManageDialog::initWidget()
     connect(m_lightBox, &QCheckBox::clicked, this, [this](bool checked) { m_manager->setLight(checked ? 1 : 0); });
     connect(this, &PairManageDialog::updateLedSwitch, this, &PairManageDialog::onLedSwitch);
     connect(m_certification, &QPushButton::clicked, this, [this] {
-        auto *dialog = new CertificationInformationDialog(parentWidget());
-        dialog->showPop();
+        m_certificationDialog = new CertificationInformationDialog(parentWidget());
+        m_certificationDialog->showPop();
     });
     connect(m_upgrade, &QPushButton::clicked, this, &PairManageDialog::openUpgradePrompt);
     // The dongle may have been reported before the dialog was made: start from what is known.
@@ -383,16 +381,6 @@ void PairManageDialog::closePop()
     hide();
 }
 
-void PairManageDialog::closeEvent(QCloseEvent *event)
-{
-    if (m_pairList) {
-        clearListWidget(m_pairList);
-        m_pairList->deleteLater();
-        m_pairList = nullptr;
-    }
-    BasePopupDialog::closeEvent(event);
-}
-
 void PairManageDialog::onPropertyIDChanged(int propertyID, QVariant oldValue, QVariant newValue)
 {
     Q_UNUSED(oldValue)
@@ -406,8 +394,13 @@ void PairManageDialog::onPropertyIDChanged(int propertyID, QVariant oldValue, QV
             showDongleGeneration(true);
         break;
     case E::STATUS:
-        if (newValue.toInt() == int(E::PLUGOUT))
+        if (newValue.toInt() == int(E::PLUGOUT)) {
+            // What an open confirmation would do belongs to the dongle that left.
+            closeChildPops();
+            if (m_certificationDialog)
+                m_certificationDialog->closePop();
             closePop();
+        }
         break;
     case E::PAIR_LIST:
         onVorxBindDeviceList(newValue);
@@ -465,8 +458,6 @@ void PairManageDialog::onLedSwitch(bool on)
 
 void PairManageDialog::onVorxBindDeviceList(QVariant ls)
 {
-    if (!m_pairList)
-        return;
     const QList<VorxBindDeviceListBean> entries = ls.value<QList<VorxBindDeviceListBean>>();
     QStringList query;
     for (const VorxBindDeviceListBean &entry : entries) {
@@ -592,7 +583,7 @@ void PairManageDialog::onUpdateHeadsetType(bool hasour, QVariant ls)
 
 void PairManageDialog::onConnectDevicePropertyIDChanged(int propertyID, QVariant oldValue, QVariant newValue)
 {
-    if (propertyID != E::MAC || !m_pairList)
+    if (propertyID != E::MAC)
         return;
     const QString oldMac = oldValue.toString();
     const QString newMac = newValue.toString();
@@ -610,6 +601,7 @@ void PairManageDialog::onConnectDevicePropertyIDChanged(int propertyID, QVariant
 void PairManageDialog::openUpgradePrompt()
 {
     auto *prompt = new BasePopDialog(this);
+    prompt->oneUse = true;
     prompt->setPopSize(400, 192);
     if (m_manager->hasConnectHeadset()) {
         prompt->setTexts(tr("Disconnect from earbuds during the upgrade"),

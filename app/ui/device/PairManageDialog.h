@@ -3,8 +3,10 @@
 #include "ui/BasePopupDialog.h"
 
 #include <QByteArray>
+#include <QPointer>
 #include <QVariant>
 
+class CertificationInformationDialog;
 class HLabel;
 class QCheckBox;
 class QComboBox;
@@ -17,9 +19,10 @@ class WheelListWidget;
 
 // The dongle's settings: the button's short and long press, the devices bound to it, the
 // indicator light, its serial and version with the certification marks, and a panel for
-// newly announced firmware. Made once by the device page and shown again and again; closing
-// by its own controls only hides it. It changes nothing itself: commands go through the
-// device controller, every value shown follows the models' reports. GUI thread only.
+// newly announced firmware. Made once by the device page and shown again and again; every
+// close, the window system's included, only hides it. Unplugging the dongle hides it with
+// its confirmations. It changes nothing itself: commands go through the device controller,
+// every value shown follows the models' reports. GUI thread only.
 class PairManageDialog : public BasePopupDialog
 {
     Q_OBJECT
@@ -68,9 +71,6 @@ public slots:
     void onUpdateHeadsetType(bool hasour, QVariant ls);
     void initWidget();
 
-protected:
-    void closeEvent(QCloseEvent *event) override;
-
 private:
     QWidget *buildOperation();
     QWidget *buildConnect();
@@ -102,5 +102,6 @@ private:
     QWidget *m_newFirmware = nullptr;
     QLabel *m_newVersion = nullptr;
     QScrollArea *m_scroll = nullptr;
+    QPointer<CertificationInformationDialog> m_certificationDialog; // the last one, a child of the input view
     VorxManager *m_manager = nullptr; // not owned
 };

@@ -305,6 +305,8 @@ void headSettingDialog::emptyLists()
 
 void headSettingDialog::onVorxPullingOut()
 {
+    // An open confirmation goes too: the address it would send belongs to the list just emptied.
+    closeChildPops();
     emptyLists();
     closePop();
 }
@@ -482,7 +484,7 @@ void headSettingDialog::onDisconnect(const HeadsetPairListBean &entry)
     connect(confirm, &HeadsetPairDisconnectDialog::sg_confirm, this, [this, guard, entry] {
         m_manager->disconnectHeadsetPair(entry.rawMac);
         if (guard)
-            guard->close();
+            guard->closePop();
     });
     confirm->showPop();
 }
@@ -494,14 +496,11 @@ void headSettingDialog::onConnect(const HeadsetPairListBean &entry)
         return;
     }
     auto *confirm = new BasePopDialog(this);
+    confirm->oneUse = true;
     confirm->setTexts(tr("Connect to another device"), tr("The earbuds will be disconnected and then connected to\"%1\".").arg(entry.name),
                       tr("OK"), tr("Cancel"));
-    const QPointer<BasePopDialog> guard(confirm);
-    connect(confirm, &BasePopDialog::sg_confirm, this, [this, guard, entry] {
-        m_manager->connectHeadsetPair(entry.rawMac);
-        if (guard)
-            guard->close();
-    });
+    // OK has closed it already.
+    connect(confirm, &BasePopDialog::sg_confirm, this, [this, entry] { m_manager->connectHeadsetPair(entry.rawMac); });
     confirm->showPop();
 }
 
@@ -514,7 +513,7 @@ void headSettingDialog::onDelete(const HeadsetPairListBean &entry)
         m_manager->deleteHeadsetPair(entry.rawMac);
         QTimer::singleShot(PairListRefreshMs, this, [this] { m_manager->getHeadsetPairList(); });
         if (guard)
-            guard->close();
+            guard->closePop();
     });
     confirm->showPop();
 }

@@ -82,7 +82,9 @@ public:
 
 signals:
     void startConnect();
-    void setGameswitch(bool open);
+    // The earbuds' game mode changed (emitted by the device page). The result carries
+    // nothing here: the one receiver, the earbud settings dialog, returns none.
+    bool setGameswitch(bool open);
     // A view switch another screen asked for (the dongle settings' firmware upgrade).
     void switchView(QString name, QString parentname);
 
@@ -123,7 +125,7 @@ private:
     QPushButton *m_solutions = nullptr;
     QPushButton *m_denoise[3] = {};
     LanguageScroll *m_strip = nullptr;
-    // Kept and shown again; a window-system close may delete one, so each is made anew then.
+    // Kept and shown again; the setup dialog deletes itself on close. One that is gone is made anew.
     QPointer<PairManageDialog> m_pairDialog;
     QPointer<headSettingDialog> m_headDialog;
     QPointer<RecordingStartDialog> m_prompt;

@@ -66,11 +66,21 @@ inputDeviceviewCard::inputDeviceviewCard(QWidget *parent) : QWidget(parent)
     connect(m_rectify, &QPushButton::clicked, this, &inputDeviceviewCard::onRectifyClicked);
 }
 
+DeviceInOutErrDialog *inputDeviceviewCard::errDialog() const
+{
+    return m_errDialog.data();
+}
+
+DeviceDisConnectInOutErrDialog *inputDeviceviewCard::disconnectedErrDialog() const
+{
+    return m_disconnectedDialog.data();
+}
+
 void inputDeviceviewCard::closeErrDialogs()
 {
-    if (!m_errDialog->isHidden())
+    if (m_errDialog && !m_errDialog->isHidden())
         m_errDialog->closePop();
-    if (!m_disconnectedDialog->isHidden())
+    if (m_disconnectedDialog && !m_disconnectedDialog->isHidden())
         m_disconnectedDialog->closePop();
 }
 
@@ -78,9 +88,13 @@ void inputDeviceviewCard::onRectifyClicked()
 {
     if (VorxManager::instance()->hasConnectOurHeadset()) {
         OpcodeManager::instance()->addEvent(m_title->text() == tr("Input") ? QStringLiteral("K0073") : QStringLiteral("K0075"));
+        if (!m_errDialog)
+            m_errDialog = new DeviceInOutErrDialog(this);
         m_errDialog->showPop();
     } else {
         OpcodeManager::instance()->addEvent(QStringLiteral("K0077"), {{QStringLiteral("reason"), QString()}});
+        if (!m_disconnectedDialog)
+            m_disconnectedDialog = new DeviceDisConnectInOutErrDialog(this);
         m_disconnectedDialog->showPop();
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 class DeviceDisConnectInOutErrDialog;
@@ -9,7 +10,9 @@ class QLabel;
 class QPushButton;
 
 // One of the dongle card's two device cards: the PC's default recording or playback
-// device, a "Mic turned off" mark and a "Rectify" button that opens the sound help.
+// device, a "Mic turned off" mark and a "Rectify" button that opens the sound help. The two
+// help dialogs are made with the card and shown again and again; one that is gone is made
+// anew by the next "Rectify".
 class inputDeviceviewCard : public QWidget
 {
     Q_OBJECT
@@ -23,8 +26,9 @@ public:
     QLabel *title() const { return m_title; }
     QLabel *micOffMark() const { return m_micOff; }
     QLabel *deviceName() const { return m_name; }
-    DeviceInOutErrDialog *errDialog() const { return m_errDialog; }
-    DeviceDisConnectInOutErrDialog *disconnectedErrDialog() const { return m_disconnectedDialog; }
+    // The help dialogs, null while one is gone.
+    DeviceInOutErrDialog *errDialog() const;
+    DeviceDisConnectInOutErrDialog *disconnectedErrDialog() const;
 
 signals:
     void clicked();
@@ -43,6 +47,6 @@ private:
     QLabel *m_title = nullptr;
     QLabel *m_micOff = nullptr;
     QLabel *m_name = nullptr;
-    DeviceInOutErrDialog *m_errDialog = nullptr;
-    DeviceDisConnectInOutErrDialog *m_disconnectedDialog = nullptr;
+    QPointer<DeviceInOutErrDialog> m_errDialog;
+    QPointer<DeviceDisConnectInOutErrDialog> m_disconnectedDialog;
 };

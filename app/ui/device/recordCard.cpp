@@ -28,7 +28,8 @@ void recordCard::mousePressEvent(QMouseEvent *event)
         setFocus();
         emit clicked();
     }
-    QWidget::mousePressEvent(event);
+    // The press is the card's: the recording card around it must not open its setup dialog too.
+    event->accept();
 }
 
 void recordCard::paintEvent(QPaintEvent *)

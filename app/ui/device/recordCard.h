@@ -5,7 +5,8 @@
 class HLabel;
 class QLabel;
 
-// One recording-mode card; its owner sets name, title, icon, size and looks.
+// One recording-mode card; its owner sets name, title, icon, size and looks. It takes every
+// press itself, so the card it lies in does not react to it as well.
 class recordCard : public QWidget
 {
     Q_OBJECT

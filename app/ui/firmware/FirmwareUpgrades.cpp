@@ -1,5 +1,6 @@
 #include "ui/firmware/FirmwareUpgrades.h"
 
+#include "cloud/http/HttpDownload.h"
 #include "core/log/LogLine.h"
 #include "core/paths/SystemConfig.h"
 #include "core/settings/SettingKeys.h"
@@ -38,7 +39,7 @@ void firmwareUpgradesProgress(void *context, int percent)
 
 } // namespace
 
-FirmwareUpgrades::FirmwareUpgrades(QWidget *parent) : QWidget(parent)
+FirmwareUpgrades::FirmwareUpgrades(QWidget *parent) : QWidget(parent), m_downloadStallMs(HttpDownload::StallTimeoutMs)
 {
     setObjectName(QStringLiteral("FirmwareUpgrades"));
     build();
@@ -144,18 +145,18 @@ void FirmwareUpgrades::loadDllFunc()
 
 void FirmwareUpgrades::load()
 {
-    if (m_running) {
+    if (isRunning()) {
         LOG_LINE(QStringLiteral("firmware upgrade already running: nothing new started"));
         show();
         return;
     }
     show();
     updatePanel(Upgrading);
-    m_running = true;
     VorxSetting *settings = VorxSetting::instance();
     const QString key = QLatin1String(SettingKeys::UpdateProgressFromHeadDisconnected);
     if (settings->getCommonValue(key) == QLatin1String("1")) {
         settings->setCommonValue(key, QString());
+        m_stage = Stage::Waiting;
         m_startTimer.start();
     } else {
         updateFirmware();
@@ -164,6 +165,7 @@ void FirmwareUpgrades::load()
 
 void FirmwareUpgrades::updateFirmware()
 {
+    m_stage = Stage::Downloading;
     // A first-generation dongle takes no firmware of this kind: nothing is fetched.
     if (!VorxManager::instance()->isVorx2()) {
         fail(QStringLiteral("firmware upgrade refused: the dongle is not second-generation"));
@@ -181,6 +183,7 @@ void FirmwareUpgrades::updateFirmware()
     }
     m_download = new CheckedDownload(url, QLatin1String(FirmwareFolder), QLatin1String(FirmwareName), this);
     m_download->setExpectation(expectation);
+    m_download->setStallTimeoutMs(m_downloadStallMs);
     connect(m_download, &CheckedDownload::progress, this, [](qint64 received, qint64 total) {
         DEBUG_LINE(QStringLiteral("firmware download %1 of %2 bytes").arg(received).arg(total));
     });
@@ -209,6 +212,7 @@ void FirmwareUpgrades::downLoadOver()
         fail(QStringLiteral("firmware file refused by the module"));
         return;
     }
+    m_stage = Stage::Flashing;
     m_ota = QtConcurrent::run(QThreadPool::globalInstance(), [this] { runOta(); });
 }
 
@@ -236,7 +240,7 @@ void FirmwareUpgrades::showProgress(int percentage)
 
 void FirmwareUpgrades::onOtaEnded(int lastPercentage)
 {
-    m_running = false;
+    m_stage = Stage::Idle;
     LOG_LINE(QStringLiteral("firmware upgrade ended at %1").arg(lastPercentage));
     // The module has no failure result: an end short of 100 is a failed upgrade.
     if (lastPercentage < 100 && m_panel != Removed)
@@ -246,13 +250,30 @@ void FirmwareUpgrades::onOtaEnded(int lastPercentage)
 void FirmwareUpgrades::fail(const QString &reason)
 {
     LOG_LINE(reason);
-    m_running = false;
+    m_stage = Stage::Idle;
     updatePanel(Failed);
+}
+
+void FirmwareUpgrades::endAttempt()
+{
+    m_startTimer.stop();
+    if (m_download) {
+        m_download->disconnect(this);
+        delete m_download; // drops its request
+    }
+    m_stage = Stage::Idle;
 }
 
 void FirmwareUpgrades::onDongleChanged(int propertyID, QVariant, QVariant newValue)
 {
-    if (propertyID == EquipmentNamespace::STATUS && newValue.toInt() == EquipmentNamespace::PLUGOUT && m_panel != Done)
+    if (propertyID != EquipmentNamespace::STATUS || newValue.toInt() != EquipmentNamespace::PLUGOUT)
+        return;
+    // A dongle that left before the flash takes none later, even if it comes back.
+    if (m_stage == Stage::Waiting || m_stage == Stage::Downloading) {
+        LOG_LINE(QStringLiteral("dongle removed before the flash: upgrade attempt ended"));
+        endAttempt();
+    }
+    if (m_panel != Done)
         updatePanel(Removed);
 }
 

@@ -26,13 +26,17 @@ class QPushButton;
 //
 // GUI thread, apart from runOta and otaProgressUpdate, which run on the pool thread and
 // touch only m_progress and the module; their reports reach the widgets queued. One
-// upgrade at a time: while one runs, load shows it and starts nothing; the destructor
-// waits for a running upgrade to end.
+// upgrade at a time: while one runs, load shows it and starts nothing. Pulling the dongle
+// out while the attempt waits or downloads ends it, so nothing is flashed later; a flash
+// already under way cannot be stopped and counts as running until the module returns. The
+// destructor waits for a running flash to end.
 class FirmwareUpgrades : public QWidget, public IGuideView
 {
     Q_OBJECT
 public:
     enum Panel { Upgrading = 0, Done = 1, Failed = 2, Removed = 3 };
+    // Where an attempt stands: none, the pause before the download, the download, the flash.
+    enum class Stage { Idle, Waiting, Downloading, Flashing };
 
     static constexpr int DefaultStartDelayMs = 4000;
     static constexpr char FirmwareFolder[] = "firmware";
@@ -57,9 +61,12 @@ public:
 
     // The pause before the download after the earbuds were disconnected.
     void setStartDelayMs(int ms) { m_startTimer.setInterval(ms); }
+    // How long the download may receive nothing before it fails.
+    void setDownloadStallTimeoutMs(int ms) { m_downloadStallMs = ms; }
     int panel() const { return m_panel; }
-    // True from a load that starts an upgrade until the upgrade ended.
-    bool isRunning() const { return m_running; }
+    Stage stage() const { return m_stage; }
+    // True from a load that starts an upgrade until the attempt ended.
+    bool isRunning() const { return m_stage != Stage::Idle; }
 
 signals:
     void onShow() override;
@@ -76,6 +83,8 @@ private:
     void showProgress(int percentage);
     void onOtaEnded(int lastPercentage);
     void fail(const QString &reason);
+    // Ends an attempt that has not reached the flash: no timer, no download.
+    void endAttempt();
     void onDongleChanged(int propertyID, QVariant oldValue, QVariant newValue);
 
     QLibrary m_module;
@@ -87,8 +96,9 @@ private:
     int m_panel = Upgrading;
     std::atomic<int> m_progress{0};
     QString m_firmwarePath;
-    bool m_running = false;
+    Stage m_stage = Stage::Idle;
     QTimer m_startTimer;
+    int m_downloadStallMs;
     QPointer<CheckedDownload> m_download;
     QFuture<void> m_ota;
 

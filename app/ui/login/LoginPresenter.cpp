@@ -20,6 +20,14 @@ constexpr bool kUserHost = true;
 
 } // namespace
 
+bool LoginPresenter::latest(int serial, int latestSerial, const char *kind)
+{
+    if (serial == latestSerial)
+        return true;
+    LOG_LINE(QStringLiteral("%1 answer dropped: a later one is out").arg(QLatin1String(kind)));
+    return false;
+}
+
 LoginPresenter::LoginPresenter(ILoginView *view) : SimplePresenter(view), m_view(view)
 {
     QObject *v = viewObject(view);
@@ -51,8 +59,9 @@ void LoginPresenter::getCommonlyCountries()
 void LoginPresenter::userCheck(QString userName, int type)
 {
     const QPointer<LoginPresenter> self(this);
-    AccountRequests::userCheck(userName, type, kUserHost, [self](bool succ, bool exist, QString desc) {
-        if (self)
+    const int serial = ++m_checkSerial;
+    AccountRequests::userCheck(userName, type, kUserHost, [self, serial](bool succ, bool exist, QString desc) {
+        if (self && latest(serial, self->m_checkSerial, "account check"))
             self->m_view->onUserCheckCode(succ, exist, desc);
     });
 }
@@ -60,9 +69,10 @@ void LoginPresenter::userCheck(QString userName, int type)
 void LoginPresenter::sendVerifyCode(QString userName, int phoneType, int sentType)
 {
     const QPointer<LoginPresenter> self(this);
+    const int serial = ++m_sendSerial;
     AccountRequests::sendVerifyCode(kCodePrefix, kUserHost, userName, phoneType, sentType,
-                                    [self](bool succ, QString desc) {
-                                        if (self)
+                                    [self, serial](bool succ, QString desc) {
+                                        if (self && latest(serial, self->m_sendSerial, "code request"))
                                             self->m_view->onSendVerifyCode(succ, desc);
                                     });
 }
@@ -70,9 +80,10 @@ void LoginPresenter::sendVerifyCode(QString userName, int phoneType, int sentTyp
 void LoginPresenter::verifyCodeChecked(QString userName, int type, QString code, int sendType)
 {
     const QPointer<LoginPresenter> self(this);
+    const int serial = ++m_verifySerial;
     AccountRequests::verifyCodeChecked(kCodePrefix, kUserHost, userName, type, code, sendType,
-                                       [self](bool succ, QString text) {
-                                           if (self)
+                                       [self, serial](bool succ, QString text) {
+                                           if (self && latest(serial, self->m_verifySerial, "code check"))
                                                self->m_view->onVerifyCodeChecked(succ, text);
                                        });
 }
@@ -136,14 +147,33 @@ void LoginPresenter::getAppIdLoginUrl()
 
 void LoginPresenter::getAppIdLoginCode(QString key)
 {
+    // Polls wait for each other: a slow cloud never has more than one open.
+    if (m_applePollOut)
+        return;
+    m_applePollOut = true;
     const QPointer<LoginPresenter> self(this);
     WebBusinessService::userAppleLoginInfo(
         QJsonObject{{QStringLiteral("key"), key}},
         [self](QByteArray reply) {
-            if (self)
-                self->onAppleLoginReply(reply);
+            if (!self)
+                return;
+            self->m_applePollOut = false;
+            self->m_applePollsFailing = false;
+            self->onAppleLoginReply(reply);
         },
-        kUserHost);
+        kUserHost,
+        [self](QString error) {
+            if (!self)
+                return;
+            self->m_applePollOut = false;
+            // one toast for the outage, not one per poll
+            if (self->m_applePollsFailing) {
+                LOG_LINE(QStringLiteral("sign-in poll failed again: %1").arg(error));
+                return;
+            }
+            self->m_applePollsFailing = true;
+            WebBusinessService::routeError(error);
+        });
 }
 
 void LoginPresenter::onLoginReply(const QByteArray &data)

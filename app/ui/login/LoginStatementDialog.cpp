@@ -68,12 +68,12 @@ void LoginStatementDialog::initWidget()
     column->addWidget(intro);
 
     column->addWidget(statementRow(
-            &m_firstChecked, "firstStatementBox",
+            &m_firstChecked,
             tr("I hereby acknowledge that I am at least 14 years old and that if I am between 14 and 17 years of age, "
                "my access to the Platform and use of the Services shall be under the supervision and consent of a "
                "parent or guardian.")));
     column->addWidget(statementRow(
-            &m_secondChecked, "secondStatementBox",
+            &m_secondChecked,
             tr("I hereby acknowledge that by accessing the Platform or the Services, I agree to be bound by these "
                "Terms of Service, which are expressly deemed to incorporate (i) Ombrak's Privacy Policy, (ii) any "
                "other policies, documents, and agreements incorporated by reference into these Terms of Service, and "
@@ -90,7 +90,7 @@ void LoginStatementDialog::initWidget()
     column->addWidget(m_registerButton);
 }
 
-QWidget *LoginStatementDialog::statementRow(bool *flag, const char *boxName, const QString &text)
+QWidget *LoginStatementDialog::statementRow(bool *flag, const QString &text)
 {
     auto *row = new QWidget(root);
     auto *columns = new QHBoxLayout(row);
@@ -99,7 +99,8 @@ QWidget *LoginStatementDialog::statementRow(bool *flag, const char *boxName, con
 
     auto *boxColumn = new QVBoxLayout;
     auto *box = new QCheckBox(row);
-    box->setObjectName(QString::fromLatin1(boxName));
+    // both boxes carry the settings page's check-box name, as their style expects
+    box->setObjectName(QStringLiteral("setting_music_record_sub_model"));
     box->setContentsMargins(0, 0, 0, 0);
     box->setFixedHeight(20);
     box->setLayoutDirection(Qt::LeftToRight);

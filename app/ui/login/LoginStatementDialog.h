@@ -28,7 +28,7 @@ protected:
 
 private:
     void initWidget();
-    QWidget *statementRow(bool *flag, const char *boxName, const QString &text);
+    QWidget *statementRow(bool *flag, const QString &text);
     void updateRegisterButton();
     void confirm();
 

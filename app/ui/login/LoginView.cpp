@@ -100,7 +100,7 @@ void LoginView::build()
 
     m_accountPage = new Stack0Login(this);
     m_stackedWidget->addWidget(m_accountPage);
-    connect(m_accountPage, &Stack0Login::sg_userCheck, this, [this](QString name, int type) { emit userCheck(name, type); });
+    connect(m_accountPage, &Stack0Login::sg_userCheck, this, &LoginView::requestCheck);
     connect(m_accountPage, &Stack0Login::sg_appIdLoging, this, [this] { emit getAppIdLoginUrl(); });
     connect(m_accountPage, &Stack0Login::sg_loging, this, &LoginView::externalSignIn);
 
@@ -173,12 +173,12 @@ QString LoginView::getNewMD5data(const QString &text)
 
 QString LoginView::account() const
 {
-    return m_accountPage ? m_accountPage->m_checkName : QString();
+    return m_account.name;
 }
 
 int LoginView::accountType() const
 {
-    return m_accountPage ? m_accountPage->m_checkType : Stack0Login::Unknown;
+    return m_account.type;
 }
 
 void LoginView::putAccount(QJsonObject &body) const
@@ -212,14 +212,39 @@ void LoginView::onUserCheckCode(bool succ, bool exist, QString desc)
         Toast::instance()->show(2, desc);
         return;
     }
-    m_bPhoneAccount = m_accountPage->m_bShowPhone;
+    // the answer is about the account that was checked, not what the entry page shows now
+    m_account = m_checkRequest;
+    m_bPhoneAccount = m_account.phone;
     if (exist) {
         m_passwordPage->initData(account(), accountType());
         m_certificate.clear();
         showPage(kLoginViewPassword, kLoginViewPasswordHeight);
     } else {
-        emit sendVerifyCode(account(), accountType(), kLoginViewSignUpPurpose);
+        requestCode(kLoginViewSignUpPurpose);
     }
+}
+
+void LoginView::requestCheck(const QString &name, int type)
+{
+    m_checkRequest = {name, type, m_accountPage->m_bShowPhone};
+    emit userCheck(name, type);
+}
+
+void LoginView::requestCode(int purpose)
+{
+    m_codeRequest = m_account;
+    emit sendVerifyCode(m_codeRequest.name, m_codeRequest.type, purpose);
+}
+
+bool LoginView::mayResend(Stack1Verify *page, const char *step) const
+{
+    // The page shows "60 s" and an enabled button until its first tick: the countdown
+    // itself says whether a code went out less than a minute ago.
+    if (!page->m_resendButton->isEnabled() || page->isCountingDown()) {
+        LOG_LINE(QStringLiteral("%1: a code was sent less than a minute ago, none asked for").arg(QLatin1String(step)));
+        return false;
+    }
+    return true;
 }
 
 void LoginView::onSendVerifyCode(bool succ, QString desc)
@@ -236,15 +261,15 @@ void LoginView::onSendVerifyCode(bool succ, QString desc)
     if (index == kLoginViewAccount || index == kLoginViewSignUpCode) {
         if (index == kLoginViewAccount)
             showPage(kLoginViewSignUpCode, kLoginViewCodeHeight);
-        m_signUpCodePage->m_account = account();
+        m_signUpCodePage->m_account = m_codeRequest.name;
         m_signUpCodePage->startCountdown();
         m_signUpCodePage->clearCode();
-        m_signUpCodePage->on_verityCodeSend(m_bPhoneAccount);
+        m_signUpCodePage->on_verityCodeSend(m_codeRequest.phone);
     } else if (index == kLoginViewPassword || index == kLoginViewResetCode) {
-        m_resetCodePage->m_account = account();
+        m_resetCodePage->m_account = m_codeRequest.name;
         m_resetCodePage->m_titleLabel->setText(tr("Forgot password"));
         m_resetCodePage->startCountdown();
-        m_resetCodePage->on_verityCodeSend(m_bPhoneAccount);
+        m_resetCodePage->on_verityCodeSend(m_codeRequest.phone);
         if (index == kLoginViewPassword) {
             showPage(kLoginViewResetCode, kLoginViewCodeHeight);
             m_resetCodePage->clearCode();
@@ -255,20 +280,21 @@ void LoginView::onSendVerifyCode(bool succ, QString desc)
 void LoginView::on_stack1TryAginCode()
 {
     LOG_LINE(QStringLiteral("on_stack1TryAginCode"));
-    if (m_signUpCodePage->m_resendButton->isEnabled())
-        emit sendVerifyCode(account(), accountType(), kLoginViewSignUpPurpose);
+    if (mayResend(m_signUpCodePage, "on_stack1TryAginCode"))
+        requestCode(kLoginViewSignUpPurpose);
 }
 
 void LoginView::on_stack4ForgetPassWord()
 {
     LOG_LINE(QStringLiteral("on_stack4ForgetPassWord"));
-    emit sendVerifyCode(account(), accountType(), kLoginViewResetPurpose);
+    requestCode(kLoginViewResetPurpose);
 }
 
 void LoginView::on_stack5TryAginCode()
 {
     LOG_LINE(QStringLiteral("on_stack5TryAginCode"));
-    emit sendVerifyCode(account(), accountType(), kLoginViewResetPurpose);
+    if (mayResend(m_resetCodePage, "on_stack5TryAginCode"))
+        requestCode(kLoginViewResetPurpose);
 }
 
 void LoginView::on_stack1CodeChecked(QString code)
@@ -406,6 +432,10 @@ void LoginView::timerEvent(QTimerEvent *event)
 void LoginView::onLogin(bool result, QString desc)
 {
     LOG_LINE(QStringLiteral("result=%1 desc=%2").arg(result).arg(desc));
+    if (m_handedOver) {
+        LOG_LINE(QStringLiteral("sign-in already handed over: result ignored"));
+        return;
+    }
     m_bLoginBusy = false;
     if (!result) {
         // an empty text: the request ended in transport, whose toast is already shown
@@ -413,6 +443,7 @@ void LoginView::onLogin(bool result, QString desc)
             Toast::instance()->show(2, desc);
         return;
     }
+    m_handedOver = true;
     emit sg_deliverDataToRecord(QStringLiteral("loginview"), QStringLiteral("updatePanel"));
     emit onClose(QStringLiteral("LOGIN"));
     if (m_appleTimerId) {

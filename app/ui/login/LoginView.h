@@ -18,9 +18,11 @@ class Stack4LoginPassword;
 // in with a password, resetting a password and signing in with Google or Apple. It never
 // talks to the cloud: it emits the requests of ILoginView, and its presenter calls the result
 // operations. A completed sign-in is relayed ("loginview"/"updatePanel"), LOGIN is closed, a
-// LoginEvent goes to each of the two receivers given, and the view hides. Passwords leave
-// only as MD5 digests; no password, digest, code, certificate, key or token is logged.
-// GUI thread only.
+// LoginEvent goes to each of the two receivers given, and the view hides, once however many
+// results say so. An account check and a code request are answered for the account, kind and
+// entry mode they were sent with, whatever the entry page shows when the answer comes; a
+// resend while the page's countdown runs asks for nothing. Passwords leave only as MD5
+// digests; no password, digest, code, certificate, key or token is logged. GUI thread only.
 class LoginView : public QWidget, public ILoginView
 {
     Q_OBJECT
@@ -39,8 +41,11 @@ public:
     // Where a completed sign-in posts its two LoginEvents (the application object and the
     // presenter manager); a receiver gone by then gets none.
     void setLoginEventReceivers(QObject *application, QObject *manager);
-    // The Apple polling interval, 2000 ms unless a test shortens it.
+    // The Apple polling interval, DefaultApplePollMs unless a test shortens it.
     void setApplePollInterval(int ms) { m_applePollMs = ms; }
+    int applePollInterval() const { return m_applePollMs; }
+
+    static constexpr int DefaultApplePollMs = 2000;
 
     // The lower-case hexadecimal MD5 digest of the UTF-8 bytes of text ("" has one too).
     static QString getNewMD5data(const QString &text);
@@ -85,11 +90,25 @@ private slots:
     void on_stack6CodeChecked(QString code);
 
 private:
+    // An account as a request carried it: the account text, its kind and whether the entry
+    // page was in phone mode.
+    struct RequestAccount
+    {
+        QString name;
+        int type = -1;
+        bool phone = false;
+    };
+
     void build();
     void showPage(int index, int height);
     void externalSignIn(const QString &accessToken, const QString &typeStr);
-    // The account of the last check under "caller" (phone) or "email"; neither for other kinds.
+    void requestCheck(const QString &name, int type);
+    void requestCode(int purpose);
+    // False, with a log line, while the page's resend countdown runs.
+    bool mayResend(Stack1Verify *page, const char *step) const;
+    // The account under "caller" (phone) or "email"; neither for other kinds.
     void putAccount(QJsonObject &body) const;
+    // The account the flow runs for: the one of the last account check answered.
     QString account() const;
     int accountType() const;
 
@@ -106,12 +125,16 @@ private:
 
     bool m_bPhoneAccount = false;
     bool m_bLoginBusy = false;
+    bool m_handedOver = false;
+    RequestAccount m_checkRequest; // the account check sent last
+    RequestAccount m_account;      // the account of the last check answered
+    RequestAccount m_codeRequest;  // the code request sent last
     QString m_certificate;
     QString m_newPassword;
     QString m_signUpBirthday;
     QString m_appleLoginKey;
     int m_appleTimerId = 0;
-    int m_applePollMs = 2000;
+    int m_applePollMs = DefaultApplePollMs;
     QPointer<QObject> m_appReceiver;
     QPointer<QObject> m_managerReceiver;
 };

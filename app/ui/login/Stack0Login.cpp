@@ -236,7 +236,7 @@ Stack0Login::Stack0Login(QWidget *parent)
     column->addWidget(agreement);
     column->addStretch();
 
-    m_googleAuth = new GoogleAuth(parent ? parent : this);
+    googleAuthPop();
 
     connect(m_phoneEdit, &QLineEdit::textChanged, this,
             [this](const QString &text) { onEntryChanged(m_phoneEdit, m_phoneClear, text); });
@@ -257,12 +257,11 @@ Stack0Login::Stack0Login(QWidget *parent)
     connect(m_phoneMethod, &ClickLabel::clicked, this, [this] { showPhone(true); });
     connect(m_emailMethod, &ClickLabel::clicked, this, [this] { showPhone(false); });
     connect(google, &ClickLabel::clicked, this, [this] {
-        m_googleAuth->showPop();
-        m_googleAuth->loadUrl();
+        GoogleAuth *pop = googleAuthPop();
+        pop->showPop();
+        pop->loadUrl();
     });
     connect(apple, &ClickLabel::clicked, this, &Stack0Login::sg_appIdLoging);
-    connect(m_googleAuth, &GoogleAuth::sg_accessToken, this,
-            [this](const QString &token) { emit sg_loging(token, QString::fromLatin1(kStack0LoginGoogleType)); });
     connect(service, &ClickLabel::clicked, this, [] {
         QDesktopServices::openUrl(QUrl(SystemConfig::webBaseUrl() + QStringLiteral("h5/privacy/#/desktopservice")));
     });
@@ -404,6 +403,22 @@ void Stack0Login::on_showCountryListItemSelected(QIcon icon, QString str)
 }
 
 void Stack0Login::on_black(int) {}
+
+GoogleAuth *Stack0Login::googleAuth() const
+{
+    return m_googleAuth.data();
+}
+
+GoogleAuth *Stack0Login::googleAuthPop()
+{
+    if (!m_googleAuth) {
+        // Over the whole sign-in view when there is one.
+        m_googleAuth = new GoogleAuth(parentWidget() ? parentWidget() : this);
+        connect(m_googleAuth.data(), &GoogleAuth::sg_accessToken, this,
+                [this](const QString &token) { emit sg_loging(token, QString::fromLatin1(kStack0LoginGoogleType)); });
+    }
+    return m_googleAuth;
+}
 
 void Stack0Login::setCountryLists(QJsonArray commonly, QJsonArray all)
 {

@@ -43,7 +43,8 @@ public:
     QString callingCode() const { return m_callingCode; }
     QJsonArray commonlyCountries() const { return m_commonlyCountries; }
     QJsonArray allCountries() const { return m_allCountries; }
-    GoogleAuth *googleAuth() const { return m_googleAuth; }
+    // The Google pop-up, null while none is made.
+    GoogleAuth *googleAuth() const;
     // The open country menu, null while none is open.
     LoginCountryComboxListMenu *countryMenu() const;
 
@@ -70,6 +71,8 @@ private:
     void onLocalCode(const QString &code, const QString &path);
     QWidget *buildEntryFrame(const QString &objectName, const QString &icon, FocusQLineEdit *edit,
                              ClickLabel **clear);
+    // The Google pop-up, made with its connection when there is none.
+    GoogleAuth *googleAuthPop();
 
     QLabel *m_flagLabel = nullptr;
     QLabel *m_codeLabel = nullptr;
@@ -82,7 +85,7 @@ private:
     QString m_inactiveButtonStyle;
     QString m_emptyEntryStyle;
     QString m_filledEntryStyle;
-    GoogleAuth *m_googleAuth = nullptr;
+    QPointer<GoogleAuth> m_googleAuth; // hides on close; made anew if it is gone
     QJsonArray m_commonlyCountries;
     QJsonArray m_allCountries;
 

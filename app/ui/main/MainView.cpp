@@ -624,8 +624,9 @@ void MainView::onGradeLow()
     auto *dialog = new UpdateTransferGradeDialog(this);
     connect(dialog, &UpdateTransferGradeDialog::upgraded, this, [this, dialog](bool yes) {
         LOG_LINE(QStringLiteral("more language update grade %1").arg(yes ? QStringLiteral("ok") : QStringLiteral("cancel")));
-        // close, not closePop: the notice's closePop reports a cancel of its own.
-        dialog->close();
+        // Ended here, not through closePop, which reports a cancel of its own (as does a close).
+        dialog->hide();
+        dialog->deleteLater();
         if (yes) {
             auto *web = new UpgradeWebView(this);
             web->showPop();

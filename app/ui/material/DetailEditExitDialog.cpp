@@ -23,9 +23,9 @@ void DetailEditExitDialog::getView()
     PopupButtonStyles::confirmPanel(root, tr("Exit edit mode?"), 0,
                                     tr("After you exit the edit mode, the modified content will not be saved."), 32,
                                     cancel, confirm);
-    connect(cancel, &QPushButton::clicked, this, &DetailEditExitDialog::hide);
+    connect(cancel, &QPushButton::clicked, this, &DetailEditExitDialog::closePop);
     connect(confirm, &QPushButton::clicked, this, [this] {
         emit sg_confirm();
-        hide();
+        closePop();
     });
 }

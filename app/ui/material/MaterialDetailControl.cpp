@@ -439,7 +439,6 @@ void MaterialDetailControl::onEditClicked()
     if (m_editMode) {
         if (m_editView->isEdited()) {
             auto *dialog = new DetailEditExitDialog(window());
-            dialog->setAttribute(Qt::WA_DeleteOnClose);
             connect(dialog, &DetailEditExitDialog::sg_confirm, this, &MaterialDetailControl::leaveEdit);
             dialog->showPop();
         } else {

@@ -459,7 +459,7 @@ void MaterialDetailControl::asrRecordPopup()
                         QString(), tr("Not Now"));
         quota->setOkVisible(false);
         quota->setPopSize(416, 190);
-        connect(quota, &BasePopDialog::sg_onclosePop, quota, &QObject::deleteLater);
+        quota->oneUse = true;
         quota->showPop();
         return;
     }

@@ -24,9 +24,9 @@ void MaterialRecycleBinClearDialog::getView()
         root, tr("Are you sure to empty Trash?"), 0,
         tr("If so, all records in the recycle bin are permanently deleted and this operation cannot be undone."), 32,
         cancel, confirm);
-    connect(cancel, &QPushButton::clicked, this, &MaterialRecycleBinClearDialog::hide);
+    connect(cancel, &QPushButton::clicked, this, &MaterialRecycleBinClearDialog::closePop);
     connect(confirm, &QPushButton::clicked, this, [this] {
-        hide();
+        closePop();
         emit sg_clear();
     });
 }

@@ -111,7 +111,7 @@ void RecordCategoryAddDialog::getView()
         m_name->clear();
         m_error->hide();
     });
-    connect(cancel, &ClickLabel::clicked, this, &RecordCategoryAddDialog::close);
+    connect(cancel, &ClickLabel::clicked, this, &RecordCategoryAddDialog::closePop);
     connect(ok, &ClickLabel::clicked, this, &RecordCategoryAddDialog::createCategory);
     m_name->setFocus(Qt::OtherFocusReason);
 }
@@ -139,7 +139,7 @@ void RecordCategoryAddDialog::createCategory()
                                     if (stored) {
                                         emit self->sg_createSucc(categoryId);
                                         if (self)
-                                            self->hide();
+                                            self->closePop();
                                     } else {
                                         self->m_error->setText(tr(desc.toUtf8().constData()));
                                         self->m_error->show();

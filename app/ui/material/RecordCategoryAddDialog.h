@@ -8,8 +8,8 @@ class QLineEdit;
 
 // The create-group pop-up: a name of at most 9 characters, sent as typed to the cloud;
 // the cloud's new group is stored and announced by sg_createSucc, after which the dialog
-// only hides. Deleted when closed; a reply that comes after that still stores the group
-// and touches nothing of the dialog. GUI thread only.
+// closes. Made per use and deleted when closed; a reply that comes after that still stores
+// the group and touches nothing of the dialog. GUI thread only.
 class RecordCategoryAddDialog : public BasePopupDialog
 {
     Q_OBJECT

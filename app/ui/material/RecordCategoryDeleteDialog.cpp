@@ -76,7 +76,7 @@ void RecordCategoryDeleteDialog::getView()
     buttons->addWidget(confirm);
     column->addLayout(buttons);
 
-    connect(cancel, &QPushButton::clicked, this, &RecordCategoryDeleteDialog::hide);
+    connect(cancel, &QPushButton::clicked, this, &RecordCategoryDeleteDialog::closePop);
     connect(confirm, &QPushButton::clicked, this, &RecordCategoryDeleteDialog::onConfirmDelete);
 }
 

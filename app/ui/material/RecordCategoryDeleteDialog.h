@@ -6,8 +6,8 @@
 
 // Confirms the deletion of one group: the cloud deletes it first, then its row goes from
 // the store and its records lose the group, the dialog closes and sg_delete follows.
-// Cancel only hides the dialog. A reply that comes after the dialog is gone only does
-// the store part. GUI thread only.
+// Made per use: Cancel, like every way out, closes and deletes it. A reply that comes after
+// the dialog is gone only does the store part. GUI thread only.
 class RecordCategoryDeleteDialog : public BasePopupDialog
 {
     Q_OBJECT

@@ -61,7 +61,7 @@ void RecordMyNameEditDialog::submit()
             if (accepted) {
                 emit self->sg_editSucc();
                 if (self)
-                    self->close();
+                    self->closePop();
             } else {
                 Toast::instance()->show(2, result.desc);
             }

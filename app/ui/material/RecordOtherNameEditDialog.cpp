@@ -65,7 +65,7 @@ void RecordOtherNameEditDialog::submit()
     if (m_remoteId.isEmpty()) {
         storeName(m_recordId, m_roleId, name);
         emit sg_editSucc();
-        close();
+        closePop();
         return;
     }
     const QJsonObject role{{QStringLiteral("role_id"), m_roleId},
@@ -102,7 +102,7 @@ void RecordOtherNameEditDialog::submit()
                 return;
             emit self->sg_editSucc();
             if (self)
-                self->close();
+                self->closePop();
         })
         .exec();
 }

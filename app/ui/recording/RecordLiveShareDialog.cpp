@@ -192,6 +192,12 @@ void RecordLiveShareDialog::clearShare()
     m_url.clear();
     m_password.clear();
     showPlaceholder();
+    // The enlarged view is a window of its own: the old code must not stay up there.
+    if (m_enlarged) {
+        m_enlarged->setQrImage(QImage());
+        if (!m_enlarged->isHidden())
+            m_enlarged->closePop();
+    }
 }
 
 void RecordLiveShareDialog::setQrCode(bool show, QString url)

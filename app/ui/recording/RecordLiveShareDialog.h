@@ -26,7 +26,8 @@ public:
     explicit RecordLiveShareDialog(QWidget *parent = nullptr);
 
     void setShareInfo(QString url, QString password);
-    // Forgets link and password and shows the placeholder instead of the code.
+    // Forgets link and password and shows the placeholder instead of the code; an open
+    // enlarged view is closed and emptied.
     void clearShare();
     QString url() const { return m_url; }
     // Draws the link's QR code when show is true; a link too long for any QR code leaves

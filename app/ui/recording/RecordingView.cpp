@@ -321,6 +321,8 @@ QWidget *RecordingView::buildWave(QWidget *root)
     m_pillText->setAlignment(Qt::AlignCenter);
     pillLayout->addWidget(m_pillText);
     m_pill->hide();
+    // The pill keeps to the wave's right end whatever changes its width (the page, panelChange).
+    m_wave->installEventFilter(this);
     return m_wave;
 }
 
@@ -543,11 +545,8 @@ void RecordingView::openPageWidthMenu()
     m_menu = menu;
     menu->exec(m_more->mapToGlobal(QPoint(0, 0)) - QPoint(0, m_more->height()));
     delete menu;
-    // The recording ended while the menu ran: the page ends now that nothing runs inside it.
-    if (m_endPending) {
-        m_endPending = false;
-        endPage(m_pendingId, m_pendingRecord);
-    }
+    // The recording ended while the menu ran: act now that nothing runs inside it.
+    runPendingEnd();
 }
 
 void RecordingView::onSubtitleMode()
@@ -641,7 +640,7 @@ void RecordingView::onGotoSuspendView()
 void RecordingView::onWheelEvent(QWheelEvent *event)
 {
     Q_UNUSED(event)
-    m_lastWheelTime = QDateTime::currentSecsSinceEpoch();
+    m_lastWheelTime = m_seconds();
 }
 
 QString RecordingView::elapsedText(qint64 ms)
@@ -660,6 +659,13 @@ void RecordingView::timerEvent(QTimerEvent *event)
     if (m_time)
         m_time->setText(elapsedText(RecordManager::instance()->durationMs()));
     autoScroll();
+}
+
+bool RecordingView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_wave && event->type() == QEvent::Resize)
+        placePill();
+    return QWidget::eventFilter(watched, event);
 }
 
 void RecordingView::resizeEvent(QResizeEvent *event)

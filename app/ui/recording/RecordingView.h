@@ -6,6 +6,7 @@
 #include "ui/IScreenViews.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QMap>
 #include <QPointer>
@@ -14,6 +15,7 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class BasePopDialog;
@@ -75,6 +77,8 @@ public:
     bool switchBackPending() const { return m_switchBackPending; }
     bool transcriptionHealthy() const { return m_healthy; }
     int stripDistance() const { return m_stripDistance; }
+    // The clock of the wheel's hold, in seconds since the epoch; the system clock by default.
+    void setSecondsSource(std::function<qint64()> source) { m_seconds = std::move(source); }
 
     // Transcript state a test reads.
     int prefixLength(int paragraph) const { return m_prefixLengths.value(paragraph, 0); }
@@ -127,6 +131,7 @@ public slots:
 protected:
     void timerEvent(QTimerEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // Building (RecordingView.cpp).
@@ -163,6 +168,8 @@ private:
     void onLiveClicked();
     void onFinishClicked();
     void endPage(const QString &id, bool record);
+    // Empties the transcript and the waveform of an interrupted recording; rows go later.
+    void clearTranscript();
     void placePill();
 
     // The transcript (RecordingViewTranscript.cpp).
@@ -192,9 +199,11 @@ private:
     bool m_headsetMuted = false;
     qint64 m_lastWheelTime = 0;
     quint16 m_autoScrollDelay = 3;
+    std::function<qint64()> m_seconds = [] { return QDateTime::currentSecsSinceEpoch(); };
 
     // An end that arrived while a menu of the page ran its own loop; run once it returned.
-    bool m_endPending = false;
+    enum class PendingEnd { None, ClearTranscript, ClosePage };
+    PendingEnd m_pendingEnd = PendingEnd::None;
     QString m_pendingId;
     bool m_pendingRecord = false;
     QPointer<QMenu> m_menu;
@@ -206,7 +215,6 @@ private:
     QSet<int> m_inProgressParagraphs;
     int m_micInProgressParagraph = -1;
     int m_speakerInProgressParagraph = -1;
-    int m_lastScrollMax = 0;
     bool m_labelPressed = false;
     int m_selectedParagraph = -1;
     int m_selectionStart = 0;

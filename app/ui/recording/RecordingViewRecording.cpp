@@ -10,17 +10,18 @@
 #include "ui/BasePopDialog.h"
 #include "ui/ClickWidget.h"
 #include "ui/FormatDateTime.h"
-#include "ui/ListWidgetUtil.h"
 #include "ui/Toast.h"
 #include "ui/WheelListWidget.h"
 #include "ui/recording/RecordLiveShareDialog.h"
 #include "ui/recording/RecordLiveShareQrCodeDialog.h"
+#include "ui/recording/RecordingLabel.h"
 #include "ui/recording/RecordingPainter.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QListWidgetItem>
 #include <QMenu>
 #include <QStackedLayout>
 
@@ -91,8 +92,12 @@ void RecordingView::onEngineState(int type, QString errorInfo)
     default:
         break;
     }
-    if (!ok)
+    if (!ok) {
         m_pillText->setText(errorInfo);
+        // Each text gets its own width.
+        m_pill->adjustSize();
+        placePill();
+    }
 
     const bool healthy = m_networkOk && m_engineOk && m_dataOk;
     if (healthy == m_healthy)
@@ -104,8 +109,6 @@ void RecordingView::onEngineState(int type, QString errorInfo)
         m_wave->setStyleSheet(QStringLiteral(
             "QWidget#wave-container{background: #DDDDDD;border: 0.5px solid rgba(0, 0, 0, 0.08);border-radius: 8px;}"));
     } else {
-        m_pill->adjustSize();
-        placePill();
         m_pill->show();
         m_pill->raise();
         m_painter->setPlayLineColor(QColor(QStringLiteral("#F63C00")));
@@ -122,26 +125,52 @@ void RecordingView::placePill()
 
 void RecordingView::onRecordEnd(QString id, bool record)
 {
-    if (m_vorxManager->vorxModel()->recordStatus() == EquipmentNamespace::RS_INTERRUPT) {
-        clearListWidget(m_list);
-        m_topLabels.clear();
-        m_bottomLabels.clear();
-        m_prefixLengths.clear();
-        m_inProgressParagraphs.clear();
-        m_painter->clearAllData();
-        return;
-    }
-    // A menu of the page runs its own loop: closing the page now would free it inside exec.
+    const bool interrupted = m_vorxManager->vorxModel()->recordStatus() == EquipmentNamespace::RS_INTERRUPT;
+    // A menu of the page runs its own loop, the mark menu inside a row label's release
+    // handler: close it and act once it returned. A closing end outranks an interruption.
     if (m_menu) {
-        m_endPending = true;
-        m_pendingId = id;
-        m_pendingRecord = record;
+        if (!interrupted) {
+            m_pendingEnd = PendingEnd::ClosePage;
+            m_pendingId = id;
+            m_pendingRecord = record;
+        } else if (m_pendingEnd == PendingEnd::None) {
+            m_pendingEnd = PendingEnd::ClearTranscript;
+        }
         for (QMenu *child : m_menu->findChildren<QMenu *>())
             child->hide();
         m_menu->hide();
         return;
     }
-    endPage(id, record);
+    // Interrupted: the recording goes on as a new one in this page.
+    if (interrupted)
+        clearTranscript();
+    else
+        endPage(id, record);
+}
+
+void RecordingView::clearTranscript()
+{
+    // The rows go on a later turn of the loop: a row label's release handler may still be
+    // on the stack (the mark menu ran inside it).
+    while (m_list->count() > 0) {
+        QListWidgetItem *item = m_list->item(0);
+        if (QWidget *row = m_list->itemWidget(item)) {
+            for (RecordingLabel *label : row->findChildren<RecordingLabel *>())
+                disconnect(label, nullptr, this, nullptr);
+            row->hide();
+            m_list->removeItemWidget(item);
+            row->deleteLater();
+        }
+        delete m_list->takeItem(0);
+    }
+    m_list->clear();
+    m_topLabels.clear();
+    m_bottomLabels.clear();
+    m_prefixLengths.clear();
+    m_inProgressParagraphs.clear();
+    m_transcript.reset();
+    m_selectedParagraph = -1;
+    m_painter->clearAllData();
 }
 
 void RecordingView::endPage(const QString &id, bool record)
@@ -166,8 +195,11 @@ void RecordingView::onFinishClicked()
 
 void RecordingView::onLiveClicked()
 {
-    if (!m_live->isEnabled())
+    // Refused: no share dialog opens, so none brings the caption window back.
+    if (!m_live->isEnabled()) {
+        m_switchBackPending = false;
         return;
+    }
     if (!m_liveShareDialog->url().isEmpty()) {
         m_liveShareDialog->showPop();
         return;
@@ -184,6 +216,7 @@ void RecordingView::onShowLiveShareDialog(QString result)
     if (url.isEmpty()) {
         LOG_LINE(QStringLiteral("live share reply without a link"));
         m_liveShareDialog->clearShare();
+        m_switchBackPending = false; // no dialog opens for the caption window
         Toast::instance()->show(2, tr("Live stream failed. Try again later"));
         return;
     }
@@ -204,12 +237,12 @@ void RecordingView::onliveShareNoData()
     auto *notice = new BasePopDialog(this);
     m_noDataNotice = notice;
     notice->closeOnOk = false;
+    notice->oneUse = true;
     notice->setPopSize(400, 192);
     notice->setTexts(tr("The live stream link becomes invalid"),
                      tr("The live stream link you just shared becomes invalid due to no content for a long time."),
                      tr("Share again"), tr("Cancel"));
     connect(notice, &BasePopDialog::sg_onclosePop, this, &RecordingView::onGotoSuspendView);
-    connect(notice, &BasePopDialog::sg_onclosePop, notice, &QObject::deleteLater);
     connect(notice, &BasePopDialog::sg_confirm, this, [this, notice] {
         m_liveShareDialog->clearShare();
         RecordManager::instance()->beginLiving(kRecordingViewLiveType);

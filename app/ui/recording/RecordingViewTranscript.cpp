@@ -8,6 +8,7 @@
 #include "ui/Toast.h"
 #include "ui/WheelListWidget.h"
 #include "ui/recording/RecordingLabel.h"
+#include "ui/recording/ShownTextPositions.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -212,7 +213,8 @@ QWidget *RecordingView::createParagraphWidget(int index, const TranscriptParagra
 void RecordingView::onRecordResult(QList<SentenceEntity *> sentences)
 {
     Q_UNUSED(sentences)
-    if (!m_list)
+    // Rows of an ended recording wait for the page's menu to return (runPendingEnd).
+    if (!m_list || m_pendingEnd != PendingEnd::None)
         return;
     std::shared_ptr<const TranscriptParagraphs> paragraphs = RecordManager::instance()->paragraphs();
     if (!paragraphs)
@@ -314,12 +316,12 @@ void RecordingView::autoScroll()
 {
     if (!m_list)
         return;
-    QScrollBar *bar = m_list->verticalScrollBar();
-    if (QDateTime::currentSecsSinceEpoch() - m_lastWheelTime < m_autoScrollDelay || m_labelPressed)
+    // Held for a while after a wheel scroll and while a selection is made; otherwise back
+    // at the bottom whenever the list is elsewhere, new rows or not.
+    if (m_seconds() - m_lastWheelTime < m_autoScrollDelay || m_labelPressed)
         return;
-    if (bar->maximum() == m_lastScrollMax)
+    if (m_list->verticalScrollBar()->maximum() == m_lastScrollValue)
         return;
-    m_lastScrollMax = bar->maximum();
     m_list->scrollToBottom();
 }
 
@@ -347,16 +349,23 @@ void RecordingView::onSelection(int index, int start, int end, QString selection
     }
     if (m_menu || !m_transcript || index < 0 || index >= m_transcript->size())
         return;
+    // The label reports positions as it shows them; white space may show collapsed.
+    const TranscriptParagraph &paragraph = m_transcript->at(index);
+    QString plain = speakerLabel(paragraph);
+    for (const SentenceEntity *sentence : paragraph)
+        plain += sentence->CONTENT;
+    const RecordingLabel *label = m_topLabels.value(index);
+    const ShownTextPositions shown(label ? label->text() : plain.toHtmlEscaped(), plain);
     const int prefix = m_prefixLengths.value(index, 0);
     m_selectedParagraph = index;
-    m_selectionStart = start - prefix;
-    m_selectionEnd = end - prefix;
+    m_selectionStart = shown.plainPosition(start) - prefix;
+    m_selectionEnd = shown.plainPosition(end) - prefix;
     m_selectedText = selection;
 
     int touched = 0;
     int covered = 0;
     int v = 0;
-    for (const SentenceEntity *sentence : m_transcript->at(index)) {
+    for (const SentenceEntity *sentence : paragraph) {
         const int length = sentence->CONTENT.size();
         const int lo = qMax(v, m_selectionStart);
         const int hi = qMin(v + length - 1, m_selectionEnd);
@@ -390,10 +399,15 @@ void RecordingView::onSelection(int index, int start, int end, QString selection
 
 void RecordingView::runPendingEnd()
 {
-    if (!m_endPending)
-        return;
-    m_endPending = false;
-    endPage(m_pendingId, m_pendingRecord);
+    const PendingEnd pending = m_pendingEnd;
+    m_pendingEnd = PendingEnd::None;
+    if (pending == PendingEnd::ClosePage) {
+        endPage(m_pendingId, m_pendingRecord);
+    } else if (pending == PendingEnd::ClearTranscript) {
+        clearTranscript();
+        // Results that came while the menu closed: the continuing recording's rows.
+        onRecordResult(QList<SentenceEntity *>());
+    }
 }
 
 void RecordingView::onMarkClick()

@@ -241,6 +241,7 @@ void AccountManagementDialog::initData(const ConfigModel::UserConfig &config)
     UserManager::instance()->setUserName(config.name);
     m_emailLabel->setText(config.email);
     m_phoneLabel->setText(config.caller);
+    m_phoneAccount = config.caller.isEmpty() ? QString() : m_areaCode + config.caller;
     m_emailButton->setText(config.email.isEmpty() ? tr("Add") : tr("Modify"));
     m_phoneButton->setText(config.caller.isEmpty() ? tr("Add") : tr("Modify"));
     m_bHasPhoneOrEmail = !config.caller.isEmpty() || !config.email.isEmpty();
@@ -266,7 +267,7 @@ void AccountManagementDialog::toast(int type, const QString &text)
 AccountManagementDialog::Account AccountManagementDialog::currentAccount(bool phone) const
 {
     if (phone)
-        return {m_areaCode + m_phoneLabel->text(), kAccountPhoneType};
+        return {m_phoneAccount, kAccountPhoneType};
     return {m_emailLabel->text(), kAccountEmailType};
 }
 
@@ -532,6 +533,8 @@ void AccountManagementDialog::onBind(bool ok, QString msg)
         const bool phone = m_type == kAccountPhoneAction;
         ModifyPhoneEmailDialog *dialog = addressDialog(phone);
         (phone ? m_phoneLabel : m_emailLabel)->setText(dialog->m_stack0Binding->m_account);
+        if (phone)
+            m_phoneAccount = dialog->m_stack0Binding->m_account;
         dialog->hide();
         show();
     }

@@ -103,6 +103,9 @@ private:
     int m_type = 0;
     int m_loginType = 0;
     QString m_areaCode;
+    // The phone as requests name it: the area code and the stored number, or after a first
+    // binding the bound account text, which already starts with its area code.
+    QString m_phoneAccount;
     QString m_passwordCertificate;
     bool m_bisOldVertifyEmail = false;
     bool m_bEmailBound = false;

@@ -404,8 +404,10 @@ void SettingView::buildLayout()
     supportRow->addStretch();
     column->addLayout(supportRow);
     connect(m_advancedButton, &QPushButton::clicked, this, [this] {
-        auto *dialog = new SettingAdvancedDialog(this);
-        dialog->showPop();
+        // The copy shown last reads the stored option again.
+        if (!m_advancedDialog)
+            m_advancedDialog = new SettingAdvancedDialog(this);
+        m_advancedDialog->showPop();
     });
 
     // About.
@@ -636,7 +638,11 @@ void SettingView::scaleListItemSelected(int index)
         return;
     const QString name = m_scaleList.at(index)->name;
     const QString factor = QString::number(double(m_scaleList.at(index)->scale), 'g', 6);
+    // The question of an earlier choice, hidden by now, goes.
+    if (m_scaleDialog)
+        m_scaleDialog->deleteLater();
     auto *dialog = new DisplayScaleChangeDialog(this);
+    m_scaleDialog = dialog;
     connect(dialog, &DisplayScaleChangeDialog::sg_confirm, this, [this, dialog, name, factor] {
         m_scaleValue->setText(name);
         m_scaleValue->adjustSize();
@@ -660,6 +666,7 @@ void SettingView::showLanguageListItemSelected(int index)
         return;
     const QString name = m_languageList.at(index)->name;
     auto *dialog = new BasePopDialog(this);
+    dialog->oneUse = true;
     dialog->setPopSize(400, 243);
     dialog->showPop();
     dialog->setTexts(tr("Confirm changes?"),
@@ -667,7 +674,6 @@ void SettingView::showLanguageListItemSelected(int index)
                         "rather than the transcription language in the recording.\n2.After the change, the program "
                         "will restart."),
                      tr("Confirm changes"), tr("Cancel"));
-    connect(dialog, &BasePopDialog::sg_onclosePop, dialog, &QObject::deleteLater);
     connect(dialog, &BasePopDialog::sg_confirm, this, [this, index, name] {
         LOG_LINE(QStringLiteral("interface language chosen: ") + name);
         const char *key = QMetaEnum::fromType<ConfigNamespace::LocalLanguaueType>().valueToKey(index);
@@ -949,12 +955,17 @@ void SettingView::on_restart_clicked()
     const QString firstRun =
         VorxSetting::instance()->getValue(QLatin1String(SettingKeys::GroupSys), QLatin1String(SettingKeys::FirstRunType));
     LOG_LINE(QStringLiteral("isadmin=%1 downloadPath=%2").arg(firstRun, m_installerPath));
+    InstallerLauncher *launcher = InstallerLauncher::instance();
     QString error;
-    if (firstRun == QLatin1String("1")) {
-        error = InstallerLauncher::instance()->startElevated(m_installerPath);
+    // Raised rights are asked for only when the program lacks them: a first run as root
+    // would otherwise leave an installer that can never start here.
+    if (firstRun == QLatin1String("1") && !launcher->hasRaisedRights()) {
+        error = launcher->startElevated(m_installerPath);
         LOG_LINE(QStringLiteral("StartProcessUAC res=%1").arg(error));
     } else {
-        error = InstallerLauncher::instance()->startDetached(m_installerPath);
+        if (firstRun == QLatin1String("1"))
+            LOG_LINE(QStringLiteral("installer started directly: the program already has raised rights"));
+        error = launcher->startDetached(m_installerPath);
         if (!error.isEmpty())
             LOG_LINE(QStringLiteral("installer start failed: %1").arg(error));
     }

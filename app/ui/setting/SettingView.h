@@ -12,6 +12,7 @@
 
 class AccountManagementDialog;
 class CheckedDownload;
+class DisplayScaleChangeDialog;
 class FeedbackLogSender;
 class ClickLabel;
 class ClickWidget;
@@ -22,6 +23,7 @@ class QCheckBox;
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class SettingAdvancedDialog;
 
 Q_DECLARE_INTERFACE(ISettingView, "ISettingView")
 
@@ -149,7 +151,9 @@ private:
     void onInstallerProgress(qint64 received, qint64 total);
     void onInstallerFailed(const QString &reason);
 
-    AccountManagementDialog *m_accountDialog = nullptr;
+    AccountManagementDialog *m_accountDialog = nullptr; // hides on close, lives with the page
+    QPointer<SettingAdvancedDialog> m_advancedDialog;     // hides on close, shown again
+    QPointer<DisplayScaleChangeDialog> m_scaleDialog;     // hides on close, one per choice: the last
     FeedbackLogSender *m_feedback = nullptr;
     QLabel *m_accountLabel = nullptr;
     QCheckBox *m_asrBox = nullptr;

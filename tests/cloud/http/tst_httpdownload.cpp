@@ -1,10 +1,14 @@
 #include "cloud/http/HttpDownload.h"
+#include "core/paths/CloudUrlPolicy.h"
 #include "core/paths/SystemConfig.h"
 #include "support/LogCapture.h"
 #include "support/TestMain.h"
 #include "support/cloud/TestCloud.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
+
+#include <functional>
 
 namespace {
 
@@ -29,12 +33,15 @@ struct Run
     QList<bool> finishedStates;    // isFinished after construction, after start, at the end
 };
 
-Run download(const QString &url, const QString &folder, const QString &targetName = QString())
+Run download(const QString &url, const QString &folder, const QString &targetName = QString(),
+             const std::function<void(HttpDownload &)> &setUp = {})
 {
     Run run;
     HttpDownload job(url, folder);
     if (!targetName.isNull())
         job.setTargetName(targetName);
+    if (setUp)
+        setUp(job);
     QObject::connect(&job, &HttpDownload::sigDownloadFinished, [&](QString path) { run.finished << path; });
     QObject::connect(&job, &HttpDownload::sigDownloadError, [&](QString err) { run.errors << err; });
     QObject::connect(&job, &HttpDownload::sigProgress, [&](qint64 read, qint64 total, double progress) {
@@ -66,6 +73,11 @@ private:
 private slots:
     void initTestCase() { QVERIFY(m_cloud.start()); }
     void init() { m_cloud.reset(); }
+    void cleanup()
+    {
+        m_cloud.releaseHeld();
+        CloudUrlPolicy::resetForTesting();
+    }
 
     void fileNameOfUrl_data()
     {
@@ -303,6 +315,88 @@ private slots:
         QVERIFY(!run.errors.first().contains(QStringLiteral("SECRETSIG")));
         QVERIFY(!log.messages().join(QLatin1Char('\n')).contains(QStringLiteral("SECRETSIG")));
         QCOMPARE(m_cloud.requestCount(), requests);
+        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList());
+    }
+
+    // A request that receives nothing for the time-out fails like any failed download; one
+    // whose bytes keep coming may take longer than that.
+    void aStalledRequestFailsAfterItsTimeOut_data()
+    {
+        QTest::addColumn<CloudReply>("reply");
+        QTest::addColumn<bool>("fails");
+        const QByteArray bytes = CloudReply::fileBytes(4000);
+        QTest::newRow("no answer at all") << CloudReply::noReply() << true;
+        QTest::newRow("part of the body, then nothing")
+            << CloudReply::streamed({bytes.left(1000)}, 0).endingWith(CloudReply::StreamEnd::Stall) << true;
+        QTest::newRow("a slow body that keeps coming")
+            << CloudReply::streamed({bytes.left(1000), bytes.mid(1000, 1000), bytes.mid(2000, 1000), bytes.mid(3000)}, 300)
+            << false;
+    }
+    void aStalledRequestFailsAfterItsTimeOut()
+    {
+        QFETCH(CloudReply, reply);
+        QFETCH(bool, fails);
+        constexpr int kStallMs = 700;
+        serve(QStringLiteral("files/slow.bin"), reply);
+        const QString folder = TestEnvironment::freshFolder(QStringLiteral("stalled"));
+        QVERIFY(writeFile(folder + QStringLiteral("/slow.bin"), "the older file"));
+        QElapsedTimer clock;
+        clock.start();
+        const Run run = download(fileUrl(QStringLiteral("files/slow.bin")), folder, QString(),
+                                 [](HttpDownload &job) { job.setStallTimeoutMs(kStallMs); });
+        if (!fails) {
+            QCOMPARE(run.errors, QStringList());
+            QVERIFY(clock.elapsed() > kStallMs);
+            QCOMPARE(readFile(folder + QStringLiteral("/slow.bin")), CloudReply::fileBytes(4000));
+            return;
+        }
+        QCOMPARE(run.finished, QStringList());
+        QCOMPARE(run.errors, QStringList{QStringLiteral("Download failed: nothing received for 0.7 s")});
+        QVERIFY2(clock.elapsed() >= kStallMs - 50, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(run.finishedStates, (QList<bool>{true, false, true}));
+        QCOMPARE(readFile(folder + QStringLiteral("/slow.bin")), QByteArray("the older file"));
+        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("slow.bin")});
+    }
+
+    // With the cloud's hosts only, the start address and every redirection stay on them.
+    void acceptedHostsHoldForRedirections_data()
+    {
+        QTest::addColumn<bool>("acceptedOnly");
+        QTest::addColumn<QString>("start"); // below the root URL; "{other}" is the root under another host
+        QTest::addColumn<QString>("error"); // the start of the error; empty when saved
+        QTest::addColumn<int>("requests");
+        QTest::newRow("redirection on the same host") << true << "{root}files/here" << "" << 2;
+        QTest::newRow("redirection to another host") << true << "{root}files/away"
+                                                     << "Download failed: redirection to {other}files/b.bin refused" << 1;
+        QTest::newRow("start on another host") << true << "{other}files/b.bin" << "Invalid URL: " << 0;
+        QTest::newRow("any host without the rule") << false << "{root}files/away" << "" << 2;
+    }
+    void acceptedHostsHoldForRedirections()
+    {
+        QFETCH(bool, acceptedOnly);
+        QFETCH(QString, start);
+        QFETCH(QString, error);
+        QFETCH(int, requests);
+        // plain http on 127.0.0.1 is the cloud here; "localhost" is the same server under another name
+        CloudUrlPolicy::setAllowedForTesting({}, true);
+        const QString other = QStringLiteral("http://localhost:%1/").arg(m_cloud.port());
+        serve(QStringLiteral("files/here"), CloudReply::redirect("b.bin?sig=1"));
+        serve(QStringLiteral("files/away"), CloudReply::redirect((other + QStringLiteral("files/b.bin?sig=1")).toLatin1()));
+        serve(QStringLiteral("files/b.bin"), CloudReply::file(1500));
+        start.replace(QStringLiteral("{root}"), m_cloud.rootUrl()).replace(QStringLiteral("{other}"), other);
+        error.replace(QStringLiteral("{other}"), other);
+        const QString folder = TestEnvironment::freshFolder(QStringLiteral("hosts"));
+        const Run run = download(start, folder, QStringLiteral("b.bin"),
+                                 [acceptedOnly](HttpDownload &job) { job.setAcceptedHostsOnly(acceptedOnly); });
+        QCOMPARE(m_cloud.requestCount(), requests);
+        if (error.isEmpty()) {
+            QCOMPARE(run.errors, QStringList());
+            QCOMPARE(readFile(folder + QStringLiteral("/b.bin")), CloudReply::fileBytes(1500));
+            return;
+        }
+        QCOMPARE(run.finished, QStringList());
+        QCOMPARE(run.errors.size(), 1);
+        QVERIFY2(run.errors.first().startsWith(error), qPrintable(run.errors.first()));
         QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList());
     }
 

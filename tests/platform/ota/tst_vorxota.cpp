@@ -171,13 +171,18 @@ private slots:
         reports.chip = m_chip.get();
         bool addedDuring = true;
         int secondReports = -1;
+        const QString secondFile = writeFile(otaContainer({{0x09, otaImageBytes(500, 9)}}));
         reports.during = [&] {
-            // a second upgrade or another file while this one runs: refused at once
-            OtaReports second;
-            second.chip = m_chip.get();
-            m_run(instance, &otaRecord, &second);
-            secondReports = second.percents.size();
-            addedDuring = add(instance, otaContainer({{0x09, otaImageBytes(500, 9)}}));
+            // a second upgrade or another file from another thread while this one runs:
+            // refused at once (the running thread itself holds the module's run lock)
+            std::thread other([&] {
+                OtaReports second;
+                second.chip = m_chip.get();
+                m_run(instance, &otaRecord, &second);
+                secondReports = second.percents.size();
+                addedDuring = m_add(instance, QFile::encodeName(secondFile).constData());
+            });
+            other.join();
         };
         m_run(instance, &otaRecord, &reports);
         QCOMPARE(secondReports, 0);

@@ -241,6 +241,11 @@ bool TestCloud::start()
 {
     if (d->thread.joinable())
         return true;
+    {
+        // a server started again after stop() holds back replies again
+        std::lock_guard<std::mutex> lock(d->holdMutex);
+        d->stopping = false;
+    }
     // One request per connection, so that stopping never waits for an idle keep-alive.
     d->server.set_keep_alive_max_count(1);
     auto handler = [this](const httplib::Request &req, httplib::Response &res) { d->serve(req, res); };

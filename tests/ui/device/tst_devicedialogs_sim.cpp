@@ -10,12 +10,14 @@
 #include "device/model/VorxModel.h"
 #include "store/db/Dbmanager.h"
 #include "store/db/StoreFixture.h"
+#include "support/LogCapture.h"
 #include "support/cloud/TestCloud.h"
 #include "support/hid/SimDongleReports.h"
 #include "support/hid/SimEarbudReports.h"
 #include "support/ui/UiTestMain.h"
 #include "support/ui/WidgetGrab.h"
 #include "ui/BasePopDialog.h"
+#include "ui/BasePopupDialog.h"
 #include "ui/ClickLabel.h"
 #include "ui/ClickWidget.h"
 #include "ui/HClickLabel.h"
@@ -47,6 +49,7 @@
 #include <QStackedWidget>
 
 #include <algorithm>
+#include <memory>
 
 using E = EquipmentNamespace;
 
@@ -208,6 +211,58 @@ private:
 
     // Lets the controller's own read-out after the earbud link came up pass.
     void settle() { QTest::qWait(5 * VorxManager::EarbudReadOutStepMs + 200); }
+
+    void unplug()
+    {
+        dongle().unplug();
+        m_fixture->feed(QStringLiteral("remove"));
+    }
+
+    // A dongle of the generation, with the earbuds connected through it, whatever was there.
+    bool plugInWithEarbuds(bool firstGeneration)
+    {
+        if (model().status() != E::PLUGOUT) {
+            unplug();
+            if (!m_fixture->waitForStatus(E::PLUGOUT))
+                return false;
+        }
+        m_fixture->setDongleSerial(firstGeneration ? QByteArray("W11A0001\0\0", 10) : QByteArray("W12A0001"));
+        if (!m_fixture->plugInAndReadOut(true)
+            || !QTest::qWaitFor([this] { return model().connectDevice()->equipmentType() == E::H23; }, 5000))
+            return false;
+        dongle().push(SimDongleReadOut::linkReport(true));
+        if (!m_fixture->waitForStatus(E::SPP_CONNECTED))
+            return false;
+        settle();
+        return m_fixture->manager().isVorx2() == !firstGeneration;
+    }
+
+    // The one shown pop-up below the window other than the owner, or null.
+    BasePopupDialog *shownConfirmation(QWidget *owner)
+    {
+        BasePopupDialog *found = nullptr;
+        for (BasePopupDialog *pop : m_window.findChildren<BasePopupDialog *>()) {
+            if (pop != owner && pop->isVisible()) {
+                if (found)
+                    return nullptr;
+                found = pop;
+            }
+        }
+        return found;
+    }
+
+    // Presses what a confirmation acts on: OK, "Delete", "Close".
+    static void pressConfirm(BasePopupDialog *confirmation)
+    {
+        if (auto *pairDelete = qobject_cast<PairDeletePopupDialog *>(confirmation))
+            QTest::mouseClick(pairDelete->deleteButton(), Qt::LeftButton);
+        else if (auto *unpair = qobject_cast<HeadsetPairDeleteDialog *>(confirmation))
+            QTest::mouseClick(unpair->okButton(), Qt::LeftButton);
+        else if (auto *leave = qobject_cast<HeadsetPairDisconnectDialog *>(confirmation))
+            QTest::mouseClick(leave->okButton(), Qt::LeftButton);
+        else if (auto *ok = confirmation->findChild<QPushButton *>(QStringLiteral("submit")))
+            QTest::mouseClick(ok, Qt::LeftButton);
+    }
 
     // The earbud and bound-device look-ups answered from m_types, earbud links taken.
     void scriptCloud()
@@ -788,6 +843,85 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return idsFrom(beforeOwn).contains(0x5A12); }, 3000));
         QCOMPARE(lastFrame(0x5A12, true).mid(7, 8), QByteArray("\x07\x01", 2) + kSimDongleRaw);
         dialog.closePop();
+    }
+
+    // Last, as it leaves the dongle unplugged: each confirmation of the two settings dialogs,
+    // open when the dongle is pulled out, goes with its dialog and sends nothing afterwards.
+    void unpluggingEndsAnOpenConfirmation_data()
+    {
+        QTest::addColumn<QString>("ask");
+        QTest::addColumn<bool>("firstGeneration");
+        QTest::newRow("dongle: connect a pairing") << "pair connect" << false;
+        QTest::newRow("dongle: delete a pairing") << "pair delete" << false;
+        QTest::newRow("dongle: upgrade, earbuds connected") << "upgrade" << false;
+        QTest::newRow("dongle: upgrade, no earbuds") << "upgrade alone" << false;
+        QTest::newRow("dongle: certification marks") << "certification" << false;
+        QTest::newRow("earbuds: unpair a device") << "unpair" << false;
+        QTest::newRow("earbuds: leave the dongle") << "leave" << true;
+        QTest::newRow("earbuds: connect another device") << "connect" << true;
+    }
+    void unpluggingEndsAnOpenConfirmation()
+    {
+        QFETCH(QString, ask);
+        QFETCH(bool, firstGeneration);
+        QVERIFY(plugInWithEarbuds(firstGeneration));
+        const bool onDongle = ask.startsWith(QLatin1String("pair")) || ask.startsWith(QLatin1String("upgrade"))
+                              || ask == QLatin1String("certification");
+        std::unique_ptr<BasePopupDialog> owner;
+        if (onDongle) {
+            if (ask == QLatin1String("upgrade alone")) {
+                dongle().push(SimDongleReports::boundEarbuds(QByteArray()));
+                QVERIFY(QTest::qWaitFor([this] { return !m_fixture->manager().hasConnectHeadset(); }, 5000));
+            }
+            teachBoundList({SimDongleReports::boundDevice(kSimPhoneRaw, false, QStringLiteral("Phone"))});
+            auto *dialog = new PairManageDialog(&m_window);
+            owner.reset(dialog);
+            dialog->showPop();
+            QTRY_COMPARE(simRows(*dialog).size(), 1);
+            if (ask == QLatin1String("pair connect"))
+                QTest::mouseClick(simRows(*dialog).first()->connectButton(), Qt::LeftButton);
+            else if (ask == QLatin1String("pair delete"))
+                QTest::mouseClick(simRows(*dialog).first()->deleteButton(), Qt::LeftButton);
+            else if (ask == QLatin1String("certification"))
+                QTest::mouseClick(dialog->certificationButton(), Qt::LeftButton);
+            else
+                QTest::mouseClick(dialog->upgradeButton(), Qt::LeftButton);
+        } else {
+            teachEarbudPairs({{kSimDongleRaw, true, QStringLiteral("Quillor")}, {kSimPhoneRaw, false, QStringLiteral("Phone")}});
+            auto *dialog = new headSettingDialog(&m_window);
+            owner.reset(dialog);
+            dialog->showPop();
+            QTRY_COMPARE(dialog->historyList()->count(), 1);
+            settle();
+            if (ask == QLatin1String("leave"))
+                QTest::mouseClick(simRowIcon(dialog->currentList(), 0, "disconnect"), Qt::LeftButton);
+            else
+                QTest::mouseClick(simRowIcon(dialog->historyList(), 0, ask == QLatin1String("unpair") ? "delete" : "connect"),
+                                  Qt::LeftButton);
+        }
+        QPointer<BasePopupDialog> confirmation = shownConfirmation(owner.get());
+        QVERIFY2(confirmation, "no confirmation shown");
+        QVERIFY(QTest::qWaitForWindowExposed(confirmation));
+
+        QVERIFY(StoreFixture::run({QStringLiteral("DELETE FROM t_op_code")}));
+        std::unique_ptr<QSignalSpy> switches;
+        if (auto *dongleDialog = qobject_cast<PairManageDialog *>(owner.get()))
+            switches = std::make_unique<QSignalSpy>(dongleDialog, &PairManageDialog::sg_switchView);
+        LogCapture log;
+        unplug();
+        QVERIFY(m_fixture->waitForStatus(E::PLUGOUT));
+        QVERIFY(!owner->isVisible());
+        const bool outlived = confirmation && confirmation->isVisible();
+        // A confirmation still there is answered now: nothing may follow from it.
+        if (confirmation)
+            pressConfirm(confirmation);
+        QTest::qWait(100);
+        for (const char *command : {"connectPair ", "deletePair ", "disconnectHeadsetPair ", "connectHeadsetPair ", "deleteHeadsetPair "})
+            QVERIFY2(!log.contains(QLatin1String(command)), command);
+        QCOMPARE(StoreFixture::rows(QStringLiteral("SELECT EVENTID FROM t_op_code")).size(), 0);
+        if (switches)
+            QCOMPARE(switches->size(), 0);
+        QVERIFY2(!outlived, "the confirmation outlived the dongle");
     }
 };
 

@@ -37,6 +37,7 @@
 #include "usage/OpcodeManager.h"
 
 #include <QLabel>
+#include <QMetaMethod>
 #include <QMovie>
 #include <QPointer>
 #include <QPushButton>
@@ -263,6 +264,42 @@ private slots:
         view.updateBackGround(9);
         QCOMPARE(view.backGroundType(), 1);
         QCOMPARE(view.deviceBackground()->x(), 245);
+
+        view.updateBackGround(4);
+        QVERIFY(view.deviceImageName().endsWith(QLatin1String("vorx2_input_connected.png")));
+        view.deviceImage()->move(7, view.deviceImage()->y());
+        view.deviceImage()->setPixmap(QPixmap());
+        view.updateBackGround(4);
+        QCOMPARE(view.deviceImage()->x(), 20);
+        QVERIFY(view.deviceImage()->pixmap(Qt::ReturnByValue).isNull());
+        view.updateBackGround(3);
+        QVERIFY(view.deviceImageName().endsWith(QLatin1String("vorx2_out.png")));
+        view.deviceImage()->setPixmap(QPixmap());
+        view.updateBackGround(3);
+        QVERIFY(!view.deviceImage()->pixmap(Qt::ReturnByValue).isNull());
+        QCOMPARE(view.backGroundType(), 3);
+    }
+
+    // The presenter's load: the no-dongle picture the first time, the current one after,
+    // and the input card from the dongle's default input each time.
+    void loadPicksTheFirstPictureThenTheCurrentOne()
+    {
+        DeviceView &view = page();
+        connectEarbuds();
+        QCOMPARE(view.backGroundType(), 4);
+        QLabel *name = cards().inputCard()->deviceName();
+        name->setText(QStringLiteral("stale"));
+        view.load();
+        QCOMPARE(view.backGroundType(), 1);
+        QCOMPARE(view.deviceImage()->x(), -100);
+        QCOMPARE(name->text(), dongle()->audioInputName());
+        view.updateBackGround(5);
+        name->setText(QStringLiteral("stale"));
+        view.load();
+        QCOMPARE(view.backGroundType(), 5);
+        QCOMPARE(view.deviceImage()->x(), 20);
+        QVERIFY(view.deviceImageName().endsWith(QLatin1String("vorx2_input_close_mic.png")));
+        QCOMPARE(name->text(), dongle()->audioInputName());
     }
 
     void aSecondGenerationDongleShowsTheDonglePage()
@@ -483,6 +520,91 @@ private slots:
         cards().recordSettingDialog()->close();
     }
 
+    // A mode card takes its own press: the recording card around it opens no setup dialog,
+    // whether the card starts a recording, is refused or ignores the click.
+    void aModeCardPressOpensNoSetupDialog_data()
+    {
+        QTest::addColumn<QString>("card");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<bool>("earbuds");
+        QTest::addColumn<int>("status"); // the record status afterwards
+        QTest::addColumn<QString>("toast");
+        QTest::newRow("caption card starts") << "captionCard" << true << true << int(E::RS_CAPTION) << "";
+        QTest::newRow("scene card refused") << "sceneCard" << true << false << int(E::RS_IDLE) << "Earbuds not connected";
+        QTest::newRow("call card disabled") << "callCard" << false << true << int(E::RS_IDLE) << "";
+        QTest::newRow("scene card disabled") << "sceneCard" << false << true << int(E::RS_IDLE) << "";
+    }
+    void aModeCardPressOpensNoSetupDialog()
+    {
+        QFETCH(QString, card);
+        QFETCH(bool, enabled);
+        QFETCH(bool, earbuds);
+        QFETCH(int, status);
+        QFETCH(QString, toast);
+        page();
+        if (earbuds) {
+            connectEarbuds();
+        } else {
+            dongle()->setEquipmentType(E::W12);
+            dongle()->setStatus(E::SPP_DISCONNECTED);
+        }
+        cards().refreshStartEnable(enabled);
+        auto *target = cards().findChild<recordCard *>(card);
+        QVERIFY(target && target->isVisible());
+        QSignalSpy clicks(target, &recordCard::clicked);
+        QTest::mouseClick(target, Qt::LeftButton);
+        QCOMPARE(clicks.size(), 1);
+        QVERIFY(!cards().recordSettingDialog());
+        QCOMPARE(int(dongle()->recordStatus()), status);
+        QCOMPARE(toastText(), toast);
+        // The rest of the recording card still opens it.
+        QTest::mouseClick(cards().recordingCard(), Qt::LeftButton, {}, QPoint(2, 2));
+        QVERIFY(cards().recordSettingDialog());
+        cards().recordSettingDialog()->close();
+    }
+
+    // The device cards have no reaction of their own: a press on one is the dongle card's.
+    void aDeviceCardPressOpensTheDongleSettings_data()
+    {
+        QTest::addColumn<bool>("input");
+        QTest::newRow("input card") << true;
+        QTest::newRow("output card") << false;
+    }
+    void aDeviceCardPressOpensTheDongleSettings()
+    {
+        QFETCH(bool, input);
+        page();
+        connectEarbuds();
+        inputDeviceviewCard *card = input ? cards().inputCard() : cards().outputCard();
+        QVERIFY(!cards().pairDialog() || cards().pairDialog()->isHidden());
+        QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(card->width() / 2, card->height() - 8));
+        QVERIFY(cards().pairDialog());
+        QTRY_VERIFY(cards().pairDialog()->isVisible());
+        cards().pairDialog()->closePop();
+    }
+
+    // The earbuds' game mode reaches their settings dialog through the view's signal, whose
+    // result the relay has no use for.
+    void theEarbudsGameModeReachesTheirSettingsDialog()
+    {
+        const QMetaObject &meta = inputDeviceView::staticMetaObject;
+        const QMetaMethod signal = meta.method(meta.indexOfSignal("setGameswitch(bool)"));
+        QVERIFY(signal.isValid());
+        QCOMPARE(signal.returnType(), int(QMetaType::Bool));
+
+        page();
+        connectEarbuds();
+        earbuds()->setGameMode(false);
+        headSettingDialog *dialog = cards().headDialog();
+        QVERIFY(dialog);
+        hideToast();
+        earbuds()->setGameMode(true);
+        QCOMPARE(dialog->gameValue()->text(), QStringLiteral("Enable"));
+        QCOMPARE(toastText(), QStringLiteral("Enabled. The latency will be reduced"));
+        earbuds()->setGameMode(false);
+        QCOMPARE(dialog->gameValue()->text(), QStringLiteral("Close"));
+    }
+
     void theLanguageStripHasRoomByLanguage_data()
     {
         QTest::addColumn<QString>("interface");
@@ -514,6 +636,16 @@ private slots:
         // While recording, or with nothing, the strip stays as it is.
         cards().onRecordLanguagesChanged({});
         QCOMPARE(cards().languageStrip()->labels().size(), 1);
+        dongle()->setRecordStatus(E::RS_SCENE, false);
+        QVERIFY(VorxManager::instance()->isRecording());
+        cards().onRecordLanguagesChanged(many.mid(1, 3));
+        dongle()->setRecordStatus(E::RS_IDLE, false);
+        QCOMPARE(cards().languageStrip()->labels().size(), 1);
+        auto *kept = qobject_cast<QLabel *>(cards().languageStrip()->labels().first());
+        QVERIFY(kept);
+        QCOMPARE(kept->text(), QStringLiteral("English"));
+        cards().onRecordLanguagesChanged(many.mid(1, 3));
+        QCOMPARE(cards().languageStrip()->labels().size(), 3);
         VorxSetting::instance()->setValue(QStringLiteral("sys"), QStringLiteral("current_language"), QString());
     }
 
@@ -941,8 +1073,14 @@ private slots:
         QPointer<PairManageDialog> first = cards().pairDialog();
         QTest::mouseClick(cards().dongleCard(), Qt::LeftButton, {}, QPoint(4, 4));
         QVERIFY(first->isVisible());
-        first->close(); // as the window system closes it
-        QTRY_VERIFY(first.isNull());
+        first->close(); // as the window system closes it: only hidden
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(first && !first->isVisible());
+        QTest::mouseClick(cards().dongleCard(), Qt::LeftButton, {}, QPoint(4, 4));
+        QCOMPARE(cards().pairDialog(), first.data());
+        QVERIFY(first->isVisible());
+        first->closePop();
+        delete first.data(); // gone some other way
         QTest::mouseClick(cards().dongleCard(), Qt::LeftButton, {}, QPoint(4, 4));
         QVERIFY(cards().pairDialog());
         QVERIFY(cards().pairDialog()->isVisible());

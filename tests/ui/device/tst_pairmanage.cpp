@@ -328,15 +328,19 @@ private slots:
         QCOMPARE(rows(dialog).at(1)->statusLabel()->text(), QStringLiteral("Not connected"));
     }
 
-    void unpluggingHidesAndAWindowCloseReleasesTheList()
+    void unpluggingAndAWindowCloseOnlyHide()
     {
         QPointer<PairManageDialog> dialog = new PairManageDialog(&m_window);
         dialog->showPop();
         dongle()->setStatus(E::PLUGOUT);
         QVERIFY(!dialog->isVisible());
         dialog->showPop();
-        dialog->close();
-        QTRY_VERIFY(dialog.isNull());
+        dialog->close(); // as the window system closes it: hidden, not ended
+        QVERIFY(!dialog->isVisible());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(dialog);
+        QVERIFY(dialog->pairList());
+        delete dialog.data();
     }
 
     void theCertificationDialogOpensAnewEachTime()

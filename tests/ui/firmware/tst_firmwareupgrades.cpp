@@ -189,6 +189,19 @@ class TestFirmwareUpgrades : public QObject
         return QDir(TestEnvironment::dataRoot()).absoluteFilePath(QStringLiteral("firmware/firmware.bin"));
     }
 
+    void unplug()
+    {
+        m_fixture->dongle()->unplug();
+        m_fixture->feed(QStringLiteral("remove"));
+        QVERIFY(m_fixture->waitForStatus(E::PLUGOUT, 3000));
+    }
+    void replug()
+    {
+        m_fixture->dongle()->replug();
+        m_fixture->feed(QStringLiteral("add"));
+        QVERIFY(m_fixture->waitForStatus(E::OPENED));
+    }
+
 private slots:
     void initTestCase()
     {
@@ -215,6 +228,10 @@ private slots:
         m_cloud.reset();
         ControllerFixture::scriptCloud(m_cloud);
         m_cloud.reply(kFirmwareFile, CloudReply::json(m_firmware), TestCloud::Route::Raw);
+        // the same server under another host name, which the cloud's hosts do not include
+        m_cloud.reply(QStringLiteral("files/moved.bin"),
+                      CloudReply::redirect(QStringLiteral("http://localhost:%1/%2").arg(m_cloud.port()).arg(kFirmwareFile).toLatin1()),
+                      TestCloud::Route::Raw);
         VorxSetting::instance()->setCommonValue(QLatin1String(SettingKeys::UpdateProgressFromHeadDisconnected),
                                                 QString());
         announce();
@@ -226,6 +243,7 @@ private slots:
     }
     void cleanup()
     {
+        m_cloud.releaseHeld();
         m_host.reset();
         m_page = nullptr;
         if (m_fixture->model().status() == E::PLUGOUT) {
@@ -344,6 +362,11 @@ private slots:
                                           << QStringList{"download err: the announced sha256 is not 64 hexadecimal digits"};
         QTest::newRow("file missing on the server") << "quick" << "missing" << 1 << 0 << 0
                                                     << QStringList{"download err: Download failed: *"};
+        QTest::newRow("redirected to another host")
+                << "quick" << "redirected" << 1 << 0 << 0
+                << QStringList{QStringLiteral("download err: Download failed: redirection to http://localhost:%1/%2 refused*")
+                                       .arg(m_cloud.port())
+                                       .arg(kFirmwareFile)};
         QTest::newRow("matching digest and size") << "quick" << "sha256:" + sha << 1 << 1 << 1
                                                   << QStringList{"firmware upgrade ended at 100"};
     }
@@ -359,6 +382,8 @@ private slots:
             announce({}, QStringLiteral("https://firmware.example.org/f.bin"));
         else if (announcement == QLatin1String("missing"))
             announce({}, m_cloud.rootUrl() + QStringLiteral("files/gone.bin"));
+        else if (announcement == QLatin1String("redirected"))
+            announce({}, m_cloud.rootUrl() + QStringLiteral("files/moved.bin"));
         else if (announcement.startsWith(QLatin1String("sha256:")))
             announce({{"sha256", announcement.mid(7)}, {"size", 3000}});
         else if (announcement.startsWith(QLatin1String("size:")))
@@ -375,7 +400,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(showsPanel(succeeds ? 1 : 2), 10000);
         QTRY_VERIFY(!m_page->isRunning());
         QVERIFY2(showsPanel(succeeds ? 1 : 2), qPrintable(describe()));
-        QCOMPARE(m_cloud.requests(kFirmwareFile).size() + m_cloud.requests(QStringLiteral("files/gone.bin")).size(),
+        QCOMPARE(m_cloud.requests(kFirmwareFile).size() + m_cloud.requests(QStringLiteral("files/gone.bin")).size()
+                         + m_cloud.requests(QStringLiteral("files/moved.bin")).size(),
                  requests);
         QCOMPARE(module.count("added") - addedBefore, added);
         QCOMPARE(module.count("runs") - runsBefore, runs);
@@ -415,6 +441,112 @@ private slots:
             const QImage removed = grabPage(QStringLiteral("panel-3-removed"));
             QVERIFY2(badge(removed).red() > 180 && badge(removed).green() < 120, qPrintable(badge(removed).name()));
         }
+    }
+
+    // Pulled out while the attempt waits or downloads: the attempt ends there, and the
+    // dongle plugged in again is not flashed by it later; a new load starts a new one.
+    void aRemovalBeforeTheFlashEndsTheAttempt_data()
+    {
+        QTest::addColumn<bool>("duringTheDelay");
+        QTest::newRow("during the start delay") << true;
+        QTest::newRow("during the download") << false;
+    }
+    void aRemovalBeforeTheFlashEndsTheAttempt()
+    {
+        QFETCH(bool, duringTheDelay);
+        constexpr int kDelayMs = 2000;
+        ScriptedModule module(QStringLiteral("quick"));
+        const int added = module.count("added");
+        const int runs = module.count("runs");
+        makePage(QStringLiteral("quick"));
+        if (duringTheDelay) {
+            VorxSetting::instance()->setCommonValue(QLatin1String(SettingKeys::UpdateProgressFromHeadDisconnected),
+                                                    QStringLiteral("1"));
+            m_page->setStartDelayMs(kDelayMs);
+        } else {
+            m_cloud.reply(kFirmwareFile, CloudReply::heldBackUntilReleased(CloudReply::json(m_firmware)),
+                          TestCloud::Route::Raw);
+        }
+        m_page->load();
+        if (duringTheDelay) {
+            QCOMPARE(m_page->stage(), FirmwareUpgrades::Stage::Waiting);
+        } else {
+            QTRY_COMPARE(m_cloud.heldCount(), 1);
+            QCOMPARE(m_page->stage(), FirmwareUpgrades::Stage::Downloading);
+        }
+        unplug();
+        QVERIFY2(showsPanel(3), qPrintable(describe()));
+        QCOMPARE(m_page->stage(), FirmwareUpgrades::Stage::Idle);
+        QVERIFY(!m_page->isRunning());
+
+        replug();
+        m_cloud.releaseHeld();
+        QTest::qWait(duringTheDelay ? kDelayMs + 300 : 500);
+        QCOMPARE(fileRequests(), duringTheDelay ? 0 : 1);
+        QCOMPARE(module.count("added"), added);
+        QCOMPARE(module.count("runs"), runs);
+        QVERIFY(!QFileInfo::exists(firmwareTarget()));
+        QVERIFY2(showsPanel(3), qPrintable(describe()));
+
+        m_cloud.reply(kFirmwareFile, CloudReply::json(m_firmware), TestCloud::Route::Raw);
+        m_page->load();
+        QTRY_VERIFY2_WITH_TIMEOUT(showsPanel(1), qPrintable(describe()), 10000);
+        QTRY_VERIFY(!m_page->isRunning());
+        QCOMPARE(module.count("runs"), runs + 1);
+    }
+
+    // A flash cannot be stopped: the removed panel shows, and until the module returns a
+    // re-plugged dongle and a new load start no second run beside it.
+    void aRemovalDuringTheFlashShowsTheRemovedPanelAndStartsNoSecondRun()
+    {
+        ScriptedModule module(QStringLiteral("stepped"));
+        const int runs = module.count("runs");
+        makePage(QStringLiteral("stepped"));
+        m_page->load();
+        QTRY_COMPARE(module.count("runs"), runs + 1);
+        QVERIFY2(showsPanel(0), qPrintable(describe()));
+
+        unplug();
+        QVERIFY2(showsPanel(3), qPrintable(describe()));
+        QVERIFY(m_page->isRunning());
+        QCOMPARE(m_page->stage(), FirmwareUpgrades::Stage::Flashing);
+        replug();
+        LogCapture log;
+        m_page->load();
+        QVERIFY(firmwareLogged(log, QStringLiteral("firmware upgrade already running: nothing new started")));
+        QTest::qWait(200);
+        QCOMPARE(fileRequests(), 1);
+        QCOMPARE(module.count("runs"), runs + 1);
+        QVERIFY2(showsPanel(3), qPrintable(describe()));
+
+        // the flash that went on reports its end as ever
+        module.release(3);
+        QTRY_VERIFY2(showsPanel(1), qPrintable(describe()));
+        QTRY_VERIFY(!m_page->isRunning());
+        QCOMPARE(module.count("runs"), runs + 1);
+    }
+
+    // A download that receives nothing ends on the failed panel; the next load starts anew.
+    void aStalledDownloadFailsAndTheNextLoadStartsAgain()
+    {
+        m_cloud.reply(kFirmwareFile, CloudReply::noReply(), TestCloud::Route::Raw);
+        ScriptedModule module(QStringLiteral("quick"));
+        const int runs = module.count("runs");
+        makePage(QStringLiteral("quick"));
+        m_page->setDownloadStallTimeoutMs(600);
+        LogCapture log;
+        m_page->load();
+        QTRY_COMPARE(fileRequests(), 1);
+        QTRY_VERIFY2_WITH_TIMEOUT(showsPanel(2), qPrintable(describe()), 10000);
+        QVERIFY(!m_page->isRunning());
+        QVERIFY(firmwareLogged(log, QStringLiteral("download err: Download failed: nothing received for 0.6 s")));
+        QCOMPARE(module.count("runs"), runs);
+
+        m_cloud.releaseHeld();
+        m_cloud.reply(kFirmwareFile, CloudReply::json(m_firmware), TestCloud::Route::Raw);
+        m_page->load();
+        QTRY_VERIFY2_WITH_TIMEOUT(showsPanel(1), qPrintable(describe()), 10000);
+        QCOMPARE(module.count("runs"), runs + 1);
     }
 
     void aSecondLoadWhileRunningStartsNothing()

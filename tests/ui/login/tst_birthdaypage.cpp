@@ -62,10 +62,10 @@ QString toastAfter(const std::function<void()> &action)
     return Toast::instance()->dialog()->text();
 }
 
+// The first or second statement's check box, by their order in the dialog.
 QCheckBox *statementBox(QWidget *dialog, int which)
 {
-    return dialog->findChild<QCheckBox *>(which == 1 ? QStringLiteral("firstStatementBox")
-                                                     : QStringLiteral("secondStatementBox"));
+    return dialog->findChildren<QCheckBox *>().value(which - 1);
 }
 
 QPushButton *registerButton(QWidget *dialog)
@@ -383,6 +383,10 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         QWidget *panel = dialog.findChild<QWidget *>(QStringLiteral("root"));
         QCOMPARE(panel->size(), size);
+        // two statement boxes, both under the settings page's check-box name
+        QCOMPARE(dialog.findChildren<QCheckBox *>().size(), 2);
+        for (int which : {1, 2})
+            QCOMPARE(statementBox(&dialog, which)->objectName(), QStringLiteral("setting_music_record_sub_model"));
         if (language == QLatin1String("JA"))
             return;
         QPushButton *button = registerButton(&dialog);

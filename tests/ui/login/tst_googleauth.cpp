@@ -4,6 +4,7 @@
 #include "support/cloud/TestCloud.h"
 #include "support/ui/UiTestMain.h"
 #include "support/ui/WidgetGrab.h"
+#include "support/ui/WindowClose.h"
 #include "ui/ClickLabel.h"
 #include "ui/Toast.h"
 #include "ui/ToastDlg.h"
@@ -349,18 +350,32 @@ private slots:
         }
     }
 
+    void lateTokenAfterClosingStillArrives_data()
+    {
+        QTest::addColumn<bool>("byTheWindowSystem");
+        QTest::newRow("close icon") << false;
+        QTest::newRow("window system") << true;
+    }
     void lateTokenAfterClosingStillArrives()
     {
+        QFETCH(bool, byTheWindowSystem);
         m_cloud.reset();
         script(ProviderScript{});
         answerToken(CloudReply::heldBackUntilReleased(tokenReply()));
         QSignalSpy signIns(m_host->page, &Stack0Login::sg_loging);
-        popup()->showPop();
-        popup()->loadUrl();
+        const QPointer<GoogleAuth> shown = popup();
+        shown->showPop();
+        shown->loadUrl();
         QTRY_VERIFY_WITH_TIMEOUT(m_cloud.heldCount() == 1, kAuthWaitMs);
-        popup()->closePop();
-        QVERIFY(!popup()->isVisible());
-        QVERIFY(m_host->page->googleAuth()); // closing only hid it
+        if (byTheWindowSystem)
+            closeAsTheWindowSystem(shown);
+        else
+            shown->closePop();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // Closing only hid it: the same pop-up, alive, waits for the token.
+        QVERIFY(shown);
+        QVERIFY(!shown->isVisible());
+        QCOMPARE(popup(), shown.data());
         m_cloud.releaseHeld();
         QVERIFY(signIns.wait(kAuthWaitMs));
         QCOMPARE(signIns.at(0).at(0).toString(), QString::fromLatin1(kAuthToken));

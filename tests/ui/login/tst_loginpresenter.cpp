@@ -101,6 +101,7 @@ private slots:
     }
     void cleanup()
     {
+        m_cloud.releaseHeld();
         delete m_presenter;
         delete m_view;
     }
@@ -209,6 +210,49 @@ private slots:
         m_cloud.reply(path, reply);
         ask(m_view);
         QTRY_COMPARE(m_view->calls, QStringList{call});
+    }
+
+    // Two requests of a kind out at once: only the answer to the later one reaches the view,
+    // whichever comes first.
+    void onlyTheAnswerToTheLaterRequestReachesTheView_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<Ask>("first");
+        QTest::addColumn<Ask>("second");
+        QTest::addColumn<QString>("call");
+        QTest::newRow("account check") << "center/user/check/register"
+                                       << Ask([](SignInView *v) { emit v->userCheck("a@b.c", 5); })
+                                       << Ask([](SignInView *v) { emit v->userCheck("z@y.x", 5); }) << "check 1 0 z@y.x";
+        QTest::newRow("code request") << "center/email/code"
+                                      << Ask([](SignInView *v) { emit v->sendVerifyCode("a@b.c", 5, 1); })
+                                      << Ask([](SignInView *v) { emit v->sendVerifyCode("z@y.x", 5, 1); })
+                                      << "sent 1 z@y.x";
+        QTest::newRow("code check") << "center/email/check/code"
+                                    << Ask([](SignInView *v) { emit v->verifyCodeChecked("a@b.c", 5, "111111", 1); })
+                                    << Ask([](SignInView *v) { emit v->verifyCodeChecked("z@y.x", 5, "222222", 1); })
+                                    << "code 1 cert-z@y.x";
+    }
+    void onlyTheAnswerToTheLaterRequestReachesTheView()
+    {
+        QFETCH(QString, path);
+        QFETCH(Ask, first);
+        QFETCH(Ask, second);
+        QFETCH(QString, call);
+        // each answer names the account it is about
+        m_cloud.on(path, [](const CloudRequest &request) {
+            const QJsonObject param = request.param();
+            const QString account = param.value(QLatin1String(param.contains("content") ? "content" : "email")).toString();
+            return CloudReply::heldBackUntilReleased(CloudReply::envelope(
+                kOk, {{"exist", false}, {"certificate", QStringLiteral("cert-") + account}}, account));
+        });
+        first(m_view);
+        QTRY_COMPARE(m_cloud.heldCount(), 1);
+        second(m_view);
+        QTRY_COMPARE(m_cloud.heldCount(), 2);
+        m_cloud.releaseHeld();
+        QTRY_COMPARE(m_view->calls, QStringList{call});
+        QTest::qWait(200);
+        QCOMPARE(m_view->calls, QStringList{call});
     }
 
     void onlyAnHttpsSignInPageIsHandedOn_data()

@@ -358,8 +358,9 @@ private slots:
         QCOMPARE(stored.CREATE_TIME, QStringLiteral("1700000000123"));
         QCOMPARE(stored.COUNT, 2);
         QCOMPARE(stored.USERID, QStringLiteral("u1"));
-        QVERIFY(dialog);
-        QVERIFY(!dialog->isVisible());
+        // Made for this one use: it closes and goes.
+        QVERIFY(!dialog || !dialog->isVisible());
+        QTRY_VERIFY(!dialog);
     }
 
     void nameIsSentAsTypedEachTimeOkIsPressed()

@@ -120,6 +120,32 @@ private slots:
         WidgetGrab::grab(share.dialog, QStringLiteral("shared"));
     }
 
+    // At the lowest error correction a 17-byte link still fits the smallest code (21
+    // modules a side); any higher level needs the next size up (25).
+    void theCodeUsesTheLowestErrorCorrection_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<int>("modules");
+        QTest::newRow("17 bytes") << "https://a.test/12" << 21;
+        QTest::newRow("18 bytes") << "https://a.test/123" << 25;
+    }
+    void theCodeUsesTheLowestErrorCorrection()
+    {
+        QFETCH(QString, url);
+        QFETCH(int, modules);
+        QCOMPARE(url.toUtf8().size(), modules == 21 ? 17 : 18);
+        ShareDialogUnderTest share(m_host.get());
+        share.share(url, QString());
+        const QImage code = share.dialog->qrImage();
+        QCOMPARE(code.size(), QSize(200, 200));
+        // The finder pattern's top edge: seven dark modules from the corner.
+        int run = 0;
+        while (run < code.width() && code.pixelColor(run, 0) == QColor(Qt::black))
+            ++run;
+        QVERIFY(run > 0);
+        QCOMPARE(qRound(7.0 * code.width() / run), modules);
+    }
+
     void aLinkTooLongForAnyCodeLeavesThePlaceholder()
     {
         ShareDialogUnderTest share(m_host.get());

@@ -1,3 +1,4 @@
+#include "cloud/http/HttpService.h"
 #include "config/ConfigModel.h"
 #include "device/controller/ControllerFixture.h"
 #include "support/cloud/TestCloud.h"
@@ -39,10 +40,13 @@
 #include "ui/recording/RecordingView.h"
 #include "ui/transClick.h"
 
+#include <QAbstractEventDispatcher>
 #include <QLabel>
 #include <QMenu>
+#include <QNetworkReply>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStackedLayout>
 #include <QTimer>
 
@@ -143,6 +147,7 @@ private:
     // A recording of the kind the status names, started as the device page starts one.
     void startRecording(E::RecordStatus status)
     {
+        manager(); // the manager follows the dongle from its creation on
         QCOMPARE(controller()->startRecord(status == E::RS_CAPTION ? 1 : status == E::RS_CALL ? 0 : 3), QString());
         QCOMPARE(model()->recordStatus(), status);
         QTRY_VERIFY(manager()->isRecording());
@@ -155,11 +160,11 @@ private:
             model()->paraResult(SimDongleReadOut::audioReport(true, frame));
     }
 
-    // The command ids of the dongle frames seen so far.
-    QList<int> commandIds() const
+    // The command ids of the dongle frames seen from frame from on (relayed frames skipped).
+    QList<int> commandIds(int from = 0) const
     {
         QList<int> ids;
-        for (const QByteArray &frame : m_dongle->frames())
+        for (const QByteArray &frame : m_dongle->frames().mid(from))
             if (static_cast<quint8>(frame.at(1)) == 0x60)
                 ids << static_cast<quint8>(frame.at(3));
         return ids;
@@ -226,6 +231,9 @@ private slots:
 
     void cleanupTestCase()
     {
+        // The recordings' cloud requests answer before the process ends, or their replies leak.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            HttpService::instance()->findChildren<QNetworkReply *>(QString(), Qt::FindDirectChildrenOnly).isEmpty(), 10000);
         VorxManager::destroyInstance();
         m_earbuds.reset();
         m_dongle.reset();
@@ -297,6 +305,16 @@ private slots:
         QVERIFY(!WidgetGrab::near(standard, QPoint(60, 300), QColor(0xF9, 0xF9, 0xF9), 4));
     }
 
+    void theClockAndTheScrollRuleRunEvery800Ms()
+    {
+        open();
+        const QList<QAbstractEventDispatcher::TimerInfo> timers =
+            QAbstractEventDispatcher::instance()->registeredTimers(m_view.data());
+        QCOMPARE(timers.size(), 1);
+        QCOMPARE(timers.first().interval, 800);
+        QCOMPARE(timers.first().timerType, Qt::CoarseTimer);
+    }
+
     void muteAsksTheDongleAndFollowsItsReport_data()
     {
         QTest::addColumn<bool>("dongleMuted");
@@ -304,9 +322,14 @@ private slots:
         QTest::addColumn<bool>("sendsMute");
         QTest::addColumn<bool>("sendsHeadsetMute");
         QTest::addColumn<QString>("state");
-        QTest::newRow("neither muted") << false << false << true << false << "关闭";
-        QTest::newRow("dongle muted") << true << false << true << false << "开启";
-        QTest::newRow("headset only") << false << true << false << true << "开启";
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("event");
+        QTest::newRow("neither muted") << false << false << true << false << "关闭" << int(E::RS_SCENE) << "K0085";
+        QTest::newRow("dongle muted") << true << false << true << false << "开启" << int(E::RS_SCENE) << "K0085";
+        QTest::newRow("headset only") << false << true << false << true << "开启" << int(E::RS_SCENE) << "K0085";
+        QTest::newRow("both muted") << true << true << true << true << "开启" << int(E::RS_SCENE) << "K0085";
+        QTest::newRow("call, neither muted") << false << false << true << false << "关闭" << int(E::RS_CALL) << "K0050";
+        QTest::newRow("call, both muted") << true << true << true << true << "开启" << int(E::RS_CALL) << "K0050";
     }
     void muteAsksTheDongleAndFollowsItsReport()
     {
@@ -315,9 +338,11 @@ private slots:
         QFETCH(bool, sendsMute);
         QFETCH(bool, sendsHeadsetMute);
         QFETCH(QString, state);
+        QFETCH(int, status);
+        QFETCH(QString, event);
 
         model()->setMute(dongleMuted);
-        startRecording(E::RS_SCENE);
+        startRecording(E::RecordStatus(status));
         open();
         // The page learns the earbuds' mute from their report.
         model()->connectDevice()->setMute(headsetMuted);
@@ -330,15 +355,15 @@ private slots:
 
         press(mute);
         if (sendsMute)
-            QTRY_VERIFY(commandIds().mid(before).contains(26));
+            QTRY_VERIFY(commandIds(before).contains(26));
         QTest::qWait(100);
-        QCOMPARE(commandIds().mid(before).contains(26), sendsMute);
+        QCOMPARE(commandIds(before).contains(26), sendsMute);
         const QList<QByteArray> sent = m_dongle->frames().mid(before);
         // The earbuds' unmute (0x5407), relayed by the dongle.
         const bool relayed = std::any_of(sent.begin(), sent.end(),
                                          [](const QByteArray &f) { return SimEarbuds::relayedId(f) == 0x5407; });
         QCOMPARE(relayed, sendsHeadsetMute);
-        QCOMPARE(usageEvents(), QStringList{QStringLiteral("K0085 {\"state\":\"%1\"}").arg(state)});
+        QCOMPARE(usageEvents(), QStringList{QStringLiteral("%1 {\"state\":\"%2\"}").arg(event, state)});
         // Nothing changes before the dongle answers.
         QCOMPARE(mute->styleSheet(), look);
 
@@ -346,9 +371,16 @@ private slots:
             const bool nowMuted = !dongleMuted;
             m_dongle->push(SimDongle::dongleReport(28, SimDongleReadOut::attribute(1, QByteArray(1, nowMuted ? 1 : 0))));
             QTRY_COMPARE(model()->mute(), nowMuted);
-            QTRY_VERIFY(mute->styleSheet() != look);
+            if ((nowMuted || headsetMuted) != mutedLook)
+                QTRY_VERIFY(mute->styleSheet() != look);
+            else // the earbuds have not answered yet
+                QCOMPARE(mute->styleSheet(), look);
             QCOMPARE(mute->toolTip(), (nowMuted || headsetMuted) ? QStringLiteral("Muted - Click to switch")
                                                                   : QStringLiteral("Unmuted - Click to switch"));
+            if (sendsHeadsetMute) {
+                model()->connectDevice()->setMute(false);
+                QCOMPARE(mute->toolTip(), QStringLiteral("Unmuted - Click to switch"));
+            }
         } else {
             model()->connectDevice()->setMute(false);
             QCOMPARE(mute->toolTip(), QStringLiteral("Unmuted - Click to switch"));
@@ -364,6 +396,7 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::newRow("captions") << int(E::RS_CAPTION) << false << "Recording audio/video...";
         QTest::newRow("scene") << int(E::RS_SCENE) << true << "Performing live recording...";
+        QTest::newRow("call") << int(E::RS_CALL) << true << "Recording a call...";
     }
     void muteIsOfferedOnlyForCallsAndScenes()
     {
@@ -453,6 +486,48 @@ private slots:
         }
     }
 
+    // The pill takes the width of each text it shows and keeps to the wave's right end,
+    // also when the page width changes.
+    void thePillFitsEachTextAndKeepsToTheWavesEnd()
+    {
+        open();
+        QWidget *pill = m_view->warningPill();
+        QLabel *text = m_view->warningText();
+        QWidget *wave = child("wave-container");
+        const auto fitted = [&] {
+            return text->width() >= text->fontMetrics().horizontalAdvance(text->text()) &&
+                   pill->pos() == QPoint(wave->width() - pill->width() - 20, 10);
+        };
+        emit manager()->sg_EngineState(RecordManager::REC_ERR_NETWORK, QStringLiteral("Lost"));
+        QVERIFY(pill->isVisible());
+        QVERIFY(fitted());
+        const int shortWidth = pill->width();
+        const QString longText = QStringLiteral("Poor network environment. Transcription will be affected");
+        emit manager()->sg_EngineState(RecordManager::REC_ERR_ENGINE, longText);
+        QCOMPARE(text->text(), longText);
+        QVERIFY(pill->width() > shortWidth + text->fontMetrics().horizontalAdvance(longText) / 2);
+        QVERIFY(fitted());
+        const QImage grab = WidgetGrab::grab(m_view.data(), QStringLiteral("pill-long"));
+        QVERIFY(WidgetGrab::hasContent(grab));
+        emit manager()->sg_EngineState(RecordManager::REC_ERR_ENGINE, QString());
+        QVERIFY(pill->isVisible());
+        emit manager()->sg_EngineState(RecordManager::REC_ERR_DATA, QStringLiteral("Gap"));
+        QVERIFY(pill->width() < shortWidth + 40);
+        QVERIFY(fitted());
+
+        // Full width through the page's menu: the wave widens, the pill follows its end.
+        const int standardWave = wave->width();
+        QTimer::singleShot(0, m_view, [this] {
+            QMenu *menu = m_view->openMenu();
+            QVERIFY(menu);
+            hover(menu->findChild<ClickWidget *>(QStringLiteral("pageWidthW")), true);
+            press(menu->findChild<MaterialDetailMoreMenuChild *>()->findChildren<ClickWidget *>(QStringLiteral("wide"))[1]);
+        });
+        press(child<ClickWidget>("moreW"));
+        QTRY_VERIFY(wave->width() > standardWave);
+        QTRY_VERIFY(fitted());
+    }
+
     void usedUpQuotaShowsTipOrQuotaPage()
     {
         open();
@@ -466,7 +541,10 @@ private slots:
         // "live" disabled: neither a click nor the caption window's request shares.
         LogCapture log;
         m_view->onPresentDeliverData(QStringLiteral("suspendview"), QStringLiteral("RecordShareSetting"));
+        press(child<ClickWidget>("live"));
         QVERIFY(m_view->liveShareDialog()->isHidden());
+        QVERIFY(log.contains(QStringLiteral("RecordShareSetting")));
+        QVERIFY(!log.contains(QStringLiteral("beginLiving")));
 
         // A language list that arrives now keeps the quota page.
         ConfigModel::instance()->setRecordLanguages({language(QStringLiteral("German"))});
@@ -545,6 +623,27 @@ private slots:
         QTRY_VERIFY(!m_view->noDataNotice());
     }
 
+    void theDeadLinksEnlargedCodeGoesWithIt()
+    {
+        open();
+        RecordLiveShareDialog *dialog = m_view->liveShareDialog();
+        emit manager()->sg_showLiveShareDialog(QStringLiteral("{\"data\":{\"url\":\"https://live.example/s/old\",\"pwd\":\"\"}}"));
+        QTRY_VERIFY(dialog->isVisible());
+        press(dialog->findChild<QWidget *>(QStringLiteral("qrLabel")));
+        QPointer<RecordLiveShareQrCodeDialog> enlarged = dialog->enlargedDialog();
+        QVERIFY(enlarged);
+        QTRY_VERIFY(enlarged->isVisible());
+        auto *code = enlarged->findChild<QLabel *>(QStringLiteral("qrCode"));
+        QVERIFY(!code->pixmap(Qt::ReturnByValue).isNull());
+
+        emit manager()->sg_liveShareNoData();
+        QVERIFY(dialog->isHidden());
+        QVERIFY(!enlarged || enlarged->isHidden());
+        if (enlarged)
+            QVERIFY(enlarged->findChild<QLabel *>(QStringLiteral("qrCode"))->pixmap(Qt::ReturnByValue).isNull());
+        m_view->noDataNotice()->closePop();
+    }
+
     void aFailedShareGivesARedToast_data()
     {
         QTest::addColumn<QString>("reply");
@@ -614,6 +713,50 @@ private slots:
         QVERIFY(!m_view->switchBackPending());
     }
 
+    // The caption window asked to share: only a share dialog that opened brings it back; a
+    // refused or failed share leaves nothing pending for the next dialog's close.
+    void aShareForTheCaptionWindowComesBackOnlyThroughItsDialog_data()
+    {
+        QTest::addColumn<bool>("disabled");
+        QTest::addColumn<QString>("reply"); // the share service's reply; none when empty
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("sharing disabled") << true << "" << false;
+        QTest::newRow("failed reply") << false << "{\"data\":{\"pwd\":\"1\"}}" << false;
+        QTest::newRow("link arrives") << false << "{\"data\":{\"url\":\"https://live.example/s/c\",\"pwd\":\"\"}}"
+                                      << true;
+    }
+    void aShareForTheCaptionWindowComesBackOnlyThroughItsDialog()
+    {
+        QFETCH(bool, disabled);
+        QFETCH(QString, reply);
+        QFETCH(bool, opens);
+        open();
+        if (disabled)
+            emit manager()->sg_transInsufficient();
+        Requests requests(m_view);
+        m_view->onPresentDeliverData(QStringLiteral("suspendview"), QStringLiteral("RecordShareSetting"));
+        if (!reply.isEmpty()) {
+            QVERIFY(m_view->switchBackPending()); // waiting for the reply
+            emit manager()->sg_showLiveShareDialog(reply);
+        }
+        QCOMPARE(m_view->liveShareDialog()->isVisible(), opens);
+        QCOMPARE(m_view->switchBackPending(), opens);
+        const QStringList back{QStringLiteral("switch SUSPEND MAIN")};
+        if (opens) {
+            m_view->liveShareDialog()->closePop();
+            QCOMPARE(requests.lines, back);
+            requests.lines.clear();
+        }
+        // A later dialog of the user's own, closed: the screen stays.
+        emit m_view->translationChip()->clicked();
+        QVERIFY(m_view->translationDialog());
+        QTRY_VERIFY(m_view->translationDialog()->isVisible());
+        m_view->translationDialog()->closePop();
+        QCOMPARE(requests.lines, QStringList());
+        if (ToastDlg *toast = Toast::instance()->dialog())
+            toast->hide();
+    }
+
     void theOneArgumentSwitchAsksForTheScreenAlone()
     {
         open();
@@ -628,6 +771,7 @@ private slots:
         QTest::addColumn<QString>("event");
         QTest::newRow("captions") << int(E::RS_CAPTION) << "K0054";
         QTest::newRow("scene") << int(E::RS_SCENE) << "K0084";
+        QTest::newRow("call") << int(E::RS_CALL) << "K0051";
     }
     void subtitleModeHandsOverToTheCaptionWindow()
     {
@@ -685,6 +829,31 @@ private slots:
         QVERIFY(m_view->translationDialog());
         QTRY_VERIFY(m_view->translationDialog()->isVisible());
         m_view->translationDialog()->closePop();
+    }
+
+    // The strip's room: from the title's right edge to the translation icon's left edge,
+    // measured again as the page widens.
+    void theStripDistanceRunsFromTheTitleToTheIcon()
+    {
+        open();
+        QSignalSpy widths(m_view.data(), &RecordingView::sg_languageWith);
+        QLabel *title = m_view->titleLabel();
+        HLabel *icon = m_view->translationIcon();
+        const auto gap = [&] {
+            return icon->mapTo(m_view.data(), QPoint(0, 0)).x() - title->mapTo(m_view.data(), QPoint(title->width(), 0)).x();
+        };
+        m_view->resize(1028, 724);
+        QTRY_COMPARE(m_view->stripDistance(), gap());
+        const int narrow = m_view->stripDistance();
+        const int narrowRoot = child("root")->width();
+        QVERIFY(narrow > 0);
+        widths.clear();
+        m_view->resize(1200, 724);
+        QTRY_VERIFY(child("root")->width() > narrowRoot);
+        QTRY_COMPARE(m_view->stripDistance(), gap());
+        QCOMPARE(m_view->stripDistance() - narrow, child("root")->width() - narrowRoot);
+        QVERIFY(!widths.isEmpty());
+        QCOMPARE(widths.last().first().toInt(), m_view->stripDistance());
     }
 
     void aWideStripIsCutAndFaded_data()

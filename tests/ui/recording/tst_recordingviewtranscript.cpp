@@ -173,7 +173,8 @@ private:
     }
 
     // Runs a selection and, inside the menu, presses its left (mark) or right (copy) entry.
-    void selectAndChoose(int row, int start, int length, const char *entry, QString *menuText = nullptr)
+    void selectAndChoose(int row, int start, int length, const char *entry, QString *menuText = nullptr,
+                         QString *selection = nullptr)
     {
         bool opened = false;
         QTimer::singleShot(0, m_view, [&] {
@@ -181,6 +182,8 @@ private:
             if (!menu)
                 return;
             opened = true;
+            if (selection)
+                *selection = top(row)->selectedText();
             if (menuText)
                 for (QLabel *l : menu->findChildren<QLabel *>())
                     if (!l->text().isEmpty() && l->text() != QStringLiteral("Copy"))
@@ -190,6 +193,13 @@ private:
         selectAndRelease(row, start, length);
         QVERIFY(opened);
         QVERIFY(!m_view->openMenu());
+    }
+
+    // One tick of the page's display timer, on demand.
+    void tick()
+    {
+        QTimerEvent event(0);
+        QCoreApplication::sendEvent(m_view.data(), &event);
     }
 
     static QString blue(const QString &text)
@@ -317,7 +327,7 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<bool>("roleAuto");
         QTest::addColumn<bool>("mic");
-        QTest::addColumn<QString>("kind"); // own, counterpart, role, none
+        QTest::addColumn<QString>("kind"); // own, counterpart, role, unnamed (role cleared), none
         QTest::newRow("call, own voice") << int(E::RS_CALL) << false << true << "own";
         QTest::newRow("call, far end") << int(E::RS_CALL) << false << false << "counterpart";
         QTest::newRow("call, far end, separated") << int(E::RS_CALL) << true << false << "role";
@@ -325,6 +335,8 @@ private slots:
         QTest::newRow("scene, separated") << int(E::RS_SCENE) << true << true << "role";
         QTest::newRow("captions") << int(E::RS_CAPTION) << false << false << "none";
         QTest::newRow("captions, separated") << int(E::RS_CAPTION) << true << false << "role";
+        QTest::newRow("call, far end, separated, no role name") << int(E::RS_CALL) << true << false << "unnamed";
+        QTest::newRow("scene, separated, no role name") << int(E::RS_SCENE) << true << true << "unnamed";
     }
     void speakerLabelsFollowTheTypeAndSeparation()
     {
@@ -337,7 +349,11 @@ private slots:
         open();
         result(mic, QStringLiteral("Hi & <you>"), true);
         QTRY_COMPARE(m_view->transcriptList()->count(), 1);
-        const SentenceEntity *first = sentence(0, 0);
+        SentenceEntity *first = sentence(0, 0);
+        if (kind == QLatin1String("unnamed")) {
+            first->ROLENAME.clear();
+            emit manager()->recordResult({});
+        }
         const QImage row = WidgetGrab::grab(top(0), QStringLiteral("label"));
         QVERIFY(WidgetGrab::hasContent(row));
         QString expected;
@@ -348,6 +364,8 @@ private slots:
         } else if (kind == QLatin1String("role")) {
             QVERIFY(!first->ROLENAME.isEmpty());
             expected = first->ROLENAME + QLatin1Char(':');
+        } else if (kind == QLatin1String("unnamed")) {
+            expected = QStringLiteral("Speaker 1:");
         }
         QCOMPARE(top(0)->text(), label(expected.toHtmlEscaped()) + QStringLiteral("Hi &amp; &lt;you&gt;"));
         QCOMPARE(m_view->prefixLength(0), expected.size());
@@ -372,8 +390,14 @@ private slots:
         QCOMPARE(bottom(0)->font().family(), QStringLiteral("MiSans Latin Normal"));
         const QImage rows = WidgetGrab::grab(m_view->transcriptList(), QStringLiteral("translation"));
         QVERIFY(WidgetGrab::hasContent(rows));
-        // The translation's grey below the sentence's row, the panel's background beside it.
+        // The translation's grey below the sentence's near-black, neither in the other's label.
         QVERIFY(top(0)->height() > 0 && bottom(0)->height() > 0);
+        QVERIFY(bottom(0)->y() >= top(0)->y() + top(0)->height());
+        const QImage sentenceRow = WidgetGrab::grab(top(0), QStringLiteral("translation-sentence"));
+        const QImage translationRow = WidgetGrab::grab(bottom(0), QStringLiteral("translation-text"));
+        QVERIFY(hasColour(sentenceRow, QColor(0x11, 0x11, 0x11), 12));
+        QVERIFY(hasColour(translationRow, QColor(0x55, 0x55, 0x55), 12));
+        QVERIFY(!hasColour(translationRow, QColor(0x11, 0x11, 0x11), 40));
 
         sentence(0, 0)->TRANSLATION.clear();
         result(true, QStringLiteral("Encore une fois"), false);
@@ -498,6 +522,47 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(bar->value(), bar->maximum(), 4000);
     }
 
+    // Wheeled to the top with nothing new coming: the list is held for 3 s, then it goes
+    // back to the newest row, and stays there.
+    void aWheelScrollHoldsTheListForThreeSecondsThenItReturns()
+    {
+        auto now = std::make_shared<qint64>(1700000000);
+        startRecording(E::RS_SCENE);
+        open();
+        m_view->setSecondsSource([now] { return *now; });
+        for (int i = 0; i < 12; ++i)
+            result(true, words(QLatin1Char('a' + i)), true);
+        QScrollBar *bar = m_view->transcriptList()->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        // Settled: the newest row shown and the rows' heights no longer moving the end.
+        int settled = -1;
+        QTRY_VERIFY([&] {
+            tick();
+            const bool same = bar->maximum() == settled && bar->value() == settled;
+            settled = bar->maximum();
+            return same;
+        }());
+
+        QWheelEvent wheel(QPointF(10, 10), QPointF(10, 10), QPoint(0, 120), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(m_view->transcriptList()->viewport(), &wheel);
+        bar->setValue(0);
+        const int maximum = bar->maximum();
+        for (int held = 0; held < 3; ++held) {
+            tick();
+            QCOMPARE(bar->value(), 0);
+            ++*now;
+        }
+        tick(); // 3 s after the wheel
+        QCOMPARE(bar->maximum(), maximum);
+        QCOMPARE(bar->value(), maximum);
+        // A new row brings it down again.
+        result(true, words(QLatin1Char('z')), true);
+        QTRY_VERIFY(bar->maximum() > maximum);
+        tick();
+        QCOMPARE(bar->value(), bar->maximum());
+    }
+
     void markingShowsOrangeAndLandsInTheStoreAfterTheWriter()
     {
         startRecording(E::RS_SCENE);
@@ -529,13 +594,20 @@ private slots:
         QTest::addColumn<QString>("entry");  // menu text expected
         QTest::addColumn<QString>("first");  // MARKLIST text of sentence 0 afterwards
         QTest::addColumn<QString>("second"); // and of sentence 1
-        // Sentence 0 "abcdefg" holds the mark [2, 4]; sentence 1 "hijk" none.
-        QTest::newRow("adjacent fuses") << 5 << 2 << "Mark" << "[{\"begin_index\":2,\"end_index\":6}]" << "";
+        QTest::addColumn<QString>("before"); // MARKLIST text of sentence 0 beforehand
+        // Sentence 0 "abcdefg" holds the mark [2, 4] unless said; sentence 1 "hijk" none.
+        const QString mark24 = QStringLiteral("[{\"begin_index\":2,\"end_index\":4}]");
+        QTest::newRow("adjacent fuses") << 5 << 2 << "Mark" << "[{\"begin_index\":2,\"end_index\":6}]" << "" << mark24;
         QTest::newRow("across two sentences") << 6 << 3 << "Mark"
                                               << "[{\"begin_index\":2,\"end_index\":4},{\"begin_index\":6,\"end_index\":6}]"
-                                              << "[{\"begin_index\":0,\"end_index\":1}]";
-        QTest::newRow("cancel the only mark") << 2 << 3 << "Cancel mark" << "" << "";
-        QTest::newRow("inside a longer mark") << 3 << 1 << "Mark" << "[{\"begin_index\":2,\"end_index\":4}]" << "";
+                                              << "[{\"begin_index\":0,\"end_index\":1}]" << mark24;
+        QTest::newRow("cancel the only mark") << 2 << 3 << "Cancel mark" << "" << "" << mark24;
+        QTest::newRow("inside a longer mark") << 3 << 1 << "Mark" << mark24 << "" << mark24;
+        // Cancel mode changes only a mark that holds the whole selected part.
+        QTest::newRow("cancel over the mark and more keeps it") << 1 << 5 << "Cancel mark" << mark24 << "" << mark24;
+        QTest::newRow("cancel inside a wider mark splits it")
+            << 2 << 3 << "Cancel mark" << "[{\"begin_index\":0,\"end_index\":1},{\"begin_index\":5,\"end_index\":6}]" << ""
+            << "[{\"begin_index\":2,\"end_index\":4},{\"begin_index\":0,\"end_index\":6}]";
     }
     void marksMergeCutAndSpanSentences()
     {
@@ -544,17 +616,70 @@ private slots:
         QFETCH(QString, entry);
         QFETCH(QString, first);
         QFETCH(QString, second);
+        QFETCH(QString, before);
         startRecording(E::RS_SCENE);
         open();
         result(true, QStringLiteral("abcdefg"), true);
         result(true, QStringLiteral("hijk"), true);
         QCOMPARE(manager()->paragraphs()->at(0).size(), 2);
-        sentence(0, 0)->marks = {MarkIndex(2, 4)};
+        sentence(0, 0)->marks = SentenceEntity::parseMarkList(before);
+        QCOMPARE(SentenceEntity::markListText(sentence(0, 0)->marks), before);
         QString shown;
         selectAndChoose(0, start, length, "menu-left", &shown);
         QCOMPARE(shown, entry);
         QCOMPARE(SentenceEntity::markListText(sentence(0, 0)->marks), first);
         QCOMPARE(SentenceEntity::markListText(sentence(0, 1)->marks), second);
+    }
+
+    // The row shows white space collapsed; the marks are positions in CONTENT all the same.
+    void marksLandOnTheSelectedCharactersWhateverTheWhiteSpace_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<int>("shown");  // where the selection starts in the row as shown
+        QTest::addColumn<QString>("list"); // the stored MARKLIST
+        QTest::newRow("leading space") << int(E::RS_SCENE) << " Hello world." << "world" << 6
+                                       << "[{\"begin_index\":7,\"end_index\":11}]";
+        QTest::newRow("run of spaces") << int(E::RS_SCENE) << "Hello.  How are you?" << "ou?" << 16
+                                       << "[{\"begin_index\":17,\"end_index\":19}]";
+        QTest::newRow("line break") << int(E::RS_SCENE) << "Line one.\n\nLine two." << "two" << 15
+                                    << "[{\"begin_index\":16,\"end_index\":18}]";
+        // After the speaker label: "Counterpart:" and its 12 characters come first.
+        QTest::newRow("run of spaces after a label") << int(E::RS_CALL) << "So   far" << "far" << 15
+                                                      << "[{\"begin_index\":5,\"end_index\":7}]";
+    }
+    void marksLandOnTheSelectedCharactersWhateverTheWhiteSpace()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, content);
+        QFETCH(QString, selected);
+        QFETCH(int, shown);
+        QFETCH(QString, list);
+        startRecording(E::RecordStatus(status));
+        open();
+        result(status != E::RS_CALL, content, true);
+        QCOMPARE(sentence(0, 0)->CONTENT, content);
+        const QString rowId = sentence(0, 0)->ID;
+        const QString rest = content.mid(content.indexOf(selected) + selected.size());
+
+        // Mark, select the same characters again to cancel, and mark once more.
+        for (const QString &entry : {QStringLiteral("Mark"), QStringLiteral("Cancel mark"), QStringLiteral("Mark")}) {
+            QString shownEntry;
+            QString shownSelection;
+            selectAndChoose(0, shown, selected.size(), "menu-left", &shownEntry, &shownSelection);
+            QCOMPARE(shownSelection, selected);
+            QCOMPARE(shownEntry, entry);
+            const bool marked = entry == QLatin1String("Mark");
+            QCOMPARE(SentenceEntity::markListText(sentence(0, 0)->marks), marked ? list : QString());
+            QCOMPARE(top(0)->text().endsWith(orange(selected.toHtmlEscaped()) + rest.toHtmlEscaped()), marked);
+        }
+        feedAudio(120); // a recording without audio keeps no record
+        stopRecording();
+        QTRY_VERIFY(!manager()->isRecording());
+        QTRY_COMPARE_WITH_TIMEOUT(
+            SentenceEntity::markListText(Dbmanager::instance()->sentenceDAO(QStringLiteral("main"), false).load(rowId).marks),
+            list, 5000);
     }
 
     void aSelectionIntoTheSpeakerLabelShiftsByItsLength()
@@ -662,6 +787,46 @@ private slots:
         selectAndRelease(0, 1, 3);
         QVERIFY(opened);
         QTRY_VERIFY(m_view.isNull());
+    }
+
+    // A call interrupts the recording while the menu runs inside the label's release: the menu
+    // closes, and the rows (that label among them) go only once the release has returned.
+    void anInterruptionUnderTheOpenMenuClosesItAndEmptiesThePage()
+    {
+        startRecording(E::RS_SCENE);
+        open();
+        result(true, QStringLiteral("abcdefg"), true);
+        result(true, QString(190, QLatin1Char('h')), true);
+        QCOMPARE(m_view->transcriptList()->count(), 2);
+        QPointer<RecordingLabel> selected = top(0);
+        bool opened = false;
+        bool leftOpen = false;
+        QTimer::singleShot(0, m_view, [&] {
+            QPointer<QMenu> menu = m_view->openMenu();
+            opened = menu != nullptr;
+            if (!menu)
+                return;
+            model()->setRecordStatus(E::RS_INTERRUPT, true);
+            QVERIFY(QTest::qWaitFor([this] { return !manager()->isRecording(); }, 5000));
+            QCoreApplication::processEvents();
+            // Left open, it would hold the test: note it and close it.
+            if (menu && menu->isVisible()) {
+                leftOpen = true;
+                menu->hide();
+            }
+        });
+        selectAndRelease(0, 1, 3);
+        QVERIFY(opened);
+        QVERIFY(!leftOpen);
+        QVERIFY(m_view);
+        QVERIFY(!m_view->openMenu());
+        QVERIFY(!m_view->labelPressed());
+        QCOMPARE(m_view->transcriptList()->count(), 0);
+        QCOMPARE(m_view->painter()->queuedSamples(1), 0);
+        QTRY_VERIFY(selected.isNull());
+        QVERIFY(!top(0) && !top(1));
+        // The next recording's transcript starts from the first row again.
+        QCOMPARE(m_view->prefixLength(0), 0);
     }
 };
 

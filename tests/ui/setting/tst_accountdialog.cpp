@@ -477,6 +477,12 @@ private slots:
         QTRY_VERIFY(!d->isVisible());
         QTRY_VERIFY(dialog()->isVisible());
         QTRY_COMPARE(value(phone ? "phoneValue" : "emailValue"), account);
+        if (phone) {
+            // the bound text already carries its area code: a later code request names it once
+            QTest::mouseClick(button("passwordButton"), Qt::LeftButton);
+            QCOMPARE(sent(QStringLiteral("clientbizservice/sms/code"), 2), (QJsonObject{{"caller", account}, {"type", 2}}));
+            QCOMPARE(value("phoneValue"), account);
+        }
     }
 
     void mobileChangeUsesTheFilledCallingCode()
@@ -792,6 +798,33 @@ private slots:
         QTRY_COMPARE(toastNow(), QStringLiteral("red Wrong code"));
         QCOMPARE(currentPage(deletion), 1);
         QCOMPARE(codeBoxes(deletion->m_stack1Verify).join(QString()), QStringLiteral("314159"));
+    }
+
+    // A deletion certificate left from a check while the account had an address is not sent
+    // once the account has none: the confirmation then goes out with an empty one.
+    void aDeletionWithoutAnAddressSendsNoEarlierCertificate()
+    {
+        signIn(accountUser(QString(), QStringLiteral("ann@example.com"), QStringLiteral("7")));
+        answer(QStringLiteral("clientbizservice/user/delete/check"), {{"certificate", "cert-del-99"}});
+        answer(QStringLiteral("clientbizservice/user/delete"));
+        answer(QStringLiteral("clientbizservice/user/logout"));
+        auto *deletion = child<DeleteAccountDialog>();
+        auto *confirm = child<BasePopDialog>("DeleteConfirmDialog");
+        QTest::mouseClick(button("deleteAccount"), Qt::LeftButton);
+        QTest::keyClicks(deletion->m_stack4LoginPassword->findChild<FocusQLineEdit *>(QStringLiteral("passwordEdit")),
+                         kAccountPassword);
+        QTest::mouseClick(deletion->m_stack4LoginPassword->m_nextButton, Qt::LeftButton);
+        QTRY_VERIFY(confirm->isVisible());
+        QTest::mouseClick(confirm->findChild<QPushButton *>(QStringLiteral("cancel")), Qt::LeftButton);
+        QVERIFY(dialog()->isVisible());
+
+        // the user information now names no address
+        dialog()->hide();
+        signIn(accountUser(QString(), QString(), QStringLiteral("7")));
+        QTest::mouseClick(button("deleteAccount"), Qt::LeftButton);
+        QVERIFY(confirm->isVisible());
+        QTest::mouseClick(confirm->findChild<QPushButton *>(QStringLiteral("submit")), Qt::LeftButton);
+        QCOMPARE(sent(QStringLiteral("clientbizservice/user/delete")), (QJsonObject{{"code", ""}, {"type", 7}}));
     }
 
     void externalAccountGoesStraightToTheConfirmation()

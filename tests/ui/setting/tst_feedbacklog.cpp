@@ -22,6 +22,7 @@
 #include "ui/TechSupportDialog.h"
 #include "ui/Toast.h"
 #include "ui/ToastDlg.h"
+#include "ui/UpgradeWebView.h"
 #include "ui/setting/SettingView.h"
 #include "usage/OpcodeManager.h"
 
@@ -30,13 +31,17 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTimer>
 #include <QTextEdit>
 #include <QtGui/private/qzipwriter_p.h>
 
@@ -322,6 +327,61 @@ private slots:
         QVERIFY(feedbackEvents().isEmpty());
         QCOMPARE(logFiles().join(','), files.join(','));
         QCOMPARE(m_store.storedCount(), stored);
+    }
+
+    // A large log folder is read and compressed off the GUI thread: the send returns at once
+    // and the window keeps its events going until the zip is ready for the permission request.
+    void aLargeFolderIsZippedOffTheGuiThread()
+    {
+        QByteArray noise(48 * 1024 * 1024, Qt::Uninitialized);
+        QRandomGenerator generator(7);
+        generator.fillRange(reinterpret_cast<quint32 *>(noise.data()), noise.size() / int(sizeof(quint32)));
+        QVERIFY(feedbackWrite(m_logs + QStringLiteral("large.xlog"), noise));
+        noise.clear();
+        m_cloud.reply(kFeedbackTestPermission, CloudReply::envelope(QStringLiteral("010500"), {}, QStringLiteral("no")));
+        int ticks = 0;
+        QTimer ticker;
+        ticker.setInterval(20);
+        connect(&ticker, &QTimer::timeout, this, [&ticks] { ++ticks; });
+        ticker.start();
+        QElapsedTimer clock;
+        clock.start();
+        m_view->onSendLog(true, QStringLiteral("It hangs"), QStringLiteral("ann@example.com"));
+        const qint64 returned = clock.elapsed();
+        const int ticksBefore = ticks;
+        QTRY_VERIFY_WITH_TIMEOUT(!m_cloud.requests(kFeedbackTestPermission).isEmpty(), 60000);
+        const qint64 zipped = clock.elapsed();
+        QVERIFY2(returned * 2 < zipped, qPrintable(QStringLiteral("%1 ms to return, %2 ms to zip").arg(returned).arg(zipped)));
+        QVERIFY2(ticks > ticksBefore, "the window handled no event while the zip was written");
+        QTRY_VERIFY(zipsLeft().isEmpty());
+        QFile::remove(m_logs + QStringLiteral("large.xlog"));
+    }
+
+    // The package pop-up carries a report with logs through its own upload-end signal: relayed
+    // once, handled by the pop-up, one report.
+    void thePackagePopupGoesOnThroughItsOwnUploadEnd()
+    {
+        grantOnRequest();
+        m_cloud.reply(kFeedbackTestReport, CloudReply::envelope(QStringLiteral("000000")));
+        QPointer<UpgradeWebView> popup = new UpgradeWebView(m_host.get());
+        QSignalSpy ended(popup.data(), &UpgradeWebView::sg_uploadFileAsyncEnd);
+        popup->onSendLog(true, QStringLiteral("Paid twice"), QStringLiteral("ann@example.com"));
+        QTRY_COMPARE_WITH_TIMEOUT(feedbackToast(), QStringLiteral("green Sent successfully. We will reply soon"), 20000);
+        QCOMPARE(ended.size(), 1);
+        QCOMPARE(ended.first().at(0).toString(), QString());
+        QTest::qWait(200);
+        QCOMPARE(m_cloud.requests(kFeedbackTestReport).size(), 1);
+        QCOMPARE(m_cloud.requests(kFeedbackTestReport).first().param().value(QLatin1String("content")).toString(),
+                 QStringLiteral("Paid twice"));
+        QVERIFY(zipsLeft().isEmpty());
+
+        // the pop-up's own handler answers its signal
+        Toast::instance()->show(0, QString::fromLatin1(kFeedbackTestNoToast));
+        emit popup->sg_uploadFileAsyncEnd(QStringLiteral("upload refused"), QStringLiteral("x"), QStringLiteral("y"),
+                                          OSSPermissionApplyBean(), QString());
+        QCOMPARE(feedbackToast(), QStringLiteral("red Sent fail"));
+        QCOMPARE(m_cloud.requests(kFeedbackTestReport).size(), 1);
+        delete popup;
     }
 
     void zipsAreOwnAndNeverShared()

@@ -5,6 +5,7 @@
 #include "support/cloud/TestCloud.h"
 #include "support/ui/UiTestMain.h"
 #include "support/ui/WidgetGrab.h"
+#include "ui/ClickLabel.h"
 #include "ui/LoginBackButton.h"
 #include "ui/LoginCountryComboxListMenu.h"
 #include "ui/Stack1Verify.h"
@@ -232,6 +233,51 @@ private slots:
         QTRY_VERIFY(!menu);
     }
 
+    // Each entry's clear icon shows while the entry holds text and empties it; the entry's
+    // row wears a 2 px #BBBBBB border while the entry has the focus, its thin one otherwise.
+    void clearIconsAndTheFocusBorder_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("rowName");
+        QTest::addColumn<QString>("editName");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("phone") << 0 << "inputPhoneWidget" << "phoneEdit" << "0712";
+        QTest::newRow("e-mail") << 5 << "m_emailCodeW" << "emailEdit" << "a@b.cd";
+    }
+    void clearIconsAndTheFocusBorder()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, rowName);
+        QFETCH(QString, editName);
+        QFETCH(QString, text);
+        m_page->setAccountType(QString(), type);
+        auto *row = m_page->findChild<QWidget *>(rowName);
+        QVERIFY(row);
+        QLineEdit *entry = edit(qPrintable(editName));
+        auto *cross = row->findChild<ClickLabel *>(QStringLiteral("phone-clear"));
+        QVERIFY(cross);
+        QVERIFY(!cross->isVisible());
+        QTest::keyClicks(entry, text);
+        QVERIFY(cross->isVisible());
+        QVERIFY(next()->isEnabled());
+
+        const QPoint edge(1, row->height() / 2);
+        const QColor focusBorder(0xBB, 0xBB, 0xBB);
+        QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+        QCoreApplication::sendEvent(entry, &in);
+        QVERIFY(WidgetGrab::near(WidgetGrab::grab(row, QStringLiteral("focused")), edge, focusBorder, 12));
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QCoreApplication::sendEvent(entry, &out);
+        const QImage resting = WidgetGrab::grab(row, QStringLiteral("resting"));
+        QVERIFY(!WidgetGrab::near(resting, edge, focusBorder, 12));
+        QVERIFY(WidgetGrab::near(resting, edge, QColor(0xEE, 0xEE, 0xEE), 24));
+
+        QTest::mouseClick(cross, Qt::LeftButton);
+        QCOMPARE(entry->text(), QString());
+        QVERIFY(!cross->isVisible());
+        QVERIFY(!next()->isEnabled());
+    }
+
     void addressDialogShowsTheAccountAndItsPages_data()
     {
         QTest::addColumn<QString>("account");
@@ -276,11 +322,19 @@ private slots:
         dialog.showPop();
         QVERIFY(dialog.m_stack0Binding->findChild<LoginBackButton *>()->isHidden());
         QVERIFY(!dialog.m_stack1Verify->m_backWidget->isHidden());
-        // a second showing starts empty
+        // a second showing starts empty: the codes of pages 0 and 2 and both entries
         QTest::keyClicks(dialog.m_stack0Binding->findChild<QLineEdit *>(QStringLiteral("emailEdit")), QStringLiteral("x@y.zz"));
+        QTest::keyClicks(dialog.m_stack0Binding->findChild<QLineEdit *>(QStringLiteral("phoneEdit")), QStringLiteral("0712"));
+        for (Stack1Verify *page : {dialog.m_stack1VerifyOld, dialog.m_stack1Verify})
+            for (int box = 1; box <= 3; ++box)
+                QTest::keyClicks(page->findChild<QLineEdit *>(QStringLiteral("codeBox%1").arg(box)), QString::number(box));
         dialog.closePop();
         dialog.showPop();
         QCOMPARE(dialog.m_stack0Binding->findChild<QLineEdit *>(QStringLiteral("emailEdit"))->text(), QString());
+        QCOMPARE(dialog.m_stack0Binding->findChild<QLineEdit *>(QStringLiteral("phoneEdit"))->text(), QString());
+        for (Stack1Verify *page : {dialog.m_stack1VerifyOld, dialog.m_stack1Verify})
+            for (int box = 1; box <= 6; ++box)
+                QCOMPARE(page->findChild<QLineEdit *>(QStringLiteral("codeBox%1").arg(box))->text(), QString());
     }
 
     void passwordPageClosesBeforeItReports()

@@ -182,24 +182,33 @@ private slots:
 
     void supportDescriptionIsCutAt3000_data()
     {
-        QTest::addColumn<int>("length");
-        QTest::addColumn<int>("kept");
-        QTest::newRow("2999") << 2999 << 2999;
-        QTest::newRow("3000 stays whole") << 3000 << 3000;
-        QTest::newRow("3001") << 3001 << 3000;
-        QTest::newRow("pasted 5000") << 5000 << 3000;
+        QTest::addColumn<int>("length"); // letters
+        QTest::addColumn<QString>("tail"); // after the letters
+        QTest::addColumn<int>("kept");     // UTF-16 units
+        QTest::newRow("2999") << 2999 << QString() << 2999;
+        QTest::newRow("3000 stays whole") << 3000 << QString() << 3000;
+        QTest::newRow("3001") << 3001 << QString() << 3000;
+        QTest::newRow("pasted 5000") << 5000 << QString() << 3000;
+        // U+1F600 is two UTF-16 units; the 3000th unit is its first half
+        QTest::newRow("an emoji across the limit") << 2999 << QStringLiteral("\U0001F600 and more") << 2999;
+        QTest::newRow("an emoji just inside") << 2998 << QStringLiteral("\U0001F600 and more") << 3000;
+        QTest::newRow("an accent after the 3000th letter") << 2999 << QStringLiteral("e\u0301 and more") << 2999;
     }
     void supportDescriptionIsCutAt3000()
     {
         QFETCH(int, length);
+        QFETCH(QString, tail);
         QFETCH(int, kept);
         TechSupportDialog dialog(m_host.get());
         auto *text = dialog.findChild<QTextEdit *>(QStringLiteral("description"));
         QString typed;
         for (int i = 0; i < length; ++i)
             typed += QChar(QLatin1Char('a' + i % 26));
+        typed += tail;
         text->setPlainText(typed);
         QCOMPARE(text->toPlainText(), typed.left(kept));
+        // what stays is whole text: it survives a round trip through UTF-8
+        QCOMPARE(QString::fromUtf8(text->toPlainText().toUtf8()), text->toPlainText());
     }
 
     void supportContactRefusesWhatCannotBecomeAnAddress_data()

@@ -42,6 +42,7 @@ class RecordingLauncher : public InstallerLauncher
 public:
     QStringList calls;
     QString answer; // empty: started
+    bool raised = false;
 
     QString startElevated(const QString &path) override
     {
@@ -53,6 +54,7 @@ public:
         calls << QStringLiteral("detached ") + path;
         return answer;
     }
+    bool hasRaisedRights() const override { return raised; }
 };
 
 QStringList updateEvents()
@@ -184,6 +186,7 @@ private slots:
         m_cloud.reply(QStringLiteral("clientbizservice/user/info"), CloudReply::envelope(QStringLiteral("000000")));
         m_launcher.calls.clear();
         m_launcher.answer.clear();
+        m_launcher.raised = false;
         m_quits = 0;
         VorxSetting::instance()->setValue(QLatin1String(SettingKeys::GroupSys), QLatin1String(SettingKeys::FirstRunType),
                                           QString());
@@ -359,25 +362,60 @@ private slots:
         QVERIFY(log.contains(QStringLiteral("\"download: no update pending, nothing downloaded\"")));
     }
 
+    // A version reply during the download changes the pending update and the button's text,
+    // never the box's visibility: the download stays the only thing shown.
+    void aVersionReplyDuringTheDownloadLeavesTheBoxHidden()
+    {
+        serve(QStringLiteral("setup.run"), CloudReply::heldBackUntilReleased(CloudReply::file(4096)));
+        QVERIFY(knowUpdate(fileUrl(QStringLiteral("setup.run"))));
+        SettingAppUpdateDialog *dialog = openDialog();
+        QVERIFY(dialog);
+        upgradeNow(dialog);
+        QTRY_COMPARE(m_cloud.heldCount(), 1);
+        QVERIFY(!updateBox()->isVisible());
+        QVERIFY(bar()->isVisible());
+
+        QSignalSpy answered(ClientInformationManager::instance(), &ClientInformationManager::sg_newVersionInfo);
+        scriptVersion(QString(), QString());
+        ClientInformationManager::instance()->queryVersion(false);
+        QVERIFY(answered.wait());
+        QCOMPARE(updateButton()->text(), QStringLiteral("Check for updates"));
+        scriptVersion(QStringLiteral("9.3.0"), fileUrl(QStringLiteral("setup.run")));
+        ClientInformationManager::instance()->queryVersion(false);
+        QVERIFY(answered.wait());
+        QCOMPARE(updateButton()->text(), QStringLiteral("New version available"));
+        QVERIFY(!updateBox()->isVisible());
+        QVERIFY(bar()->isVisible());
+
+        m_cloud.releaseHeld();
+        QTRY_VERIFY_WITH_TIMEOUT(restartButton()->isVisible(), 10000);
+        QVERIFY(!updateBox()->isVisible());
+    }
+
     void theInstallerStartsFromItsPrivatePath_data()
     {
         QTest::addColumn<QString>("firstRun");
+        QTest::addColumn<bool>("raised"); // the program already has the rights
         QTest::addColumn<QString>("refusal");
         QTest::addColumn<QString>("how");
-        QTest::newRow("no first run type, started") << "" << "" << "detached";
-        QTest::newRow("first run type 0, started") << "0" << "" << "detached";
-        QTest::newRow("first run type 1, started") << "1" << "" << "elevated";
-        QTest::newRow("start refused") << "0" << "exec format error" << "detached";
-        QTest::newRow("elevation refused") << "1" << "no elevation on this platform" << "elevated";
+        QTest::newRow("no first run type, started") << "" << false << "" << "detached";
+        QTest::newRow("first run type 0, started") << "0" << false << "" << "detached";
+        QTest::newRow("first run type 1, started") << "1" << false << "" << "elevated";
+        QTest::newRow("start refused") << "0" << false << "exec format error" << "detached";
+        QTest::newRow("elevation refused") << "1" << false << "no elevation on this platform" << "elevated";
+        QTest::newRow("first run type 1 with the rights, started directly") << "1" << true << "" << "detached";
+        QTest::newRow("first run type 0 with the rights, started directly") << "0" << true << "" << "detached";
     }
     void theInstallerStartsFromItsPrivatePath()
     {
         QFETCH(QString, firstRun);
+        QFETCH(bool, raised);
         QFETCH(QString, refusal);
         QFETCH(QString, how);
         VorxSetting::instance()->setValue(QLatin1String(SettingKeys::GroupSys), QLatin1String(SettingKeys::FirstRunType),
                                           firstRun);
         m_launcher.answer = refusal;
+        m_launcher.raised = raised;
         QVERIFY(downloadInstaller(QStringLiteral("setup.run"), CloudReply::file(4096)));
         hideToast();
         LogCapture log;
@@ -471,13 +509,33 @@ private slots:
         QCOMPARE(folder & others, QFileDevice::Permissions());
     }
 
+    // The platform's launcher: a first run as root leaves an installer that starts here when
+    // the program runs as root again, and a clear refusal when it does not.
+    void theRealDetachedStartRunsTheServedScriptOnce_data()
+    {
+        QTest::addColumn<QString>("firstRun");
+        QTest::newRow("no first run type") << "";
+        QTest::newRow("first run type 1") << "1";
+    }
     void theRealDetachedStartRunsTheServedScriptOnce()
     {
+        QFETCH(QString, firstRun);
+        VorxSetting::instance()->setValue(QLatin1String(SettingKeys::GroupSys), QLatin1String(SettingKeys::FirstRunType),
+                                          firstRun);
         const QString marker = TestEnvironment::freshFolder(QStringLiteral("installer-run")) + QStringLiteral("/marker");
         QVERIFY(downloadInstaller(QStringLiteral("setup.sh"), CloudReply::json(installerScript(marker))));
+        hideToast();
         InstallerLauncher::setForTests(nullptr);
+        const bool raised = InstallerLauncher::instance()->hasRaisedRights();
         QTest::mouseClick(restartButton(), Qt::LeftButton);
         InstallerLauncher::setForTests(&m_launcher);
+        if (firstRun == QLatin1String("1") && !raised) {
+            QCOMPARE(m_quits, 0);
+            QCOMPARE(shownToast(), QStringLiteral("2 no elevation on this platform"));
+            QTest::qWait(300);
+            QVERIFY(!QFileInfo::exists(marker));
+            return;
+        }
         QCOMPARE(m_quits, 1);
         QFile file(marker);
         QTRY_VERIFY(file.exists());

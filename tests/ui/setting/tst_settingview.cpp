@@ -568,6 +568,12 @@ private slots:
         NormalComboxListMenu *menu = openMenu("setting_language_box", "shwo_Language");
         QVERIFY(menu);
         QCOMPARE(menu->listWidget()->count(), 4);
+        // the language in use carries the check mark, and only it
+        QStringList marked;
+        for (int i = 0; i < menu->listWidget()->count(); ++i)
+            if (!menu->listWidget()->item(i)->icon().isNull())
+                marked << menu->listWidget()->item(i)->text();
+        QCOMPARE(marked, QStringList{shown});
         QCOMPARE(menu->height(), 4 * 32 + 8);
         if (key == "EN")
             WidgetGrab::grab(menu, QStringLiteral("language-menu"));
