@@ -23,6 +23,7 @@
 #include "ui/material/RecordCategoryManageDialog.h"
 #include "ui/material/RecordListRepair.h"
 #include "ui/material/RecordRowDelegate.h"
+#include "ui/material/RecordRowList.h"
 #include "ui/material/RecordListWidgetItem.h"
 #include "usage/OpcodeManager.h"
 
@@ -620,7 +621,7 @@ QWidget *MaterialListView::buildSearch(QWidget *root)
 
 WheelListWidget *MaterialListView::buildList(QWidget *root, const QString &objectName)
 {
-    auto *list = new WheelListWidget(root);
+    auto *list = new RecordRowList(root);
     list->setObjectName(objectName);
     list->setMinimumWidth(250);
     list->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::MinimumExpanding);
@@ -770,12 +771,8 @@ void MaterialListView::addRows(QListWidget *list, const QList<RecordEntity> &rec
     if (end <= first)
         return;
     // One insertion for the batch: each item added alone makes the view lay out all its rows
-    // and place every row widget again.
-    QStringList labels;
-    labels.reserve(end - first);
-    for (int i = first; i < end; ++i)
-        labels << QString();
-    list->addItems(labels);
+    // and place every row widget again. The lists are RecordRowLists.
+    static_cast<RecordRowList *>(list)->appendItems(end - first);
     const QString keyword = m_search->text();
     for (int i = first; i < end; ++i) {
         const RecordEntity &entity = records.at(i);

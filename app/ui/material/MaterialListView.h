@@ -81,7 +81,7 @@ public:
     // The recycle bin's rows made at once; the rest follow FillStepRows a turn of the event
     // loop, read from the store FillReadRows at a time.
     static constexpr int FirstRecycleRows = 100;
-    static constexpr int FillStepRows = 20;
+    static constexpr int FillStepRows = 12;
     static constexpr int FillReadRows = 100;
     static constexpr int SpinnerHoldMs = 1000;
     static constexpr int RowWidthMargin = 7;
