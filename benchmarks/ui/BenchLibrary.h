@@ -8,6 +8,10 @@
 #include "core/settings/SettingKeys.h"
 #include "core/settings/VorxSetting.h"
 #include "store/db/Dbmanager.h"
+#include "ui/material/MaterialListView.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -155,6 +159,32 @@ private:
     QTimer m_timer;
     Clock::time_point m_last;
     double m_longest = 0;
+};
+
+// The application and a store with user "u1" signed in, for a benchmark's main.
+struct Bench
+{
+    Bench(int &argc, char **argv) : app(argc, argv) { ok = openStore(root); }
+    QApplication app;
+    QTemporaryDir root;
+    bool ok = false;
+};
+
+// A record list as the library page holds it, 300 x 720, its widgets built and shown.
+struct ListHost
+{
+    ListHost()
+    {
+        auto *layout = new QHBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        view = new MaterialListView(&window);
+        layout->addWidget(view);
+        window.resize(300, 720);
+        view->initWidget();
+        window.show();
+    }
+    QWidget window;
+    MaterialListView *view = nullptr;
 };
 
 // Runs the event loop until done() holds or ms passed; false on the time-out.

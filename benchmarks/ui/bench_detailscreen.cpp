@@ -72,13 +72,12 @@ void settle(Ticker &ticker, Done done)
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    Bench bench(argc, argv);
+    if (!bench.ok)
+        return 1;
     const int count = argc > 1 ? std::atoi(argv[1]) : 4800;
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
     const int library = argc > 3 ? std::atoi(argv[3]) : 0;
-    QTemporaryDir root;
-    if (!openStore(root))
-        return 1;
     const QString big = QStringLiteral("long");
     const QString small = QStringLiteral("short");
     records().insertList({cloudRecord(big, 1700000000000, QStringLiteral("Four hours")),

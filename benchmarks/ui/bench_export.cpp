@@ -128,16 +128,15 @@ struct Library
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    Bench bench(argc, argv);
+    if (!bench.ok)
+        return 1;
     const int minutes = argc > 1 ? std::atoi(argv[1]) : 240;
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
-    QTemporaryDir root;
-    if (!openStore(root))
-        return 1;
     const QString audio = SystemConfig::audioPath();
     QDir().mkpath(audio);
-    const QString sources = root.path() + QStringLiteral("/sources");
-    const QString out = root.path() + QStringLiteral("/out");
+    const QString sources = bench.root.path() + QStringLiteral("/sources");
+    const QString out = bench.root.path() + QStringLiteral("/out");
     QDir().mkpath(sources);
     QDir().mkpath(out);
     const QString wav = sources + QStringLiteral("/long.wav");

@@ -9,8 +9,6 @@
 #include "ui/FocusQLineEdit.h"
 #include "ui/material/MaterialListView.h"
 
-#include <QApplication>
-#include <QHBoxLayout>
 #include <QListWidget>
 #include <QScrollBar>
 
@@ -38,12 +36,11 @@ double nextTurnMs()
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    Bench bench(argc, argv);
+    if (!bench.ok)
+        return 1;
     const int count = argc > 1 ? std::atoi(argv[1]) : 10000;
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
-    QTemporaryDir root;
-    if (!openStore(root))
-        return 1;
 
     auto start = Clock::now();
     QList<RecordEntity> list;
@@ -60,14 +57,8 @@ int main(int argc, char *argv[])
     Dbmanager::instance()->sentenceDAO(QStringLiteral("main"), false).insertList(spoken);
     std::printf("%d records with %d sentences stored in %.1f s\n", count, int(spoken.size()), msSince(start) / 1000);
 
-    QWidget host;
-    auto *layout = new QHBoxLayout(&host);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto *view = new MaterialListView(&host);
-    layout->addWidget(view);
-    host.resize(300, 720);
-    view->initWidget();
-    host.show();
+    ListHost host;
+    MaterialListView *view = host.view;
     drain();
     auto *rows = view->findChild<QListWidget *>(QStringLiteral("recordList"));
     auto *search = view->findChild<FocusQLineEdit *>(QStringLiteral("searchEdit"));

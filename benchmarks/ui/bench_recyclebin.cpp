@@ -9,8 +9,6 @@
 #include "ui/ClickWidget.h"
 #include "ui/material/MaterialListView.h"
 
-#include <QApplication>
-#include <QHBoxLayout>
 #include <QListWidget>
 
 #include <cstdlib>
@@ -19,12 +17,11 @@ using namespace BenchLibrary;
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    Bench bench(argc, argv);
+    if (!bench.ok)
+        return 1;
     const int count = argc > 1 ? std::atoi(argv[1]) : 2000;
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
-    QTemporaryDir root;
-    if (!openStore(root))
-        return 1;
 
     QList<RecordEntity> list;
     for (int i = 0; i < count + 30; ++i) {
@@ -35,14 +32,8 @@ int main(int argc, char *argv[])
     }
     records().insertList(list);
 
-    QWidget host;
-    auto *layout = new QHBoxLayout(&host);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto *view = new MaterialListView(&host);
-    layout->addWidget(view);
-    host.resize(300, 720);
-    view->initWidget();
-    host.show();
+    ListHost host;
+    MaterialListView *view = host.view;
     view->reloadList();
     runFor(200);
     auto *allTab = view->findChild<ClickWidget *>(QStringLiteral("allTab"));
