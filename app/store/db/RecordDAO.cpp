@@ -212,6 +212,28 @@ QList<RecordEntity> RecordDAO::queryList(const QString &categoryId, const QStrin
     return select(condition + QStringLiteral(" order by CREATETIME desc, rowid asc"), values);
 }
 
+QList<RecordEntity> RecordDAO::queryList(const QString &categoryId, const QString &keyword, bool inRecycleBin,
+                                         const std::function<bool(const RecordEntity &)> &keep) const
+{
+    QVariantList values;
+    const QString condition = listCondition(categoryId, keyword, inRecycleBin, values);
+    QList<RecordEntity> records;
+    RowMap row;
+    const SqlUtil::RowReader reader = [&](const QStringList &names, const QString *texts) {
+        for (int i = 0; i < names.size(); ++i)
+            row.insert(names.at(i), texts[i]);
+        RecordEntity record;
+        record.fromRow(row);
+        if (keep(record))
+            records.append(record);
+    };
+    SqlUtil sql(connectionName);
+    if (!sql.select(kRecordTable, reader, condition + QStringLiteral(" order by CREATETIME desc, rowid asc"), values))
+        DEBUG_LINE(sql.lastError());
+    finish(sql);
+    return records;
+}
+
 QList<RecordEntity> RecordDAO::queryPage(const QString &categoryId, const QString &keyword, bool inRecycleBin,
                                          RecordListPosition &after, int limit) const
 {

@@ -8,6 +8,8 @@
 #include <QList>
 #include <QMap>
 
+#include <functional>
+
 class SqlUtil;
 
 // Where a page of the record list ends: the creation time and row id of its last row;
@@ -50,6 +52,9 @@ public:
     // sentence text contains the keyword as typed, ASCII case ignored ("%" and "_" are
     // plain characters; any record when empty), newest first.
     QList<RecordEntity> queryList(const QString &categoryId, const QString &keyword, bool inRecycleBin) const;
+    // The records of that list that keep accepts, read a row at a time.
+    QList<RecordEntity> queryList(const QString &categoryId, const QString &keyword, bool inRecycleBin,
+                                  const std::function<bool(const RecordEntity &)> &keep) const;
     // Up to limit rows of queryList's list that follow after, which moves to the last of
     // them; empty past the end.
     QList<RecordEntity> queryPage(const QString &categoryId, const QString &keyword, bool inRecycleBin,

@@ -404,8 +404,9 @@ void MaterialListView::fixRecord()
     m_repair = QtConcurrent::run([keyword] {
         const QString name = QStringLiteral("materiallistview")
                              + QString::number(reinterpret_cast<quintptr>(QThread::currentThreadId()));
-        const QList<RecordEntity> records =
-            Dbmanager::instance()->recordDAO(name, false).queryList(QString(), keyword, false);
+        // Only the records it repairs are kept, not the whole list.
+        const QList<RecordEntity> records = Dbmanager::instance()->recordDAO(name, false).queryList(
+            QString(), keyword, false, [](const RecordEntity &record) { return record.DURATION == 0; });
         RecordListRepair::run(records, name);
     });
 }

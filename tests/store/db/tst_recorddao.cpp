@@ -205,6 +205,13 @@ private slots:
         }
         QCOMPARE(paged, whole);
         QVERIFY(dao().queryPage(category, keyword, recycled, position, pageSize).isEmpty());
+        // Read a row at a time, only what the filter keeps, in the same order.
+        QStringList even;
+        for (const QString &id : whole)
+            if (id.toInt() % 2 == 0)
+                even << id;
+        QCOMPARE(ids(dao().queryList(category, keyword, recycled, [](const RecordEntity &r) { return r.ID.toInt() % 2 == 0; })),
+                 even);
         RecordListPosition start;
         QVERIFY(dao().queryPage(category, keyword, recycled, start, 0).isEmpty());
     }
