@@ -65,10 +65,11 @@ bool parsed(const QByteArray &data, BaseEntity *bean, ResponseResult *out = null
     return ok;
 }
 
-void replaceCategories(const QList<RecordCategoryEntity> &categories)
+// The user's groups become categories; other users' groups stay.
+void replaceCategories(const QString &userId, const QList<RecordCategoryEntity> &categories)
 {
-    Dbmanager::instance()->recordCategoryDAO(QStringLiteral("main"), false).removeAll();
-    Dbmanager::instance()->recordCategoryDAO(QStringLiteral("main"), false).insertList(categories);
+    if (!Dbmanager::instance()->recordCategoryDAO(QStringLiteral("main"), false).replaceUserCategories(userId, categories))
+        LOG_LINE(QStringLiteral("groups of %1 not stored: the store refused them").arg(userId));
 }
 
 void writeLogged(const QString &path, const QJsonDocument &document, const char *successLog, const char *failLog)
@@ -194,7 +195,7 @@ void UserAccount::httpRecordCategory()
             category.SORT = n - i;
             categories.append(category);
         }
-        replaceCategories(categories);
+        replaceCategories(userId, categories);
     });
 }
 
@@ -205,11 +206,13 @@ void UserAccount::httpCategorySort(const QList<RecordCategoryEntity> &categories
     for (int i = 0; i < n; ++i)
         order.append(QJsonObject{{QStringLiteral("category_id"), categories.at(i).CATEGORY_ID},
                                  {QStringLiteral("sort"), n - i}});
+    // The order belongs to the user who sorted, whoever is signed in when the answer comes.
+    const QString userId = UserManager::instance()->userId();
     postDirect(QStringLiteral("clientbizservice/transfer/record/category/sort"),
-               QJsonObject{{QStringLiteral("info_list"), order}}, [categories](QByteArray data) {
+               QJsonObject{{QStringLiteral("info_list"), order}}, [categories, userId](QByteArray data) {
                    ResponseResult result;
                    if (parsed(data, nullptr, &result))
-                       replaceCategories(categories);
+                       replaceCategories(userId, categories);
                    else
                        ToastSink::show(2, result.desc);
                });

@@ -1,6 +1,7 @@
 #include "ConfigModel.h"
 
 #include "core/log/LogLine.h"
+#include "core/session/UserManager.h"
 #include "core/util/Singleton.h"
 
 #include <QLocale>
@@ -73,10 +74,16 @@ void ConfigModel::setCommonConfig(const CommonConfig &config)
     notifyPropertyIDChanged(ConfigNamespace::COMMON);
 }
 
+bool ConfigModel::hasTransferPackage() const
+{
+    return !m_transferPackageUser.isEmpty() && m_transferPackageUser == UserManager::instance()->userId();
+}
+
 void ConfigModel::setTransferPackage(TransferPackageBean package)
 {
     const bool levelChanged = package.current_group.group_level != m_transferPackage.current_group.group_level;
     m_transferPackage = package;
+    m_transferPackageUser = UserManager::instance()->userId();
     if (levelChanged)
         notifyPropertyIDChanged(ConfigNamespace::GROUP_LEVEL);
     notifyPropertyIDChanged(ConfigNamespace::GROUP);

@@ -88,6 +88,9 @@ public:
     void setCommonConfig(const CommonConfig &config);
 
     TransferPackageBean transferPackage() const { return m_transferPackage; }
+    // Whether a package was stored while the signed-in user was signed in; false right
+    // after a sign-in, until the package reply has come.
+    bool hasTransferPackage() const;
     // Announces GROUP_LEVEL when the current group's level changed, then GROUP.
     void setTransferPackage(TransferPackageBean package);
     // Announces GROUP; the text is not used.
@@ -136,6 +139,7 @@ private:
     UserConfig m_userConfig;
     CommonConfig m_commonConfig;
     TransferPackageBean m_transferPackage;
+    QString m_transferPackageUser; // signed in when the package was stored; empty before one
     TransListConfig m_transListConfig;
     LanguageListEntiy m_transferLanguage;
     LanguageListEntiy m_translateLanguage;

@@ -255,6 +255,52 @@ private slots:
         }
     }
 
+    // Another user's groups on this computer outlive the signed-in user's group answers.
+    void groupAnswersReplaceOnlyTheirUsersGroups_data()
+    {
+        QTest::addColumn<bool>("sort"); // else the group refresh
+        QTest::addColumn<bool>("otherSignsIn"); // u2 signs in before the answer
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("group refresh") << false << false
+                                       << QStringList{"c0:Cat 0:1:5:u1", "x:name-x:1:0:u2"};
+        QTest::newRow("accepted sort") << true << false
+                                       << QStringList{"b:name-b:2:0:u1", "a:name-a:1:0:u1", "x:name-x:1:0:u2"};
+        QTest::newRow("sort answered after another sign-in")
+            << true << true << QStringList{"b:name-b:2:0:u1", "a:name-a:1:0:u1", "x:name-x:1:0:u2"};
+    }
+    void groupAnswersReplaceOnlyTheirUsersGroups()
+    {
+        QFETCH(bool, sort);
+        QFETCH(bool, otherSignsIn);
+        QFETCH(QStringList, rows);
+        RecordCategoryEntity other = category("x", 1);
+        other.USERID = QStringLiteral("u2");
+        Dbmanager::instance()->recordCategoryDAO(QStringLiteral("main"), false).removeAll();
+        Dbmanager::instance()->recordCategoryDAO(QStringLiteral("main"), false).insertList(
+            {category("a", 3), category("b", 2), category("c", 1), other});
+        LogCapture log;
+        if (sort) {
+            m_cloud.reply(QStringLiteral("clientbizservice/transfer/record/category/sort"),
+                          CloudReply::envelope(kOk, {}, QStringLiteral("sorted")));
+            user()->httpCategorySort({category("b", 2), category("a", 1)});
+        } else {
+            const QJsonArray list{QJsonObject{{QStringLiteral("category_id"), QStringLiteral("c0")},
+                                              {QStringLiteral("category_name"), QStringLiteral("Cat 0")},
+                                              {QStringLiteral("create_time"), qint64(1700000000000)},
+                                              {QStringLiteral("category_count"), 5}}};
+            m_cloud.reply(QStringLiteral("clientbizservice/transfer/record/category"),
+                          CloudReply::envelope(kOk, {{QStringLiteral("data_list"), list}}, QStringLiteral("sorted")));
+            user()->httpRecordCategory();
+        }
+        if (otherSignsIn)
+            setLogin(SettingKeys::UserUserId, QStringLiteral("u2"));
+        QVERIFY(replyHandled(log, QStringLiteral("sorted")));
+        QStringList stored = categoryRows();
+        stored.sort();
+        rows.sort();
+        QCOMPARE(stored, rows);
+    }
+
     void languageMerge_data()
     {
         QTest::addColumn<QByteArray>("asrCache");   // "-" for no file

@@ -8,10 +8,15 @@
 
 #include "StreamRecorder.h"
 
+#include <QElapsedTimer>
 #include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
 #include <QMetaMethod>
+#include <QMutex>
 
 #include <atomic>
+#include <memory>
 
 class TestAiServices : public QObject
 {
@@ -22,6 +27,38 @@ private:
     void script(const QString &path, const AiStreamScript &stream, int pauseMs = 30)
     {
         m_cloud.on(path, [stream, pauseMs](const CloudRequest &) { return stream.reply(pauseMs); }, TestCloud::Route::Raw);
+    }
+    // The time between the stream requests of the second and third of three records queued
+    // together, at the cloud; the first request also pays for the first connection.
+    template <typename Service>
+    qint64 gapBetweenTwoQueuedRecords(const QString &path)
+    {
+        struct Arrivals
+        {
+            QMutex lock;
+            QElapsedTimer clock;
+            QMap<QString, qint64> at;
+        };
+        auto arrivals = std::make_shared<Arrivals>();
+        arrivals->clock.start();
+        m_cloud.on(
+            path,
+            [arrivals](const CloudRequest &request) {
+                const QJsonObject param = QJsonDocument::fromJson(request.body).object().value("param").toObject();
+                const QString id = param.value("record_id").toString();
+                QMutexLocker locker(&arrivals->lock);
+                arrivals->at.insert(id, arrivals->clock.elapsed());
+                return AiStreamScript::endFirst().reply();
+            },
+            TestCloud::Route::Raw);
+        Service service;
+        for (const char *id : {"R1", "R2", "R3"})
+            service.addTask(QLatin1String(id));
+        service.start();
+        if (!m_cloud.waitForRequests(3, 6 * Service::WorkerIntervalMs + 5000))
+            return -1;
+        QMutexLocker locker(&arrivals->lock);
+        return arrivals->at.value(QStringLiteral("R3")) - arrivals->at.value(QStringLiteral("R2"));
     }
     static QStringList methodsOf(const QMetaObject &meta)
     {
@@ -79,6 +116,23 @@ private slots:
         QCOMPARE(recorder.completions.value(QStringLiteral("R1")), QStringList{"0"});
         QTest::qWait(TodoService::WorkerIntervalMs + 300); // the second addTask queued nothing
         QCOMPARE(m_cloud.requestCount(), 1);
+    }
+
+    // One record per cycle of 50 ms and 2000 ms, on both services; a loaded machine may only
+    // stretch the gap.
+    void workersTakeTheNextRecordTwoSecondsLater_data()
+    {
+        QTest::addColumn<bool>("summary");
+        QTest::newRow("summary") << true;
+        QTest::newRow("to-do") << false;
+    }
+    void workersTakeTheNextRecordTwoSecondsLater()
+    {
+        QFETCH(bool, summary);
+        QCOMPARE(summary ? SummaryService::WorkerIntervalMs : TodoService::WorkerIntervalMs, 2000);
+        const qint64 gap = summary ? gapBetweenTwoQueuedRecords<SummaryService>(SummaryService::Path)
+                                   : gapBetweenTwoQueuedRecords<TodoService>(TodoService::Path);
+        QVERIFY2(gap >= 1900 && gap < 3000, qPrintable(QString::number(gap)));
     }
 
     void requeuedRunningRecordLeavesOneStream()

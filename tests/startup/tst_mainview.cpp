@@ -266,10 +266,13 @@ private slots:
         QTest::addColumn<int>("addWidth");
         QTest::addColumn<int>("width");
         QTest::addColumn<int>("minimumWidth");
-        QTest::newRow("closed, wide panel") << -400 << 1240 << 1065;
+        // A closing gives back what it names, never more.
+        QTest::newRow("closed, wide panel") << -400 << 1600 << 1065;
         QTest::newRow("closed, narrow panel") << -200 << 1800 << 1065;
         QTest::newRow("closed at -300") << -300 << 1700 << 1065;
+        QTest::newRow("closed without a change of width") << -1 << 2000 << 1065;
         QTest::newRow("opened") << 300 << 2300 << 1424;
+        QTest::newRow("opened without a change of width") << 1 << 2000 << 1424;
         QTest::newRow("nothing") << 0 << 2000 << 1065;
     }
 
@@ -286,6 +289,48 @@ private slots:
         QCOMPARE(window().width(), width);
         QCOMPARE(window().height(), 800);
         QCOMPARE(window().minimumWidth(), minimumWidth);
+    }
+
+    // Widened for the AI panel, a window on its screen stays on it: moved left, or held to the
+    // screen's width; the closing gives back what the widening took.
+    void theWidenedWindowStaysOnItsScreen_data()
+    {
+        QTest::addColumn<QRect>("area");
+        QTest::addColumn<int>("x");
+        QTest::addColumn<int>("left");  // the frame's, once widened
+        QTest::addColumn<int>("width"); // the window's, once widened
+        QTest::newRow("room to the right") << QRect(0, 0, 1920, 1080) << 100 << 100 << 1425;
+        QTest::newRow("moved left") << QRect(0, 0, 1440, 900) << 100 << 1440 - 1425 - 4 << 1425;
+        QTest::newRow("second screen") << QRect(1440, 0, 1440, 900) << 1600 << 2880 - 1425 - 4 << 1425;
+        QTest::newRow("held to a narrow screen") << QRect(0, 0, 1300, 800) << 100 << 0 << 1300 - 4;
+    }
+    void theWidenedWindowStaysOnItsScreen()
+    {
+        QFETCH(QRect, area);
+        QFETCH(int, x);
+        QFETCH(int, left);
+        QFETCH(int, width);
+        open(false);
+        window().setScreenAreaForTesting([area] { return area; });
+        auto *library = new MaterialView;
+        add(window(), library, "MATERIAL");
+        window().resize(1065, 800);
+        window().move(x, 100);
+        // The offscreen frame is 2 px on each side.
+        QCOMPARE(window().frameGeometry().width() - window().width(), 4);
+        // Selections that change no panel change no width.
+        for (int i = 0; i < 20; ++i)
+            emit library->sg_addPanel(-1);
+        QCOMPARE(window().width(), 1065);
+        emit library->sg_addPanel(360);
+        QCOMPARE(window().frameGeometry().left(), left);
+        QCOMPARE(window().width(), width);
+        QCOMPARE(window().height(), 800);
+        QVERIFY(window().frameGeometry().left() >= area.left() && window().frameGeometry().right() <= area.right());
+        QCOMPARE(window().minimumWidth(), std::min(width, 1424));
+        emit library->sg_addPanel(-360);
+        QCOMPARE(window().width(), 1065);
+        QCOMPARE(window().minimumWidth(), 1065);
     }
 
     void recordingPageSetsTheMinimumWidth()

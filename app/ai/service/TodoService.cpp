@@ -45,6 +45,11 @@ bool TodoService::hasTask(const QString &id) const
     return m_streams->contains(id);
 }
 
+bool TodoService::isWaiting(const QString &id) const
+{
+    return m_tasks.items().contains(id);
+}
+
 void TodoService::setWorkerInterval(int ms)
 {
     m_worker->setInterval(ms);

@@ -33,6 +33,8 @@ public:
     void addTask(const QString &id);
     // True from the moment doWork takes id until its stream's completion.
     bool hasTask(const QString &id) const;
+    // True while id waits in the queue, before doWork takes it.
+    bool isWaiting(const QString &id) const;
 
     // For tests: the worker's sleep (takes effect from its next cycle) and the time a stream
     // may go without a byte before it is aborted.

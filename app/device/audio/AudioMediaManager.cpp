@@ -5,14 +5,18 @@
 
 #include <QMediaPlaylist>
 #include <QMetaEnum>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QThread>
 #include <QUrl>
+
+#include <atomic>
 
 #define MEDIA_LOG(message) ::logLine("audiomediamanager", __LINE__, __func__, (message))
 
 namespace {
 
-AudioMediaManager *g_audioMediaManager = nullptr;
+std::atomic<AudioMediaManager *> g_audioMediaManager{nullptr};
 
 // The player's enums are declared the old way, so they are found by name.
 QString mediaEnumName(const char *enumName, int value)
@@ -27,20 +31,27 @@ QString mediaEnumName(const char *enumName, int value)
 
 AudioMediaManager *AudioMediaManager::instance()
 {
-    if (!g_audioMediaManager)
-        g_audioMediaManager = new AudioMediaManager;
-    return g_audioMediaManager;
+    AudioMediaManager *manager = g_audioMediaManager.load(std::memory_order_acquire);
+    if (manager)
+        return manager;
+    static QMutex mutex;
+    QMutexLocker lock(&mutex);
+    manager = g_audioMediaManager.load(std::memory_order_relaxed);
+    if (!manager) {
+        manager = new AudioMediaManager;
+        g_audioMediaManager.store(manager, std::memory_order_release);
+    }
+    return manager;
 }
 
 bool AudioMediaManager::hasInstance()
 {
-    return g_audioMediaManager != nullptr;
+    return g_audioMediaManager.load(std::memory_order_acquire) != nullptr;
 }
 
 void AudioMediaManager::destroyInstance()
 {
-    delete g_audioMediaManager;
-    g_audioMediaManager = nullptr;
+    delete g_audioMediaManager.exchange(nullptr);
 }
 
 AudioMediaManager::AudioMediaManager(QObject *parent)
@@ -73,8 +84,8 @@ AudioMediaManager::~AudioMediaManager()
     m_player->setPlaylist(nullptr);
     delete m_playlist;
     delete m_player;
-    if (g_audioMediaManager == this)
-        g_audioMediaManager = nullptr;
+    AudioMediaManager *self = this;
+    g_audioMediaManager.compare_exchange_strong(self, nullptr);
 }
 
 bool AudioMediaManager::isQueued(const QString &id) const
@@ -228,10 +239,14 @@ void AudioMediaManager::onMediaStatusChanged(QMediaPlayer::MediaStatus status)
               + QString::number(m_currentIndex));
     if (m_currentIndex < 0)
         return;
+    // The selected item has an outcome (loaded, playing, stalled, at its end or unplayable):
+    // the switch is over, whichever it is.
+    if (status != QMediaPlayer::LoadingMedia && status != QMediaPlayer::NoMedia
+        && status != QMediaPlayer::UnknownMediaStatus)
+        m_switching = false;
     const QString id = currentId();
     switch (status) {
     case QMediaPlayer::LoadedMedia:
-        m_switching = false;
         announceLoaded();
         if (m_replayPending) {
             m_replayPending = false;
@@ -247,7 +262,6 @@ void AudioMediaManager::onMediaStatusChanged(QMediaPlayer::MediaStatus status)
         m_player->stop();
         break;
     case QMediaPlayer::InvalidMedia:
-        m_switching = false;
         m_replayPending = false;
         // The caller would otherwise wait for a load that never comes.
         emit sg_loadFailed(id);

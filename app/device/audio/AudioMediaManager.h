@@ -10,8 +10,9 @@ class QMediaPlaylist;
 // The process-wide player of records on the detail screen: one QMediaPlayer on one playlist
 // that holds an item for every record opened since start, so that reopening a record
 // selects its item again and resumes where it stood. Every announcement names its record.
-// GUI thread only; instance() makes it on first use, destroyInstance() deletes it while the
-// application object still exists.
+// GUI thread only, except instance(), which any thread may call: it makes the manager on
+// first use under its own lock; destroyInstance() deletes it while the application object
+// still exists.
 class AudioMediaManager : public QObject
 {
     Q_OBJECT
@@ -40,6 +41,8 @@ public:
     QMediaPlayer *player() const { return m_player; }
     // The saved position of a record, or -1 when it was never queued.
     qint64 savedPosition(const QString &id) const { return m_positions.value(id, -1); }
+    // True from a switch between records until the selected item has an outcome.
+    bool isSwitching() const { return m_switching; }
 
 signals:
     void sg_loadFailed(QString id);

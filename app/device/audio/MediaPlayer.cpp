@@ -83,13 +83,18 @@ void MediaPlayer::play(QString path)
 void MediaPlayer::onStateChanged(QAudio::State state)
 {
     PLAYER_LOG(describe(state));
-    if (state != QAudio::IdleState)
+    // An output that stops on an error (the sound server gone, the device lost) never
+    // reaches the idle state: the tone ends there, as a failed play.
+    const bool failed = state == QAudio::StoppedState && m_output && m_output->error() != QAudio::NoError;
+    if (state != QAudio::IdleState && !failed)
         return;
+    if (failed)
+        PLAYER_LOG(QStringLiteral("output stopped: error %1").arg(int(m_output->error())));
     if (m_file.isOpen())
         m_file.close();
     // Deleted once this notification has returned to the output.
     releaseOutput(true);
-    emit sg_playEnd(0);
+    emit sg_playEnd(failed ? -1 : 0);
 }
 
 void MediaPlayer::endWithoutOutput()

@@ -11,8 +11,9 @@ class QAudioOutput;
 // Plays a short headerless PCM file (16 kHz, mono, 16-bit signed little-endian) on the
 // default output device, and announces its end: sg_playEnd(0) once after the whole file,
 // sg_playEnd(-1) at once when the file does not open or no output can play it (no device, or
-// no format of the device fits; the format is then kept for the next play). A play while a tone still sounds
-// stops and releases the earlier output first. GUI thread only.
+// no format of the device fits; the format is then kept for the next play), and sg_playEnd(-1)
+// when the output stops on an error mid-tone. A play while a tone still sounds stops and
+// releases the earlier output first. GUI thread only.
 class MediaPlayer : public QObject
 {
     Q_OBJECT

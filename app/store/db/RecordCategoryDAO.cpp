@@ -7,8 +7,20 @@
 #include <algorithm>
 
 namespace {
+
 const QString kCategoryTable = QStringLiteral("t_record_category");
+
+RowMap categoryColumns(const RecordCategoryEntity &c, const QString &userId)
+{
+    return RowMap{{QStringLiteral("CATEGORY_ID"), c.CATEGORY_ID},
+                  {QStringLiteral("CATEGORY_NAME"), c.CATEGORY_NAME},
+                  {QStringLiteral("CREATE_TIME"), c.CREATE_TIME},
+                  {QStringLiteral("COUNT"), QString::number(c.COUNT)},
+                  {QStringLiteral("USERID"), userId},
+                  {QStringLiteral("SORT"), QString::number(c.SORT)}};
 }
+
+} // namespace
 
 QList<RecordCategoryEntity> RecordCategoryDAO::loadAll() const
 {
@@ -39,16 +51,37 @@ void RecordCategoryDAO::insertList(const QList<RecordCategoryEntity> &categories
     SqlUtil sql(connectionName);
     sql.transaction();
     for (const RecordCategoryEntity &c : categories) {
-        const RowMap columns{{QStringLiteral("CATEGORY_ID"), c.CATEGORY_ID},
-                             {QStringLiteral("CATEGORY_NAME"), c.CATEGORY_NAME},
-                             {QStringLiteral("CREATE_TIME"), c.CREATE_TIME},
-                             {QStringLiteral("COUNT"), QString::number(c.COUNT)},
-                             {QStringLiteral("USERID"), c.USERID},
-                             {QStringLiteral("SORT"), QString::number(c.SORT)}};
-        if (!sql.insert(kCategoryTable, columns))
+        if (!sql.insert(kCategoryTable, categoryColumns(c, c.USERID)))
             DEBUG_LINE(QStringLiteral("insert") + sql.lastError());
     }
     sql.commit();
+}
+
+bool RecordCategoryDAO::replaceUserCategories(const QString &userId, const QList<RecordCategoryEntity> &categories) const
+{
+    SqlUtil sql(connectionName);
+    if (!sql.transaction()) {
+        DEBUG_LINE(QStringLiteral("replace categories of %1: ").arg(userId) + sql.lastError());
+        return false;
+    }
+    QString condition = QStringLiteral("where USERID = ?");
+    QVariantList values{userId};
+    if (!categories.isEmpty()) {
+        QStringList marks;
+        for (const RecordCategoryEntity &c : categories) {
+            marks << QStringLiteral("?");
+            values << c.CATEGORY_ID;
+        }
+        condition += QStringLiteral(" or CATEGORY_ID in (%1)").arg(marks.join(QLatin1Char(',')));
+    }
+    bool ok = sql.remove(kCategoryTable, condition, values);
+    for (int i = 0; ok && i < categories.size(); ++i)
+        ok = sql.insert(kCategoryTable, categoryColumns(categories.at(i), userId));
+    if (ok && sql.commit())
+        return true;
+    DEBUG_LINE(QStringLiteral("replace categories of %1 rolled back: ").arg(userId) + sql.lastError());
+    sql.rollback();
+    return false;
 }
 
 void RecordCategoryDAO::update(const RecordCategoryEntity &category) const

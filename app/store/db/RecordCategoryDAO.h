@@ -19,4 +19,8 @@ public:
     void remove(const QString &categoryId) const;
     // Every row of every user.
     void removeAll() const;
+    // In one transaction: the rows of userId give way to categories, stored under userId.
+    // An id is stored once in the table, so another user's row with one of their ids goes
+    // as well. false, with nothing changed, when a statement failed.
+    bool replaceUserCategories(const QString &userId, const QList<RecordCategoryEntity> &categories) const;
 };

@@ -38,6 +38,8 @@
 #include <QTimerEvent>
 #include <QWidgetAction>
 
+#include <algorithm>
+
 namespace {
 
 const QString kImages = QStringLiteral(":/img/Resources/image/");
@@ -602,15 +604,38 @@ void MainView::onMaterialEdit(bool edit)
 void MainView::onMaterialAddPanel(int addWidth)
 {
     LOG_LINE(QStringLiteral("onMaterialAddPanel %1").arg(addWidth));
+    // 1 and -1: the panel came or went without a change of width; only the minimum follows.
     if (addWidth < 0) {
         setMinimumSize(kMinWidth, kMinHeight);
-        if (!isMaximized())
-            resize(width() + addWidth - (addWidth < -300 ? 360 : 0), height());
+        if (addWidth < -1 && !isMaximized())
+            resize(width() + std::min(0, addWidth + m_panelShortfall), height());
+        m_panelShortfall = 0;
     } else if (addWidth > 0) {
-        if (!isMaximized())
-            resize(width() + addWidth, height());
+        m_panelShortfall = 0;
+        if (addWidth > 1 && !isMaximized()) {
+            widenForPanel(addWidth);
+            return;
+        }
         setMinimumSize(kPanelMinWidth, kMinHeight);
     }
+}
+
+void MainView::widenForPanel(int addWidth)
+{
+    const QScreen *current = screen();
+    const QRect area = m_screenArea ? m_screenArea() : (current ? current->availableGeometry() : QRect());
+    const QRect frame = frameGeometry();
+    // A window already wider than its screen, or off it, is the user's choice and grows as asked.
+    const bool onScreen = area.isValid() && frame.left() >= area.left() && frame.right() <= area.right();
+    int target = width() + addWidth;
+    if (onScreen)
+        target = std::max(width(), std::min(target, area.width() - (frame.width() - width())));
+    m_panelShortfall = width() + addWidth - target;
+    // The widened minimum never exceeds what the screen let the window take.
+    setMinimumSize(std::min(kPanelMinWidth, m_panelShortfall > 0 ? target : kPanelMinWidth), kMinHeight);
+    resize(target, height());
+    if (onScreen && frameGeometry().right() > area.right())
+        move(std::max(area.left(), area.right() + 1 - frameGeometry().width()), y());
 }
 
 void MainView::onRecordUpdateAPPminWidth(int width)

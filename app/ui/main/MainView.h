@@ -39,6 +39,9 @@ public:
     void setScaleCheckInterval(int ms) { m_scaleCheckMs = ms; }
     // Replaces the program exit (QCoreApplication::exit), for tests.
     void setExitForTesting(std::function<void(int)> exit) { m_exit = std::move(exit); }
+    // Replaces the available area of the window's screen that a widening keeps the window
+    // inside; an empty function restores the screen's own.
+    void setScreenAreaForTesting(std::function<QRect()> area) { m_screenArea = std::move(area); }
 
     // For tests: each page's place in its stack by name, and the tray icon (null without a
     // system tray).
@@ -130,5 +133,11 @@ private:
     int m_scaleCheckMs = 5000;
     int m_scaleTimerId = 0;
     std::function<void(int)> m_exit;
+    std::function<QRect()> m_screenArea;
+    // Pixels the last widening for the AI panel fell short of what was asked, to fit the
+    // screen; the next narrowing gives back only what was taken.
+    int m_panelShortfall = 0;
+    // Widens by addWidth, kept on the screen when the window was on it.
+    void widenForPanel(int addWidth);
     VorxManager *m_vorxManager; // not owned: the process-wide device controller
 };

@@ -17,6 +17,8 @@ public:
     explicit MaterialAISummaryResultView(QWidget *parent = nullptr);
 
     void setRecordRemoteId(const QString &remoteId);
+    // The title "Copy all" names: the shown record's, also when it is empty.
+    void setTitle(const QString &title) { m_title = title; }
     // A non-empty title replaces the kept one; text replaces the shown summary.
     void setContent(const QString &title, const QString &text);
     // Empties the browser.

@@ -83,6 +83,8 @@ void MaterialAISummaryView::loadData(QString recordId, RecordEntity record)
     const QString previous = m_recordRemoteId;
     m_recordRemoteId = record.REMOTEID;
     m_result->setRecordRemoteId(m_recordRemoteId);
+    // Streamed text comes without a title: the copy heading names this record from now on.
+    m_result->setTitle(record.TITLE);
     LOG_LINE(QStringLiteral("recordId=%1 remoteId=%2 previous=%3").arg(recordId, m_recordRemoteId, previous));
 
     if (!UserManager::instance()->isCloudSpaceEnabled()) {

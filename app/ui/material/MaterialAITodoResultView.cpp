@@ -317,6 +317,7 @@ QWidget *MaterialAITodoResultView::createItemWidget(const RecordTodoEntity &todo
 
     if (!interactive) {
         check->setAttribute(Qt::WA_TransparentForMouseEvents);
+        check->setFocusPolicy(Qt::NoFocus);
         box->setAttribute(Qt::WA_TransparentForMouseEvents);
         box->setReadOnly(true);
         box->setFocusPolicy(Qt::NoFocus);
@@ -528,6 +529,12 @@ void MaterialAITodoResultView::onTopCheck(QWidget *rowWidget, const RecordTodoEn
     if (!item)
         return;
     RecordTodoEntity todo = todoResultEntity(item);
+    if (todo.ID.isEmpty()) {
+        // A streamed row: nothing to name to the cloud until the refresh gives it its id.
+        if (QCheckBox *check = todoResultCheck(rowWidget))
+            check->setChecked(todo.CHECKED);
+        return;
+    }
     todo.CHECKED = checked;
     for (RecordTodoEntity &sub : todo.children)
         sub.CHECKED = checked;
@@ -556,6 +563,8 @@ void MaterialAITodoResultView::onSubCheck(const QModelIndex &index, int role)
     if (!parent || parent == m_model->rootItem())
         return;
     const RecordTodoEntity sub = todoResultEntity(item);
+    if (sub.ID.isEmpty())
+        return;
     bool all = true;
     for (int i = 0; i < parent->childCount(); ++i)
         all = all && todoResultEntity(parent->child(i)).CHECKED;
@@ -587,6 +596,8 @@ void MaterialAITodoResultView::onTextCommit(FocusQTextEdit *box)
     if (!item || !row->property(kTodoResultInteractive).toBool())
         return;
     const RecordTodoEntity before = todoResultEntity(item);
+    if (before.ID.isEmpty())
+        return;
     const QString text = box->toPlainText();
     LOG_LINE(QStringLiteral("focus changed stored=%1 box=%2").arg(before.TEXT, text));
     if (text == before.TEXT)
@@ -635,6 +646,9 @@ void MaterialAITodoResultView::showDeleteMenu(QWidget *origin, const QPoint &pos
     if (!item || item == m_model->rootItem())
         return;
     const RecordTodoEntity todo = todoResultEntity(item);
+    // A streamed row has no id to delete by until the refresh replaces it.
+    if (todo.ID.isEmpty())
+        return;
     LOG_LINE(QStringLiteral("showDeleteMenu ") + todo.TEXT);
     auto *menu = new TodoMenu(this);
     const QPointer<TodoMenu> guard(menu);

@@ -63,6 +63,13 @@ QList<RecordTodoEntity> todoViewRows(const QList<CloudTodoSection> &sections, co
     return rows;
 }
 
+// Every panel alive, oldest first; GUI thread only.
+QList<MaterialAITodoView *> &todoViewPanels()
+{
+    static QList<MaterialAITodoView *> panels;
+    return panels;
+}
+
 } // namespace
 
 const QString MaterialAITodoView::DetailPath = QStringLiteral("clientbizservice/transfer/detail");
@@ -105,6 +112,32 @@ MaterialAITodoView::MaterialAITodoView(QWidget *parent)
     TodoService *service = TodoService::instance();
     connect(service, &TodoService::sg_info, this, &MaterialAITodoView::onInfo);
     connect(service, &TodoService::sg_taskComplete, this, &MaterialAITodoView::onTaskComplete);
+    todoViewPanels().append(this);
+}
+
+MaterialAITodoView::~MaterialAITodoView()
+{
+    todoViewPanels().removeOne(this);
+}
+
+MaterialAITodoView *MaterialAITodoView::answeringPanel(const QString &remoteId)
+{
+    const QList<MaterialAITodoView *> &panels = todoViewPanels();
+    for (MaterialAITodoView *panel : panels) {
+        if (panel->m_recordRemoteId == remoteId)
+            return panel;
+    }
+    return panels.value(0, nullptr);
+}
+
+bool MaterialAITodoView::isBusy() const
+{
+    if (m_refreshesPending > 0)
+        return true;
+    if (m_recordRemoteId.isEmpty())
+        return false;
+    const TodoService *service = TodoService::instance();
+    return service->isWaiting(m_recordRemoteId) || service->hasTask(m_recordRemoteId);
 }
 
 void MaterialAITodoView::setEditTimeout(int ms)
@@ -218,9 +251,13 @@ void MaterialAITodoView::onTaskComplete(QString id, QString info)
     const bool shown = id == m_recordRemoteId;
     if (shown)
         m_result->showActions();
+    // Every panel hears the completion; one refresh and one toast follow it.
+    const bool answers = answeringPanel(id) == this;
     if (info == QLatin1String("0")) {
-        const RecordEntity record = todoViewRecords().loadByRemoteId(id);
-        updateWebContent(record.ID, id);
+        if (answers) {
+            const RecordEntity record = todoViewRecords().loadByRemoteId(id);
+            updateWebContent(record.ID, id);
+        }
         return;
     }
     if (shown) {
@@ -229,19 +266,34 @@ void MaterialAITodoView::onTaskComplete(QString id, QString info)
         else
             showMessage(tr("To-do list generation failed"), true);
     }
-    emit sg_toast(shown, false, m_failureTip);
+    if (answers)
+        emit sg_toast(shown, false, m_failureTip);
+}
+
+void MaterialAITodoView::showStored(const QString &id, const QString &remoteId)
+{
+    m_stack->setCurrentIndex(ResultPage);
+    disconnectResult();
+    m_result->loadData(id, todoViewTodos().loadByRecord(remoteId));
+    connectResult();
 }
 
 void MaterialAITodoView::updateWebContent(QString id, QString remoteId)
 {
-    // The panel may go before the reply comes: the store is written all the same, the
-    // screen only while the panel lives.
+    // The panel may go before the reply comes: the store is written all the same, and the
+    // panels alive then show it.
     const QPointer<MaterialAITodoView> self(this);
+    const auto answered = [self] {
+        if (self && self->m_refreshesPending > 0)
+            --self->m_refreshesPending;
+    };
+    ++m_refreshesPending;
     HttpRequest request = HttpService::instance()->post(DetailPath);
     request.body({{QStringLiteral("record_id"), remoteId}})
         .header(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"))
         .timeout(m_detailTimeoutMs)
-        .onResponse([self, id, remoteId](const QByteArray &data) {
+        .onResponse([id, remoteId, answered](const QByteArray &data) {
+            answered();
             LOG_LINE(QStringLiteral("onResopnse"));
             CloudDetailEntity detail;
             ResponseResult result;
@@ -263,22 +315,25 @@ void MaterialAITodoView::updateWebContent(QString id, QString remoteId)
                 LOG_LINE(QStringLiteral("to-dos of %1 not replaced").arg(remoteId));
                 todoViewMarkNotFetched(id);
             }
-            if (!self)
-                return;
-            const bool shown = self->m_recordRemoteId == remoteId;
-            if (shown) {
-                self->m_stack->setCurrentIndex(ResultPage);
-                self->disconnectResult();
-                self->m_result->loadData(id, todoViewTodos().loadByRecord(remoteId));
-                self->connectResult();
+            const QList<MaterialAITodoView *> panels = todoViewPanels();
+            for (MaterialAITodoView *panel : panels) {
+                if (panel->m_recordRemoteId == remoteId)
+                    panel->showStored(id, remoteId);
             }
-            emit self->sg_toast(shown, stored, stored ? self->m_successTip : self->m_failureTip);
+            // Told by the panel showing the record now, else by the oldest one.
+            MaterialAITodoView *teller = answeringPanel(remoteId);
+            if (!teller)
+                return;
+            emit teller->sg_toast(teller->m_recordRemoteId == remoteId, stored,
+                                  stored ? teller->m_successTip : teller->m_failureTip);
         })
-        .onError([id](const QString &error) {
+        .onError([id, answered](const QString &error) {
+            answered();
             LOG_LINE(QStringLiteral("webContent id: ") + id + QStringLiteral(" err: ") + error);
             todoViewMarkNotFetched(id);
         });
     if (!request.exec()) {
+        --m_refreshesPending;
         LOG_LINE(QStringLiteral("webContent id: ") + id + QStringLiteral(" err: request not sent"));
         todoViewMarkNotFetched(id);
     }

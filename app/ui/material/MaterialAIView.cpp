@@ -202,21 +202,38 @@ void MaterialAIView::loadData(QStringList recordIds, QString key)
     const QList<RecordTodoEntity> todos =
         Dbmanager::instance()->recordTodoDAO(QStringLiteral("main"), false).loadByRecord(record.REMOTEID);
 
-    auto it = m_todoIndex.constFind(id);
-    MaterialAITodoView *page = nullptr;
-    if (it == m_todoIndex.constEnd()) {
+    MaterialAITodoView *page = m_todoPages.value(id);
+    if (!page) {
         page = new MaterialAITodoView(m_todoStack);
-        const int index = m_todoStack->addWidget(page);
-        m_todoIndex.insert(id, index);
+        m_todoStack->addWidget(page);
+        m_todoPages.insert(id, page);
         connect(page, &MaterialAITodoView::sg_toast, this,
                 [this](bool isShow, bool isCompleted, QString tip) { onPageToast(false, isShow, isCompleted, tip); });
-    } else {
-        page = static_cast<MaterialAITodoView *>(m_todoStack->widget(it.value()));
     }
+    m_recentIds.removeOne(id);
+    m_recentIds.prepend(id);
     m_todoStack->setCurrentWidget(page);
     page->loadData(id, record, todos);
     m_summary->loadData(id, record);
+    dropIdlePages();
     emit sg_setCurrentIndex(record.SUMMARY.isEmpty() && !todos.isEmpty() ? 1 : 0);
+}
+
+void MaterialAIView::dropIdlePages()
+{
+    for (int i = m_recentIds.size() - 1; i >= KeptTodoPages; --i) {
+        const QString id = m_recentIds.at(i);
+        MaterialAITodoView *page = m_todoPages.value(id);
+        // A page whose extraction has not been stored yet stays, so its result shows.
+        if (page && page->isBusy())
+            continue;
+        m_recentIds.removeAt(i);
+        m_todoPages.remove(id);
+        if (page) {
+            m_todoStack->removeWidget(page);
+            page->deleteLater();
+        }
+    }
 }
 
 void MaterialAIView::resetPage()

@@ -9,15 +9,20 @@
 
 class ClickWidget;
 class MaterialAISummaryView;
+class MaterialAITodoView;
 class QStackedLayout;
 class QStackedWidget;
 
 // The AI summary and to-do panel of the selected record (MATERIALAI): a two-way tab switch
-// over the shared summary page and one to-do page per record shown, and a return button.
+// over the shared summary page and the to-do pages, and a return button. To-do pages are
+// kept for the records shown last (KeptTodoPages of them, the shown one included) and for
+// every record whose extraction waits, runs or is being fetched; the others go.
 class MaterialAIView : public QWidget, public IMaterialAIView
 {
     Q_OBJECT
 public:
+    static constexpr int KeptTodoPages = 3;
+
     explicit MaterialAIView(QWidget *parent = nullptr);
 
     void load() override;
@@ -50,6 +55,8 @@ private:
     void showSummary();
     void showTodo();
     void onPageToast(bool fromSummary, bool isShow, bool isCompleted, const QString &tip);
+    // Drops the pages beyond the last KeptTodoPages shown, except the busy ones.
+    void dropIdlePages();
 
     bool m_built = false;
     QStackedLayout *m_pages = nullptr;
@@ -59,6 +66,7 @@ private:
     ClickWidget *m_summaryOff = nullptr;
     ClickWidget *m_todoSel = nullptr;
     ClickWidget *m_todoOff = nullptr;
-    QHash<QString, int> m_todoIndex;
+    QHash<QString, MaterialAITodoView *> m_todoPages; // by record id; children of m_todoStack
+    QStringList m_recentIds;                          // record ids of m_todoPages, last shown first
     QString m_recordId;
 };

@@ -19,9 +19,12 @@
 #include <QBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QMovie>
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -144,7 +147,10 @@ void MaterialDetailControl::initWidget()
     column->addLayout(header);
     m_wiPlay = new VoicePlayControl2(root);
     m_wiPlay->setObjectName(QStringLiteral("m_wiPlay"));
-    m_wiPlay->setStyleSheet(QStringLiteral("QWidget#m_wiPlay{background: rgb(221, 221, 221); border: 0.5px solid rgba(0, 0, 0, 0.08); border-radius: 8px;}"));
+    // The record page's ground rule reaches every widget under it: the bar's own faces are
+    // kept clear of it, or they would cover the bar's grey.
+    m_wiPlay->setStyleSheet(QStringLiteral("QWidget#m_wiPlay{background: rgb(221, 221, 221); border: 0.5px solid rgba(0, 0, 0, 0.08); border-radius: 8px;}"
+                                           "QWidget#m_wiPlay QWidget{background: transparent;}"));
     m_wiPlay->setMinimumSize(456, 48);
     m_wiPlay->setMaximumHeight(60);
     m_wiPlay->setSizePolicy(QSizePolicy::MinimumExpanding, m_wiPlay->sizePolicy().verticalPolicy());
@@ -155,6 +161,7 @@ void MaterialDetailControl::initWidget()
     contentBox->setContentsMargins(0, 12, 0, 0);
     m_transcriptView = new MaterialDisplayControl(contentBox);
     m_transcriptView->setMinimumWidth(456);
+    m_transcriptView->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::MinimumExpanding);
     m_transcriptView->initWidget(true);
     m_content->addWidget(m_transcriptView);
     auto *onlyRecord = new QWidget(contentBox);
@@ -189,8 +196,21 @@ void MaterialDetailControl::initWidget()
     m_content->addWidget(detailCentredText(tr("<p style='line-height=18px'>No text transcribed</p>"), QStringLiteral("#333333"), contentBox));
     auto *transcribing = new QWidget(contentBox);
     auto *transcribingColumn = new QVBoxLayout(transcribing);
+    transcribingColumn->setSpacing(0);
     transcribingColumn->addStretch();
+    auto *busy = new QLabel(transcribing);
+    busy->setObjectName(QStringLiteral("transcribingPicture"));
+    busy->setFixedSize(72, 72);
+    busy->setScaledContents(true); // the frames are drawn for high-density screens
+    auto *busyMovie = new QMovie(QStringLiteral(":/img/Resources/image/a_device_loading.apng"), "apng", busy);
+    busyMovie->setObjectName(QStringLiteral("transcribingMovie"));
+    busyMovie->setCacheMode(QMovie::CacheAll);
+    connect(busyMovie, &QMovie::frameChanged, busy, [busy, busyMovie](int) { busy->setPixmap(busyMovie->currentPixmap()); });
+    busyMovie->start();
+    transcribingColumn->addWidget(busy, 0, Qt::AlignCenter);
+    transcribingColumn->addSpacing(20);
     auto *wait = new QLabel(tr("It takes some time. Please wait"), transcribing);
+    wait->setObjectName(QStringLiteral("transcribingText"));
     wait->setFixedHeight(20);
     wait->setProperty("class", QStringLiteral("t_14"));
     wait->setStyleSheet(QStringLiteral("color: #333333;"));
@@ -200,6 +220,7 @@ void MaterialDetailControl::initWidget()
     m_content->addWidget(transcribing);
     m_editView = new MaterialDisplayControl(contentBox);
     m_editView->setMinimumWidth(456);
+    m_editView->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::MinimumExpanding);
     m_editView->initWidget(false);
     m_content->addWidget(m_editView);
     connect(m_editView, &MaterialDisplayControl::sg_contentChange, this, [this] {
@@ -214,6 +235,7 @@ void MaterialDetailControl::initWidget()
     m_wiNoRecord = detailPage(QStringLiteral("m_wiNoRecord"), this);
     auto *emptyRow = new QVBoxLayout(m_wiNoRecord);
     auto *emptyPicture = new QLabel(m_wiNoRecord);
+    emptyPicture->setObjectName(QStringLiteral("noRecordPicture"));
     emptyPicture->setFixedSize(112, 112);
     emptyPicture->setPixmap(QPixmap(QStringLiteral("://img/Resources/image/ic_material_no_record_nor.png")));
     emptyRow->addWidget(emptyPicture, 0, Qt::AlignCenter);
@@ -284,15 +306,15 @@ void MaterialDetailControl::load(QStringList id, QString key)
 {
     initWidget();
     LOG_LINE(QStringLiteral("MaterialDetailControl load %1").arg(id.size()));
+    // The selection, also when its record cannot be read.
+    m_recordIds = id;
     if (id.isEmpty()) {
-        m_recordIds.clear();
         m_recordID.clear();
         showEmptyPage();
         emit sg_externalLabelHide(true);
         return;
     }
     if (id.size() > 1) {
-        m_recordIds = id;
         m_count->setText(QString::number(id.size()));
         // The rows follow the selected records, which all come from one list.
         const RecordEntity first = Dbmanager::instance()->recordDAO(QStringLiteral("main"), false).load(id.first());
@@ -309,8 +331,8 @@ void MaterialDetailControl::load(QStringList id, QString key)
     const RecordEntity record = Dbmanager::instance()->recordDAO(QStringLiteral("main"), false).load(id.first());
     if (record.ID.isEmpty())
         return;
-    m_recordIds = id;
-    if (record.ID == m_recordID && m_outer->currentIndex() == 0) {
+    const bool sameRecord = record.ID == m_recordID;
+    if (sameRecord && m_outer->currentIndex() == 0) {
         m_key = key;
         emit sg_refreshSearch(key);
         if (record.REMOTEID.isEmpty() || record.UPDATETIME == record.UPDATETIMELOCAL)
@@ -329,8 +351,11 @@ void MaterialDetailControl::load(QStringList id, QString key)
         updateWebContent(record.ID, record.REMOTEID, true);
     }
     m_outer->setCurrentIndex(0);
+    // An edit of this record stays until the user ends it (its new content follows then);
+    // one of the record shown before ends here.
+    if (!sameRecord)
+        exitEdit();
     updateContent(record.ONLYRECORD, record, isNet);
-    exitEdit();
     const bool recycled = record.RECYCLE_FLAG != 0;
     m_recordActions->setVisible(!recycled);
     m_recycleActions->setVisible(recycled);
@@ -345,6 +370,11 @@ void MaterialDetailControl::load(QStringList id, QString key)
             m_edit->hide();
     }
     emit sg_externalLabelHide(recycled);
+}
+
+void MaterialDetailControl::setSearchKeyword(QString keyword)
+{
+    m_key = keyword;
 }
 
 void MaterialDetailControl::updateSelf(const RecordEntity &record)
@@ -393,6 +423,12 @@ void MaterialDetailControl::updateContent(int onlyrecord, RecordEntity record, b
 {
     if (record.ID != m_recordID)
         return;
+    if (m_editMode) {
+        // Unsaved edits are not replaced: the content is read again when edit mode ends.
+        LOG_LINE(QStringLiteral("content of %1 waits for the end of edit mode").arg(record.ID));
+        m_refreshAfterEdit = true;
+        return;
+    }
     m_voiceRanges.clear();
     const auto noTranscript = [this](int page) {
         m_content->setCurrentIndex(page);
@@ -421,7 +457,11 @@ void MaterialDetailControl::updateContent(int onlyrecord, RecordEntity record, b
     }
     for (const SentenceEntity &sentence : sentences)
         m_voiceRanges.append(ValueRange(sentence.STARTTIME.toLongLong(), sentence.ENDTIME.toLongLong()));
-    std::sort(m_voiceRanges.begin(), m_voiceRanges.end());
+    // By start, then end: a strict order also for sentences stored without an end time, for
+    // which ValueRange's own order (end not after the other's start) is no order at all.
+    std::sort(m_voiceRanges.begin(), m_voiceRanges.end(), [](const ValueRange &a, const ValueRange &b) {
+        return a.start() != b.start() ? a.start() < b.start() : a.end() < b.end();
+    });
 }
 
 void MaterialDetailControl::setEditButtonImages(bool out)
@@ -466,9 +506,16 @@ void MaterialDetailControl::onEditClicked()
 
 void MaterialDetailControl::leaveEdit()
 {
-    exitEdit();
-    m_content->setCurrentIndex(0);
+    showContentAfterEdit();
     Toast::instance()->show(0, tr("Exit edit mode"));
+}
+
+void MaterialDetailControl::showContentAfterEdit()
+{
+    const bool refreshed = m_refreshAfterEdit;
+    exitEdit();
+    if (!refreshed)
+        m_content->setCurrentIndex(0);
 }
 
 void MaterialDetailControl::onSaveClicked()
@@ -476,8 +523,7 @@ void MaterialDetailControl::onSaveClicked()
     if (!m_editMode)
         return;
     if (!m_editView->isEdited()) {
-        exitEdit();
-        m_content->setCurrentIndex(0);
+        showContentAfterEdit();
         return;
     }
     const RecordEntity record = Dbmanager::instance()->recordDAO(QStringLiteral("main"), false).load(m_recordID);
@@ -496,6 +542,11 @@ void MaterialDetailControl::exitEdit()
         m_save->hide();
     m_editMode = false;
     emit sg_edit(false);
+    if (m_refreshAfterEdit) {
+        m_refreshAfterEdit = false;
+        const RecordEntity record = Dbmanager::instance()->recordDAO(QStringLiteral("main"), false).load(m_recordID);
+        updateContent(record.ONLYRECORD, record, false);
+    }
 }
 
 bool MaterialDetailControl::eventFilter(QObject *watched, QEvent *event)

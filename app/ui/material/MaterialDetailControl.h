@@ -9,6 +9,7 @@
 #include <QList>
 #include <QMap>
 #include <QPoint>
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
@@ -98,6 +99,8 @@ public slots:
     void pauseMedia();
     void updateContent(int onlyrecord, RecordEntity record, bool isNet);
     void exitEdit();
+    // Keeps the list's keyword for the next content shown; paints nothing itself.
+    void setSearchKeyword(QString keyword);
     // Cloud refresh, marks, title, speakers
     // Fetches and stores the cloud detail of record id. With updateUI false it returns only
     // once sg_updateWebContentFinished(id) was emitted, after success, refusal or time-out.
@@ -154,6 +157,8 @@ private:
     void onEditClicked();
     void onSaveClicked();
     void leaveEdit();
+    // Ends edit mode on the transcript, or on the content that arrived meanwhile.
+    void showContentAfterEdit();
     void setEditButtonImages(bool out);
     // An icon button of the record actions' row (not yet placed), and that row.
     HClickLabel *newRecordAction(const QString &name, const QString &toolTip, const QString &normal,
@@ -181,6 +186,7 @@ private:
     bool m_initialised = false;
     bool m_transcriptPresent = false;
     bool m_editMode = false;
+    bool m_refreshAfterEdit = false; // the shown record's content changed during edit mode
     QStackedLayout *m_outer = nullptr;
     QWidget *m_wiNoRecord = nullptr;
     QWidget *m_wiMultiRecord = nullptr;
@@ -228,6 +234,11 @@ private:
     HClickLabel *m_more = nullptr;
     RecordCategorySelectDialog *m_categoryDialog = nullptr;
     ConfigModel *m_config = nullptr; // not owned
+    // Transcribe: the package is asked for first when none has come since the sign-in.
+    void awaitTransferPackage(const QString &id);
+    // The quota notice when the package is known to be used up, else the language dialog.
+    void openTranscription(bool packageKnown);
+    QPointer<QObject> m_packageWait; // while a package is awaited; a child
 
 private slots:
     // Cloud refresh, marks, title, speakers
@@ -256,6 +267,7 @@ private:
     // Playback
     qint64 m_duration = 0;
     int m_fileSize = 0;
+    bool m_smartJumping = false; // a smart-playback seek is under way
     HClickLabel *m_cloudState = nullptr;
     // The players' WAVs being made from their MP3s on the pool; cancelled when the screen
     // goes, which waits for none of them.

@@ -10,6 +10,7 @@
 #include "core/config/ConfigNamespace.h"
 #include "core/constants/UsageEvents.h"
 #include "core/log/LogLine.h"
+#include "core/session/UserManager.h"
 #include "core/settings/VorxSetting.h"
 #include "recording/TranslateManager.h"
 #include "store/db/Dbmanager.h"
@@ -224,8 +225,8 @@ void MaterialDetailControl::onUpdateWebContent(QString id)
     if (id != m_recordID)
         return;
     updateSelf(row);
+    // During edit mode the new content waits for its end (updateContent).
     updateContent(row.ONLYRECORD, row, false);
-    exitEdit();
 }
 
 void MaterialDetailControl::onMark(QMap<QString, QList<ValueRange> > map)
@@ -452,7 +453,40 @@ void MaterialDetailControl::asrRecordPopup()
         Toast::instance()->show(2, tr("Download the audio file first"));
         return;
     }
-    if (m_config->transferPackage().transInsufficient()) {
+    if (!m_config->hasTransferPackage()) {
+        awaitTransferPackage(row.ID);
+        return;
+    }
+    openTranscription(true);
+}
+
+void MaterialDetailControl::awaitTransferPackage(const QString &id)
+{
+    // Right after a sign-in the package may still be on its way, and an empty one reads as
+    // used up: it is asked for and judged once here.
+    if (m_packageWait)
+        return;
+    LOG_LINE(QStringLiteral("transcription of %1 waits for the package").arg(id));
+    auto *wait = new QObject(this);
+    m_packageWait = wait;
+    ConfigModel *config = m_config;
+    connect(wait, &QObject::destroyed, config, [config, wait] { config->unRegisterPropertyID(wait, -1); });
+    config->registerPropertyID(ConfigNamespace::GROUP, wait,
+                               QVariant::fromValue(ConfigModel::NotifyCallback([this, config, wait, id] {
+                                   config->unRegisterPropertyID(wait, -1);
+                                   m_packageWait = nullptr;
+                                   wait->deleteLater();
+                                   // Only for the record still shown; unknown after a failed
+                                   // request, when the cloud has the last word.
+                                   if (id == m_recordID)
+                                       openTranscription(config->hasTransferPackage());
+                               })));
+    UserManager::instance()->transferPackages();
+}
+
+void MaterialDetailControl::openTranscription(bool packageKnown)
+{
+    if (packageKnown && m_config->transferPackage().transInsufficient()) {
         auto *quota = new BasePopDialog(this);
         quota->setObjectName(QStringLiteral("quotaDialog"));
         quota->setTexts(tr("Insufficient transcription time"), tr("You can upgrade to get more transcription time."),

@@ -22,6 +22,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -196,17 +197,21 @@ void MaterialDetailControl::onPositionChanged(QString id, qlonglong position)
                                                                   QLatin1String(SettingKeys::RecordPlayAiDefault));
     if (smart == QLatin1String("0"))
         return;
-    for (const ValueRange &range : m_voiceRanges) {
-        if (range.start() <= position && position <= range.end())
-            return;
-    }
-    for (const ValueRange &range : m_voiceRanges) {
-        if (range.start() > position) {
-            if (position + kDetailSmartJumpMs < range.start())
-                AudioMediaManager::instance()->seekBy(id, range.start() - position);
-            return;
-        }
-    }
+    // The ranges are sorted by start: those before next have begun at the position.
+    const auto next = std::find_if(m_voiceRanges.cbegin(), m_voiceRanges.cend(),
+                                   [position](const ValueRange &range) { return range.start() > position; });
+    if (std::any_of(m_voiceRanges.cbegin(), next, [position](const ValueRange &range) { return position <= range.end(); }))
+        return;
+    // A sentence stored without an end time runs until the next one starts.
+    if (next != m_voiceRanges.cbegin() && std::prev(next)->end() < std::prev(next)->start())
+        return;
+    // The player reports the new position from inside the seek; a sentence the audio does
+    // not reach would send it on from its end again and again.
+    if (next == m_voiceRanges.cend() || position + kDetailSmartJumpMs >= next->start() || m_smartJumping)
+        return;
+    m_smartJumping = true;
+    AudioMediaManager::instance()->seekBy(id, next->start() - position);
+    m_smartJumping = false;
 }
 
 void MaterialDetailControl::onDurationChanged(QString id, qlonglong duration)

@@ -20,6 +20,9 @@
 
 #include <algorithm>
 
+// Log lines of the list carry the base name the log readers know it by.
+#define DISPLAY_LOG(message) ::logLine("materialdisplaycontrol", __LINE__, __func__, (message))
+
 namespace {
 
 constexpr int kMaterialDisplayBatch = 50;
@@ -108,7 +111,7 @@ void MaterialDisplayControl::createListWidget()
     m_mainLayout->addWidget(m_listWidget, 1);
     QScrollBar *bar = m_listWidget->verticalScrollBar();
     connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) {
-        LOG_LINE(QStringLiteral("valueChanged: %1 %2").arg(value).arg(bar->maximum()));
+        DISPLAY_LOG(QStringLiteral("valueChanged: %1 %2").arg(value).arg(bar->maximum()));
         if (value == bar->maximum())
             loopListWidget();
     });
@@ -166,9 +169,9 @@ void MaterialDisplayControl::groupSentences(const QList<SentenceEntity> &sentenc
         }
     }
     if (m_paragraphs.isEmpty())
-        LOG_LINE(QStringLiteral("count: 0"));
+        DISPLAY_LOG(QStringLiteral("count: 0"));
     else
-        LOG_LINE(QStringLiteral("count: %1 first: %2 last: %3")
+        DISPLAY_LOG(QStringLiteral("count: %1 first: %2 last: %3")
                      .arg(m_paragraphs.size())
                      .arg(m_paragraphs.firstKey())
                      .arg(m_paragraphs.lastKey()));
@@ -176,7 +179,7 @@ void MaterialDisplayControl::groupSentences(const QList<SentenceEntity> &sentenc
 
 void MaterialDisplayControl::dis(QList<SentenceEntity> sentences, QString keyword, int recordType)
 {
-    LOG_LINE(QStringLiteral("dis %1 time start").arg(sentences.size()));
+    DISPLAY_LOG(QStringLiteral("dis %1 time start").arg(sentences.size()));
     m_paragraphs.clear();
     m_sentenceTimes.clear();
     m_paragraphSentences.clear();
@@ -186,13 +189,13 @@ void MaterialDisplayControl::dis(QList<SentenceEntity> sentences, QString keywor
         list.append(it.value());
     if (m_textControl)
         m_textControl->load(list, keyword);
-    LOG_LINE(QStringLiteral("time end"));
+    DISPLAY_LOG(QStringLiteral("time end"));
 }
 
 void MaterialDisplayControl::disone(QList<SentenceEntity> sentences, QString keyword, int recordType)
 {
     Q_UNUSED(keyword)
-    LOG_LINE(QStringLiteral("disone %1").arg(sentences.size()));
+    DISPLAY_LOG(QStringLiteral("disone %1").arg(sentences.size()));
     m_paragraphWidgets.clear();
     m_paragraphSentences.clear();
     clearListWidget();
@@ -223,7 +226,7 @@ void MaterialDisplayControl::loopListWidget()
     const int count = m_listWidget->count();
     const QList<quint16> keys = m_paragraphs.keys();
     const int end = std::min(count + kMaterialDisplayBatch, static_cast<int>(keys.size()));
-    LOG_LINE(QStringLiteral("loopListWidget %1~%2").arg(count).arg(end));
+    DISPLAY_LOG(QStringLiteral("loopListWidget %1~%2").arg(count).arg(end));
     if (count >= end)
         return;
     m_filling = true;
@@ -305,7 +308,7 @@ void MaterialDisplayControl::loopListWidget()
         connect(this, &MaterialDisplayControl::sg_resize, container, recompute);
     }
     m_filling = false;
-    LOG_LINE(QStringLiteral("loopListWidget done: %1").arg(m_listWidget->count()));
+    DISPLAY_LOG(QStringLiteral("loopListWidget done: %1").arg(m_listWidget->count()));
     QMetaObject::invokeMethod(this, [this] { fillWithoutScrollBar(); }, Qt::QueuedConnection);
 }
 
@@ -320,7 +323,7 @@ void MaterialDisplayControl::fillWithoutScrollBar()
 
 void MaterialDisplayControl::resizeEvent(QResizeEvent *event)
 {
-    LOG_LINE(QStringLiteral("resize %1x%2 -> %3x%4")
+    DISPLAY_LOG(QStringLiteral("resize %1x%2 -> %3x%4")
                  .arg(event->oldSize().width())
                  .arg(event->oldSize().height())
                  .arg(event->size().width())
@@ -379,7 +382,7 @@ void MaterialDisplayControl::setVerScrollbarValue(int value)
 
 QList<QList<SentenceEntity> > MaterialDisplayControl::getEditedSentences()
 {
-    LOG_LINE(QStringLiteral("paragraphs: %1 editors: %2").arg(m_paragraphSentences.size()).arg(m_paragraphWidgets.size()));
+    DISPLAY_LOG(QStringLiteral("paragraphs: %1 editors: %2").arg(m_paragraphSentences.size()).arg(m_paragraphWidgets.size()));
     QList<QList<SentenceEntity> > result;
     if (!m_paragraphSentences.isEmpty() && !m_paragraphWidgets.isEmpty()) {
         for (ParagraphOneControl *editor : m_paragraphWidgets) {
@@ -394,14 +397,14 @@ QList<QList<SentenceEntity> > MaterialDisplayControl::getEditedSentences()
             QList<SentenceEntity> produced;
             const QMap<QString, QString> texts = editor->getSentences();
             for (auto it = texts.cbegin(); it != texts.cend(); ++it) {
-                LOG_LINE(QStringLiteral("sentence %1: %2").arg(it.key(), it.value()));
+                DISPLAY_LOG(QStringLiteral("sentence %1: %2").arg(it.key(), it.value()));
                 if (it.value().isEmpty())
                     continue;
                 const auto found = std::find_if(working.begin(), working.end(), [&it](const SentenceEntity &s) {
                     return s.SENTENCEID == it.key();
                 });
                 if (found == working.end()) {
-                    LOG_LINE(QStringLiteral("sentence %1 not in paragraph %2").arg(it.key()).arg(id));
+                    DISPLAY_LOG(QStringLiteral("sentence %1 not in paragraph %2").arg(it.key()).arg(id));
                     continue;
                 }
                 SentenceEntity sentence = *found;
@@ -428,21 +431,21 @@ bool MaterialDisplayControl::isEdited()
 
 void MaterialDisplayControl::onEditSpeakName(short pid)
 {
-    LOG_LINE(QStringLiteral("onEditSpeakName %1").arg(pid));
+    DISPLAY_LOG(QStringLiteral("onEditSpeakName %1").arg(pid));
     SentenceEntity first;
     const quint16 key = static_cast<quint16>(pid);
     if (!m_paragraphs.isEmpty()) {
         const QList<SentenceEntity> stored = m_paragraphSentences.value(key);
         if (!stored.isEmpty()) {
             first = stored.first();
-            LOG_LINE(QStringLiteral("before: %1 %2 %3").arg(first.PARAGRAPHID, first.ROLENAME, first.SENTENCEID));
+            DISPLAY_LOG(QStringLiteral("before: %1 %2 %3").arg(first.PARAGRAPHID, first.ROLENAME, first.SENTENCEID));
             if (!first.SENTENCEID.isEmpty()) {
                 const QList<SentenceDisplayEntity> entities = m_paragraphs.value(key);
                 QString label = entities.isEmpty() ? QString() : entities.first().speakerLabel;
                 label.chop(1);
                 first.ROLENAME = label;
             }
-            LOG_LINE(QStringLiteral("after: %1 %2 %3").arg(first.PARAGRAPHID, first.ROLENAME, first.SENTENCEID));
+            DISPLAY_LOG(QStringLiteral("after: %1 %2 %3").arg(first.PARAGRAPHID, first.ROLENAME, first.SENTENCEID));
         }
     }
     emit sg_editSpeakName(first);

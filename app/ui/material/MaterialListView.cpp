@@ -365,12 +365,18 @@ void MaterialListView::clearRecycleBin()
     OpcodeManager::instance()->addEvent(QStringLiteral("K0020"));
     const RecordDAO dao = Dbmanager::instance()->recordDAO(QStringLiteral("main"), false);
     const QStringList files = recordAudioFiles(dao.queryList(QString(), QString(), true));
-    if (dao.clearRecycleBin()) {
-        for (const QString &file : files) {
-            if (!QFile::remove(file))
-                LOG_LINE(QStringLiteral("clear: file not removed ") + file);
-        }
+    if (!dao.clearRecycleBin()) {
+        // Nothing was removed here, so the cloud's copies stay as well.
+        LOG_LINE(QStringLiteral("clear: the store kept the recycle bin"));
+        Toast::instance()->show(2, tr("Failed to empty. Try again later"));
+        return;
     }
+    for (const QString &file : files) {
+        if (!QFile::remove(file))
+            LOG_LINE(QStringLiteral("clear: file not removed ") + file);
+    }
+    // The rows are gone from the store whatever the cloud answers.
+    reloadList();
     const QPointer<MaterialListView> self(this);
     HttpService::instance()
         ->post(kMaterialListClearPath, QString(), false)
@@ -688,6 +694,9 @@ void MaterialListView::reloadList()
         m_recordsPosition = RecordListPosition();
         m_recordsRead = false;
         appendPage(PageSize);
+        // A tab click handled among the page's events switched the mode and reloaded that list.
+        if (!m_allMode)
+            return;
         if (m_records.isEmpty()) {
             m_emptyLabel->show();
             emit recordDetail(QStringList(), QString());
@@ -700,6 +709,8 @@ void MaterialListView::reloadList()
         m_recycledPosition = RecordListPosition();
         m_recycledRead = false;
         appendPage(FirstRecycleRows);
+        if (m_allMode)
+            return;
         if (m_recycledRecords.isEmpty()) {
             m_emptyLabel->show();
             m_emptyTrash->hide();
@@ -732,8 +743,10 @@ bool MaterialListView::readMore(int count)
 
 void MaterialListView::appendPage(int count)
 {
+    const bool allMode = m_allMode;
     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    if (!m_built)
+    // A tab click among the events switched the mode and reloaded that list itself.
+    if (!m_built || m_allMode != allMode)
         return;
     QListWidget *list = m_allMode ? static_cast<QListWidget *>(m_recordList) : m_recycleList;
     const QList<RecordEntity> &records = m_allMode ? m_records : m_recycledRecords;

@@ -215,8 +215,9 @@ void MaterialView::openAi()
     if (width() > kThreePanelWidth) {
         emit sg_addPanel(1);
     } else {
-        emit sg_addPanel(m_materialAIView->width());
-        m_grewForAi = true;
+        const int asked = m_materialAIView->width();
+        emit sg_addPanel(asked);
+        m_grewBy = asked;
     }
     loadAI();
 }
@@ -244,7 +245,8 @@ void MaterialView::onAiReturn()
     m_aiButton->show();
     loadList();
     m_materialAIView->hide();
-    emit sg_addPanel(m_grewForAi ? -kAiMin : -1);
+    // The window gives back what the opening asked for, no more.
+    emit sg_addPanel(m_grewBy > 0 ? -m_grewBy : -1);
     placeOverlayButtons(width(), height());
 }
 
@@ -351,7 +353,7 @@ void MaterialView::onPresentDeliverData(QString name, QString data)
 void MaterialView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    m_grewForAi = false;
+    m_grewBy = 0;
     placeOverlayButtons(event->size().width(), event->size().height());
 }
 

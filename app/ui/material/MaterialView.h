@@ -38,7 +38,7 @@ public:
     MaterialDetailControl *detailControl() const { return m_detail; }
     QSplitter *splitter() const { return m_splitter; }
     bool isAiOpen() const { return m_aiOpen; }
-    bool grewForAi() const { return m_grewForAi; }
+    bool grewForAi() const { return m_grewBy > 0; }
 
 signals:
     void onShow() override;
@@ -82,5 +82,7 @@ private:
     HClickLabel *m_aiButton = nullptr;
     bool m_built = false;
     bool m_aiOpen = false;
-    bool m_grewForAi = false;
+    // What the last opening of the AI panel asked the window to grow by; 0 when it asked for
+    // no width or the page was resized since.
+    int m_grewBy = 0;
 };

@@ -196,6 +196,9 @@ void ParagraphTextControl::load(QList<QList<SentenceDisplayEntity> > sdes, QStri
     m_playIds.clear();
     m_selectMap.clear();
     m_pendingIds.clear();
+    m_heldChanges.clear();
+    m_storing = false;
+    m_storingMarks.clear();
     m_searchKey.clear();
     m_touchedHits.clear();
     m_plan.clear();
@@ -663,8 +666,9 @@ void ParagraphTextControl::handleSelection(int start, int end)
         if (offerMark)
             continue;
         // A touched sentence without marks gets an empty entry, so the next map handed out
-        // to be stored names it.
-        const QList<ValueRange> &marks = m_markMap[it.key()];
+        // to be stored names it. The offer follows the marks as asked, pending ones included.
+        m_markMap[it.key()];
+        const QList<ValueRange> marks = askedMarks().value(it.key());
         const bool inMark = std::any_of(marks.cbegin(), marks.cend(), [&](const ValueRange &mark) {
             return part.isWithin(ValueRange(sentence.start() + mark.start(), sentence.start() + mark.end()));
         });
@@ -686,36 +690,14 @@ void ParagraphTextControl::handleSelection(int start, int end)
     menu->exec();
 }
 
-QMap<QString, QList<ValueRange> > ParagraphTextControl::paintSelection(bool mark)
+void ParagraphTextControl::paintChange(const MarkChange &change)
 {
-    QMap<QString, QList<ValueRange> > result;
     int paintedEnd = -1;
     beginBatch();
-    for (auto it = m_rangeMap.cbegin(); it != m_rangeMap.cend(); ++it) {
-        const QString &id = it.key();
-        const auto selected = m_selectMap.constFind(id);
-        if (selected == m_selectMap.cend()) {
-            const auto marks = m_markMap.constFind(id);
-            if (marks != m_markMap.cend())
-                result.insert(id, *marks);
-            continue;
-        }
-        const ValueRange part = *selected;
-        QList<ValueRange> &entry = result[id];
-        paintedEnd = paint(static_cast<int>(part.start()), static_cast<int>(part.end()),
-                           mark ? m_markFormat : m_normalFormat);
-        m_pendingIds.insert(id);
-        const bool whole = part.start() == it->first && part.end() == it->second;
-        const ValueRange relative(part.start() - it->first, part.end() - it->first);
-        const auto marks = m_markMap.constFind(id);
-        if (mark) {
-            if (whole)
-                entry = {ValueRange(0, it->second - it->first)};
-            else
-                entry = marks != m_markMap.cend() ? relative.united(*marks) : QList<ValueRange>{relative};
-        } else if (!whole && marks != m_markMap.cend() && !marks->isEmpty()) {
-            entry = relative.cutFromEach(*marks);
-        }
+    for (auto it = change.parts.cbegin(); it != change.parts.cend(); ++it) {
+        paintedEnd = paint(static_cast<int>(it->start()), static_cast<int>(it->end()),
+                           change.mark ? m_markFormat : m_normalFormat);
+        m_pendingIds.insert(it.key());
     }
     endBatch();
     QTextCursor cursor = textCursor();
@@ -723,17 +705,78 @@ QMap<QString, QList<ValueRange> > ParagraphTextControl::paintSelection(bool mark
         cursor.setPosition(paintedEnd);
     cursor.clearSelection();
     setTextCursor(cursor);
+}
+
+QMap<QString, QList<ValueRange> > ParagraphTextControl::changedMarks(const QMap<QString, QList<ValueRange> > &base,
+                                                                   const MarkChange &change) const
+{
+    QMap<QString, QList<ValueRange> > result;
+    for (auto it = m_rangeMap.cbegin(); it != m_rangeMap.cend(); ++it) {
+        const QString &id = it.key();
+        const auto marks = base.constFind(id);
+        const auto selected = change.parts.constFind(id);
+        if (selected == change.parts.cend()) {
+            if (marks != base.cend())
+                result.insert(id, *marks);
+            continue;
+        }
+        const ValueRange part = *selected;
+        QList<ValueRange> &entry = result[id];
+        const bool whole = part.start() == it->first && part.end() == it->second;
+        const ValueRange relative(part.start() - it->first, part.end() - it->first);
+        if (change.mark) {
+            if (whole)
+                entry = {ValueRange(0, it->second - it->first)};
+            else
+                entry = marks != base.cend() ? relative.united(*marks) : QList<ValueRange>{relative};
+        } else if (!whole && marks != base.cend() && !marks->isEmpty()) {
+            entry = relative.cutFromEach(*marks);
+        }
+    }
     return result;
+}
+
+QMap<QString, QList<ValueRange> > ParagraphTextControl::askedMarks() const
+{
+    if (!m_storing)
+        return m_markMap;
+    QMap<QString, QList<ValueRange> > asked = m_storingMarks;
+    for (const MarkChange &held : m_heldChanges)
+        asked = changedMarks(asked, held);
+    return asked;
+}
+
+void ParagraphTextControl::chooseChange(bool mark)
+{
+    const MarkChange change{m_selectMap, mark};
+    paintChange(change);
+    // One change is stored at a time, each built on the answer to the one before: two
+    // quick changes must not both start from the marks stored before either.
+    if (m_storing)
+        m_heldChanges.append(change);
+    else
+        sendChange(change);
+}
+
+void ParagraphTextControl::sendChange(const MarkChange &change)
+{
+    m_storing = true;
+    m_storingMarks = changedMarks(m_markMap, change);
+    // A store without a cloud copy may answer before the emission returns.
+    if (change.mark)
+        emit sg_mark(m_storingMarks);
+    else
+        emit sg_cancelMark(m_storingMarks);
 }
 
 void ParagraphTextControl::onMarkClick()
 {
-    emit sg_mark(paintSelection(true));
+    chooseChange(true);
 }
 
 void ParagraphTextControl::onNoMarkClick()
 {
-    emit sg_cancelMark(paintSelection(false));
+    chooseChange(false);
 }
 
 void ParagraphTextControl::onCopyClick()
@@ -754,29 +797,40 @@ void ParagraphTextControl::onUpdateMarkComplete(QString id, bool ismark, bool is
 {
     Q_UNUSED(id)
     Q_UNUSED(ismark)
-    if (issuccess) {
+    m_storing = false;
+    m_storingMarks.clear();
+    if (issuccess)
         m_markMap = map;
+    if (!issuccess) {
+        // Refused: the painted sentences show the stored marks again, under the playing
+        // highlight and the search hits, as if never painted; changes still to be stored
+        // keep their colours.
+        beginBatch();
+        for (const QString &painted : qAsConst(m_pendingIds)) {
+            const auto range = m_rangeMap.constFind(painted);
+            if (range == m_rangeMap.cend())
+                continue;
+            paint(range->first, range->second, m_normalFormat);
+            paintMarks(painted);
+            if (m_playIds.contains(painted))
+                paint(range->first, range->second, m_playFormat);
+        }
+        for (const MarkChange &held : qAsConst(m_heldChanges)) {
+            for (auto it = held.parts.cbegin(); it != held.parts.cend(); ++it)
+                paint(static_cast<int>(it->start()), static_cast<int>(it->end()),
+                      held.mark ? m_markFormat : m_normalFormat);
+        }
+        // Every hit again, as after any repaint of marks.
+        for (auto it = m_searchMap.cbegin(); it != m_searchMap.cend(); ++it)
+            m_touchedHits.insert(it.key());
+        paintHits();
+        endBatch();
+    }
+    if (m_heldChanges.isEmpty()) {
         m_pendingIds.clear();
         return;
     }
-    // Refused: the painted sentences show the stored marks again, under the playing
-    // highlight and the search hits, as if never painted.
-    beginBatch();
-    for (const QString &painted : qAsConst(m_pendingIds)) {
-        const auto range = m_rangeMap.constFind(painted);
-        if (range == m_rangeMap.cend())
-            continue;
-        paint(range->first, range->second, m_normalFormat);
-        paintMarks(painted);
-        if (m_playIds.contains(painted))
-            paint(range->first, range->second, m_playFormat);
-    }
-    // Every hit again, as after any repaint of marks.
-    for (auto it = m_searchMap.cbegin(); it != m_searchMap.cend(); ++it)
-        m_touchedHits.insert(it.key());
-    paintHits();
-    endBatch();
-    m_pendingIds.clear();
+    sendChange(m_heldChanges.takeFirst());
 }
 
 void ParagraphTextControl::refreshMarks()

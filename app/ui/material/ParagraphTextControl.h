@@ -131,8 +131,20 @@ private:
 
     void handleClick(int position);
     void handleSelection(int start, int end);
-    // Marking (true) or unmarking the selected parts; the map to store.
-    QMap<QString, QList<ValueRange> > paintSelection(bool mark);
+    // The parts of one selection to mark (mark true) or to unmark.
+    struct MarkChange {
+        QMap<QString, ValueRange> parts;
+        bool mark = true;
+    };
+    // Paints the parts at once, as the change is chosen.
+    void paintChange(const MarkChange &change);
+    // The marks of every sentence with an entry in base or a part in change, after it.
+    QMap<QString, QList<ValueRange> > changedMarks(const QMap<QString, QList<ValueRange> > &base,
+                                                   const MarkChange &change) const;
+    // The marks as asked for: the stored ones, or the change being stored and those held.
+    QMap<QString, QList<ValueRange> > askedMarks() const;
+    void chooseChange(bool mark);
+    void sendChange(const MarkChange &change);
     // Merges format over first to last; returns where a cursor making that selection ends.
     int paint(int first, int last, const QTextCharFormat &format, Reach reach = Reach::Now);
     // The marks of sentence id; returns the end of the last one painted, or -1.
@@ -168,6 +180,11 @@ private:
     QString m_searchKey;
     // Sentences painted by a mark or unmark whose store has not answered yet.
     QSet<QString> m_pendingIds;
+    // One change is handed out at a time: m_storingMarks while it waits for its answer,
+    // the changes chosen meanwhile held in order.
+    bool m_storing = false;
+    QMap<QString, QList<ValueRange> > m_storingMarks;
+    QList<MarkChange> m_heldChanges;
     qint64 m_lastTouch = 0;
     bool m_pressed = false;
     quint16 m_followDelay = 3;

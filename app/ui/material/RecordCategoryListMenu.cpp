@@ -29,7 +29,10 @@ RecordCategoryListMenu::RecordCategoryListMenu(QWidget *parent) : QMenu(parent)
 
 void RecordCategoryListMenu::setCurrentCategory(RecordCategoryEntity *current)
 {
-    m_current = current;
+    if (current)
+        m_current = *current;
+    else
+        m_current.reset();
     initWidget();
 }
 

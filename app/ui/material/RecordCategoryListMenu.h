@@ -5,6 +5,8 @@
 #include <QList>
 #include <QMenu>
 
+#include <optional>
+
 class ClickWidget;
 class QListWidget;
 class QListWidgetItem;
@@ -20,8 +22,10 @@ class RecordCategoryListMenu : public QMenu
 public:
     explicit RecordCategoryListMenu(QWidget *parent = nullptr);
 
-    // Keeps the group the list shows (null for none) and builds the menu.
+    // Keeps a copy of the group the list shows (null for none) and builds the menu.
     void setCurrentCategory(RecordCategoryEntity *current);
+    // The kept copy; null for none.
+    const RecordCategoryEntity *currentCategory() const { return m_current ? &*m_current : nullptr; }
 
     static constexpr int MaxGroups = 30;
 
@@ -47,7 +51,8 @@ private:
     QWidget *createItem(const RecordCategoryEntity &category);
     ClickWidget *createButton(const QString &objectName, const QString &icon, const QString &text);
 
-    RecordCategoryEntity *m_current = nullptr; // not owned
+    // A copy: the caller's entity may be gone before the menu is.
+    std::optional<RecordCategoryEntity> m_current;
     QListWidget *m_list = nullptr;
     QList<RecordCategoryEntity> m_categories;
 };

@@ -12,6 +12,7 @@
 #include "ui/material/PopupButtonStyles.h"
 #include "ui/material/RecordCategoryAddDialog.h"
 #include "ui/material/RecordCategoryRequest.h"
+#include "ui/material/RecordCategoryDisplayList.h"
 #include "ui/material/RecordCategorySelectItem.h"
 #include "usage/OpcodeManager.h"
 
@@ -129,10 +130,9 @@ void RecordCategorySelectDialog::updateList()
     if (!m_list)
         return;
     clearListWidget(m_list);
-    m_categories = Dbmanager::instance()->recordCategoryDAO(QStringLiteral("main"), false).loadAll();
+    // All records first, whether stored or not, so records can always leave their group.
+    m_categories = RecordCategoryDisplayList::load();
     for (int i = 0; i < m_categories.size(); ++i) {
-        if (i == 0)
-            m_categories[0].CATEGORY_NAME = tr("All records");
         const RecordCategoryEntity &category = m_categories.at(i);
         auto *row = new RecordCategorySelectItem(m_list);
         row->setCategory(category, m_chosenId);

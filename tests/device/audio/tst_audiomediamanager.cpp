@@ -10,17 +10,23 @@
 
 #include <QFile>
 #include <QMediaPlaylist>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QThread>
 #include <QtEndian>
 
+#include <atomic>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace {
 
 constexpr int kRate = 16000;
 // Loose bounds: the sanitizers and a loaded machine slow the back-end down.
 constexpr int kLoadTimeoutMs = 15000;
+// Set for the copy of this test that races for the first manager.
+const char *const kRacingCopy = "NERBO_TEST_RACING_COPY";
 
 QByteArray toneSamples(int milliseconds)
 {
@@ -337,6 +343,113 @@ private slots:
         // The empty id never becomes a queued one.
         manager.play(QString());
         QCOMPARE(manager.savedPosition(QString()), qint64(-1));
+    }
+
+    // A position past the end goes to the player as asked; the transcript's seek relies on it.
+    void setPositionPassesAPositionPastTheEndOn()
+    {
+        AudioMediaManager manager;
+        ManagerWatch watch(&manager);
+        QVERIFY(loadAndWait(manager, watch, QStringLiteral("S"), m_longWav));
+        QVERIFY(QTest::qWaitFor([&] { return manager.player()->duration() > 0; }, kLoadTimeoutMs));
+        const qint64 beyond = manager.player()->duration() + 3000;
+        manager.setPosition(QStringLiteral("S"), beyond);
+        QCOMPARE(manager.player()->position(), beyond);
+        manager.setPosition(QStringLiteral("S"), 1234);
+        QCOMPARE(manager.player()->position(), qint64(1234));
+    }
+
+    // The back-end's reports as they reach the manager's slots, the selected item's media gone.
+    void aDurationWithoutMediaIsDropped()
+    {
+        AudioMediaManager manager;
+        ManagerWatch watch(&manager);
+        QVERIFY(loadAndWait(manager, watch, QStringLiteral("S"), m_shortWav));
+        QVERIFY(QTest::qWaitFor([&] { return !watch.durations.isEmpty(); }, kLoadTimeoutMs));
+        manager.player()->playlist()->setCurrentIndex(-1);
+        QVERIFY(QTest::qWaitFor([&] { return manager.player()->mediaStatus() == QMediaPlayer::NoMedia; }, kLoadTimeoutMs));
+        watch.durations.clear();
+        QVERIFY(QMetaObject::invokeMethod(&manager, "onDurationChanged", Qt::DirectConnection, Q_ARG(qint64, 5000)));
+        QVERIFY(watch.durations.isEmpty());
+        // With media again, a duration is announced.
+        manager.player()->playlist()->setCurrentIndex(0);
+        QVERIFY(QTest::qWaitFor([&] { return !watch.durations.isEmpty(); }, kLoadTimeoutMs));
+        QCOMPARE(watch.durations.last(), (QVariantList{QStringLiteral("S"), qint64(1500)}));
+    }
+
+    // Whatever outcome the newly selected item reports ends the switch, so that its positions
+    // are kept again; only loading, or no media yet, goes on waiting.
+    void aSwitchEndsWithAnyOutcomeOfTheSelectedItem_data()
+    {
+        QTest::addColumn<QMediaPlayer::MediaStatus>("status");
+        QTest::addColumn<bool>("ends");
+        QTest::newRow("loaded") << QMediaPlayer::LoadedMedia << true;
+        QTest::newRow("buffering") << QMediaPlayer::BufferingMedia << true;
+        QTest::newRow("buffered") << QMediaPlayer::BufferedMedia << true;
+        QTest::newRow("stalled") << QMediaPlayer::StalledMedia << true;
+        QTest::newRow("at its end") << QMediaPlayer::EndOfMedia << true;
+        QTest::newRow("unplayable") << QMediaPlayer::InvalidMedia << true;
+        QTest::newRow("still loading") << QMediaPlayer::LoadingMedia << false;
+        QTest::newRow("no media yet") << QMediaPlayer::NoMedia << false;
+    }
+    void aSwitchEndsWithAnyOutcomeOfTheSelectedItem()
+    {
+        QFETCH(QMediaPlayer::MediaStatus, status);
+        QFETCH(bool, ends);
+        AudioMediaManager manager;
+        ManagerWatch watch(&manager);
+        QVERIFY(loadAndWait(manager, watch, QStringLiteral("A"), m_longWav));
+        QVERIFY(!manager.isSwitching());
+        QVERIFY(playTo(manager, QStringLiteral("A"), 500));
+        manager.loadMedia(QStringLiteral("B"), m_shortWav);
+        QVERIFY(manager.isSwitching());
+        // Reported before the event loop runs again, as the back-end may.
+        QVERIFY(QMetaObject::invokeMethod(&manager, "onMediaStatusChanged", Qt::DirectConnection,
+                                          Q_ARG(QMediaPlayer::MediaStatus, status)));
+        QCOMPARE(manager.isSwitching(), !ends);
+        // The item's real load ends every switch.
+        QVERIFY(QTest::qWaitFor([&] { return !manager.isSwitching(); }, kLoadTimeoutMs));
+    }
+
+    // Callers racing for the first manager get one and the same.
+    void racingCallersShareOneManager()
+    {
+        if (!qEnvironmentVariableIsSet(kRacingCopy)) {
+            // The race makes the manager on another thread, where Qt's media object leaves one
+            // internal object without its parent: a copy of this test races, without leak checks.
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QString::fromLatin1(kRacingCopy), QStringLiteral("1"));
+            environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0:abort_on_error=1"));
+            QProcess copy;
+            copy.setProcessEnvironment(environment);
+            copy.setProcessChannelMode(QProcess::MergedChannels);
+            copy.start(QCoreApplication::applicationFilePath(), {QStringLiteral("racingCallersShareOneManager")});
+            QVERIFY(copy.waitForFinished(60000));
+            const QString output = QString::fromLocal8Bit(copy.readAll());
+            QVERIFY2(copy.exitStatus() == QProcess::NormalExit && copy.exitCode() == 0, qPrintable(output));
+            QVERIFY2(output.contains(QLatin1String("PASS   : TestAudioMediaManager::racingCallersShareOneManager()")),
+                     qPrintable(output));
+            return;
+        }
+        QVERIFY(!AudioMediaManager::hasInstance());
+        std::atomic<bool> go{false};
+        AudioMediaManager *seen[3] = {nullptr, nullptr, nullptr};
+        std::vector<std::unique_ptr<QThread>> threads;
+        for (int i = 0; i < 3; ++i) {
+            threads.emplace_back(QThread::create([&, i] {
+                while (!go.load()) {
+                }
+                seen[i] = AudioMediaManager::instance();
+            }));
+            threads.back()->start();
+        }
+        go = true;
+        for (const std::unique_ptr<QThread> &thread : threads)
+            QVERIFY(thread->wait(kLoadTimeoutMs));
+        QVERIFY(seen[0]);
+        QCOMPARE(seen[1], seen[0]);
+        QCOMPARE(seen[2], seen[0]);
+        QCOMPARE(AudioMediaManager::instance(), seen[0]);
     }
 
     void theProgramsManagerGoesOnRequest()

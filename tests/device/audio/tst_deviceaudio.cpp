@@ -53,6 +53,25 @@ bool writeFile(const QString &path, const QByteArray &data)
 
 // Set for the copy of this test that starts without a sound server.
 const char *const kNoSoundServer = "NERBO_TEST_NO_SOUND_SERVER";
+// Set for the copy of this test whose sound server goes away mid-tone.
+const char *const kServerDies = "NERBO_TEST_SOUND_SERVER_DIES";
+
+// Runs test in a copy of this process with the variable set; the copy's output on failure.
+QString runCopy(const char *variable, const QString &test, const QProcessEnvironment &base = QProcessEnvironment::systemEnvironment())
+{
+    QProcessEnvironment environment = base;
+    environment.insert(QString::fromLatin1(variable), QStringLiteral("1"));
+    QProcess copy;
+    copy.setProcessEnvironment(environment);
+    copy.setProcessChannelMode(QProcess::MergedChannels);
+    copy.start(QCoreApplication::applicationFilePath(), {test});
+    if (!copy.waitForFinished(60000))
+        return QStringLiteral("the copy did not finish");
+    const QString output = QString::fromLocal8Bit(copy.readAll());
+    const bool passed = copy.exitStatus() == QProcess::NormalExit && copy.exitCode() == 0
+                        && output.contains(QStringLiteral("PASS   : TestDeviceAudio::%1()").arg(test));
+    return passed ? QString() : output;
+}
 
 // True while this process holds a descriptor of the file at path.
 bool openHere(const QString &path)
@@ -300,18 +319,10 @@ private slots:
             // Qt's audio backend keeps the connection it made first for the whole process:
             // a copy of this test starts without a sound server.
             QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-            environment.insert(QString::fromLatin1(kNoSoundServer), QStringLiteral("1"));
             environment.insert(QStringLiteral("PULSE_SERVER"),
                                QStringLiteral("unix:") + TestEnvironment::root() + QStringLiteral("/no-such-socket"));
-            QProcess copy;
-            copy.setProcessEnvironment(environment);
-            copy.setProcessChannelMode(QProcess::MergedChannels);
-            copy.start(QCoreApplication::applicationFilePath(), {QStringLiteral("withoutASoundServerTheToneEndsAtOnce")});
-            QVERIFY(copy.waitForFinished(60000));
-            const QString output = QString::fromLocal8Bit(copy.readAll());
-            QVERIFY2(copy.exitStatus() == QProcess::NormalExit && copy.exitCode() == 0, qPrintable(output));
-            QVERIFY2(output.contains(QLatin1String("PASS   : TestDeviceAudio::withoutASoundServerTheToneEndsAtOnce()")),
-                     qPrintable(output));
+            const QString failure = runCopy(kNoSoundServer, QStringLiteral("withoutASoundServerTheToneEndsAtOnce"), environment);
+            QVERIFY2(failure.isEmpty(), qPrintable(failure));
             return;
         }
         LogCapture log;
@@ -377,6 +388,32 @@ private slots:
                  qPrintable(QStringLiteral("built-in %1 ms, downloaded %2 ms").arg(builtIn).arg(downloaded)));
         QCOMPARE(ends.size(), 2);
         QFile::remove(SystemConfig::tipPath() + QStringLiteral("SOUND_START_RECORD.pcm"));
+    }
+
+    void aToneWhoseServerGoesEndsAsAFailure()
+    {
+        if (!qEnvironmentVariableIsSet(kServerDies)) {
+            // The backend keeps its first connection for the process: the server dies in a copy.
+            // Last of the cases: after seconds without sound, the parent's next tone ends late.
+            const QString failure = runCopy(kServerDies, QStringLiteral("aToneWhoseServerGoesEndsAsAFailure"));
+            QVERIFY2(failure.isEmpty(), qPrintable(failure));
+            return;
+        }
+        const QString path = TestEnvironment::root() + QStringLiteral("/long.pcm");
+        QVERIFY(writeFile(path, tone(2.0)));
+        MediaPlayer player;
+        QSignalSpy ends(&player, &MediaPlayer::sg_playEnd);
+        player.play(path);
+        QVERIFY(player.isPlaying());
+        QTest::qWait(400);
+        QVERIFY(ends.isEmpty());
+        m_daemon->stop();
+        QVERIFY(ends.wait(3000));
+        QCOMPARE(ends.first().first().toInt(), -1);
+        QVERIFY(!player.isPlaying());
+        QVERIFY(!openHere(path));
+        QTest::qWait(2500); // past the tone's own end
+        QCOMPARE(ends.size(), 1);
     }
 };
 

@@ -95,6 +95,36 @@ private slots:
         QVERIFY(rows(QStringLiteral("SELECT * FROM t_record_category")).isEmpty());
     }
 
+    // "id:user" of every stored category, by id.
+    static QStringList categoryOwners()
+    {
+        QStringList owners;
+        for (const RowMap &row : rows(QStringLiteral("SELECT * FROM t_record_category ORDER BY CATEGORY_ID")))
+            owners << row.value(QStringLiteral("CATEGORY_ID")) + QLatin1Char(':') + row.value(QStringLiteral("USERID"));
+        return owners;
+    }
+
+    void categoryReplaceTakesOnlyTheUsersRowsAndAllOrNothing()
+    {
+        categories().insertList({category("a", 3), category("b", 2), category("", 1), category("x", 1, "u2"),
+                                 category("y", 2, "u2")});
+        // Stored under the given user; the all-records row, which is stored once, moves over.
+        QVERIFY(categories().replaceUserCategories(QStringLiteral("u2"), {category("", 2, "u1"), category("z", 1, "u1")}));
+        QCOMPARE(categoryOwners(), (QStringList{":u2", "a:u1", "b:u1", "z:u2"}));
+        QVERIFY(categories().replaceUserCategories(QStringLiteral("u1"), {category("c", 1)}));
+        QCOMPARE(categoryOwners(), (QStringList{":u2", "c:u1", "z:u2"}));
+        QVERIFY(categories().replaceUserCategories(QStringLiteral("u1"), {}));
+        QCOMPARE(categoryOwners(), (QStringList{":u2", "z:u2"}));
+
+        // A refused row undoes the removal too.
+        categories().insertList({category("a", 2), category("b", 1)});
+        QVERIFY(run({QStringLiteral("CREATE TRIGGER refuse_bad BEFORE INSERT ON t_record_category "
+                                    "WHEN NEW.CATEGORY_ID = 'bad' BEGIN SELECT RAISE(ABORT, 'refused'); END")}));
+        QVERIFY(!categories().replaceUserCategories(QStringLiteral("u1"), {category("new", 2), category("bad", 1)}));
+        QVERIFY(run({QStringLiteral("DROP TRIGGER refuse_bad")}));
+        QCOMPARE(categoryOwners(), (QStringList{":u2", "a:u1", "b:u1", "z:u2"}));
+    }
+
     void todoTreeLoadsWithChildren()
     {
         todos().insertList({todo("p2", "", 2), todo("p1", "", 1), todo("c12", "p1", 2), todo("c11", "p1", 1),

@@ -18,6 +18,7 @@
 #include "core/session/UserManager.h"
 #include "ui/material/ParagraphOneControl.h"
 #include "ui/TranslationSettingDialog.h"
+#include "ui/material/DetailEditExitDialog.h"
 #include "ui/material/DetailMoreMenu.h"
 #include "ui/material/MaterialAIView.h"
 #include "ui/material/MaterialDetailControl.h"
@@ -36,10 +37,14 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkReply>
+
+#include <atomic>
+#include <memory>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -622,6 +627,107 @@ private slots:
             QCOMPARE(sentenceColours(QStringLiteral("1")), colours);
     }
 
+    // A record in the recycle bin is read only: no title edit, and a selection opens no
+    // mark menu; back out of the bin it takes both again.
+    void aRecycledRecordIsReadOnly_data()
+    {
+        QTest::addColumn<bool>("recycled");
+        QTest::newRow("in the recycle bin") << true;
+        QTest::newRow("not recycled") << false;
+    }
+    void aRecycledRecordIsReadOnly()
+    {
+        QFETCH(bool, recycled);
+        store(QStringLiteral("other"), QStringLiteral("r-o"));
+        storeSentences(QStringLiteral("other"), {QStringLiteral("Other words.")});
+        store(QStringLiteral("a"), QStringLiteral("r-a"));
+        records().update(QStringLiteral("a"), {{QStringLiteral("RECYCLE_FLAG"), recycled ? "1" : "0"}});
+        storeSentences(QStringLiteral("a"), {QStringLiteral("Hello there.")});
+        // From the opposite state first.
+        if (!recycled)
+            records().update(QStringLiteral("other"), {{QStringLiteral("RECYCLE_FLAG"), QStringLiteral("1")}});
+        selectLaidOut({QStringLiteral("other")});
+        selectLaidOut({QStringLiteral("a")});
+        QCOMPARE(titleEdit()->isEnabled(), !recycled);
+        const bool opened = selectInSentence(QStringLiteral("1"), 0, 4, [](MarkMenu *menu) { menu->close(); });
+        QCOMPARE(opened, !recycled);
+    }
+
+    // A press anywhere but on the title ends its editing.
+    void aPressOutsideTheTitleTakesItsFocus()
+    {
+        store(QStringLiteral("a"), QStringLiteral("r-a"));
+        storeSentences(QStringLiteral("a"), {QStringLiteral("Hello there.")});
+        selectLaidOut({QStringLiteral("a")});
+        m_page->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_page.get()));
+        titleEdit()->setFocus();
+        QTRY_VERIFY(titleEdit()->hasFocus());
+        QTest::mousePress(titleEdit(), Qt::LeftButton, {}, titleEdit()->rect().center());
+        QVERIFY(titleEdit()->hasFocus());
+        auto *time = detail()->findChild<QLabel *>(QStringLiteral("timeLabel"));
+        QTest::mousePress(time, Qt::LeftButton, {}, time->rect().center());
+        QVERIFY(!titleEdit()->hasFocus());
+    }
+
+    // A second change chosen while the first is still being stored is sent after its answer,
+    // built on what it stored.
+    void quickMarkChangesAreStoredInTurn_data()
+    {
+        QTest::addColumn<bool>("firstAccepted");
+        QTest::addColumn<QString>("secondMarks");
+        QTest::addColumn<QString>("colours");
+        QTest::newRow("first stored") << true
+                                      << "[{\"begin_index\":0,\"end_index\":4},{\"begin_index\":13,\"end_index\":15}]"
+                                      << "#ff5924x5 #111111x8 #ff5924x3 #111111x13";
+        QTest::newRow("first refused") << false << "[{\"begin_index\":13,\"end_index\":15}]"
+                                       << "#111111x13 #ff5924x3 #111111x13";
+    }
+    void quickMarkChangesAreStoredInTurn()
+    {
+        QFETCH(bool, firstAccepted);
+        QFETCH(QString, secondMarks);
+        QFETCH(QString, colours);
+        store(QStringLiteral("a"), QStringLiteral("r-a"));
+        storeSentences(QStringLiteral("a"), {QStringLiteral("Hello there, good old friend.")});
+        const CloudReply first = firstAccepted
+                                     ? CloudReply::envelope(kOk, {{"record_id", "r-a"}, {"update_time", kCloudTime}})
+                                     : refusal(QStringLiteral("stale"));
+        const CloudReply second = CloudReply::envelope(kOk, {{"record_id", "r-a"}, {"update_time", kCloudTime + 1}});
+        auto answered = std::make_shared<std::atomic<int>>(0);
+        m_cloud.on(kMark, [=](const CloudRequest &) {
+            return ++*answered == 1 ? CloudReply::heldBackUntilReleased(first) : second;
+        });
+        selectLaidOut({QStringLiteral("a")});
+        const auto markPart = [this](int from, int to) {
+            return selectInSentence(QStringLiteral("1"), from, to, [](MarkMenu *menu) { pressEntry(menu, "menu-left"); });
+        };
+        QVERIFY(markPart(0, 4));
+        QVERIFY(m_cloud.waitForRequests(1));
+        QVERIFY(markPart(13, 15));
+        // Held until the first is answered; both painted meanwhile.
+        QTest::qWait(300);
+        QCOMPARE(m_cloud.requests(kMark).size(), 1);
+        QCOMPARE(sentenceColours(QStringLiteral("1")), QStringLiteral("#ff5924x5 #111111x8 #ff5924x3 #111111x13"));
+        m_cloud.releaseHeld();
+        QTRY_COMPARE(m_cloud.requests(kMark).size(), 2);
+        QTRY_COMPARE(records().load(QStringLiteral("a")).UPDATETIME, QString::number(kCloudTime + 1));
+        const QList<CloudRequest> sent = m_cloud.requests(kMark);
+        const auto indexList = [&sent](int request) {
+            const QJsonArray marks = sent.at(request).param().value("mark_list").toArray().at(0).toObject().value("index_list").toArray();
+            return QString::fromUtf8(QJsonDocument(marks).toJson(QJsonDocument::Compact));
+        };
+        QCOMPARE(indexList(0), QStringLiteral("[{\"begin_index\":0,\"end_index\":4}]"));
+        QCOMPARE(indexList(1), secondMarks);
+        // The second carries the update time the first stored.
+        QCOMPARE(sent.at(1).param().value("update_time").toString(),
+                 firstAccepted ? kCloudTimeText : QStringLiteral("5"));
+        QCOMPARE(table(QStringLiteral("SELECT MARKLIST FROM t_sentence WHERE ID = ?"), {"MARKLIST"}, {"a_1"}),
+                 QStringList{secondMarks});
+        QCOMPARE(sentenceColours(QStringLiteral("1")), colours);
+        QCOMPARE(LibraryFixture::toast(), firstAccepted ? QString() : QStringLiteral("dark Failed to mark. Try again"));
+    }
+
     void titleIsRenamedCloudFirst_data()
     {
         QTest::addColumn<QString>("remoteId");
@@ -1002,6 +1108,62 @@ private slots:
         QVERIFY(!AsrOfflineService::instance()->hasTask(QStringLiteral("a")));
     }
 
+    // Right after a sign-in the package has not come yet: Transcribe asks for it and judges
+    // the package that comes, not the empty one.
+    void transcribeJudgesTheArrivedPackage_data()
+    {
+        QTest::addColumn<CloudReply>("reply");
+        QTest::addColumn<bool>("quotaDialog");
+        const auto group = [](int used, int total) {
+            return CloudReply::envelope(kOk, {{"current_group", QJsonObject{{"transfer_time_used", used},
+                                                                            {"transfer_time_total", total}}}});
+        };
+        QTest::newRow("used up") << group(600, 600) << true;
+        QTest::newRow("time left") << group(10, 600) << false;
+        QTest::newRow("unlimited") << group(10, -1) << false;
+        QTest::newRow("not answered") << CloudReply::httpStatus(503) << false;
+    }
+    void transcribeJudgesTheArrivedPackage()
+    {
+        QFETCH(CloudReply, reply);
+        QFETCH(bool, quotaDialog);
+        // A user signed in for the first time in this run has no package yet.
+        const QString user = QStringLiteral("fresh-") + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-');
+        const auto signIn = [](const QString &id) {
+            VorxSetting::instance()->setValue(QLatin1String(SettingKeys::GroupLogin), QLatin1String(SettingKeys::UserUserId), id);
+        };
+        signIn(user);
+        const auto back = qScopeGuard([signIn] {
+            records().remove(QStringLiteral("a"));
+            signIn(QStringLiteral("u1"));
+        });
+        QVERIFY(!ConfigModel::instance()->hasTransferPackage());
+        RecordEntity r = record(QStringLiteral("a"), 1765800000000);
+        r.USERID = user;
+        r.REMOTEID = QStringLiteral("r-a");
+        r.ONLYRECORD = 1;
+        r.FILEPATH = QStringLiteral("/nowhere/a.mp3");
+        QVERIFY(records().insert(r));
+        m_cloud.reply(QStringLiteral("clientbizservice/transfer/group"), CloudReply::heldBackUntilReleased(reply));
+        selectLaidOut({QStringLiteral("a")});
+        QCOMPARE(detail()->contentIndex(), 1);
+
+        QWidget *transcribe = detail()->findChild<QWidget *>(QStringLiteral("transcribeButton"));
+        QTest::mouseClick(transcribe, Qt::LeftButton);
+        QTest::mouseClick(transcribe, Qt::LeftButton);
+        QVERIFY(m_cloud.waitForRequests(1));
+        // Nothing judged while it is on its way; a second click asks nothing more.
+        QTest::qWait(200);
+        QCOMPARE(m_cloud.requests(QStringLiteral("clientbizservice/transfer/group")).size(), 1);
+        QVERIFY(!detail()->findChild<BasePopDialog *>(QStringLiteral("quotaDialog")));
+        QVERIFY(!detail()->findChild<RecordSettingDetailDialog *>());
+        m_cloud.releaseHeld();
+        QTRY_VERIFY(detail()->findChild<BasePopDialog *>(QStringLiteral("quotaDialog"))
+                    || detail()->findChild<RecordSettingDetailDialog *>());
+        QCOMPARE(detail()->findChild<BasePopDialog *>(QStringLiteral("quotaDialog")) != nullptr, quotaDialog);
+        QCOMPARE(detail()->findChildren<RecordSettingDetailDialog *>().size(), quotaDialog ? 0 : 1);
+    }
+
     // A translation picked in the more menu starts once; its end refetches the record or toasts.
     void translationStartsAndEnds_data()
     {
@@ -1064,6 +1226,51 @@ private slots:
             QCOMPARE(m_cloud.requests(kDetail).size(), 0);
         }
         QTRY_VERIFY(!TranslateManager::instance()->isBusy());
+    }
+
+    // A refresh of the record being edited keeps the edits; its content shows once the
+    // user leaves edit mode.
+    void aRefreshDuringAnEditWaitsForItsEnd_data()
+    {
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("translation finished") << "translation";
+        QTest::newRow("cloud copy changed") << "cloud";
+    }
+    void aRefreshDuringAnEditWaitsForItsEnd()
+    {
+        QFETCH(QString, cause);
+        store(QStringLiteral("a"), QStringLiteral("r-a"));
+        storeSentences(QStringLiteral("a"), {QStringLiteral("Hello there.")});
+        m_cloud.reply(kDetail, CloudReply::envelope(kOk, cloudDetail()));
+        selectLaidOut({QStringLiteral("a")});
+        emit m_page->findChild<HClickLabel *>(QStringLiteral("detail-edit"))->clicked();
+        QVERIFY(detail()->isEditMode());
+        detail()->editView()->paragraphWidgets().first()->insertPlainText(QStringLiteral("Well, "));
+        QVERIFY(detail()->editView()->isEdited());
+        QSignalSpy edits(detail(), &MaterialDetailControl::sg_edit);
+        if (cause == QLatin1String("translation")) {
+            emit TranslateManager::instance()->sg_translateStatus(QStringLiteral("a"), QStringLiteral("r-a"),
+                                                                  ConfigNamespace::SUCCESS);
+        } else {
+            records().update(QStringLiteral("a"), {{QStringLiteral("UPDATETIMELOCAL"), QStringLiteral("4")}});
+            select({QStringLiteral("a")});
+        }
+        QTRY_COMPARE(records().load(QStringLiteral("a")).UPDATETIMELOCAL, kCloudTimeText);
+        QTest::qWait(100);
+        QVERIFY(detail()->isEditMode());
+        QCOMPARE(detail()->contentIndex(), 4);
+        QVERIFY(detail()->editView()->isEdited());
+        QCOMPARE(edits.count(), 0);
+        QCOMPARE(titleEdit()->text(), QStringLiteral("From the cloud"));
+
+        // Leaving asks first, then shows what the cloud sent.
+        emit m_page->findChild<HClickLabel *>(QStringLiteral("detail-edit"))->clicked();
+        auto *ask = m_page->findChild<DetailEditExitDialog *>();
+        QVERIFY(ask);
+        emit ask->sg_confirm();
+        QVERIFY(!detail()->isEditMode());
+        QCOMPARE(detail()->contentIndex(), 0);
+        QVERIFY2(text()->toPlainText().contains(QStringLiteral("Fine thanks.")), qPrintable(text()->toPlainText()));
     }
 
     // The save of an edited transcript: its end leaves or keeps edit mode.

@@ -42,6 +42,9 @@
 
 using namespace LibraryFixture;
 
+// Start and end times of sentences, in ms.
+using SentenceTimes = QList<QPair<int, int>>;
+
 namespace {
 
 constexpr int kDetailRate = 16000;
@@ -524,6 +527,45 @@ private slots:
             QTRY_COMPARE(bar()->elapsedLabel()->text(), VoicePlayControl2::formatPlayTime(jump));
         } else {
             QCOMPARE(bar()->elapsedLabel()->text(), VoicePlayControl2::formatPlayTime(shown ? position : 0));
+            QTest::qWait(300);
+            QCOMPARE(player()->position(), qint64(0));
+        }
+    }
+
+    // Sentences stored without an end time (a cloud transcript's "0") run until the next one.
+    void smartPlaybackKeepsSentencesWithoutAnEnd_data()
+    {
+        QTest::addColumn<SentenceTimes>("times");
+        QTest::addColumn<qint64>("position");
+        QTest::addColumn<qint64>("jump"); // how far the player moves; 0 for none
+        QTest::newRow("inside one without an end")
+            << SentenceTimes{{1000, 0}, {10000, 0}} << qint64(2000) << qint64(0);
+        QTest::newRow("after one that ended")
+            << SentenceTimes{{1000, 0}, {1500, 2000}, {5500, 0}} << qint64(2100) << qint64(3400);
+        // The audio lasts 6 s: the player lands at its end and stays there.
+        QTest::newRow("next one past the audio's end")
+            << SentenceTimes{{1000, 2000}, {9000, 10000}} << qint64(2100) << qint64(5900);
+        QTest::newRow("inside one of two overlapping")
+            << SentenceTimes{{1000, 9000}, {2000, 3000}, {12000, 13000}} << qint64(5000) << qint64(0);
+    }
+    void smartPlaybackKeepsSentencesWithoutAnEnd()
+    {
+        QFETCH(SentenceTimes, times);
+        QFETCH(qint64, position);
+        QFETCH(qint64, jump);
+        const QString id = fresh("noend");
+        storeRecord(id, m_wav, QStringLiteral("r-") + id);
+        storeSentences(id, times);
+        VorxSetting::instance()->setCommonValue(QLatin1String(SettingKeys::RecordPlayAi), QStringLiteral("1"));
+        select({id});
+        QVERIFY(waitForPlayerFace());
+        QTRY_VERIFY_WITH_TIMEOUT(player()->isSeekable(), kDetailWaitMs);
+        QTest::qWait(300); // the back-end's own reports after a load
+        QCOMPARE(player()->position(), qint64(0));
+        emit media()->sg_positionChanged(id, position);
+        if (jump > 0) {
+            QVERIFY2(waitForPosition(jump), qPrintable(QString::number(player()->position())));
+        } else {
             QTest::qWait(300);
             QCOMPARE(player()->position(), qint64(0));
         }

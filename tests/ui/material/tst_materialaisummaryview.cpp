@@ -501,6 +501,45 @@ private slots:
         QCOMPARE(events(), (QStringList{"K0036", "K0037"}));
     }
 
+    // B's extraction ends while its refresh is still on the way: "Copy all" is offered
+    // again and names B, not the record shown before it.
+    void copyAllNamesTheShownRecordBeforeItsRefresh_data()
+    {
+        QTest::addColumn<QString>("storedSummaryOfB");
+        QTest::addColumn<bool>("runningWhenShown");
+        QTest::newRow("B extracted for the first time") << QString() << false;
+        QTest::newRow("B shown while extracted again") << QStringLiteral("B old") << true;
+    }
+    void copyAllNamesTheShownRecordBeforeItsRefresh()
+    {
+        QFETCH(QString, storedSummaryOfB);
+        QFETCH(bool, runningWhenShown);
+        scriptStream("r2", streamOf({"B streamed"}).reply(300));
+        scriptDetail("r2", CloudReply::heldBackUntilReleased(detail("B new", 12)));
+        show(storedRecord("LA", "r1", "Title A", "A summary"));
+        QSignalSpy completions(service(), &SummaryService::sg_taskComplete);
+        const RecordEntity b = storedRecord("LB", "r2", "Title B", storedSummaryOfB);
+        if (runningWhenShown) {
+            records().remove(b.ID);
+            QVERIFY(records().insert(b));
+            QVERIFY(startRunning("r2"));
+            show(b);
+            QCOMPARE(shown(), QString());
+        } else {
+            show(b);
+            QVERIFY(startRunning("r2"));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!completions.isEmpty() && m_cloud.heldCount() == 1, 10000);
+        QCOMPARE(shown(), QStringLiteral("B streamed"));
+        QCOMPARE(actions(), QStringLiteral("shown"));
+        QTest::mouseClick(action("copyButton"), Qt::LeftButton);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("# \"Title B\"summary\n- B streamed"));
+        m_cloud.releaseHeld();
+        QTRY_COMPARE_WITH_TIMEOUT(shown(), QStringLiteral("B new"), 10000);
+        QTest::mouseClick(action("copyButton"), Qt::LeftButton);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("# \"Title B\"summary\n- B new"));
+    }
+
     void aFirstExtractionShowsTheGuideUntilItsNextText()
     {
         const AiStreamScript stream = streamOf({"One ", "two ", "three"});

@@ -691,6 +691,69 @@ private slots:
         QCOMPARE(shownTexts(), (QStringList{"Prepare the review", "Send the notes", "Call the bank"}));
     }
 
+    // Three panels hear every completion: one detail request, one store, one toast, also
+    // when no panel shows the finished record.
+    void oneRefreshPerCompletionAcrossPanels_data()
+    {
+        QTest::addColumn<bool>("shownByOne");
+        QTest::addColumn<QString>("code"); // the stream's last code, "" for success
+        QTest::newRow("shown by the second panel") << true << QString();
+        QTest::newRow("shown by no panel") << false << QString();
+        QTest::newRow("failed, shown by the second panel") << true << QStringLiteral("010500");
+        QTest::newRow("failed, shown by no panel") << false << QStringLiteral("010500");
+    }
+    void oneRefreshPerCompletionAcrossPanels()
+    {
+        QFETCH(bool, shownByOne);
+        QFETCH(QString, code);
+        MaterialAITodoView second;
+        MaterialAITodoView third;
+        for (MaterialAITodoView *panel : {&second, &third}) {
+            panel->setDetailTimeout(400);
+            panel->resize(400, 560);
+            panel->show();
+        }
+        if (code.isEmpty())
+            scriptStream("r2", todoStreamOf({"From r2\n"}).reply());
+        else
+            scriptStream("r2", AiStreamScript::oneEventPerRead({AiStreamScript::text("part"), AiStreamScript::failure(code, "no")})
+                                   .reply());
+        scriptDetail("r2", todoDetail(QJsonArray{section("w1", "Result of r2", 0, 1)}, 66));
+        showStandard();
+        show(storedRecord("L3", "r3"), {row("r3", "x1", "", "Third", false, 1)}, &third);
+        if (shownByOne) {
+            show(storedRecord("L2", "r2"), {}, &second);
+        } else {
+            show(storedRecord("L2", "r2"));
+            show(storedRecord("L3", "r3"), {row("r3", "x1", "", "Third", false, 1)}, &second);
+            showStandard();
+        }
+        QList<QVariantList> toasts;
+        const QList<QPair<QString, MaterialAITodoView *>> panels{{"first", m_panel.get()}, {"second", &second}, {"third", &third}};
+        for (const auto &panel : panels) {
+            const QString name = panel.first;
+            connect(panel.second, &MaterialAITodoView::sg_toast, this,
+                    [&toasts, name](bool isShow, bool done, const QString &tip) { toasts << QVariantList{name, isShow, done, tip}; });
+        }
+        QVERIFY(startRunning("r2"));
+        QTRY_VERIFY_WITH_TIMEOUT(!toasts.isEmpty(), 10000);
+        settle();
+        QTest::qWait(200);
+        QCOMPARE(m_cloud.requests(MaterialAITodoView::DetailPath).size(), code.isEmpty() ? 1 : 0);
+        // The panel showing the record answers, else the oldest one.
+        const QString teller = shownByOne ? QStringLiteral("second") : QStringLiteral("first");
+        QCOMPARE(toasts, (QList<QVariantList>{{teller, shownByOne, code.isEmpty(), code.isEmpty() ? kExtracted : kFailureTip}}));
+        QCOMPARE(storeRows("r2"), code.isEmpty() ? QStringList{"w1 - Result of r2 0 1"} : QStringList{});
+        if (code.isEmpty() && shownByOne) {
+            auto *secondTree = second.findChild<CTreeView *>(QStringLiteral("tree"));
+            QCOMPARE(secondTree->topLevelItemCount(), 1);
+            QCOMPARE(second.findChild<QStackedLayout *>()->currentIndex(), 2);
+        }
+        // The other records' pages are as they were.
+        QCOMPARE(shownTexts(), (QStringList{"Prepare the review", "Send the notes", "Call the bank"}));
+        QCOMPARE(third.findChild<CTreeView *>(QStringLiteral("tree"))->topLevelItemCount(), 1);
+    }
+
     void replyAfterThePanelIsGoneStillStores()
     {
         scriptStream("r1", todoStreamOf({"x\n"}).reply());
@@ -730,6 +793,46 @@ private slots:
             QVERIFY(checkBox(i)->testAttribute(Qt::WA_TransparentForMouseEvents));
             QVERIFY(box(i)->isReadOnly());
         }
+    }
+
+    // The stream has ended and the refresh is on its way: the streamed rows carry no ids yet,
+    // so no menu, check or text of theirs reaches the cloud; the refreshed rows take them.
+    void streamedRowsTakeNoEditUntilTheRefresh()
+    {
+        scriptStream("r1", todoStreamOf({"First line\n", "Second line\n"}).reply());
+        scriptDetail("r1", CloudReply::heldBackUntilReleased(todoDetail(
+                               QJsonArray{section("n1", "First line", 0, 1), section("n2", "Second line", 0, 2)}, 21)));
+        m_panel->setDetailTimeout(10000);
+        show(storedRecord("L1", "r1"));
+        QApplication::setActiveWindow(m_panel.get());
+        QVERIFY(QTest::qWaitForWindowActive(m_panel.get()));
+        QTest::mouseClick(tryButton(), Qt::LeftButton);
+        takeNext();
+        QTRY_VERIFY_WITH_TIMEOUT(m_cloud.heldCount() == 1 && !running("r1"), 10000);
+        QCOMPARE(shownTexts(), (QStringList{"First line", "Second line"}));
+
+        QVERIFY(!menuOpens(tree()->viewport(), box(1)->mapTo(tree()->viewport(), QPoint(10, 5))));
+        QVERIFY(!menuOpens(box(1)->viewport(), QPoint(10, 5)));
+        checkBox(1)->click();
+        QVERIFY(!checkBox(1)->isChecked());
+        QVERIFY(!entity(topIndex(1)).CHECKED);
+        box(1)->setFocus();
+        box(1)->setPlainText(QStringLiteral("Edited"));
+        tree()->setFocus();
+        emit box(1)->onFocusChanged(false);
+        QCOMPARE(entity(topIndex(1)).TEXT, QStringLiteral("Second line"));
+        QCOMPARE(shownTexts().size(), 2);
+        QTest::qWait(200);
+        for (const QString &path : {kDone, kDelete, kUpdate})
+            QVERIFY2(m_cloud.requests(path).isEmpty(), qPrintable(path));
+
+        m_cloud.releaseHeld();
+        QTRY_COMPARE_WITH_TIMEOUT(entity(topIndex(1)).ID, QStringLiteral("n2"), 5000);
+        QCOMPARE(shownTexts(), (QStringList{"First line", "Second line"}));
+        QVERIFY(menuOpens(box(1)->viewport(), QPoint(10, 5)));
+        QTest::mouseClick(checkBox(1), Qt::LeftButton, {}, QPoint(8, 10));
+        QVERIFY(m_cloud.waitForRequests(1));
+        QTRY_COMPARE_WITH_TIMEOUT(doneRequests(), QStringList{"r1 n2  1"}, 5000);
     }
 
     // The edit's reply comes after its panel is gone: the store follows all the same.

@@ -1,14 +1,24 @@
+#include "ai/service/TodoService.h"
+#include "cloud/http/HttpService.h"
 #include "core/settings/VorxSetting.h"
 #include "core/session/UserManager.h"
 #include "store/db/Dbmanager.h"
+#include "support/cloud/AiStreamScript.h"
 #include "support/cloud/TestCloud.h"
 #include "support/ui/UiTestMain.h"
+#include "ui/CTreeView.h"
 #include "ui/ClickWidget.h"
 #include "ui/Toast.h"
+#include "ui/material/MaterialAIErrView.h"
+#include "ui/material/MaterialAIGuideView.h"
 #include "ui/material/MaterialAISummaryView.h"
 #include "ui/material/MaterialAITodoView.h"
 #include "ui/material/MaterialAIView.h"
 
+#include <QJsonArray>
+#include <QLabel>
+#include <QNetworkReply>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedLayout>
 #include <QStackedWidget>
@@ -73,6 +83,25 @@ class TestMaterialAIView : public QObject
         ToastDlg *box = Toast::instance()->dialog();
         return box && box->isVisible() && box->text() == text;
     }
+    MaterialAITodoView *todoPage() { return static_cast<MaterialAITodoView *>(m_view->todoStack()->currentWidget()); }
+    // The to-do pages alive under the view, once the dropped ones are gone.
+    int livePages()
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return m_view->findChildren<MaterialAITodoView *>().size();
+    }
+    int liveWidgets()
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return m_view->findChildren<QWidget *>().size();
+    }
+    // Selects count records without summary or to-dos, "p0" on, as the library does.
+    void selectMany(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            m_view->loadData({QStringLiteral("p%1").arg(i)}, QString());
+    }
+    void takeNext() { QMetaObject::invokeMethod(TodoService::instance(), "doWork", Qt::DirectConnection); }
 
 private slots:
     void initTestCase()
@@ -86,6 +115,9 @@ private slots:
         storeAiViewRecord(QStringLiteral("todo"), QString(), 3);
         storeAiViewRecord(QStringLiteral("none"), QString(), 0);
         storeAiViewRecord(QStringLiteral("sumonly"), QStringLiteral("Only a summary"), 0);
+        for (int i = 0; i < 50; ++i)
+            storeAiViewRecord(QStringLiteral("p%1").arg(i), QString(), 0);
+        storeAiViewRecord(QStringLiteral("x"), QString(), 0);
     }
     void init()
     {
@@ -94,7 +126,15 @@ private slots:
         m_view->load();
         hideToast();
     }
-    void cleanup() { m_view.reset(); }
+    // No stream or refresh of a case outlives it, even a failed one.
+    void cleanup()
+    {
+        m_cloud.releaseHeld();
+        takeNext();
+        QTRY_VERIFY_WITH_TIMEOUT(!TodoService::instance()->hasTask(QStringLiteral("r-x")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(HttpService::instance()->findChildren<QNetworkReply *>().isEmpty(), 10000);
+        m_view.reset();
+    }
 
     void startsOnSummaryWithTodoChipSelected()
     {
@@ -164,6 +204,91 @@ private slots:
         QCOMPARE(m_view->todoStack()->count(), 2);
         QVERIFY(first != second);
         QCOMPARE(m_view->todoStack()->currentWidget(), first);
+    }
+
+    // Fifty selections keep the last few pages, not fifty, and the widgets do not grow.
+    void pagesStayFewOverManySelections()
+    {
+        selectMany(MaterialAIView::KeptTodoPages);
+        const int widgets = liveWidgets();
+        QCOMPARE(livePages(), MaterialAIView::KeptTodoPages);
+        selectMany(50);
+        QCOMPARE(m_view->todoStack()->count(), MaterialAIView::KeptTodoPages);
+        QCOMPARE(livePages(), MaterialAIView::KeptTodoPages);
+        QCOMPARE(liveWidgets(), widgets);
+        // The pages kept are those of the records shown last; going back reuses one.
+        QWidget *shown = m_view->todoStack()->currentWidget();
+        m_view->loadData({QStringLiteral("p48")}, QString());
+        QWidget *previous = m_view->todoStack()->currentWidget();
+        QVERIFY(previous != shown);
+        m_view->loadData({QStringLiteral("p49")}, QString());
+        QCOMPARE(m_view->todoStack()->currentWidget(), shown);
+        QCOMPARE(livePages(), MaterialAIView::KeptTodoPages);
+    }
+
+    // The page of a record whose extraction is under way outlives any number of selections,
+    // so its result shows; once stored, it may go like the others.
+    void thePageOfARunningExtractionStays_data()
+    {
+        QTest::addColumn<QString>("stage"); // how far the extraction is during the selections
+        QTest::newRow("waiting in the queue") << "waiting";
+        QTest::newRow("streaming") << "streaming";
+        QTest::newRow("fetching the result") << "fetching";
+    }
+    void thePageOfARunningExtractionStays()
+    {
+        QFETCH(QString, stage);
+        m_cloud.reset();
+        const AiStreamScript stream =
+            AiStreamScript::oneEventPerRead({AiStreamScript::text("Found one\n"), AiStreamScript::endEvent()});
+        m_cloud.reply(TodoService::Path, stage == QLatin1String("streaming") ? AiStreamScript::stall().reply() : stream.reply(),
+                      TestCloud::Route::Raw);
+        const QJsonObject detail{{"summary", ""}, {"update_time", 123},
+                                 {"todo_list", QJsonArray{QJsonObject{{"id", "f1"}, {"text", "Found one"}, {"check", 0}, {"sort", 1}}}}};
+        const CloudReply detailReply = CloudReply::envelope(QStringLiteral("000000"), detail);
+        m_cloud.reply(MaterialAITodoView::DetailPath,
+                      stage == QLatin1String("fetching") ? CloudReply::heldBackUntilReleased(detailReply) : detailReply);
+        QList<QVariantList> toasts;
+
+        m_view->loadData({QStringLiteral("x")}, QString());
+        MaterialAITodoView *page = todoPage();
+        connect(page, &MaterialAITodoView::sg_toast, this,
+                [&toasts](bool isShow, bool done, const QString &tip) { toasts << QVariantList{isShow, done, tip}; });
+        QTest::mouseClick(page->findChild<MaterialAIGuideView *>()->findChild<QPushButton *>(QStringLiteral("tryButton")),
+                          Qt::LeftButton);
+        if (stage != QLatin1String("waiting")) {
+            // Held: the stream after its text, or the detail request.
+            takeNext();
+            QTRY_VERIFY_WITH_TIMEOUT(m_cloud.heldCount() == 1, 10000);
+            QCOMPARE(TodoService::instance()->hasTask(QStringLiteral("r-x")), stage == QLatin1String("streaming"));
+        }
+        selectMany(50);
+        QCOMPARE(m_view->todoStack()->count(), MaterialAIView::KeptTodoPages + 1);
+        QCOMPARE(livePages(), MaterialAIView::KeptTodoPages + 1);
+        QCOMPARE(m_view->todoStack()->indexOf(page), 0);
+
+        if (stage == QLatin1String("waiting"))
+            takeNext();
+        m_cloud.releaseHeld();
+        QTRY_COMPARE_WITH_TIMEOUT(toasts.size(), 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(HttpService::instance()->findChildren<QNetworkReply *>().isEmpty(), 10000);
+        QCOMPARE(page->findChild<QStackedLayout *>()->currentIndex(), stage == QLatin1String("streaming") ? 3 : 2);
+        if (stage == QLatin1String("streaming")) {
+            // The stream stopped without its end: the page tells so.
+            QCOMPARE(toasts.first(), (QVariantList{true, false, QStringLiteral("Failed to extract a to-do list")}));
+            QCOMPARE(page->findChild<MaterialAIErrView *>()->findChild<QLabel *>(QStringLiteral("messageLabel"))->text(),
+                     QStringLiteral("To-do list generation failed"));
+        } else {
+            QCOMPARE(toasts.first(), (QVariantList{true, true, QStringLiteral("To-do list extracted")}));
+            QCOMPARE(page->findChild<CTreeView *>(QStringLiteral("tree"))->topLevelItemCount(), 1);
+            QCOMPARE(m_cloud.requests(MaterialAITodoView::DetailPath).size(), 1);
+        }
+        // Done: the next selection lets it go.
+        const QPointer<MaterialAITodoView> guard(page);
+        m_view->loadData({QStringLiteral("p0")}, QString());
+        QCOMPARE(livePages(), MaterialAIView::KeptTodoPages);
+        QVERIFY(guard.isNull());
+        Dbmanager::instance()->recordTodoDAO(QStringLiteral("main"), false).removeByRecord(QStringLiteral("r-x"));
     }
 
     void refreshOfAnotherRecordKeepsTheShownOne()

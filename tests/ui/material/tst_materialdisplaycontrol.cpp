@@ -6,6 +6,7 @@
 
 #include "LibraryFixture.h"
 #include "core/session/UserManager.h"
+#include "support/LogCapture.h"
 #include "support/ui/WidgetGrab.h"
 #include "ui/material/MaterialDisplayControl.h"
 #include "ui/material/ParagraphOneControl.h"
@@ -142,8 +143,13 @@ private slots:
                         {line("a", 3, "first"), line("b", 1, "second"), line("c", 3, "third"), line("d", 2, "fourth"),
                          line("e", -1, "hidden"), line("f", -2, "last")});
         MaterialDisplayControl *control = open(true);
+        LogCapture log;
         control->showSentences(sentences, QString(), 1, true);
         QCOMPARE(control->paragraphs().keys(), (QList<quint16>{1, 2, 3, 65534}));
+        // The grouping's line, under the list's own base name.
+        const QStringList counted = log.messages().filter(QStringLiteral("count: 4 first: 1 last: 65534"));
+        QCOMPARE(counted.size(), 1);
+        QVERIFY2(counted.first().startsWith(QLatin1String("\"materialdisplaycontrol\" ")), qPrintable(counted.first()));
         QStringList third;
         for (const SentenceDisplayEntity &e : control->paragraphs().value(3))
             third << e.sentenceId;
@@ -359,19 +365,28 @@ private slots:
     void translationBlocks_data()
     {
         QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("secondTarget"); // of the paragraph's second sentence
         QTest::addColumn<QString>("family");
-        QTest::newRow("th") << "th" << "MiSans Thai Normal";
-        QTest::newRow("ar") << "ar" << "MiSans Arabic Normal";
-        QTest::newRow("el") << "el" << "Arial";
-        QTest::newRow("other") << "de" << TranscriptFont::defaultFamily();
+        QTest::newRow("th") << "th" << "th" << "MiSans Thai Normal";
+        QTest::newRow("ar") << "ar" << "ar" << "MiSans Arabic Normal";
+        QTest::newRow("el") << "el" << "el" << "Arial";
+        QTest::newRow("other") << "de" << "de" << TranscriptFont::defaultFamily();
+        // The first sentence whose language has a font of its own decides.
+        QTest::newRow("other, then en") << "de" << "en" << "MiSans Latin Normal";
+        QTest::newRow("other, then ja") << "fr" << "ja" << "MiSans Normal";
+        QTest::newRow("other, then el") << "de" << "el" << "Arial";
+        QTest::newRow("th, then ar") << "th" << "ar" << "MiSans Thai Normal";
+        QTest::newRow("ja, then th") << "ja" << "th" << "MiSans Normal";
     }
     void translationBlocks()
     {
         QFETCH(QString, target);
+        QFETCH(QString, secondTarget);
         QFETCH(QString, family);
         const QList<SentenceEntity> sentences = storeRecord(
             QStringLiteral("r1"), 0,
-            {line("1", 1, "hello", QString(), "mic", "<b>one</b>", target), line("2", 1, "again", QString(), "mic", "two", target),
+            {line("1", 1, "hello", QString(), "mic", "<b>one</b>", target),
+             line("2", 1, "again", QString(), "mic", "two", secondTarget),
              line("3", 2, "no translation")});
         MaterialDisplayControl *control = open(false);
         control->showSentences(sentences, QString(), 0, false);

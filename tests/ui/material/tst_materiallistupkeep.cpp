@@ -236,19 +236,28 @@ private slots:
         QTest::addColumn<QString>("state");
         QTest::addColumn<QString>("logged");
         QTest::addColumn<int>("categoryRequests");
+        QTest::addColumn<bool>("recycleBin");
         QTest::newRow("spinner turning") << "spinning"
-                                         << "Key_F5: refreshing, return" << 0;
+                                         << "Key_F5: refreshing, return" << 0 << false;
         QTest::newRow("transcript edited") << "editing"
-                                           << "Key_F5: editing, return" << 0;
+                                           << "Key_F5: editing, return" << 0 << false;
         QTest::newRow("idle") << "idle"
-                              << "" << 1;
+                              << "" << 1 << false;
+        // The groups too, and the cloud's recycle bin instead of its list.
+        QTest::newRow("idle in the recycle bin") << "idle" << "" << 1 << true;
     }
     void f5()
     {
         QFETCH(QString, state);
         QFETCH(QString, logged);
         QFETCH(int, categoryRequests);
+        QFETCH(bool, recycleBin);
         makeView();
+        if (recycleBin) {
+            QTest::mouseClick(child("recycleTab"), Qt::LeftButton);
+            QTRY_COMPARE(m_cloud.requests(kRecycle).size(), 1);
+        }
+        const int recycleRequests = m_cloud.requests(kRecycle).size();
         QWidget cover(m_view);
         m_view->setExternalWidgets(&cover, nullptr, nullptr);
         if (state == QLatin1String("editing"))
@@ -267,9 +276,22 @@ private slots:
             QVERIFY(log.contains(logged));
         QTest::qWait(300);
         QCOMPARE(m_cloud.requests(kCategory).size(), categoryRequests);
-        QCOMPARE(m_cloud.requests(kList).size(), listRequests + categoryRequests);
+        QCOMPARE(m_cloud.requests(kList).size(), listRequests + (recycleBin ? 0 : categoryRequests));
+        QCOMPARE(m_cloud.requests(kRecycle).size(), recycleRequests + (recycleBin ? categoryRequests : 0));
         // F5 never reloads from the store by itself.
         QCOMPARE(recordList()->count(), 0);
+    }
+
+    // Every load queues the user's records still waiting for their upload.
+    void loadQueuesTheWaitingUploads()
+    {
+        makeView();
+        RecordEntity uploaded = record(QStringLiteral("uploaded"), 3000);
+        uploaded.REMOTEID = QStringLiteral("c-1");
+        records().insertList({record(QStringLiteral("local-a"), 1000), record(QStringLiteral("local-b"), 2000), uploaded});
+        LogCapture log;
+        m_view->load();
+        QVERIFY(log.contains(QStringLiteral("length: 2")));
     }
 
     void answersOfThePresenter_data()
@@ -513,9 +535,10 @@ private slots:
         const QList<CloudRequest> sent = m_cloud.requests(kClear);
         QCOMPARE(sent.size(), 1);
         QCOMPARE(sent.at(0).param(), QJsonObject());
-        QCOMPARE(recycleList()->count(), cloudAnswers ? 0 : 2);
-        if (cloudAnswers)
-            QVERIFY(child("emptyLabel")->isVisible());
+        // The list shows the store, emptied whatever the cloud answered.
+        QCOMPARE(recycleList()->count(), 0);
+        QVERIFY(child("emptyLabel")->isVisible());
+        QVERIFY(!child("emptyTrash")->isVisible());
     }
 
     void aFailedLocalClearKeepsTheAudioFiles()
@@ -541,7 +564,12 @@ private slots:
         QVERIFY(dropped);
         QCOMPARE(records().load(QStringLiteral("locked")).ID, QStringLiteral("locked"));
         QVERIFY(QFile::exists(file));
-        QTRY_COMPARE(m_cloud.requests(kClear).size(), 1);
+        // Said so, the rows kept, and nothing asked of the cloud.
+        QCOMPARE(LibraryFixture::toast(), QStringLiteral("red Failed to empty. Try again later"));
+        QCOMPARE(rowIds(recycleList()), QStringList{"locked"});
+        QVERIFY(child("emptyTrash")->isVisible());
+        QTest::qWait(300);
+        QCOMPARE(m_cloud.requests(kClear).size(), 0);
     }
 
     void repairFillsDurationSizesAndPreview()

@@ -478,12 +478,53 @@ private slots:
         QCOMPARE(recordList()->count(), rows);
     }
 
+    // A tab click handled while a reload lets events run switches the mode and reloads the
+    // other list; the first reload then changes nothing more.
+    void aTabClickDuringAReloadLeavesTheOtherListAlone_data()
+    {
+        QTest::addColumn<bool>("fromAll");
+        QTest::addColumn<QStringList>("stored"); // ids; "bin" is in the recycle bin
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("into the recycle bin") << true << QStringList{"bin"} << QStringList{"bin"};
+        QTest::newRow("back to all records") << false << QStringList{"live", "bin"} << QStringList{"live"};
+    }
+    void aTabClickDuringAReloadLeavesTheOtherListAlone()
+    {
+        QFETCH(bool, fromAll);
+        QFETCH(QStringList, stored);
+        QFETCH(QStringList, shown);
+        QList<RecordEntity> list;
+        for (const QString &id : stored) {
+            RecordEntity r = record(id, 1000 + list.size());
+            r.RECYCLE_FLAG = id == QLatin1String("bin") ? 1 : 0;
+            list << r;
+        }
+        records().insertList(list);
+        if (!fromAll)
+            clickTab("recycleTab");
+        QWidget *tab = child(fromAll ? "recycleTab" : "allTab");
+        const QPoint at = tab->rect().center();
+        QCoreApplication::postEvent(tab, new QMouseEvent(QEvent::MouseButtonPress, at, tab->mapToGlobal(at),
+                                                         Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+        QSignalSpy details(m_view, &MaterialListView::recordDetail);
+        m_view->reloadList();
+        QCOMPARE(recycleList()->isVisible(), fromAll);
+        QVERIFY(!details.isEmpty());
+        QCOMPARE(details.last().at(0).toStringList(), shown);
+        QCOMPARE(rowIds(fromAll ? recycleList() : recordList()), shown);
+        QCOMPARE(child("emptyTrash")->isVisible(), fromAll);
+        QVERIFY(!child("emptyLabel")->isVisible());
+    }
+
     void rowsFollowANarrowerList()
     {
         storeRecords(3);
         m_view->reloadList();
         m_host->resize(280, 720);
         QTRY_VERIFY(recordList()->itemWidget(recordList()->item(0))->width() <= recordList()->width());
+        // Rows wider than the list keep a 7 px margin on its right.
+        for (int i = 0; i < recordList()->count(); ++i)
+            QCOMPARE(recordList()->itemWidget(recordList()->item(i))->width(), recordList()->width() - 7);
         auto *title = recordList()->itemWidget(recordList()->item(0))->findChild<QLabel *>(QStringLiteral("record_list_item_title"));
         QCOMPARE(title->text(), QStringLiteral("record r2"));
     }

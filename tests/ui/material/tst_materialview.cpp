@@ -7,9 +7,11 @@
 #include "ui/material/MaterialAIView.h"
 #include "ui/material/DetailEditExitDialog.h"
 #include "ui/material/ParagraphOneControl.h"
+#include "ui/material/ParagraphTextControl.h"
 #include "ui/material/MaterialDisplayControl.h"
 #include "ui/material/TitleLineEdit.h"
 #include "ui/material/VoicePlayControl2.h"
+#include "sync/offline/AsrOfflineService.h"
 #include "usage/OpcodeManager.h"
 #include "ui/material/MaterialDetailControl.h"
 #include "ui/material/MaterialListView.h"
@@ -17,14 +19,20 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QMovie>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QStackedLayout>
 
+#include <cmath>
 #include <memory>
 
 using namespace LibraryFixture;
+
+// Start and end times of sentences, in ms.
+using SentenceTimes = QList<QPair<int, int>>;
 
 // The library page with the real list, detail and AI panel on a real store: the splitter,
 // the AI panel's widths, the record-type rule, the notices of other screens, the edit cover,
@@ -129,16 +137,21 @@ private slots:
     void openingTheAiPanelAsksForWidth_data()
     {
         QTest::addColumn<int>("pageWidth");
+        QTest::addColumn<int>("panelWidth"); // 0: as laid out
         QTest::addColumn<bool>("grows");
-        QTest::newRow("1324 px is too narrow") << 1324 << true;
-        QTest::newRow("1325 px fits") << 1325 << false;
+        QTest::newRow("1324 px is too narrow") << 1324 << 0 << true;
+        QTest::newRow("1325 px fits") << 1325 << 0 << false;
+        QTest::newRow("a wider panel") << 1000 << 420 << true;
     }
     void openingTheAiPanelAsksForWidth()
     {
         QFETCH(int, pageWidth);
+        QFETCH(int, panelWidth);
         QFETCH(bool, grows);
         m_page->resize(pageWidth, 724);
         QCOMPARE(m_page->width(), pageWidth);
+        if (panelWidth > 0)
+            m_ai->resize(panelWidth, m_ai->height());
         QSignalSpy panel(m_page.get(), &MaterialView::sg_addPanel);
         emit button("detailAI")->clicked();
         QVERIFY(!m_ai->isHidden());
@@ -151,7 +164,10 @@ private slots:
         QVERIFY(m_ai->isHidden());
         QVERIFY(!m_page->isAiOpen());
         QCOMPARE(panel.count(), 2);
-        QCOMPARE(panel.at(1).at(0).toInt(), grows ? -360 : -1);
+        // The return gives back what the opening took.
+        if (grows)
+            QCOMPARE(panel.at(0).at(0).toInt(), panelWidth > 0 ? panelWidth : 360);
+        QCOMPARE(panel.at(1).at(0).toInt(), grows ? -panel.at(0).at(0).toInt() : -1);
     }
 
     void resizeTurnsTheReturnIntoMinusOne()
@@ -165,6 +181,84 @@ private slots:
         emit m_ai->sg_return();
         QCOMPARE(panel.count(), 1);
         QCOMPARE(panel.at(0).at(0).toInt(), -1);
+    }
+
+    // The page shown again with the AI panel open: too narrow below 1324 px.
+    void showingThePageAgainWithThePanelOpen_data()
+    {
+        QTest::addColumn<bool>("open");
+        QTest::addColumn<int>("pageWidth");
+        QTest::addColumn<int>("asked"); // 0: nothing sent
+        QTest::newRow("1323 px is too narrow") << true << 1323 << -1;
+        QTest::newRow("1324 px fits") << true << 1324 << 1;
+        QTest::newRow("panel closed") << false << 1000 << 0;
+    }
+    void showingThePageAgainWithThePanelOpen()
+    {
+        QFETCH(bool, open);
+        QFETCH(int, pageWidth);
+        QFETCH(int, asked);
+        m_page->resize(1400, 724);
+        if (open)
+            emit button("detailAI")->clicked();
+        m_page->resize(pageWidth, 724);
+        QSignalSpy panel(m_page.get(), &MaterialView::sg_addPanel);
+        m_page->on_CanShowAiView();
+        QCOMPARE(panel.count(), asked != 0 ? 1 : 0);
+        if (asked != 0)
+            QCOMPARE(panel.at(0).at(0).toInt(), asked);
+        const bool shown = open && asked > 0;
+        QCOMPARE(!m_ai->isHidden(), shown);
+        QCOMPARE(button("detailAI")->isHidden(), shown);
+        // Hidden for lack of width, the panel stays open for the next selection.
+        QCOMPARE(m_page->isAiOpen(), open);
+    }
+
+    void theStoredWidthTypeSetsTheDetailsMaximum_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<int>("maximum");
+        QTest::newRow("narrow") << "0" << 816;
+        QTest::newRow("wide") << "1" << 9999;
+    }
+    void theStoredWidthTypeSetsTheDetailsMaximum()
+    {
+        QFETCH(QString, type);
+        QFETCH(int, maximum);
+        VorxSetting::instance()->setCommonValue(QLatin1String(SettingKeys::MaterialWidthType), type);
+        MaterialView page;
+        page.load();
+        VorxSetting::instance()->setCommonValue(QLatin1String(SettingKeys::MaterialWidthType), QStringLiteral("0"));
+        QCOMPARE(page.detailControl()->maximumWidth(), maximum);
+    }
+
+    // The settings page's notice asks for the groups and the cloud's list, and reloads.
+    void theSettingsNoticeRefreshesTheList_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("data");
+        QTest::addColumn<bool>("runs");
+        QTest::newRow("settings") << "settingview" << "updatePanel" << true;
+        QTest::newRow("other data") << "settingview" << "update" << false;
+        QTest::newRow("other case") << "SettingView" << "updatePanel" << false;
+    }
+    void theSettingsNoticeRefreshesTheList()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, data);
+        QFETCH(bool, runs);
+        m_list->reloadList();
+        store(QStringLiteral("late"), 3);
+        QSignalSpy cloudList(m_list, &MaterialListView::httpRecordList);
+        const int before = m_cloud.requestCount();
+        m_page->onPresentDeliverData(name, data);
+        QCOMPARE(cloudList.count(), runs ? 1 : 0);
+        if (runs)
+            QVERIFY(m_cloud.waitForRequests(before + 1));
+        else
+            QTest::qWait(100);
+        QCOMPARE(m_cloud.requests(QStringLiteral("clientbizservice/transfer/record/category")).size(), runs ? 1 : 0);
+        QCOMPARE(detail()->getRecordId(), runs ? QStringLiteral("late") : QString());
     }
 
     void recordTypeRule_data()
@@ -260,10 +354,11 @@ private slots:
         QCOMPARE(labels.at(0).at(0).toBool(), true);
         QCOMPARE(labels.at(1).at(0).toBool(), false);
         QCOMPARE(labels.at(2).at(0).toBool(), true);
-        // A missing record changes nothing.
+        // A missing record changes nothing but the selection kept.
         select({QStringLiteral("a")});
         select({QStringLiteral("nosuch")});
         QCOMPARE(detail()->getRecordId(), QStringLiteral("a"));
+        QCOMPARE(detail()->getRecordIds(), QStringList{QStringLiteral("nosuch")});
     }
 
     void sameRecordOnlyReHighlights()
@@ -344,6 +439,58 @@ private slots:
             ranges << QStringLiteral("%1-%2").arg(r.start()).arg(r.end());
         const bool filled = withSentences && page == 0;
         QCOMPARE(ranges.join(QLatin1Char(' ')), filled ? QStringLiteral("1000-3000 3000-4000 5000-7000") : QString());
+    }
+
+    // The playback's sentence times: by start, then end, whatever the ends hold.
+    void sentenceTimesSortByStartThenEnd_data()
+    {
+        QTest::addColumn<SentenceTimes>("times");
+        QTest::addColumn<QString>("sorted");
+        QTest::newRow("well formed") << SentenceTimes{{5000, 7000}, {1000, 3000}, {3000, 4000}}
+                                     << "1000-3000 3000-4000 5000-7000";
+        QTest::newRow("equal starts") << SentenceTimes{{1000, 3000}, {1000, 2000}, {0, 500}}
+                                      << "0-500 1000-2000 1000-3000";
+        QTest::newRow("equal times") << SentenceTimes{{2000, 2000}, {2000, 2000}, {1000, 1000}}
+                                     << "1000-1000 2000-2000 2000-2000";
+        QTest::newRow("overlapping") << SentenceTimes{{2000, 6000}, {0, 5000}, {1000, 3000}}
+                                     << "0-5000 1000-3000 2000-6000";
+        QTest::newRow("no end times") << SentenceTimes{{3000, 0}, {1000, 0}, {2000, 0}}
+                                      << "1000-0 2000-0 3000-0";
+    }
+    void sentenceTimesSortByStartThenEnd()
+    {
+        QFETCH(SentenceTimes, times);
+        QFETCH(QString, sorted);
+        store(QStringLiteral("a"), 3);
+        sentences(QStringLiteral("a"), times);
+        select({QStringLiteral("a")});
+        QCOMPARE(detail()->contentIndex(), 0);
+        QStringList ranges;
+        for (const ValueRange &r : detail()->voiceRanges())
+            ranges << QStringLiteral("%1-%2").arg(r.start()).arg(r.end());
+        QCOMPARE(ranges.join(QLatin1Char(' ')), sorted);
+    }
+
+    // A cloud transcript stores "0" for every missing end time; long ones must load.
+    void manySentencesWithoutEndTimesLoad_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::newRow("17") << 17;
+        QTest::newRow("64") << 64;
+        QTest::newRow("1000") << 1000;
+    }
+    void manySentencesWithoutEndTimesLoad()
+    {
+        QFETCH(int, count);
+        QList<QPair<int, int>> times;
+        for (int i = 0; i < count; ++i)
+            times << qMakePair((count - i) * 1000 % 7919, 0);
+        store(QStringLiteral("a"), 3);
+        sentences(QStringLiteral("a"), times);
+        select({QStringLiteral("a")});
+        QCOMPARE(detail()->voiceRanges().size(), count);
+        for (int i = 1; i < count; ++i)
+            QVERIFY(detail()->voiceRanges().at(i - 1).start() <= detail()->voiceRanges().at(i).start());
     }
 
     void editModeEntersAndLeaves()
@@ -472,6 +619,105 @@ private slots:
         QVERIFY(WidgetGrab::near(open, panel, QColor(0xF9, 0xF9, 0xF9)));
     }
 
+    // What a user sees of the pages' build, on the widgets themselves.
+    void thePagesKeepTheirMeasures()
+    {
+        store(QStringLiteral("live"), 3);
+        sentences(QStringLiteral("live"), {{0, 1000}});
+        store(QStringLiteral("only"), 3, 0, QString(), QStringLiteral("remote"), 1);
+        m_page->resize(1400, 724);
+        select({});
+        auto *empty = detail()->findChild<QLabel *>(QStringLiteral("noRecordPicture"));
+        QVERIFY(empty);
+        QCOMPARE(empty->size(), QSize(112, 112));
+        QVERIFY(!empty->pixmap(Qt::ReturnByValue).isNull());
+
+        select({QStringLiteral("live")});
+        QWidget *root = detailChild("MaterialDetailControl_root");
+        QCOMPARE(root->layout()->contentsMargins(), QMargins(72, 24, 72, 1));
+        QCOMPARE(detail()->findChild<TitleLineEdit *>(QStringLiteral("line_title"))->maximumWidth(), 300);
+        for (MaterialDisplayControl *view : {detail()->transcriptView(), detail()->editView()}) {
+            QCOMPARE(view->minimumWidth(), 456);
+            QCOMPARE(view->sizePolicy().horizontalPolicy(), QSizePolicy::MinimumExpanding);
+            QCOMPARE(view->sizePolicy().verticalPolicy(), QSizePolicy::MinimumExpanding);
+        }
+        // The player bar's grey rounded ground shows.
+        VoicePlayControl2 *bar = detail()->playBar();
+        QCoreApplication::processEvents();
+        const QImage page = WidgetGrab::grab(m_page.get(), QStringLiteral("player-bar"));
+        const QPoint inside = bar->mapTo(m_page.get(), QPoint(bar->width() / 2, 3));
+        QVERIFY2(WidgetGrab::near(page, inside, QColor(221, 221, 221), 6),
+                 qPrintable(WidgetGrab::pixel(page, inside).name()));
+        const QPoint corner = bar->mapTo(m_page.get(), QPoint(0, 0));
+        QVERIFY(!WidgetGrab::near(page, corner, QColor(221, 221, 221), 6));
+
+        select({QStringLiteral("only")});
+        QWidget *transcribe = detailChild("transcribeButton");
+        QCOMPARE(transcribe->size(), QSize(83, 32));
+        QCoreApplication::processEvents();
+        const QImage button = WidgetGrab::grab(transcribe, QStringLiteral("transcribe-button"));
+        QVERIFY(WidgetGrab::near(button, QPoint(6, transcribe->height() / 2), QColor(0x08, 0x6D, 0xE6), 6));
+    }
+
+    // The transcribing page: the animated picture over its text, 20 px apart.
+    void theTranscribingPagePlaysItsPicture()
+    {
+        // An offline transcription of it is under way, whatever the store holds.
+        store(QStringLiteral("queued-picture"), 3);
+        sentences(QStringLiteral("queued-picture"), {{0, 1000}});
+        const QString offline = QStringLiteral("clientbizservice/transfer/content/offline");
+        m_cloud.reply(offline, CloudReply::heldBackUntilReleased(refusal(QStringLiteral("later"))));
+        AsrOfflineService::instance()->addTask(AsrTaskEntity(QStringLiteral("queued-picture"), QStringLiteral("en-US"), -1));
+        QVERIFY(QMetaObject::invokeMethod(AsrOfflineService::instance(), "doWork", Qt::DirectConnection));
+        QVERIFY(m_cloud.waitForRequests(1));
+        QVERIFY(AsrOfflineService::instance()->hasTask(QStringLiteral("queued-picture")));
+        const auto done = qScopeGuard([this] {
+            m_cloud.releaseHeld();
+            QTRY_VERIFY(!AsrOfflineService::instance()->hasTask(QStringLiteral("queued-picture")));
+        });
+        select({QStringLiteral("queued-picture")});
+        QCOMPARE(detail()->contentIndex(), 3);
+        QVERIFY(button("detail-edit")->isHidden());
+        auto *picture = detail()->findChild<QLabel *>(QStringLiteral("transcribingPicture"));
+        QVERIFY(picture);
+        QCOMPARE(picture->size(), QSize(72, 72));
+        auto *movie = detail()->findChild<QMovie *>(QStringLiteral("transcribingMovie"));
+        QVERIFY(movie);
+        QCOMPARE(movie->fileName(), QStringLiteral(":/img/Resources/image/a_device_loading.apng"));
+        QCOMPARE(movie->format(), QByteArray("apng"));
+        QCOMPARE(movie->cacheMode(), QMovie::CacheAll);
+        QCOMPARE(movie->state(), QMovie::Running);
+        QTRY_VERIFY(!picture->pixmap(Qt::ReturnByValue).isNull());
+        auto *wait = detail()->findChild<QLabel *>(QStringLiteral("transcribingText"));
+        QVERIFY(wait);
+        QTRY_COMPARE(wait->mapTo(detail(), QPoint(0, 0)).y() - picture->mapTo(detail(), QPoint(0, 72)).y(), 20);
+        const QImage shot = WidgetGrab::grab(m_page.get(), QStringLiteral("transcribing"));
+        // The frames are drawn at twice the size; the whole circle shows in the 72 px.
+        const QPoint centre = picture->mapTo(m_page.get(), QPoint(36, 36));
+        QVERIFY(WidgetGrab::near(shot, centre, QColor(0xF9, 0xF9, 0xF9), 6));
+        int inked = 0;
+        for (int angle = 0; angle < 360; angle += 45) {
+            const QPoint dot = centre + QPoint(qRound(22 * std::cos(angle * M_PI / 180)), qRound(22 * std::sin(angle * M_PI / 180)));
+            inked += WidgetGrab::near(shot, dot, QColor(0xF9, 0xF9, 0xF9), 12) ? 0 : 1;
+        }
+        QCOMPARE(inked, 8);
+        QVERIFY(WidgetGrab::hasContent(shot));
+    }
+
+    // The list's keyword reaches the transcript shown next without a selection.
+    void theSearchKeywordIsKeptForTheNextContent()
+    {
+        store(QStringLiteral("a"), 3);
+        sentences(QStringLiteral("a"), {{0, 1000}, {1000, 2000}});
+        select({QStringLiteral("a")});
+        QVERIFY(QMetaObject::invokeMethod(detail(), "setSearchKeyword", Q_ARG(QString, QStringLiteral("Sentence 2"))));
+        // Nothing is painted by the keyword alone; the next content carries it.
+        QVERIFY(detail()->transcriptView()->textControl()->searchMap().isEmpty());
+        const RecordEntity row = records().load(QStringLiteral("a"));
+        detail()->updateContent(row.ONLYRECORD, row, false);
+        QCOMPARE(detail()->transcriptView()->textControl()->searchMap().size(), 1);
+    }
+
     void headerTextsAndUploadQueue()
     {
         store(QStringLiteral("local"), 3, 0, QString(), QString());
@@ -526,7 +772,7 @@ private slots:
         QVERIFY(m_ai->isHidden());
         QVERIFY(!m_page->isAiOpen());
         QCOMPARE(panel.count(), 1);
-        QVERIFY(panel.at(0).at(0).toInt() < 0);
+        QCOMPARE(panel.at(0).at(0).toInt(), -m_ai->width());
         QVERIFY(!button("detailAI")->isHidden());
     }
 };

@@ -630,6 +630,47 @@ private slots:
         QCOMPARE(backgroundAt(host.document(), 32), kPlay);
     }
 
+    // While one change is being stored, the next is offered and built on it, and handed
+    // out only after its answer.
+    void aChangeChosenWhileOneIsStoredWaitsForItsAnswer_data()
+    {
+        QTest::addColumn<bool>("success");
+        QTest::addColumn<QString>("second");
+        QTest::newRow("stored") << true << "cancel 01:1-1,5-5;02:0-11;03:2-5";
+        QTest::newRow("refused") << false << "cancel 01:;02:0-11;03:2-5";
+    }
+    void aChangeChosenWhileOneIsStoredWaitsForItsAnswer()
+    {
+        QFETCH(bool, success);
+        QFETCH(QString, second);
+        TextHost host;
+        QStringList signals_;
+        MarkMap first;
+        connect(&host.view, &ParagraphTextControl::sg_mark, this, [&](const MarkMap &map) {
+            signals_ << "mark " + marksText(map);
+            first = map;
+        });
+        connect(&host.view, &ParagraphTextControl::sg_cancelMark, this,
+                [&](const MarkMap &map) { signals_ << "cancel " + marksText(map); });
+        QVERIFY(host.selectAndRelease(5, 9, [&](MarkMenu *menu) { pressEntry(menu, "menu-left"); }));
+        QString offered;
+        QVERIFY(host.selectAndRelease(6, 8, [&](MarkMenu *menu) {
+            offered = entryText(menu, "menu-left");
+            pressEntry(menu, "menu-left");
+        }));
+        QCOMPARE(offered, QStringLiteral("Cancel mark"));
+        QCOMPARE(signals_, QStringList{"mark 01:1-5;02:0-11;03:2-5"});
+        QCOMPARE(colourRuns(host.document(), 5, 9), QStringLiteral("#ff5924x1 #111111x3 #ff5924x1"));
+
+        host.view.onUpdateMarkComplete(QStringLiteral("01"), true, success, first);
+        QCOMPARE(signals_, (QStringList{"mark 01:1-5;02:0-11;03:2-5", second}));
+        // A refused first leaves the second's painting over the stored marks.
+        QCOMPARE(colourRuns(host.document(), 5, 9),
+                 success ? QStringLiteral("#ff5924x1 #111111x3 #ff5924x1") : QStringLiteral("#111111x5"));
+        QCOMPARE(storedMarks(host.view.markMap()), success ? QStringLiteral("01:1-5;02:0-11;03:2-5")
+                                                           : QStringLiteral("02:0-11;03:2-5"));
+    }
+
     void searchPaintsHitsAndMovesTheView()
     {
         TextHost host;

@@ -191,6 +191,13 @@ private slots:
         RecordCategoryListMenu menu(m_host.get());
         menu.setCurrentCategory(&current);
         QCOMPARE(checkedRows(menu.findChild<QListWidget *>(QStringLiteral("categoryList"))), QList<int>{2});
+        // The menu keeps its own copy: the caller's entity may change or go.
+        current.CATEGORY_ID = QStringLiteral("a");
+        QVERIFY(menu.currentCategory());
+        QCOMPARE(menu.currentCategory()->CATEGORY_ID, QStringLiteral("b"));
+        RecordCategoryListMenu none(m_host.get());
+        none.setCurrentCategory(nullptr);
+        QVERIFY(!none.currentCategory());
     }
 
     void addGroupStopsAtThirtyRows_data()

@@ -178,6 +178,47 @@ private slots:
         QCOMPARE(m_cloud.requestCount(), 0);
     }
 
+    // All records leads the list whether or not its row is stored, and takes records out of
+    // their group.
+    void allRecordsLeadsWithoutItsStoredRow_data()
+    {
+        QTest::addColumn<QStringList>("groups"); // "id:name" as stored, in their order
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("stored") << QStringList{"w:Work", ":x", "t:Travel"}
+                                << QStringList{"All records", "Work*", "Travel"};
+        QTest::newRow("not stored") << QStringList{"w:Work", "t:Travel"} << QStringList{"All records", "Work*", "Travel"};
+        QTest::newRow("the record's group alone") << QStringList{"w:Work"} << QStringList{"All records", "Work*"};
+    }
+    void allRecordsLeadsWithoutItsStoredRow()
+    {
+        QFETCH(QStringList, groups);
+        QFETCH(QStringList, rows);
+        categories().removeAll();
+        QList<QPair<QString, QString>> pairs;
+        for (const QString &group : groups)
+            pairs << qMakePair(group.section(QLatin1Char(':'), 0, 0), group.section(QLatin1Char(':'), 1));
+        storeCategories(pairs);
+        storeRecords({"a:w"});
+        open({"a"});
+        QCOMPARE(this->rows(), rows);
+        pick(0);
+        QCOMPARE(m_dialog->chosenCategoryId(), QString());
+        clickOk();
+        QCOMPARE(stored({"a"}), QStringList{"a::5:5"});
+    }
+
+    void withNoGroupsStoredRecordsStillLeaveTheirGroup()
+    {
+        categories().removeAll();
+        storeRecords({"a:gone"});
+        open({"a"});
+        QCOMPARE(rows(), QStringList{"All records"});
+        pick(0);
+        clickOk();
+        QCOMPARE(stored({"a"}), QStringList{"a::5:5"});
+        QCOMPARE(LibraryFixture::toast(), QStringLiteral("green Moved to the new group"));
+    }
+
     void aMixedSelectionAsksTheCloudOnce()
     {
         m_cloud.reply(kChangePath, CloudReply::envelope(kOk, QJsonObject{{QStringLiteral("update_time"), 777}}));

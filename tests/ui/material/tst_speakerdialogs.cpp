@@ -330,7 +330,36 @@ private slots:
                      own ? QStringLiteral("Edit my name") : QStringLiteral("Edit speaker name"));
             QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("note")) != nullptr, own);
             const QString kind = own ? QStringLiteral("mine") : QStringLiteral("other");
-            QVERIFY(WidgetGrab::hasContent(WidgetGrab::grab(dialog, kind + QStringLiteral("-filled"))));
+            const QImage filled = WidgetGrab::grab(dialog, kind + QStringLiteral("-filled"));
+            QVERIFY(WidgetGrab::hasContent(filled));
+            // The sizes a user sees: the panel, the input across it, the buttons at its foot.
+            auto *panel = dialog->findChild<QWidget *>(QStringLiteral("root"));
+            QCOMPARE(panel->size(), own ? QSize(400, 226) : QSize(400, 192));
+            auto *box = panel->findChild<QWidget *>(QStringLiteral("name"));
+            QCOMPARE(box->geometry(), QRect(24, 24 + 32 + 16, 352, 40));
+            QCOMPARE(nameField(dialog)->height(), 40);
+            auto *submit = panel->findChild<ClickLabel *>(QStringLiteral("submit"));
+            auto *cancel = panel->findChild<ClickLabel *>(QStringLiteral("cancel"));
+            QCOMPARE(submit->height(), 32);
+            QCOMPARE(cancel->height(), 32);
+            QCOMPARE(submit->geometry().right(), 400 - 24 - 1);
+            QCOMPARE(submit->geometry().bottom(), panel->height() - 24 - 1);
+            QCOMPARE(submit->x() - (cancel->geometry().right() + 1), 16);
+            if (own) {
+                // The note under the input, on its grey band, readable in the picture.
+                auto *note = panel->findChild<QLabel *>(QStringLiteral("note"));
+                QCOMPARE(note->text(), QStringLiteral("This modification will apply to all records"));
+                QVERIFY(note->isVisible());
+                QCOMPARE(note->parentWidget()->height(), 58);
+                QCOMPARE(note->parentWidget()->y(), box->geometry().bottom() + 1);
+                const QRect drawn(note->mapTo(dialog, QPoint(0, 0)), note->size());
+                bool ink = false;
+                for (int x = drawn.left(); x <= drawn.right() && !ink; ++x)
+                    for (int y = drawn.top(); y <= drawn.bottom() && !ink; ++y)
+                        ink = WidgetGrab::pixel(filled, QPoint(x, y)).lightness() < 120;
+                QVERIFY2(ink, "the note is not drawn");
+                QVERIFY(WidgetGrab::near(filled, note->parentWidget()->mapTo(dialog, QPoint(2, 2)), QColor(0xF9, 0xF9, 0xF9), 8));
+            }
             nameField(dialog)->clear();
             const QImage empty = WidgetGrab::grab(dialog, kind + QStringLiteral("-empty"));
             auto *ok = dialog->findChild<ClickLabel *>(QStringLiteral("submit"));

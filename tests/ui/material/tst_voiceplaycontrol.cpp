@@ -271,6 +271,33 @@ private slots:
         QCOMPARE(slider->value(), before);
     }
 
+    // The slider moves only by the mouse: the wheel and the keys pass it by, and with tracking
+    // off the value follows the pressed mouse only through the bar's own handling.
+    void theSliderTakesNoWheelNorKeys()
+    {
+        PlayBarHost host;
+        QVERIFY(host.show());
+        VoicePlayControl2 *bar = host.bar;
+        bar->loadVoiceFile(QStringLiteral("r1"), QString());
+        bar->setDuration(QStringLiteral("r1"), 10000);
+        bar->setPos(QStringLiteral("r1"), 5000);
+        ClickSlider *slider = bar->slider();
+        QCOMPARE(slider->value(), 5000);
+        QVERIFY(!slider->hasTracking());
+        QSignalSpy moved(slider, &QAbstractSlider::valueChanged);
+        const QPoint middle(slider->width() / 2, slider->height() / 2);
+        for (int delta : {120, -120}) {
+            QWheelEvent wheel(middle, slider->mapToGlobal(middle), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(slider, &wheel);
+        }
+        slider->setFocus();
+        for (Qt::Key key : {Qt::Key_Up, Qt::Key_Down, Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_Home, Qt::Key_End})
+            QTest::keyClick(slider, key);
+        QCOMPARE(slider->value(), 5000);
+        QCOMPARE(moved.count(), 0);
+    }
+
     void spaceTogglesPlaybackUnlessTypingOrCovered()
     {
         PlayBarHost host;
@@ -286,6 +313,9 @@ private slots:
         QTest::keyClick(host.other, Qt::Key_Right);
         QCOMPARE(seek.count(), 1);
         QCOMPARE(seek.last().at(1).toLongLong(), qlonglong(15000));
+        QTest::keyClick(host.other, Qt::Key_Left);
+        QCOMPARE(seek.count(), 2);
+        QCOMPARE(seek.last(), (QVariantList{QStringLiteral("r1"), qlonglong(-15000)}));
 
         // A line edit keeps Space and the arrows.
         host.edit->setFocus();
@@ -293,7 +323,7 @@ private slots:
         QTest::keyClick(host.edit, Qt::Key_Left);
         QCOMPARE(host.edit->text(), QStringLiteral(" "));
         QCOMPARE(bar->playerState(), PLAYING);
-        QCOMPARE(seek.count(), 1);
+        QCOMPARE(seek.count(), 2);
 
         // Nor while a pop-up covers the window.
         auto *popup = new BasePopDialog(&host.window);

@@ -96,6 +96,28 @@ private slots:
         QCOMPARE(VorxSetting::instance()->getCommonValue(QStringLiteral("record_width_type")), stored);
     }
 
+    // The choice itself hides the menu: also when the sub-menu is already gone, whose own
+    // hiding would otherwise take the menu with it.
+    void aChoiceHidesTheMenuItself()
+    {
+        RecordMoreMenu menu;
+        MaterialDetailMoreMenuChild *child = menu.pageWidthMenu();
+        QList<int> choices;
+        connect(&menu, &RecordMoreMenu::sg_materialWidthChange, this, [&choices](int type) { choices << type; });
+        bool hiddenByTheChoice = false;
+        QTimer::singleShot(0, &menu, [&] {
+            QVERIFY(QTest::qWaitForWindowExposed(&menu));
+            QVERIFY(!child->isVisible());
+            press(child->findChildren<ClickWidget *>(QStringLiteral("wide")).at(1));
+            hiddenByTheChoice = !menu.isVisible();
+            if (menu.isVisible())
+                menu.close();
+        });
+        menu.exec(QPoint(300, 200));
+        QVERIFY(hiddenByTheChoice);
+        QCOMPARE(choices, QList<int>{1});
+    }
+
     void theSubMenuHidingHidesTheMenu()
     {
         RecordMoreMenu menu;
