@@ -2,7 +2,8 @@
 // 25 rows), the next pages of 25 as the list is scrolled to its end, and a keyword search
 // that 1 record in 100 matches. Each figure is the GUI thread's time for the step itself; the
 // event turn after it (the rows' layout and paint) is given apart. Events are drained before
-// each step, so the list's own bounded event wait before a page finds nothing to do.
+// each step, so the list's own bounded event wait before a page finds nothing to do; pages
+// come 250 ms apart, about as fast as a user scrolls through 25 rows.
 //   bench_recordlist [records] [rounds]
 #include "BenchLibrary.h"
 
@@ -75,6 +76,7 @@ int main(int argc, char *argv[])
         drain();
         // Twenty pages, each by scrolling to the end as a user does.
         for (int page = 0; page < 20; ++page) {
+            runFor(250);
             drain();
             const int before = rows->count();
             start = Clock::now();

@@ -114,6 +114,8 @@ MaterialListView::MaterialListView(QWidget *parent) : QWidget(parent)
     connect(m_spinnerHold, &QTimer::timeout, this, &MaterialListView::hideSpinner);
     m_recycleFill.setSingleShot(true);
     connect(&m_recycleFill, &QTimer::timeout, this, &MaterialListView::fillRecycleStep);
+    m_spareBuild.setSingleShot(true);
+    connect(&m_spareBuild, &QTimer::timeout, this, &MaterialListView::prepareNextPage);
 }
 
 MaterialListView::~MaterialListView()
@@ -247,6 +249,7 @@ void MaterialListView::clearLists()
     if (!m_built)
         return;
     stopRecycleFill();
+    dropSpareRows();
     {
         const QSignalBlocker quietRecycle(m_recycleList);
         const QSignalBlocker quietRecords(m_recordList);
@@ -261,6 +264,7 @@ void MaterialListView::onRecordRefresh(RecordEntity entity)
 {
     if (!m_recordList)
         return;
+    dropSpareRows();
     for (RecordListWidgetItem *row : m_recordList->findChildren<RecordListWidgetItem *>()) {
         if (row->objectName() == entity.ID) {
             row->setRecord(entity, m_search->text());
@@ -310,6 +314,7 @@ void MaterialListView::onRecordDelete(QStringList ids)
     LOG_LINE(ids.join(QLatin1Char(',')));
     if (!m_built)
         return;
+    dropSpareRows();
     QListWidget *list = m_allMode ? static_cast<QListWidget *>(m_recordList) : m_recycleList;
     QList<RecordEntity> &kept = m_allMode ? m_records : m_recycledRecords;
     if (list->count() == ids.size()) {
@@ -682,6 +687,7 @@ void MaterialListView::reloadList()
     m_keyword = keyword;
     QListWidget *shown = m_allMode ? static_cast<QListWidget *>(m_recordList) : m_recycleList;
     stopRecycleFill();
+    dropSpareRows();
     {
         // The emptied list announces nothing; the reload's own selection follows.
         const QSignalBlocker quiet(shown);
@@ -757,6 +763,48 @@ void MaterialListView::appendPage(int count)
     // The recycle bin lists every record: the rest follows in steps.
     if (!m_allMode && !m_recycledRead)
         m_recycleFill.start(0);
+    if (m_allMode && (!m_recordsRead || m_records.size() > m_recordList->count()))
+        m_spareBuild.start(SpareDelayMs);
+}
+
+void MaterialListView::prepareNextPage()
+{
+    if (!m_built || !m_allMode)
+        return;
+    const int first = m_recordList->count() + m_spareRows.size();
+    const int end = m_recordList->count() + PageSize;
+    if (end > m_records.size())
+        readMore(end - m_records.size());
+    if (m_spareRows.isEmpty())
+        m_spareKeyword = m_search->text();
+    else if (m_spareKeyword != m_search->text())
+        return dropSpareRows();
+    // A few a turn: the turns stay short, and the page's own paint goes first.
+    const int last = std::min({end, int(m_records.size()), first + SpareRowsPerTurn});
+    for (int i = first; i < last; ++i) {
+        // Made where the view puts it and polished there, hidden and without its id until
+        // it is a row.
+        auto *row = new RecordListWidgetItem(m_recordList->viewport());
+        row->setRecord(m_records.at(i), m_spareKeyword);
+        row->ensurePolished();
+        m_spareRows.append(qMakePair(m_records.at(i).ID, QPointer<RecordListWidgetItem>(row)));
+    }
+    if (last < std::min(end, int(m_records.size())))
+        m_spareBuild.start(0);
+}
+
+void MaterialListView::dropSpareRows()
+{
+    m_spareBuild.stop();
+    // Hidden already; deleted in the background with the rows the list let go.
+    auto *delegate = m_recordList ? static_cast<RecordRowDelegate *>(m_recordList->itemDelegate()) : nullptr;
+    for (const auto &spare : qAsConst(m_spareRows)) {
+        if (delegate)
+            delegate->release(spare.second);
+        else
+            delete spare.second.data();
+    }
+    m_spareRows.clear();
 }
 
 void MaterialListView::fillRecycleStep()
@@ -788,12 +836,27 @@ void MaterialListView::addRows(QListWidget *list, const QList<RecordEntity> &rec
     // and place every row widget again. The lists are RecordRowLists.
     static_cast<RecordRowList *>(list)->appendItems(end - first);
     const QString keyword = m_search->text();
+    if (list != m_recordList || m_spareKeyword != keyword)
+        dropSpareRows();
     for (int i = first; i < end; ++i) {
         const RecordEntity &entity = records.at(i);
-        // Made where the view puts it: a move there would style the row a second time.
-        auto *row = new RecordListWidgetItem(list->viewport());
+        RecordListWidgetItem *row = nullptr;
+        // A row made ahead for this record, or a new one.
+        if (!m_spareRows.isEmpty()) {
+            const auto spare = m_spareRows.takeFirst();
+            if (spare.first == entity.ID && spare.second) {
+                row = spare.second;
+            } else {
+                m_spareRows.prepend(spare);
+                dropSpareRows();
+            }
+        }
+        if (!row) {
+            // Made where the view puts it: a move there would style the row a second time.
+            row = new RecordListWidgetItem(list->viewport());
+            row->setRecord(entity, keyword);
+        }
         row->setObjectName(entity.ID);
-        row->setRecord(entity, keyword);
         QListWidgetItem *item = list->item(i);
         item->setSizeHint(row->sizeHint());
         item->setData(Qt::UserRole, QVariant::fromValue(entity));
@@ -880,6 +943,7 @@ void MaterialListView::onRecycleTabClicked()
     if (!m_allMode)
         return;
     // The list being hidden keeps no rows: the next showing reloads it anyway.
+    dropSpareRows();
     {
         const QSignalBlocker quiet(m_recordList);
         emptyList(m_recordList);

@@ -7,6 +7,7 @@
 
 #include <QFuture>
 #include <QList>
+#include <QPair>
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
@@ -22,6 +23,7 @@ class HLabel;
 class QLabel;
 class QListWidget;
 class QMovie;
+class RecordListWidgetItem;
 class WheelListWidget;
 
 // The record list (MATERIALLIST), left in the library page: the signed-in user's records
@@ -83,6 +85,9 @@ public:
     static constexpr int FirstRecycleRows = 100;
     static constexpr int FillStepRows = 12;
     static constexpr int FillReadRows = 100;
+    // The next page's rows are made SpareRowsPerTurn a turn, from SpareDelayMs after a page.
+    static constexpr int SpareRowsPerTurn = 5;
+    static constexpr int SpareDelayMs = 30;
     static constexpr int SpinnerHoldMs = 1000;
     static constexpr int RowWidthMargin = 7;
 
@@ -149,6 +154,10 @@ private:
     // One step of the recycle bin's filling; schedules the next while records remain.
     void fillRecycleStep();
     void stopRecycleFill();
+    // Makes the rows of the next page in an idle turn, hidden, so that the page itself only
+    // puts them in; dropSpareRows deletes them when the list or its records change.
+    void prepareNextPage();
+    void dropSpareRows();
 
     // The records read for the shown rows, in query order: row i shows entry i.
     QList<RecordEntity> m_records;
@@ -162,6 +171,11 @@ private:
     bool m_recordsRead = true;
     bool m_recycledRead = true;
     QTimer m_recycleFill;
+    // The rows prepareNextPage made, with their record ids, for the records from the records
+    // list's row count on, and the keyword they were made with.
+    QList<QPair<QString, QPointer<RecordListWidgetItem>>> m_spareRows;
+    QString m_spareKeyword;
+    QTimer m_spareBuild;
     // A copy of the group chosen in the drop-down; the menus are deleted when they close.
     std::optional<RecordCategoryEntity> m_currentCategory;
     QString m_keyword;

@@ -28,9 +28,14 @@ void RecordRowDelegate::updateEditorGeometry(QWidget *editor, const QStyleOption
 void RecordRowDelegate::destroyEditor(QWidget *editor, const QModelIndex &index) const
 {
     Q_UNUSED(index)
-    if (!editor)
+    release(editor);
+}
+
+void RecordRowDelegate::release(QWidget *row) const
+{
+    if (!row)
         return;
-    m_released << editor;
+    m_released << row;
     if (!m_reaper.isActive())
         m_reaper.start();
 }

@@ -22,6 +22,8 @@ public:
     void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
                               const QModelIndex &index) const override;
     void destroyEditor(QWidget *editor, const QModelIndex &index) const override;
+    // Deletes a hidden row widget in the background, as one the view let go.
+    void release(QWidget *row) const;
 
     // Released row widgets not yet deleted.
     int releasedCount() const;

@@ -553,6 +553,32 @@ private slots:
             QCOMPARE(list->item(i)->data(Qt::UserRole).value<RecordEntity>().ID, expected.at(i));
     }
 
+    // The next page's rows are made ahead while the list is idle; a page that takes them shows
+    // what a row made then would, the search field's text as it is now highlighted.
+    void rowsMadeAheadShowWhatARowMadeThenWould()
+    {
+        storeRecords(60);
+        m_view->reloadList();
+        QListWidget *list = recordList();
+        // 25 rows and the next 25 made ahead.
+        QTRY_COMPARE(m_view->findChildren<RecordListWidgetItem *>().size(), 50);
+        search()->setText(QStringLiteral("record"));
+        QScrollBar *bar = list->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        QTest::keyClick(bar, Qt::Key_End);
+        QCOMPARE(list->count(), 50);
+        QCOMPARE(rowIds(list).mid(25, 3), (QStringList{"r34", "r33", "r32"}));
+        for (int row = 25; row < 50; ++row) {
+            auto *title = list->itemWidget(list->item(row))->findChild<QLabel *>(QStringLiteral("record_list_item_title"));
+            QCOMPARE(title->textFormat(), Qt::RichText);
+            QVERIFY2(title->text().contains(QStringLiteral(">record</span> r%1").arg(59 - row)), qPrintable(title->text()));
+        }
+        // Nothing made ahead stays behind a reload.
+        m_view->reloadList();
+        QCOMPARE(list->count(), 25);
+        QTRY_VERIFY(m_view->findChildren<RecordListWidgetItem *>().size() <= 50);
+    }
+
     // The recycle bin lists every record, a first part at once and the rest over the next
     // turns of the event loop; leaving it or reloading it meanwhile starts it afresh.
     void theRecycleBinListsEveryRecordInSteps_data()
