@@ -44,6 +44,9 @@ struct DefaultAudioDevices::Private
     void wait(pa_operation *operation) { pulse.wait(operation); }
     // The server's default sink (first) and source (second); with the main loop locked.
     Answer defaults();
+    // The description of a sink (render) or of a source that is no monitor; false when there
+    // is no such device. With the main loop unlocked.
+    bool describe(bool render, const QString &id, QString *description);
     void onEvent(pa_subscription_event_type_t type, uint32_t index);
     void added(bool render, uint32_t index, const QString &id);
     void reportSink(const QString &id);
@@ -283,24 +286,26 @@ bool DefaultAudioDevices::currentDefault(bool render, QString *id, QString *name
     const Answer server = d->defaults();
     pa_threaded_mainloop_unlock(d->loop);
     const QString device = render ? server.first : server.second;
-    if (!server.found || device.isEmpty())
+    QString description;
+    // A monitor source as the recording default is no recording device.
+    if (!server.found || device.isEmpty() || !d->describe(render, device, &description))
         return false;
     *id = device;
-    *name = friendlyName(render, device);
+    *name = description;
     return true;
 }
 
-QString DefaultAudioDevices::friendlyName(bool render, const QString &id)
+bool DefaultAudioDevices::Private::describe(bool render, const QString &id, QString *description)
 {
-    if (!d->connected || id.isEmpty())
-        return QString();
-    pa_threaded_mainloop_lock(d->loop);
+    if (!connected || id.isEmpty())
+        return false;
+    pa_threaded_mainloop_lock(loop);
     Answer answer;
-    answer.loop = d->loop;
+    answer.loop = loop;
     const QByteArray name = id.toUtf8();
     if (render) {
-        d->wait(pa_context_get_sink_info_by_name(
-            d->context, name.constData(),
+        wait(pa_context_get_sink_info_by_name(
+            context, name.constData(),
             [](pa_context *, const pa_sink_info *info, int eol, void *out) {
                 auto *a = static_cast<Answer *>(out);
                 if (eol == 0 && info) {
@@ -311,8 +316,8 @@ QString DefaultAudioDevices::friendlyName(bool render, const QString &id)
             },
             &answer));
     } else {
-        d->wait(pa_context_get_source_info_by_name(
-            d->context, name.constData(),
+        wait(pa_context_get_source_info_by_name(
+            context, name.constData(),
             [](pa_context *, const pa_source_info *info, int eol, void *out) {
                 auto *a = static_cast<Answer *>(out);
                 if (eol == 0 && info && info->monitor_of_sink == PA_INVALID_INDEX) {
@@ -323,6 +328,14 @@ QString DefaultAudioDevices::friendlyName(bool render, const QString &id)
             },
             &answer));
     }
-    pa_threaded_mainloop_unlock(d->loop);
-    return answer.found ? answer.first : QString();
+    pa_threaded_mainloop_unlock(loop);
+    if (answer.found)
+        *description = answer.first;
+    return answer.found;
+}
+
+QString DefaultAudioDevices::friendlyName(bool render, const QString &id)
+{
+    QString description;
+    return d->describe(render, id, &description) ? description : QString();
 }

@@ -33,8 +33,8 @@ public:
     bool isConnected() const;
     QString error() const;
 
-    // The current default device of a direction: false when the server has none or cannot
-    // be asked; *id and *name as the change callback would report them.
+    // The current default device of a direction and its friendly name: false when the server
+    // has none, cannot be asked, or its recording default is a monitor source (no microphone).
     bool currentDefault(bool render, QString *id, QString *name);
     // The friendly name of a device by id; empty when it is unknown or a monitor source.
     QString friendlyName(bool render, const QString &id);

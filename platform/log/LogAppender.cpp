@@ -4,20 +4,23 @@
 #include "platform/log/LogBufferFile.h"
 #include "platform/log/LogCipher.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 
 #include <zlib.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 
+#include <fcntl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -97,6 +100,44 @@ void appendRecord(QByteArray &out, Level level, const char *stamp, int stampLeng
     Q_ASSERT(at == out.constData() + out.size());
 }
 
+// Guards the list of open appenders and the exit handler's registration. Built before main
+// and never destroyed, so the exit handler and any appender's close may take it.
+std::mutex g_openLock;
+static_assert(std::is_trivially_destructible<std::mutex>::value, "the lock must outlive every static");
+bool g_exitHandlerRegistered = false; // g_openLock
+
+// The text of an errno value.
+QByteArray errorText(int error)
+{
+    char text[128];
+    return QByteArray(::strerror_r(error, text, sizeof text));
+}
+
+// Appends bytes to the file at path, creating it; empty on success, else why not.
+QByteArray appendToFile(const QByteArray &path, const QByteArray &bytes)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return errorText(errno);
+    const char *at = bytes.constData();
+    size_t left = size_t(bytes.size());
+    while (left > 0) {
+        const ssize_t n = ::write(fd, at, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const int error = n < 0 ? errno : EIO;
+            ::close(fd);
+            return errorText(error);
+        }
+        at += n;
+        left -= size_t(n);
+    }
+    if (::close(fd) != 0)
+        return errorText(errno);
+    return {};
+}
+
 QByteArray compress(const QByteArray &plain)
 {
     uLongf size = compressBound(static_cast<uLong>(plain.size()));
@@ -112,8 +153,20 @@ QByteArray compress(const QByteArray &plain)
 
 } // namespace
 
+// The writer thread touches no object of static storage that could be destroyed before it
+// ends: no Qt file, date or text codec code, only POSIX, zlib, OpenSSL and byte arrays. An
+// exit handler, registered once the first appender opened (after OpenSSL has set itself up
+// and registered its own clean-up), closes every open appender before the process's statics
+// are destroyed, so a process that returns from main without closing loses no record.
 struct Appender::Impl
 {
+    explicit Impl(Appender *owner) : self(owner) {}
+
+    // Lock order: mutex, then g_openLock.
+    Appender *const self;
+    Impl *nextOpen = nullptr; // g_openLock
+    static Impl *s_firstOpen; // g_openLock; the open appenders
+
     mutable std::mutex mutex;
     std::condition_variable wake;
     std::condition_variable drained;
@@ -121,6 +174,7 @@ struct Appender::Impl
     size_t pendingRecords = 0;
     std::thread writer;
     AppenderConfig config;
+    QByteArray pathStem; // "<log folder>/<prefix>_", file-name encoded
     QByteArray recipient;
     std::atomic<int> level{static_cast<int>(Level::Info)};
     bool console = false;
@@ -133,11 +187,56 @@ struct Appender::Impl
     LogBufferFile buffer;
     quint64 droppedBatches = 0; // since the last batch written, or the open
 
-    QString filePath() const
+    // "<log folder>/<prefix>_yyyyMMdd.xlog" for today's local date.
+    QByteArray filePath() const
     {
-        return QDir(config.logDir).filePath(config.namePrefix + QLatin1Char('_')
-                                            + QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))
-                                            + QStringLiteral(".xlog"));
+        const LocalTime now = localNow();
+        char day[32];
+        const int size = std::snprintf(day, sizeof day, "%04d%02d%02d.xlog", now.year, now.month, now.day);
+        return pathStem + QByteArray(day, size);
+    }
+
+    void linkOpen()
+    {
+        std::lock_guard<std::mutex> lock(g_openLock);
+        nextOpen = s_firstOpen;
+        s_firstOpen = this;
+    }
+
+    void unlinkOpen()
+    {
+        std::lock_guard<std::mutex> lock(g_openLock);
+        for (Impl **at = &s_firstOpen; *at; at = &(*at)->nextOpen) {
+            if (*at == this) {
+                *at = nextOpen;
+                break;
+            }
+        }
+        nextOpen = nullptr;
+    }
+
+    static void registerExitHandler()
+    {
+        std::lock_guard<std::mutex> lock(g_openLock);
+        if (!g_exitHandlerRegistered)
+            g_exitHandlerRegistered = std::atexit(&Impl::closeAllAtExit) == 0;
+    }
+
+    // Runs at exit: writes what every open appender holds and ends its writer.
+    static void closeAllAtExit()
+    {
+        for (;;) {
+            Appender *appender = nullptr;
+            {
+                std::lock_guard<std::mutex> lock(g_openLock);
+                if (!s_firstOpen)
+                    return;
+                appender = s_firstOpen->self;
+                s_firstOpen = s_firstOpen->nextOpen; // progress even if its close finds it closing
+                appender->d->nextOpen = nullptr;
+            }
+            appender->close();
+        }
     }
 
     bool batchReady() const
@@ -146,26 +245,21 @@ struct Appender::Impl
     }
 
     // Empty when the batch is in the file; otherwise why it was dropped.
-    static QString writeBatch(const QByteArray &plain, const QString &path, const QByteArray &key)
+    static QByteArray writeBatch(const QByteArray &plain, const QByteArray &path, const QByteArray &key)
     {
         const QByteArray packed = compress(plain);
         const QByteArray block = packed.isEmpty() ? QByteArray() : LogCipher::seal(key, packed);
         if (block.isEmpty())
-            return QStringLiteral("cannot compress or encrypt the records");
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-            return file.errorString();
-        if (file.write(block) != block.size() || !file.flush())
-            return file.errorString();
-        return {};
+            return QByteArrayLiteral("cannot compress or encrypt the records");
+        return appendToFile(path, block);
     }
 
     // One line for the first batch dropped, one with the count when more followed.
-    void reportDrop(const QString &path, const QString &reason)
+    void reportDrop(const QByteArray &path, const QByteArray &reason)
     {
         if (++droppedBatches == 1)
-            std::fprintf(stderr, "xlog: log records dropped, cannot write %s: %s\n", qPrintable(path),
-                         qPrintable(reason));
+            std::fprintf(stderr, "xlog: log records dropped, cannot write %s: %s\n", path.constData(),
+                         reason.constData());
     }
 
     void reportDropCount()
@@ -196,11 +290,11 @@ struct Appender::Impl
             readyNotified = false;
             const quint64 target = appended;
             const bool last = stopping;
-            const QString path = filePath();
+            const QByteArray path = filePath();
             const QByteArray key = recipient;
             lock.unlock();
 
-            const QString failure = batch.isEmpty() ? QString() : writeBatch(batch, path, key);
+            const QByteArray failure = batch.isEmpty() ? QByteArray() : writeBatch(batch, path, key);
             if (!failure.isEmpty())
                 reportDrop(path, failure);
             else if (!batch.isEmpty())
@@ -218,13 +312,15 @@ struct Appender::Impl
     }
 };
 
+Appender::Impl *Appender::Impl::s_firstOpen = nullptr;
+
 Appender &Appender::global()
 {
     static Appender appender;
     return appender;
 }
 
-Appender::Appender() : d(new Impl) {}
+Appender::Appender() : d(new Impl(this)) {}
 
 Appender::~Appender()
 {
@@ -262,8 +358,11 @@ bool Appender::open(const AppenderConfig &config)
     const QByteArray recipient = LogCipher::publicKeyFromHex(config.publicKeyHex);
     if (recipient.isEmpty() || config.logDir.isEmpty() || !QDir().mkpath(config.logDir))
         return false;
+    // OpenSSL is set up now and its clean-up registered: the exit handler runs before it.
+    Impl::registerExitHandler();
     d->config = config;
     d->config.maxDelayMs = qMax(1, config.maxDelayMs);
+    d->pathStem = QFile::encodeName(QDir(config.logDir).filePath(config.namePrefix + QLatin1Char('_')));
     d->recipient = recipient;
     d->pending.clear();
     d->pendingRecords = 0;
@@ -280,6 +379,7 @@ bool Appender::open(const AppenderConfig &config)
         }
     }
     d->open = true;
+    d->linkOpen();
     d->writer = std::thread([this] { d->run(); });
     return true;
 }
@@ -354,6 +454,7 @@ void Appender::close()
         if (!d->open)
             return;
         d->open = false;
+        d->unlinkOpen();
         d->stopping = true;
         d->wake.notify_one();
         writer = std::move(d->writer);
@@ -368,7 +469,7 @@ void Appender::close()
 QString Appender::currentFilePath() const
 {
     std::lock_guard<std::mutex> lock(d->mutex);
-    return d->filePath();
+    return QFile::decodeName(d->filePath());
 }
 
 } // namespace xlog

@@ -12,6 +12,9 @@
 // in "<prefix>.buffer" there, so records not yet written when the process ends without
 // closing reach the log file when the next session opens. A batch that cannot be written
 // is dropped: the first drop leaves one line on standard error, a later count the rest.
+// A process that ends through exit or a return from main without closing still has its
+// records written: open appenders are closed at exit, before the statics are destroyed;
+// records written after that are dropped.
 namespace xlog {
 
 enum class Level { Verbose = 0, Debug, Info, Warning, Error, Fatal, None };

@@ -13,6 +13,7 @@ namespace xlog {
 
 namespace {
 
+constexpr char kBlockMagic[4] = {'V', 'X', 'L', 'B'};
 constexpr char kCurve[] = "secp256k1";
 constexpr char kInfo[] = "vorx log block v1";
 constexpr int kVersion = 1;
@@ -155,10 +156,9 @@ quint32 getLength(const char *p)
 
 } // namespace
 
-const QByteArray &LogCipher::magic()
+QByteArray LogCipher::magic()
 {
-    static const QByteArray m("VXLB");
-    return m;
+    return QByteArray::fromRawData(kBlockMagic, sizeof kBlockMagic);
 }
 
 QByteArray LogCipher::publicKeyFromHex(const QByteArray &hex)

@@ -23,7 +23,8 @@ namespace xlog {
 class LogCipher
 {
 public:
-    static const QByteArray &magic();
+    // The four magic bytes, over constant data: no object of static storage to outlive.
+    static QByteArray magic();
     static constexpr int kHeaderSize = 86;
     static constexpr int kTagSize = 16;
     static constexpr int kMaxPayload = 64 * 1024 * 1024;

@@ -1,4 +1,5 @@
 #include "account/UserAccount.h"
+#include "cloud/http/HttpService.h"
 #include "core/paths/CloudUrlPolicy.h"
 #include "core/paths/GoogleAuthConfig.h"
 #include "core/paths/SystemConfig.h"
@@ -36,6 +37,7 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
+#include <QNetworkReply>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -324,6 +326,9 @@ private slots:
                      qPrintable(line));
         m->teardown();
         GoogleAuth::release();
+        // The flows' cloud requests answer before the process ends, or their replies leak.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            HttpService::instance()->findChildren<QNetworkReply *>(QString(), Qt::FindDirectChildrenOnly).isEmpty(), 10000);
         App::instance()->teardown();
         CloudUrlPolicy::resetForTesting();
         // before the test logger goes, so no later line reaches it

@@ -113,7 +113,18 @@ private slots:
         QCOMPARE(movie.frameCount(), 4);
         QCOMPARE(movie.loopCount(), -1);
         QVERIFY(movie.jumpToFrame(0));
-        QCOMPARE(movie.nextFrameDelay(), 120);
+        QCOMPARE(movie.currentFrameNumber(), 0);
+
+        // The delay stored with each frame; the movie's own next delay is less the time it
+        // took to read the frame, so it follows the clock.
+        QBuffer frames(&bytes);
+        QVERIFY(frames.open(QIODevice::ReadOnly));
+        QImageReader reader(&frames, "gif");
+        QList<int> delays;
+        QImage frame;
+        while (reader.read(&frame))
+            delays << reader.nextImageDelay();
+        QCOMPARE(delays, (QList<int>{120, 120, 120, 120}));
     }
 
     void unusableInputGivesNothing()

@@ -53,6 +53,15 @@ public:
     QStringList lines;
 };
 
+// One tick of the countdown, driven by the test: a long interval keeps the timer itself
+// from ticking, so no step passes between two looks.
+void tick(RecordingStartDialog *dialog)
+{
+    auto *timer = dialog->findChild<QTimer *>(QStringLiteral("countdownTimer"));
+    QVERIFY(timer);
+    QVERIFY(QMetaObject::invokeMethod(timer, "timeout"));
+}
+
 void press(QWidget *widget)
 {
     QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, QPoint(widget->width() / 2, widget->height() / 2));
@@ -135,12 +144,15 @@ private slots:
         QFETCH(QString, atText);
         QFETCH(QString, decision);
         RecordingStartDialog dialog(m_host.get());
-        // Slow enough that the wanted number is still shown when the test acts.
-        dialog.setTickInterval(how == QLatin1String("start") && atText.contains(QLatin1Char('3')) ? 60000 : 400);
+        dialog.setTickInterval(60000);
         CountdownLines recorder(&dialog);
         dialog.showPop();
         QVERIFY(QTest::qWaitForWindowActive(&dialog));
-        QTRY_COMPARE_WITH_TIMEOUT(startButton(&dialog)->text(), atText, 5000);
+        for (int ticks = 0; startButton(&dialog)->text() != atText; ++ticks) {
+            QVERIFY2(ticks < RecordingStartDialog::Seconds, qPrintable(startButton(&dialog)->text()));
+            tick(&dialog);
+        }
+        QVERIFY(dialog.isCounting());
         recorder.lines.clear();
         if (how == QLatin1String("start"))
             press(startButton(&dialog));
@@ -151,21 +163,25 @@ private slots:
         QCOMPARE(recorder.lines, (QStringList{QStringLiteral("reset"), decision}));
         QVERIFY(!dialog.isCounting());
         QVERIFY(!dialog.isVisible());
-        QTest::qWait(1200);
+        // A stopped timer stays stopped when its interval changes; a running one would tick now.
+        dialog.setTickInterval(kTick);
+        QTest::qWait(10 * kTick);
         QCOMPARE(recorder.lines, (QStringList{QStringLiteral("reset"), decision}));
     }
 
     void showingAgainStartsFromThree()
     {
         RecordingStartDialog dialog(m_host.get());
-        dialog.setTickInterval(kTick);
+        dialog.setTickInterval(60000);
         dialog.showPop();
-        QTRY_COMPARE(dialog.countdown(), 1);
+        tick(&dialog);
+        tick(&dialog);
+        QCOMPARE(dialog.countdown(), 1);
+        QVERIFY(dialog.isCounting());
         press(dialog.findChild<QWidget *>(QStringLiteral("countdown-stop")));
         QVERIFY(!dialog.isVisible());
 
         CountdownLines recorder(&dialog);
-        dialog.setTickInterval(60000);
         dialog.showPop();
         QVERIFY(dialog.isVisible());
         QVERIFY(dialog.isCounting());

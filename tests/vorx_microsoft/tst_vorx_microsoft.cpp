@@ -237,10 +237,17 @@ private slots:
         const int before = m_service.sessions().size();
         void *instance = open(QStringLiteral("en-US"), Recognition, nullptr);
         // The service answers while this thread is busy: the session start and the result
-        // are raised before the slots exist.
-        QVERIFY(m_service.waitFor([before](const QList<SpeechSession> &s) {
+        // are raised before the slots exist. No event loop runs until they are connected, or
+        // it would hand the raised signals on to nobody.
+        QElapsedTimer clock;
+        clock.start();
+        const auto answered = [this, before] {
+            const QList<SpeechSession> s = m_service.sessions();
             return s.size() > before && s.last().sent.contains(QStringLiteral("recognized"));
-        }));
+        };
+        while (!answered() && clock.elapsed() < 10000)
+            QThread::msleep(5);
+        QVERIFY(answered());
         QThread::msleep(kQuietMs);
         m_plugin.connectAll(instance, &receiver);
         QTRY_COMPARE_WITH_TIMEOUT(receiver.lines, (QStringList{"session", "result at once"}), 5000);
@@ -346,8 +353,10 @@ private slots:
 
     void resultsAfterStopAreNotEmitted()
     {
+        // The service answers only once the stop arrived: the results reach the plugin after
+        // its stop, however long this thread waits before stopping.
         SpeechScript script;
-        script.replyDelayMs = 300;
+        script.resultsAfterStop = true;
         script.phrases = {phrase(0, 6400, {"late"}, "too late", "en-US")};
         m_service.setScript(script);
         SpeechReceiver receiver;

@@ -118,8 +118,11 @@ private slots:
         m_daemon.reset();
     }
 
+    // A named output and no recording device (the only source is the null sink's monitor):
+    // the input is reported on its own, empty, not with the output's name.
     void initReportsOutputThenInput()
     {
+        LogCapture log;
         AudioIOMonitor monitor;
         QSignalSpy defaults(monitor.notifier(), &AudioDeviceChangeNotifier::sg_defaultDeviceChanged);
         QSignalSpy outputs(&monitor, &AudioIOMonitor::sg_outputDevice);
@@ -131,6 +134,8 @@ private slots:
         QCOMPARE(defaults.at(1), (QList<QVariant>{false, QString()}));
         QCOMPARE(reports(outputs), QStringList{QStringLiteral("other Test Output")});
         QCOMPARE(reports(inputs), QStringList{QStringLiteral("other ")});
+        QVERIFY(log.contains(QStringLiteral("Friendly Name: Test Output")));
+        QVERIFY(log.contains(QStringLiteral("Friendly Name: Not Available")));
         // Names read by init do not enter the cache.
         QVERIFY(monitor.notifier()->cachedNames().isEmpty());
     }

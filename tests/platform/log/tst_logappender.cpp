@@ -5,6 +5,7 @@
 #include "support/TestMain.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryFile>
 #include <QThread>
@@ -352,6 +353,46 @@ private slots:
         QCOMPARE(both.count("[held by the first copy]"), 1);
         QCOMPARE(both.count("[second copy]"), 1);
         QVERIFY(text.indexOf("[before the end]") < text.indexOf("[last words]"));
+    }
+
+    // A process that returns from main with the process-wide appender open and records
+    // pending exits 0, and its records are in its log then, not at the next start. Each run
+    // goes to a log folder of its own over one cache folder, so a record left behind would
+    // turn up in the next run's log.
+    void processEndingWithoutCloseWritesItsRecords_data()
+    {
+        QTest::addColumn<bool>("withCache");
+        QTest::newRow("buffer in memory") << false;
+        QTest::newRow("buffer file in the cache folder") << true;
+    }
+
+    void processEndingWithoutCloseWritesItsRecords()
+    {
+        QFETCH(bool, withCache);
+        constexpr int kRuns = 50;
+        const QString cache = withCache ? TestEnvironment::freshFolder(QStringLiteral("cache")) : QString();
+        for (int run = 0; run < kRuns; ++run) {
+            const QString dir = TestEnvironment::freshFolder(QStringLiteral("log"));
+            const QByteArray name = "run" + QByteArray::number(run);
+            QProcess probe;
+            probe.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+            probe.start(QStringLiteral(NERBO_LOGEXIT_PROBE), {dir, cache, QString::fromLatin1(name)});
+            QVERIFY2(probe.waitForFinished(60000), name.constData());
+            QVERIFY2(probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0,
+                     qPrintable(QStringLiteral("%1 %2 %3")
+                                    .arg(QString::fromLatin1(name),
+                                         probe.exitStatus() == QProcess::CrashExit ? QStringLiteral("died of signal")
+                                                                                   : QStringLiteral("exited with"))
+                                    .arg(probe.exitCode())));
+
+            const xlog::LogDecoder::Result log = decodeFolder(dir);
+            QCOMPARE(log.damaged, 0);
+            QCOMPARE(log.text.count("[probe]"), 21);
+            QCOMPARE(log.text.count("][" + name + " first]"), 1);
+            for (int n = 0; n < 20; ++n)
+                QVERIFY2(log.text.count("][" + name + " pending " + QByteArray::number(n) + "]") == 1,
+                         log.text.right(300).constData());
+        }
     }
 
     void openRejectsBadKeys_data()

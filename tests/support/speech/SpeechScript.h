@@ -28,6 +28,7 @@ struct SpeechScript
 {
     QList<SpeechPhrase> phrases;
     int replyDelayMs = 0;      // every answer leaves this much later, in order
+    bool resultsAfterStop = false; // results are held until the client's stop message arrives
     bool silent = false;       // takes the connection and the audio, never answers
     bool closeAtOnce = false;  // drops the connection when the start message arrives
     qint64 cancelAtBytes = -1; // cancels the session once this many bytes arrived

@@ -136,8 +136,12 @@ void SpeechServiceConnection::onEndOfStream()
 void SpeechServiceConnection::onStop()
 {
     update([](SpeechSession &session) { ++session.stopMessages; });
+    m_stopped = true;
     if (m_over || m_script.silent || m_index < 0)
         return;
+    for (const QJsonObject &result : qAsConst(m_heldResults))
+        send(result);
+    m_heldResults.clear();
     endSession();
 }
 
@@ -177,7 +181,10 @@ void SpeechServiceConnection::sendResult(const SpeechPhrase &phrase, const QStri
         message.insert(p::Speaker, phrase.speaker);
     if (final && phrase.noMatch)
         message.insert(p::NoMatch, true);
-    send(message);
+    if (m_script.resultsAfterStop && !m_stopped)
+        m_heldResults.append(message);
+    else
+        send(message);
 }
 
 void SpeechServiceConnection::cancel(int reason, int code, const QString &details)

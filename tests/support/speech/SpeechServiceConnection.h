@@ -60,6 +60,8 @@ private:
     qint64 m_bytes = 0;
     QList<int> m_played; // steps played per phrase
     bool m_over = false;
+    bool m_stopped = false;          // the client's stop message arrived
+    QList<QJsonObject> m_heldResults; // with resultsAfterStop, until then
     QList<Outgoing> m_outbox;
     QElapsedTimer m_clock;
     QTimer m_outboxTimer;

@@ -134,6 +134,14 @@ private:
         QTRY_COMPARE_WITH_TIMEOUT(m_service->workingRid(), QString(), 20000);
     }
 
+    // Until the service announced something or let its record go without a word. A failure
+    // is announced before the record is let go, so its line is in by then.
+    void waitForFirstState()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(!m_states->lines().isEmpty() || m_service->workingRid().isEmpty(), 20000);
+        QCoreApplication::sendPostedEvents();
+    }
+
     void verifyNoSecretIn(const QStringList &lines)
     {
         for (const QString &secret : m_store.secretsGranted()) {
@@ -141,6 +149,76 @@ private:
                 QVERIFY2(!line.contains(secret), qPrintable(line));
         }
     }
+
+    // False in this process, where it runs the named test function again in a private mount
+    // namespace (a small file system can be laid over the audio folder there without touching
+    // the machine's) and passes on its outcome; true in that copy.
+    bool inPrivateMountNamespace(const char *function)
+    {
+        const QByteArray outer = qgetenv(kOuterMountNamespace);
+        if (!outer.isEmpty()) {
+            // The copy: never mount anything in the namespace of the machine.
+            const bool own = !mountNamespace().isEmpty() && mountNamespace() != outer;
+            if (!own)
+                QTest::qFail("the copy runs in the machine's mount namespace", __FILE__, __LINE__);
+            return own;
+        }
+        QProcess probe;
+        probe.start(QStringLiteral("unshare"), {QStringLiteral("-m"), QStringLiteral("true")});
+        if (!probe.waitForFinished(10000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0) {
+            QTest::qSkip("needs unshare -m (root) for a private mount namespace: not permitted here", __FILE__, __LINE__);
+            return false;
+        }
+        QProcess copy;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(kOuterMountNamespace), QString::fromLatin1(mountNamespace()));
+        copy.setProcessEnvironment(environment);
+        copy.setProcessChannelMode(QProcess::MergedChannels);
+        copy.start(QStringLiteral("unshare"), {QStringLiteral("-m"), QStringLiteral("--propagation"),
+                                               QStringLiteral("private"), QCoreApplication::applicationFilePath(),
+                                               QString::fromLatin1(function)});
+        const bool finished = copy.waitForFinished(60000);
+        if (!finished) {
+            copy.kill();
+            copy.waitForFinished(5000);
+        }
+        const QString output = QString::fromLocal8Bit(copy.readAll());
+        const int skip = output.indexOf(QLatin1String("SKIP   : "));
+        if (skip >= 0) {
+            QTest::qSkip(qPrintable(output.mid(skip, output.indexOf(QLatin1Char('\n'), skip) - skip)), __FILE__, __LINE__);
+            return false;
+        }
+        const QString passed = QStringLiteral("PASS   : TestUploadService::%1()").arg(QLatin1String(function));
+        if (!finished || copy.exitStatus() != QProcess::NormalExit || copy.exitCode() != 0 || !output.contains(passed)) {
+            const QString why = finished ? QStringLiteral("the copy in a private mount namespace failed")
+                                         : QStringLiteral("the copy in a private mount namespace did not end in 60 s");
+            QTest::qFail(qPrintable(why + QLatin1Char('\n') + output), __FILE__, __LINE__);
+        }
+        return false;
+    }
+
+    // The audio folder as a 64 KB file system of its own while this lives; skips the test when
+    // it cannot be mounted. Only in the private mount namespace.
+    struct SmallAudioFolder
+    {
+        explicit SmallAudioFolder(const QString &folder) : path(QFile::encodeName(folder))
+        {
+            mounted = ::mount("nerbo-full", path.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k") == 0;
+            if (!mounted)
+                QTest::qSkip(qPrintable(QStringLiteral("a tmpfs cannot be mounted over the audio folder: %1")
+                                            .arg(qt_error_string(errno))),
+                             __FILE__, __LINE__);
+        }
+        ~SmallAudioFolder()
+        {
+            if (mounted)
+                ::umount2(path.constData(), MNT_DETACH);
+        }
+        SmallAudioFolder(const SmallAudioFolder &) = delete;
+        SmallAudioFolder &operator=(const SmallAudioFolder &) = delete;
+        QByteArray path;
+        bool mounted = false;
+    };
 
 private slots:
     void initTestCase()
@@ -417,42 +495,11 @@ private slots:
 
     void fullDiskFailsTheMix()
     {
-        const QByteArray outer = qgetenv(kOuterMountNamespace);
-        if (outer.isEmpty()) {
-            // This test again, in a private mount namespace where a small file system can be
-            // laid over the audio folder without touching the machine's.
-            QProcess probe;
-            probe.start(QStringLiteral("unshare"), {QStringLiteral("-m"), QStringLiteral("true")});
-            if (!probe.waitForFinished(10000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
-                QSKIP("needs unshare -m (root) for a private mount namespace: not permitted here");
-            QProcess copy;
-            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-            environment.insert(QString::fromLatin1(kOuterMountNamespace), QString::fromLatin1(mountNamespace()));
-            copy.setProcessEnvironment(environment);
-            copy.setProcessChannelMode(QProcess::MergedChannels);
-            copy.start(QStringLiteral("unshare"), {QStringLiteral("-m"), QStringLiteral("--propagation"),
-                                                   QStringLiteral("private"), QCoreApplication::applicationFilePath(),
-                                                   QStringLiteral("fullDiskFailsTheMix")});
-            QVERIFY(copy.waitForFinished(60000));
-            const QString output = QString::fromLocal8Bit(copy.readAll());
-            const int skip = output.indexOf(QLatin1String("SKIP   : "));
-            if (skip >= 0)
-                QSKIP(qPrintable(output.mid(skip, output.indexOf(QLatin1Char('\n'), skip) - skip)));
-            QVERIFY2(copy.exitStatus() == QProcess::NormalExit && copy.exitCode() == 0, qPrintable(output));
-            QVERIFY2(output.contains(QLatin1String("PASS   : TestUploadService::fullDiskFailsTheMix()")),
-                     qPrintable(output));
+        if (!inPrivateMountNamespace("fullDiskFailsTheMix"))
             return;
-        }
-
-        // The copy: never mount anything in the namespace of the machine.
-        QVERIFY(!mountNamespace().isEmpty() && mountNamespace() != outer);
-        if (::mount("nerbo-full", QFile::encodeName(m_audio).constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k") != 0)
-            QSKIP(qPrintable(QStringLiteral("a tmpfs cannot be mounted over the audio folder: %1").arg(qt_error_string(errno))));
-        struct Unmount
-        {
-            QByteArray path;
-            ~Unmount() { ::umount2(path.constData(), MNT_DETACH); }
-        } unmount{QFile::encodeName(m_audio)};
+        SmallAudioFolder small(m_audio);
+        if (!small.mounted)
+            return;
 
         // The tracks lie elsewhere; their mix (200 KB) cannot fit in the audio folder.
         const QString tracks = TestEnvironment::freshFolder(QStringLiteral("tracks"));
@@ -469,7 +516,9 @@ private slots:
         scriptHappyCloud();
         m_service->addTask(record.ID);
         doWork();
-        QTRY_COMPARE_WITH_TIMEOUT(m_states->lines(), QStringList{"0|MixPcm WRITE Error |r1"}, 20000);
+        // The first announcement decides: a mix that went on would fail elsewhere, later.
+        waitForFirstState();
+        QCOMPARE(m_states->lines(), QStringList{"0|MixPcm WRITE Error |r1"});
         QTRY_COMPARE_WITH_TIMEOUT(m_service->workingRid(), QString(), 5000);
         QTest::qWait(300); // nothing goes on after the failure
         QCOMPARE(m_states->lines().size(), 1);
@@ -477,6 +526,34 @@ private slots:
         QCOMPARE(m_cloud.requestCount(), 0);
         QVERIFY(!QFile::exists(SystemConfig::pcmFilePath(record.ID)));
         QVERIFY(!QFile::exists(SystemConfig::mp3FilePath(record.ID)));
+    }
+
+    // A one-track recording has no mix: its PCM is copied into a WAV beside it, and a full
+    // disk there fails the record before anything is converted or sent.
+    void fullDiskFailsTheWavCopy()
+    {
+        if (!inPrivateMountNamespace("fullDiskFailsTheWavCopy"))
+            return;
+        SmallAudioFolder small(m_audio);
+        if (!small.mounted)
+            return;
+
+        // 40 KB of PCM fit in the 64 KB folder; its WAV copy does not fit beside it.
+        const RecordEntity record = addRecord(QStringLiteral("r1"), 1, 20000);
+        QCOMPARE(QFileInfo(record.FILEPATH).size(), qint64(40000));
+        scriptHappyCloud();
+        m_service->addTask(record.ID);
+        doWork();
+        waitForFirstState();
+        QCOMPARE(m_states->lines(), QStringList{"0|PCM2WAV Error |r1"});
+        QTRY_COMPARE_WITH_TIMEOUT(m_service->workingRid(), QString(), 5000);
+        QTest::qWait(300);
+        QCOMPARE(m_states->lines().size(), 1);
+        QVERIFY(m_mp3s->lines().isEmpty());
+        QCOMPARE(m_cloud.requestCount(), 0);
+        QVERIFY(!QFile::exists(UploadService::wavPathOf(record.FILEPATH)));
+        QVERIFY(!QFile::exists(SystemConfig::mp3FilePath(record.ID)));
+        QCOMPARE(loadRecord(record.ID).FILEPATH, record.FILEPATH);
     }
 
     void recordsLeftAloneWithoutASignal_data()
@@ -533,6 +610,30 @@ private slots:
         QVERIFY(m_states->lines().isEmpty());
         signIn(QStringLiteral("u1"));
         QCOMPARE(loadRecord(QStringLiteral("ru")).OSSID, QString());
+    }
+
+    // The user changes while the object is at the store: the store's outcome is announced,
+    // and nothing is synced for the user who left.
+    void userChangeBeforeTheSyncSyncsNothing()
+    {
+        scriptHappyCloud();
+        m_store.setMode(FakeObjectStore::Mode::Stall);
+        addRecord(QStringLiteral("ru"), 1);
+        m_service->addTask(QStringLiteral("ru"));
+        doWork();
+        QTRY_COMPARE_WITH_TIMEOUT(m_cloud.heldCount(), 1, 20000);
+        QCOMPARE(m_cloud.requests(kPermission).size(), 1);
+        signIn(QStringLiteral("u2"));
+        m_cloud.releaseHeld(); // the store answers now, with a failure
+        QTRY_COMPARE_WITH_TIMEOUT(m_service->workingRid(), QString(), 20000);
+        QTest::qWait(200);
+        QCOMPARE(m_states->lines().size(), 1);
+        QVERIFY2(m_states->lines().first().startsWith(QLatin1String("3|"))
+                     && m_states->lines().first().endsWith(QLatin1String("|ru")),
+                 qPrintable(m_states->lines().first()));
+        QCOMPARE(m_cloud.requests(kSync).size(), 0);
+        signIn(QStringLiteral("u1"));
+        QCOMPARE(loadRecord(QStringLiteral("ru")).REMOTEID, QString());
     }
 
     void existingMp3IsTrustedOnlyWithContent_data()

@@ -741,11 +741,12 @@ private slots:
     {
         const QString id = fresh("closing");
         const QString wav = SystemConfig::audioPath() + id + QStringLiteral(".wav");
-        // Long enough that its conversion is still running when the screen closes.
+        // Long enough that its conversion is mostly still running when the screen closes.
         const QString pcm = m_media + QStringLiteral("/long.pcm");
         QVERIFY(writeBytes(pcm, detailTone(600000)));
         QCOMPARE(int(AudioTranscoder::instance()->pcmToMp3(pcm, SystemConfig::mp3FilePath(id))), 2);
         storeRecord(id, wav, QStringLiteral("r-") + id);
+        QVERIFY(!QFileInfo::exists(wav)); // the screen makes it
         select({id});
         QVERIFY(!QFileInfo::exists(wav));
         QCOMPARE(AudioConversion::running(), 1);

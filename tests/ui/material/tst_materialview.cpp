@@ -553,11 +553,12 @@ private slots:
         QVERIFY(ask);
         QVERIFY(detail()->isEditMode());
 
-        // Saving sends the edits and stays in edit mode until the answer.
-        const int before = m_cloud.requestCount();
+        // Saving sends the edits and stays in edit mode until the answer. Other requests (a
+        // batch of usage events, a refresh) may reach the cloud first: this one is waited for.
+        const QString update = QStringLiteral("clientbizservice/transfer/content/update");
+        QCOMPARE(m_cloud.requests(update).size(), 0);
         emit button("detail-save")->clicked();
-        QVERIFY(m_cloud.waitForRequests(before + 1));
-        QCOMPARE(m_cloud.requests(QStringLiteral("clientbizservice/transfer/content/update")).size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_cloud.requests(update).size(), 1, 10000);
         QVERIFY(events().join(QLatin1Char(',')).contains(QLatin1String("K0027")));
         QVERIFY(detail()->isEditMode());
 
