@@ -353,7 +353,9 @@ void MaterialDetailControl::onFileExport(QString dir, ushort exporttype)
     QSet<QString> names;
     QList<ExportEntity> batch;
     const QString folder = QDir(dir).absolutePath();
-    for (const QString &id : qAsConst(m_recordIds)) {
+    // The batch is the selection at the click: a transcript wait below may change the selection.
+    const QStringList ids = m_recordIds;
+    for (const QString &id : ids) {
         const RecordEntity record = actionsRecords().load(id);
         const QString title = actionsCleanTitle(record.TITLE);
         QString name = title;

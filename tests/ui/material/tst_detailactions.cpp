@@ -1119,15 +1119,26 @@ private slots:
         QTest::addColumn<QString>("when");
         QTest::newRow("during a conversion") << QStringLiteral("conversion");
         QTest::newRow("between two records") << QStringLiteral("between");
+        QTest::newRow("waiting for the cloud transcript") << QStringLiteral("transcript");
+        QTest::newRow("waiting for a download") << QStringLiteral("download");
     }
     void theScreenMayGoInTheMiddleOfAnExport()
     {
         QFETCH(QString, when);
         const QString folder = TestEnvironment::freshFolder(QStringLiteral("out"));
         RecordEntity first = cloudRecord(QStringLiteral("g1"), QStringLiteral("First"));
-        first.FILEPATH = audio(QStringLiteral("g1.wav"));
-        first.FILEPATHMP3 = audio(QStringLiteral("g1.mp3"));
-        QVERIFY(writeLongWav(first.FILEPATH, when == QLatin1String("conversion") ? 20 * 60 : 1));
+        if (when == QLatin1String("download")) {
+            first.FILEURL = m_cloud.rootUrl() + QStringLiteral("files/held.mp3");
+            m_cloud.reply(QStringLiteral("files/held.mp3"), CloudReply::noReply(), TestCloud::Route::Raw);
+        } else {
+            first.FILEPATH = audio(QStringLiteral("g1.wav"));
+            first.FILEPATHMP3 = audio(QStringLiteral("g1.mp3"));
+            QVERIFY(writeLongWav(first.FILEPATH, when == QLatin1String("conversion") ? 20 * 60 : 1));
+        }
+        if (when == QLatin1String("transcript"))
+            m_cloud.reply(QStringLiteral("clientbizservice/transfer/detail"), CloudReply::noReply());
+        else
+            storeSentences(first.ID, {{"1", "speaker", "", "Said.", ""}});
         const RecordEntity second = withMp3(cloudRecord(QStringLiteral("g2"), QStringLiteral("Second")), CloudReply::fileBytes(100));
         QVERIFY(records().insert(first));
         QVERIFY(records().insert(second));
@@ -1137,15 +1148,17 @@ private slots:
         connect(screen, &MaterialDetailControl::sg_exportFileComplete, this, [&] { completed = true; });
         QTimer watch;
         watch.setInterval(10);
-        if (when == QLatin1String("conversion")) {
-            connect(&watch, &QTimer::timeout, this, [&] {
-                if (m_page && AudioConversion::running() > 0)
-                    m_page.reset();
-            });
-        } else {
+        if (when == QLatin1String("between")) {
             connect(screen, &MaterialDetailControl::sg_exportFileProgress, this, [&](QString, ushort, ushort done) {
                 if (done == 1)
                     QTimer::singleShot(0, this, [&] { m_page.reset(); });
+            });
+        } else {
+            // The screen goes once the export waits: for its conversion, or for a reply held back.
+            const bool converting = when == QLatin1String("conversion");
+            connect(&watch, &QTimer::timeout, this, [&, converting] {
+                if (m_page && (converting ? AudioConversion::running() > 0 : m_cloud.heldCount() > 0))
+                    m_page.reset();
             });
         }
         watch.start();
@@ -1154,10 +1167,53 @@ private slots:
                                           Q_ARG(ushort, ushort(0))));
         QTRY_VERIFY_WITH_TIMEOUT(!m_page, 30000);
         QVERIFY(screen.isNull());
+        m_cloud.releaseHeld();
         QTRY_COMPARE_WITH_TIMEOUT(AudioConversion::running(), 0, 30000);
         QTest::qWait(50);
         QVERIFY(!completed);
         QCOMPARE(QDir(SystemConfig::audioPath()).entryList({QStringLiteral("*.part")}, QDir::Files), QStringList());
+    }
+
+    // The batch is the selection of the click: another record chosen while the export waits for
+    // a cloud transcript neither joins the batch nor takes a record out of it.
+    void aSelectionMadeDuringTheExportLeavesTheBatchAsItWas()
+    {
+        const QString folder = TestEnvironment::freshFolder(QStringLiteral("out"));
+        const RecordEntity first = cloudRecord(QStringLiteral("b1"), QStringLiteral("First"));
+        m_cloud.reply(QStringLiteral("clientbizservice/transfer/detail"),
+                      CloudReply::heldBackUntilReleased(CloudReply::envelope(kOk, {{"app_record_id", first.ID},
+                                                                                   {"record_id", first.REMOTEID},
+                                                                                   {"title", "First"},
+                                                                                   {"only_record", 0},
+                                                                                   {"update_time", kCloudTime},
+                                                                                   {"text_section_list", QJsonArray()},
+                                                                                   {"todo_list", QJsonArray()}})));
+        QVERIFY(records().insert(first));
+        QStringList others;
+        for (const QString &title : {QStringLiteral("Second"), QStringLiteral("Third"), QStringLiteral("Later")}) {
+            const RecordEntity r = cloudRecord(QStringLiteral("b") + title, title);
+            QVERIFY(records().insert(r));
+            storeSentences(r.ID, {{"1", "speaker", "", "Said.", ""}});
+            others << r.ID;
+        }
+        const QString later = others.takeLast();
+        // A list of its own, held by the screen alone, as a click on the list gives it.
+        select({first.ID, others.at(0), others.at(1)});
+        QTimer watch;
+        watch.setInterval(10);
+        connect(&watch, &QTimer::timeout, this, [&] {
+            if (m_cloud.heldCount() == 0)
+                return;
+            watch.stop();
+            select({later});
+            m_cloud.releaseHeld();
+        });
+        watch.start();
+        exportSelection(folder, 2);
+        QVERIFY(!watch.isActive());
+        QCOMPARE(detail()->getRecordId(), later);
+        QCOMPARE(filesIn(batchFolder(folder)), (QStringList{"First.txt", "Second.txt", "Third.txt"}));
+        QVERIFY(success());
     }
 
     void displayInFolderShowsTheLastSuccess_data()
