@@ -4,6 +4,8 @@ find_package(Qt5 5.15 REQUIRED COMPONENTS Core Gui Widgets Network Sql WebSocket
 find_package(Qt5 5.15 REQUIRED COMPONENTS WebEngineWidgets)
 # The file manager's "show this file" call on the session bus.
 find_package(Qt5 5.15 REQUIRED COMPONENTS DBus)
+# Whether an X11 display composes translucent windows (Debian's libqt5x11extras5-dev).
+find_package(Qt5 5.15 REQUIRED COMPONENTS X11Extras)
 find_package(Threads REQUIRED)
 find_package(ZLIB REQUIRED)
 find_package(OpenSSL REQUIRED)

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build ccache pkg-config lld
   qtbase5-dev qtbase5-dev-tools qttools5-dev-tools libqt5sql5-sqlite
-  qtbase5-private-dev
+  qtbase5-private-dev libqt5x11extras5-dev
   libqt5websockets5-dev qtmultimedia5-dev libqt5multimedia5-plugins
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-pulseaudio
   libhidapi-dev libudev-dev libpulse-dev

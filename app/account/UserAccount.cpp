@@ -287,8 +287,9 @@ void UserAccount::transferPackages()
             TransferPackageBean bean;
             const bool ok = parsed(data, &bean);
             LOG_LINE(QStringLiteral("transferPackages ret=%1 %2").arg(ok ? 1 : 0).arg(bean.toString()));
-            // Handed on whatever the reply code, so the listeners hear of the refusal too.
-            ConfigModel::instance()->setTransferPackage(bean);
+            // Handed on whatever the reply code, so the listeners hear of the refusal too; a
+            // refused one (empty, read as used up) is no package that arrived.
+            ConfigModel::instance()->setTransferPackage(bean, ok);
         },
         [](QString error) {
             LOG_LINE(QStringLiteral("transferPackages err %1").arg(error));

@@ -79,11 +79,11 @@ bool ConfigModel::hasTransferPackage() const
     return !m_transferPackageUser.isEmpty() && m_transferPackageUser == UserManager::instance()->userId();
 }
 
-void ConfigModel::setTransferPackage(TransferPackageBean package)
+void ConfigModel::setTransferPackage(TransferPackageBean package, bool granted)
 {
     const bool levelChanged = package.current_group.group_level != m_transferPackage.current_group.group_level;
     m_transferPackage = package;
-    m_transferPackageUser = UserManager::instance()->userId();
+    m_transferPackageUser = granted ? UserManager::instance()->userId() : QString();
     if (levelChanged)
         notifyPropertyIDChanged(ConfigNamespace::GROUP_LEVEL);
     notifyPropertyIDChanged(ConfigNamespace::GROUP);

@@ -88,11 +88,12 @@ public:
     void setCommonConfig(const CommonConfig &config);
 
     TransferPackageBean transferPackage() const { return m_transferPackage; }
-    // Whether a package was stored while the signed-in user was signed in; false right
-    // after a sign-in, until the package reply has come.
+    // Whether a package the cloud granted was stored while the signed-in user was signed in;
+    // false right after a sign-in until the package reply has come, and after a refused one.
     bool hasTransferPackage() const;
-    // Announces GROUP_LEVEL when the current group's level changed, then GROUP.
-    void setTransferPackage(TransferPackageBean package);
+    // Announces GROUP_LEVEL when the current group's level changed, then GROUP. granted false:
+    // the package of a refused reply, stored all the same but no package that arrived.
+    void setTransferPackage(TransferPackageBean package, bool granted = true);
     // Announces GROUP; the text is not used.
     void setGroup(QString group);
     // Whether the current group's level is one of the catalogue's groups.
@@ -139,7 +140,7 @@ private:
     UserConfig m_userConfig;
     CommonConfig m_commonConfig;
     TransferPackageBean m_transferPackage;
-    QString m_transferPackageUser; // signed in when the package was stored; empty before one
+    QString m_transferPackageUser; // signed in when a granted package was stored; else empty
     TransListConfig m_transListConfig;
     LanguageListEntiy m_transferLanguage;
     LanguageListEntiy m_translateLanguage;

@@ -74,6 +74,19 @@ QStringList App::fontFamilies(const QStringList &interfaceFamilies)
     return families;
 }
 
+QFont App::loadFonts(const QString &language)
+{
+    Q_INIT_RESOURCE(fonts);
+    const int fontId = QFontDatabase::addApplicationFont(interfaceFontPath(language));
+    DEBUG_LINE(QStringLiteral("font id=%1").arg(fontId));
+    const QStringList interfaceFamilies = fontId < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(fontId);
+    for (const QString &path : resourceFontPaths())
+        QFontDatabase::addApplicationFont(path);
+    QFont font;
+    font.setFamilies(fontFamilies(interfaceFamilies));
+    return font;
+}
+
 void App::Run(int argc, char *argv[])
 {
     Q_UNUSED(argc)
@@ -81,18 +94,11 @@ void App::Run(int argc, char *argv[])
     if (!CrashDump::install(SystemConfig::logPath()))
         LOG_LINE(QStringLiteral("crash dump handler not installed for %1").arg(SystemConfig::logPath()));
 
-    Q_INIT_RESOURCE(fonts);
     const QString language = VorxSetting::instance()->getValue(QLatin1String(SettingKeys::GroupSys),
                                                                QLatin1String(SettingKeys::CurrentLanguage));
     DEBUG_LINE(QStringLiteral("current_language=%1").arg(language));
-    const int fontId = QFontDatabase::addApplicationFont(interfaceFontPath(language));
-    DEBUG_LINE(QStringLiteral("font id=%1").arg(fontId));
-    const QStringList interfaceFamilies = fontId < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(fontId);
-    for (const QString &path : resourceFontPaths())
-        QFontDatabase::addApplicationFont(path);
+    const QFont font = loadFonts(language);
     registerTranscriptFontSubstitutes();
-    QFont font;
-    font.setFamilies(fontFamilies(interfaceFamilies));
     QApplication::setFont(font);
 
     connect(PresenterManager::instance(), &PresenterManager::sg_exitApp, this, &App::onExitApp, Qt::UniqueConnection);

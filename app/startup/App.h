@@ -2,6 +2,7 @@
 
 #include "core/util/Singleton.h"
 
+#include <QFont>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -30,6 +31,9 @@ public:
     // The application font's families: the interface font's first family when it has one,
     // then "Noto Sans Javanese" and "Arial".
     static QStringList fontFamilies(const QStringList &interfaceFamilies);
+    // Registers the interface font of the language and the resource fonts, and returns the
+    // application font made of them (the default font's size); Run sets it.
+    static QFont loadFonts(const QString &language);
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 

@@ -27,8 +27,13 @@ BasePopDialog::BasePopDialog(QWidget *parent) : BasePopupDialog(parent)
     m_message->setText(tr("The earbuds will be disconnected and then connected to\"%1\".").arg(QString()));
     m_message->setProperty("class", "t_14");
     m_message->setStyleSheet(QStringLiteral("color: #333333;"));
+    // Clear of the close icon in the panel's top-right corner.
+    m_message->setContentsMargins(0, 0, 32, 0);
     column->addWidget(m_message);
-    column->addSpacing(32);
+    // At least 8 px above the buttons, 32 where the message leaves room: a long message in a
+    // fixed panel takes the room rather than being cut.
+    column->addSpacing(8);
+    column->addStretch();
 
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(0);

@@ -1,7 +1,9 @@
 #include "ui/BasePopupDialog.h"
 
 #include "core/log/LogLine.h"
+#include "platform/window/WindowSystem.h"
 #include "ui/HClickLabel.h"
+#include "ui/OpaqueOverlay.h"
 
 #include <QAction>
 #include <QBoxLayout>
@@ -124,14 +126,29 @@ void BasePopupDialog::showPop()
         m_closeButton->raise();
     }
     root->adjustSize();
-    if (QWidget *top = parentWidget()) {
+    QWidget *top = parentWidget();
+    if (top) {
         while (top->parentWidget())
             top = top->parentWidget();
         w->setFixedSize(top->size());
         move(top->mapToGlobal(QPoint(0, 0)));
     }
+    paintOverlay(top);
     show();
     LOG_LINE(QString::fromLatin1(metaObject()->className()) + QStringLiteral(" showPop"));
+}
+
+void BasePopupDialog::paintOverlay(QWidget *covered)
+{
+    // Without a compositor a translucent window is drawn black: the overlay then paints the
+    // covered window's own picture, dimmed, and is opaque.
+    if (WindowSystem::isTranslucencyAvailable()) {
+        delete m_opaqueOverlay;
+        return;
+    }
+    if (!m_opaqueOverlay)
+        m_opaqueOverlay = new OpaqueOverlay(w, OpaqueOverlay::dimOf(w->styleSheet()));
+    m_opaqueOverlay->capture(covered);
 }
 
 bool BasePopupDialog::eventFilter(QObject *watched, QEvent *event)

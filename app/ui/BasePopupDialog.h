@@ -5,6 +5,7 @@
 #include <QString>
 
 class HClickLabel;
+class OpaqueOverlay;
 
 // The base of every pop-up: a frameless, translucent, modal dialog whose dimmed overlay
 // covers the top-level window of its parent and centres a rounded content panel (root).
@@ -51,12 +52,16 @@ public slots:
     void reject() override;
 
 protected:
+    // Makes the overlay opaque (the covered window's picture, dimmed) where the window system
+    // cannot show translucency; run by showPop before the dialog shows.
+    void paintOverlay(QWidget *covered);
     // A close that is not the pop-up's own runs closePop; accepted once the pop-up is hidden.
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
     QWidget *w = nullptr;
+    QPointer<OpaqueOverlay> m_opaqueOverlay; // child of w, made by a showPop without translucency
     QPointer<HClickLabel> m_closeButton; // child of root, made by the first showPop that wants it
     QString m_backgroundStyleSheet;
     QWidget *root = nullptr;

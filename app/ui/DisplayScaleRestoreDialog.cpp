@@ -35,8 +35,13 @@ void DisplayScaleRestoreDialog::buildPanel(QWidget *panel, const QString &title,
     message->setProperty("class", "t_14");
     message->setStyleSheet(QStringLiteral("color: #333333;"));
     message->setWordWrap(true);
+    // Clear of the close icon in the panel's top-right corner.
+    message->setContentsMargins(0, 0, 32, 0);
     column->addWidget(message);
-    column->addSpacing(32);
+    // 32 px above the buttons, down to 8 where the message needs the room in the fixed panel
+    // (a wrapped text keeps its height; the spacer gives way).
+    column->addSpacing(8);
+    column->addItem(new QSpacerItem(0, 24, QSizePolicy::Minimum, QSizePolicy::Maximum));
 
     secondary->setParent(panel);
     secondary->setProperty("class", "t_13");

@@ -113,6 +113,7 @@ void FeedbackLogSender::onSendLog(bool log, const QString &content, const QStrin
     if (zipPath.isEmpty()) {
         LOG_LINE(QStringLiteral("sendlog fail: no zip folder"));
         Toast::instance()->show(2, tr("Sent fail"));
+        emit sg_reportEnded(false);
         return;
     }
     const QString logFolder = SystemConfig::logPath();
@@ -160,8 +161,8 @@ void FeedbackLogSender::onZipWritten(const QString &zipPath, const QString &fail
 {
     if (!failure.isEmpty()) {
         LOG_LINE(QStringLiteral("sendlog fail: %1").arg(failure));
-        finish(zipPath, false);
         Toast::instance()->show(2, tr("Sent fail"));
+        fail(zipPath);
         return;
     }
     filePermissionApply(zipPath, content, contact);
@@ -188,7 +189,7 @@ void FeedbackLogSender::filePermissionApply(const QString &filepath, const QStri
                 if (!parseResponse(data, result)) {
                     LOG_LINE(QStringLiteral("sendlog fail filepath=%1 err=%2").arg(filepath, result.desc));
                     if (self)
-                        self->finish(filepath, false);
+                        self->fail(filepath);
                     return;
                 }
                 if (self)
@@ -197,7 +198,7 @@ void FeedbackLogSender::filePermissionApply(const QString &filepath, const QStri
             .onError([self, filepath](QString error) {
                 LOG_LINE(QStringLiteral("sendlog fail filepath=%1 err=%2").arg(filepath, error));
                 if (self)
-                    self->finish(filepath, false);
+                    self->fail(filepath);
             })
             .exec();
 }
@@ -228,7 +229,7 @@ void FeedbackLogSender::onUploadEnd(const QString &err, const QString &content, 
 {
     if (!err.isEmpty()) {
         Toast::instance()->show(2, tr("Sent fail"));
-        finish(filepath, false);
+        fail(filepath);
         return;
     }
     sendReport(filepath, content, contact, bean.oss_bucket, bean.oss_object_key, bean.oss_endpoint);
@@ -259,21 +260,31 @@ void FeedbackLogSender::sendReport(const QString &zipPath, const QString &conten
             Toast::instance()->show(1, tr("Sent successfully. We will reply soon"));
         else
             Toast::instance()->show(2, tr("Sent fail"));
-        if (self && !zipPath.isEmpty())
+        if (self) {
             self->finish(zipPath, ok);
-        else if (!zipPath.isEmpty())
+            emit self->sg_reportEnded(ok);
+        } else if (!zipPath.isEmpty()) {
             QFile::remove(zipPath);
+        }
     }, [self, zipPath](QString) {
         // the shared handling logged it and showed the network toast; the logs stay
-        if (self && !zipPath.isEmpty())
-            self->finish(zipPath, false);
+        if (self)
+            self->fail(zipPath);
         else if (!zipPath.isEmpty())
             QFile::remove(zipPath);
     });
 }
 
+void FeedbackLogSender::fail(const QString &zipPath)
+{
+    finish(zipPath, false);
+    emit sg_reportEnded(false);
+}
+
 void FeedbackLogSender::finish(const QString &zipPath, bool deleteLogs)
 {
+    if (zipPath.isEmpty())
+        return; // a report without logs
     const QStringList zipped = m_zippedLogs.take(zipPath);
     QFile::remove(zipPath);
     if (!deleteLogs)

@@ -58,6 +58,8 @@ signals:
     // The upload of filepath ended; err is empty when the store holds the zip.
     void sg_uploadFileAsyncEnd(QString err, QString content, QString contact, OSSPermissionApplyBean bean,
                                QString filepath);
+    // A report ended, once per report on every way: sent true when the cloud took it.
+    void sg_reportEnded(bool sent);
 
 private:
     void onZipWritten(const QString &zipPath, const QString &failure, const QString &content, const QString &contact);
@@ -65,6 +67,9 @@ private:
                     const QString &key, const QString &endp);
     // Removes the zip and forgets it; with deleteLogs also the log files that went into it.
     void finish(const QString &zipPath, bool deleteLogs);
+    // A report that did not reach the cloud: its zip (if any) goes, the logs stay; its end
+    // is announced.
+    void fail(const QString &zipPath);
 
     QHash<QString, QStringList> m_zippedLogs; // zip path -> top-level log files in it
 };

@@ -1,5 +1,7 @@
 #include "ui/MoreLanguageTipView.h"
 
+#include "ui/PanelFit.h"
+
 #include <QBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -11,8 +13,6 @@ void MoreLanguageTipView::getView()
     if (m_built)
         return;
     m_built = true;
-    root->setFixedWidth(400);
-    root->setMinimumHeight(240);
     auto *column = new QVBoxLayout(root);
     column->setSpacing(0);
     column->setContentsMargins(24, 24, 24, 24);
@@ -31,6 +31,8 @@ void MoreLanguageTipView::getView()
     text->setWordWrap(true);
     text->setProperty("class", QStringLiteral("t_14"));
     text->setStyleSheet(QStringLiteral("QLabel{color: #333333;}"));
+    // Clear of the close icon in the panel's top-right corner.
+    text->setContentsMargins(0, 0, 32, 0);
     column->addWidget(text);
     column->addSpacing(22);
     auto *row = new QHBoxLayout;
@@ -53,4 +55,6 @@ void MoreLanguageTipView::getView()
         emit onConfirm();
         closePop();
     });
+    // 400 wide, at least 240 high: taller where the tip needs it.
+    new PanelFit(root, 400, 240);
 }

@@ -1,5 +1,6 @@
 #include "ui/PixmapPainting.h"
 
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
 
@@ -15,4 +16,15 @@ void paintLabelPixmap(QPainter &painter, const QLabel &label, const QPixmap &pix
     const QRectF target((label.width() - drawn.width()) / 2, (label.height() - drawn.height()) / 2, drawn.width(),
                         drawn.height());
     painter.drawPixmap(target, scaled, QRectF(scaled.rect()));
+}
+
+QPixmap scaledPicture(const QString &path, const QSize &size)
+{
+    const QPixmap file(path);
+    if (file.isNull())
+        return file;
+    const qreal ratio = qApp->devicePixelRatio();
+    QPixmap scaled = file.scaled(size * ratio, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    scaled.setDevicePixelRatio(ratio);
+    return scaled;
 }

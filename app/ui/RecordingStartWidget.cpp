@@ -22,8 +22,10 @@ RecordingStartWidget::RecordingStartWidget(QWidget *parent) : QWidget(parent)
     m_message->setObjectName(QStringLiteral("countdown-message"));
     m_message->setProperty("class", QStringLiteral("t_16"));
     m_message->setStyleSheet(QStringLiteral("QLabel{color: #EEEEEE;}"));
+    // The sentence is wider than what the caption window leaves beside the buttons: it wraps.
+    m_message->setWordWrap(true);
     messageRow->addWidget(m_message);
-    layout->addLayout(messageRow);
+    layout->addLayout(messageRow, 1);
     layout->addStretch();
 
     auto *buttons = new QHBoxLayout;
@@ -40,7 +42,9 @@ RecordingStartWidget::RecordingStartWidget(QWidget *parent) : QWidget(parent)
         "0, 0.08);border-radius: 6px;border-style:outset;}"));
     m_start = new ClickLabel(this);
     m_start->setObjectName(QStringLiteral("countdown-start"));
-    m_start->setFixedSize(117, 32);
+    // 117 px cannot hold the countdown's text inside its padding: the button grows with it.
+    m_start->setMinimumWidth(117);
+    m_start->setFixedHeight(32);
     m_start->setAlignment(Qt::AlignCenter);
     m_start->setProperty("class", QStringLiteral("t_13"));
     m_start->setStyleSheet(QStringLiteral(

@@ -14,6 +14,8 @@
 namespace {
 
 constexpr int kVerifyCodeLength = 6;
+constexpr int kBoxSize = 48; // loginBaseFocusQLineEdit's fixed size
+constexpr int kBoxSpacing = 16;
 constexpr int kVerifyCountdownStart = 60;
 
 } // namespace
@@ -28,6 +30,9 @@ Stack1Verify::Stack1Verify(QWidget *parent)
 
     auto *header = new QHBoxLayout;
     header->setContentsMargins(0, 0, 0, 0);
+    // 12 px between back button and title, not the column's 20: under a pop-up's close icon
+    // "Please enter your password" leaves no room otherwise.
+    header->setSpacing(12);
     m_backWidget = new LoginBackButton(this);
     connect(m_backWidget, &LoginBackButton::clicked, this, &Stack1Verify::sg_black);
     m_titleLabel = new QLabel(tr("Enter the verification code"), this);
@@ -47,7 +52,7 @@ Stack1Verify::Stack1Verify(QWidget *parent)
 
     auto *boxes = new QHBoxLayout;
     boxes->setContentsMargins(0, 0, 0, 0);
-    boxes->setSpacing(16);
+    boxes->setSpacing(kBoxSpacing);
     boxes->addStretch();
     for (int i = 0; i < kVerifyCodeLength; ++i) {
         auto *box = new loginBaseFocusQLineEdit(this);
@@ -72,7 +77,14 @@ Stack1Verify::Stack1Verify(QWidget *parent)
     m_resendButton->setStyleSheet(m_inactiveButtonStyle);
     m_resendButton->setProperty("class", "t_14_m");
     connect(m_resendButton, &QPushButton::clicked, this, &Stack1Verify::sg_tryAginCode);
-    column->addWidget(m_resendButton);
+    // As wide as the six boxes above it, not the page.
+    m_resendButton->setFixedWidth(kVerifyCodeLength * kBoxSize + (kVerifyCodeLength - 1) * kBoxSpacing);
+    auto *resendRow = new QHBoxLayout;
+    resendRow->setContentsMargins(0, 0, 0, 0);
+    resendRow->addStretch();
+    resendRow->addWidget(m_resendButton);
+    resendRow->addStretch();
+    column->addLayout(resendRow);
 
     auto *spamRow = new QHBoxLayout;
     m_spamLabel = new QLabel(tr("If you do not receive the verification code, check spam emails"), this);

@@ -32,6 +32,9 @@ Stack2ConfirmPassword::Stack2ConfirmPassword(QWidget *parent)
 
     auto *header = new QHBoxLayout;
     header->setContentsMargins(0, 0, 0, 0);
+    // 12 px between back button and title, not the column's 20: under a pop-up's close icon
+    // "Please enter your password" leaves no room otherwise.
+    header->setSpacing(12);
     m_backWidget = new LoginBackButton(this);
     connect(m_backWidget, &LoginBackButton::clicked, this, &Stack2ConfirmPassword::sg_black);
     auto *title = new QLabel(tr("Please enter your password"), this);

@@ -30,6 +30,9 @@ Stack4LoginPassword::Stack4LoginPassword(QWidget *parent)
 
     auto *header = new QHBoxLayout;
     header->setContentsMargins(0, 0, 0, 0);
+    // 12 px between back button and title, not the column's 20: under a pop-up's close icon
+    // "Please enter your password" leaves no room otherwise.
+    header->setSpacing(12);
     m_backWidget = new LoginBackButton(this);
     connect(m_backWidget, &LoginBackButton::clicked, this, &Stack4LoginPassword::sg_black);
     m_titleLabel = new QLabel(tr("Please enter the password"), this);
@@ -65,7 +68,8 @@ Stack4LoginPassword::Stack4LoginPassword(QWidget *parent)
 
     m_forgetButton = new QPushButton(tr("Forgot password"), this);
     m_forgetButton->setObjectName(QStringLiteral("forgetButton"));
-    m_forgetButton->setFixedHeight(40);
+    // As wide as "next" above it, not the page.
+    m_forgetButton->setFixedSize(376, 40);
     m_forgetButton->setProperty("class", "t_14_m");
     m_forgetButton->setStyleSheet(QStringLiteral("color:#333333"));
     column->addWidget(m_forgetButton);

@@ -1,7 +1,11 @@
 #include "ui/ToastDlg.h"
 
+#include "platform/window/WindowSystem.h"
+
 #include <QBoxLayout>
 #include <QLabel>
+#include <QPainterPath>
+#include <QRegion>
 
 ToastDlg::ToastDlg(QWidget *parent) : QDialog(parent)
 {
@@ -46,6 +50,26 @@ void ToastDlg::setMessage(int type, const QString &text)
         break;
     }
     m_label->setText(text);
+    updateShape();
+}
+
+void ToastDlg::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    updateShape();
+}
+
+void ToastDlg::updateShape()
+{
+    if (WindowSystem::isTranslucencyAvailable()) {
+        clearMask();
+        return;
+    }
+    if (QLayout *outer = layout())
+        outer->activate();
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(m_container->geometry()), 8, 8);
+    setMask(QRegion(shape.toFillPolygon().toPolygon()));
 }
 
 QString ToastDlg::text() const

@@ -17,7 +17,14 @@ public:
     void setMessage(int type, const QString &text);
     QString text() const;
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    // Without a compositor the translucent margin around the container is drawn black: the
+    // window is then cut to the container's rounded shape.
+    void updateShape();
+
     QWidget *m_container = nullptr;
     QLabel *m_label = nullptr;
 };

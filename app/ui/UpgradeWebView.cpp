@@ -43,6 +43,7 @@ UpgradeWebView::UpgradeWebView(QWidget *parent) : BasePopupDialog(parent)
     m_feedback = new FeedbackLogSender(this, FeedbackLogSender::UploadEnd::ByOwner);
     connect(m_feedback, &FeedbackLogSender::sg_uploadFileAsyncEnd, this, &UpgradeWebView::sg_uploadFileAsyncEnd);
     connect(this, &UpgradeWebView::sg_uploadFileAsyncEnd, this, &UpgradeWebView::onUploadFileAsyncEnd);
+    connect(m_feedback, &FeedbackLogSender::sg_reportEnded, this, &UpgradeWebView::onReportEnded);
 
     auto *column = new QVBoxLayout(root);
     column->setContentsMargins(0, 0, 0, 0);
@@ -82,6 +83,13 @@ UpgradeWebView::UpgradeWebView(QWidget *parent) : BasePopupDialog(parent)
 
     connect(paid, &QPushButton::clicked, this, &UpgradeWebView::closePop);
     connect(contact, &QPushButton::clicked, this, &UpgradeWebView::onContactClicked);
+}
+
+UpgradeWebView::~UpgradeWebView()
+{
+    // The support dialog goes with this pop-up and has nothing more to tell it.
+    for (TechSupportDialog *support : findChildren<TechSupportDialog *>(QString(), Qt::FindDirectChildrenOnly))
+        disconnect(support, nullptr, this, nullptr);
 }
 
 QString UpgradeWebView::packageJson(const QString &token, const QString &name, const QString &language,
@@ -125,6 +133,8 @@ void UpgradeWebView::closePop()
 
 void UpgradeWebView::onSendLog(bool log, QString content, QString contact)
 {
+    if (m_contact == Contact::Asking)
+        m_contact = Contact::Reporting;
     m_feedback->onSendLog(log, content, contact);
 }
 
@@ -152,7 +162,22 @@ void UpgradeWebView::onUploadFileAsyncEnd(QString err, QString content, QString 
 void UpgradeWebView::onContactClicked()
 {
     hide(); // for good: it stays only to carry the report
+    m_contact = Contact::Asking;
     auto *support = new TechSupportDialog(this);
     connect(support, &TechSupportDialog::sg_sendLog, this, &UpgradeWebView::onSendLog);
+    connect(support, &QObject::destroyed, this, &UpgradeWebView::onSupportGone);
     support->showPop();
+}
+
+void UpgradeWebView::onSupportGone()
+{
+    // Closed without a report: nothing is left to carry.
+    if (m_contact == Contact::Asking)
+        deleteLater();
+}
+
+void UpgradeWebView::onReportEnded()
+{
+    if (m_contact == Contact::Reporting)
+        deleteLater();
 }

@@ -8,14 +8,16 @@ class FeedbackLogSender;
 // The package purchase pop-up: each showPop opens the web site's package page in the
 // desktop's browser, and the pop-up stays until the user says "Paid" (or closes it, also by
 // a press outside). Its contact link hides it for good and opens the support dialog, whose
-// report it then sends. The package address carries the session token, so it is opened only
-// on an https base address, only through the desktop's URL handler, and never logged.
+// report it then sends; it deletes itself once that report ended, or once the support
+// dialog went without one. The package address carries the session token, so it is opened
+// only on an https base address, only through the desktop's URL handler, and never logged.
 // GUI thread only.
 class UpgradeWebView : public BasePopupDialog
 {
     Q_OBJECT
 public:
     explicit UpgradeWebView(QWidget *parent = nullptr);
+    ~UpgradeWebView() override;
 
     // Opens the package page.
     void getView() override;
@@ -43,9 +45,15 @@ signals:
                                QString filepath);
 
 private:
+    // After the contact link: the support dialog is up, then its report runs.
+    enum class Contact { None, Asking, Reporting };
+
     void onContactClicked();
+    void onSupportGone();
+    void onReportEnded();
     void onUploadFileAsyncEnd(QString err, QString content, QString contact, OSSPermissionApplyBean bean,
                               QString filepath);
 
     FeedbackLogSender *m_feedback = nullptr;
+    Contact m_contact = Contact::None;
 };

@@ -1,6 +1,8 @@
 #include "platform/window/WindowSystem.h"
 
 #include <QDebug>
+#include <QGuiApplication>
+#include <QX11Info>
 #include <QSystemTrayIcon>
 #include <QWidget>
 #include <QWindow>
@@ -32,6 +34,29 @@ bool WindowSystem::isSystemTrayAvailable()
 void WindowSystem::setTrayCheckForTesting(std::function<bool()> check)
 {
     trayCheck() = std::move(check);
+}
+
+std::function<bool()> &WindowSystem::translucencyCheck()
+{
+    static std::function<bool()> check;
+    return check;
+}
+
+bool WindowSystem::isTranslucencyAvailable()
+{
+    const std::function<bool()> &check = translucencyCheck();
+    if (check)
+        return check();
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("xcb"))
+        return QX11Info::isCompositingManagerRunning();
+    return !(platform == QLatin1String("linuxfb") || platform == QLatin1String("vnc")
+             || platform.startsWith(QLatin1String("eglfs")) || platform == QLatin1String("minimal"));
+}
+
+void WindowSystem::setTranslucencyCheckForTesting(std::function<bool()> check)
+{
+    translucencyCheck() = std::move(check);
 }
 
 WindowSystem::EdgeHit WindowSystem::edgeHitTest(int x, int left, int right, bool resizable)

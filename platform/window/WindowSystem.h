@@ -19,6 +19,13 @@ public:
     // Replaces the tray check (tests run both paths); an empty function restores the real one.
     static void setTrayCheckForTesting(std::function<bool()> check);
 
+    // Whether the window system shows translucent windows over others (a compositor runs):
+    // on X11 the compositing manager's presence, true on the other window systems that
+    // compose (Wayland, Windows, macOS, offscreen pictures), false on bare frame buffers.
+    static bool isTranslucencyAvailable();
+    // Replaces that answer (tests run both paths); an empty function restores the real one.
+    static void setTranslucencyCheckForTesting(std::function<bool()> check);
+
     // The edge band a pointer is in, for windows that the user widens by their side edges.
     enum class EdgeHit { None, Left, Right };
     static constexpr int EdgeBandPx = 4;
@@ -35,4 +42,5 @@ public:
 
 private:
     static std::function<bool()> &trayCheck();
+    static std::function<bool()> &translucencyCheck();
 };

@@ -453,11 +453,16 @@ private slots:
                                              QJsonObject{{QStringLiteral("group_id"), QStringLiteral("g-err")},
                                                          {QStringLiteral("transfer_time_total"), 60}}}},
                                            QStringLiteral("pkg-answer")));
+        // A package that came earlier.
+        model()->setTransferPackage(TransferPackageBean());
+        QVERIFY(model()->hasTransferPackage());
         LogCapture log;
         user()->transferPackages();
         QVERIFY(replyHandled(log, QStringLiteral("pkg-answer")));
         QCOMPARE(model()->transferPackage().current_group.group_id, QStringLiteral("g-err"));
         QVERIFY(log.contains(QStringLiteral("transferPackages ret=0")));
+        // Stored, but refused: no package that arrived.
+        QVERIFY(!model()->hasTransferPackage());
     }
 
     void packagesFailureNotifiesTheGroupListeners()

@@ -11,6 +11,7 @@
 #include "device/controller/VorxManager.h"
 #include "device/model/HeadsetModel.h"
 #include "device/model/VorxModel.h"
+#include "support/LogCapture.h"
 #include "ui/BasePopupDialog.h"
 #include "ui/ClickWidget.h"
 #include "ui/HClickLabel.h"
@@ -166,6 +167,49 @@ QWidget *mainWindowAfterScaleRestart(QWidget *host)
 {
     VorxSetting::instance()->setSystemValue(QLatin1String(SettingKeys::DisplayScaleRestart), QStringLiteral("1"));
     return mainWindow(host);
+}
+
+// The main window's package page, opened as the plan upgrade offer's OK opens it.
+void openPackagePage(QWidget *window)
+{
+    static_cast<MainView *>(window)->onGradeLow();
+    clickChild(shown("UpdateTransferGradeDialog"), "ok");
+}
+
+// "Payment issues? Contact us" on the package page, then the support dialog's report (with or
+// without the logs) sent against the cloud's answer to path; returns once that answer was
+// handled, as the toast (or, where none comes, the log) shows. The package page waits hidden
+// meanwhile.
+std::function<void(BasePopupDialog *)> contactUsAndSend(bool withLogs, const char *path, const CloudReply &answer,
+                                                        const char *toast)
+{
+    return [withLogs, path, answer, toast](BasePopupDialog *page) {
+        cloud().reply(QLatin1String(path), answer);
+        if (ToastDlg *box = Toast::instance()->dialog())
+            box->setMessage(0, QString());
+        LogCapture log;
+        clickChild(page, "bottomBtn");
+        BasePopupDialog *support = shown("TechSupportDialog");
+        if (!support) {
+            QTest::qFail("no support dialog", __FILE__, __LINE__);
+            return;
+        }
+        if (support->findChild<QCheckBox *>(QStringLiteral("sendLog"))->isChecked() != withLogs)
+            click(support->findChild<QCheckBox *>(QStringLiteral("sendLog")));
+        support->findChild<QTextEdit *>(QStringLiteral("description"))->setPlainText(QStringLiteral("Paid twice"));
+        QTest::keyClicks(support->findChild<QLineEdit *>(QStringLiteral("contact")), QStringLiteral("ann@example.com"));
+        QTest::mousePress(support->findChild<QWidget *>(QStringLiteral("send")), Qt::LeftButton);
+        const QString expected = QString::fromUtf8(toast);
+        const bool answered = QTest::qWaitFor(
+            [&] {
+                return expected.isEmpty() ? log.contains(QStringLiteral("sendlog fail filepath="))
+                                          : LibraryFixture::toast() == expected;
+            },
+            20000);
+        if (!answered)
+            QTest::qFail(qPrintable(QStringLiteral("no answer to %1: toast \"%2\"").arg(QLatin1String(path), LibraryFixture::toast())),
+                         __FILE__, __LINE__);
+    };
 }
 
 QWidget *packagePage(QWidget *host)
@@ -377,16 +421,27 @@ const std::vector<PerUse> &perUse()
         // The main window and the package page.
         {"plan upgrade offer", "UpdateTransferGradeDialog", mainWindow,
          [](QWidget *window) { static_cast<MainView *>(window)->onGradeLow(); }, byButton("cancel")},
-        {"package page", "UpgradeWebView", mainWindow,
-         [](QWidget *window) {
-             static_cast<MainView *>(window)->onGradeLow();
-             clickChild(shown("UpdateTransferGradeDialog"), "ok");
-         },
-         byButton("paidBtn")},
+        {"package page", "UpgradeWebView", mainWindow, openPackagePage, byButton("paidBtn")},
+        // After "Contact us" the package page stays hidden only while its report is under way.
+        {"package page, Contact us, support dialog closed", "UpgradeWebView", mainWindow, openPackagePage,
+         [](BasePopupDialog *page) {
+             clickChild(page, "bottomBtn");
+             clickCloseIcon(shown("TechSupportDialog"));
+         }},
+        {"package page, Contact us, report sent", "UpgradeWebView", mainWindow, openPackagePage,
+         contactUsAndSend(false, "clientbizservice/user/feedback/v2", CloudReply::envelope(LibraryFixture::kOk),
+                          "green Sent successfully. We will reply soon")},
+        {"package page, Contact us, report refused", "UpgradeWebView", mainWindow, openPackagePage,
+         contactUsAndSend(false, "clientbizservice/user/feedback/v2", LibraryFixture::refusal(QStringLiteral("no")),
+                          "red Sent fail")},
+        {"package page, Contact us, with the logs, storage refused", "UpgradeWebView", mainWindow, openPackagePage,
+         contactUsAndSend(true, "clientbizservice/file/permission/apply", LibraryFixture::refusal(QStringLiteral("no")),
+                          "")},
         {"display effect question", "DisplayScaleRestoreDialog", mainWindowAfterScaleRestart,
          [](QWidget *) { QTRY_VERIFY(shown("DisplayScaleRestoreDialog")); }, byButton("submit"), true},
+        // The contact link hides the package page for good: one support dialog per page.
         {"technical support, from the package page", "TechSupportDialog", packagePage,
-         [](QWidget *page) { clickChild(page, "bottomBtn"); }, {}},
+         [](QWidget *page) { clickChild(page, "bottomBtn"); }, {}, true},
 
         // The device page.
         {"connection error, from the device page", "GuideErrSppDialog", devicePage,

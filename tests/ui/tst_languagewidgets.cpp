@@ -229,6 +229,45 @@ private slots:
         QCOMPARE(clicks.count(), 0);
     }
 
+    // The clear icon stands out from the chip it sits on: the dark selected language chip and
+    // the light translation chip.
+    void theClearIconShowsOnItsChip_data()
+    {
+        QTest::addColumn<bool>("languageChip");
+        QTest::newRow("dark selected language chip") << true;
+        QTest::newRow("translation chip") << false;
+    }
+    void theClearIconShowsOnItsChip()
+    {
+        QFETCH(bool, languageChip);
+        WhiteHost host;
+        QWidget *chip = nullptr;
+        QWidget *close = nullptr;
+        if (languageChip) {
+            chip = new BaseSearchlanguagebtn(lang(QStringLiteral("ja-JP"), QStringLiteral("Japanese"), QStringLiteral("ja")),
+                                             2, &host);
+            close = chip->findChild<QWidget *>(QStringLiteral("chipClose"));
+        } else {
+            auto *translation = new transClick(&host, 1);
+            translation->setTranslation(QStringLiteral("Deutsch"));
+            chip = translation;
+            close = chip->findChild<QWidget *>(QStringLiteral("Closebtn"));
+        }
+        host.resize(240, 60);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QVERIFY(close->isVisible());
+        const QImage image = WidgetGrab::grab(chip, QStringLiteral("chip"));
+        // The chip's own colour just left of the icon, and the strongest pixel of the icon.
+        const QPoint origin = close->mapTo(chip, QPoint(0, 0));
+        const QColor ground = WidgetGrab::pixel(image, origin + QPoint(-2, close->height() / 2));
+        int strongest = 0;
+        for (int y = 0; y < close->height(); ++y)
+            for (int x = 0; x < close->width(); ++x)
+                strongest = qMax(strongest, WidgetGrab::distance(WidgetGrab::pixel(image, origin + QPoint(x, y)), ground));
+        QVERIFY2(strongest >= 60, qPrintable(QStringLiteral("%1 on %2").arg(strongest).arg(ground.name())));
+    }
+
     void rowKeepsItsWidthAndReportsInOrder()
     {
         WhiteHost host;

@@ -4,6 +4,7 @@
 #include "core/options/ComboxBaseEntity.h"
 #include "ui/BasePopDialog.h"
 #include "ui/NormalComboxListMenu.h"
+#include "platform/window/WindowSystem.h"
 #include "ui/Toast.h"
 #include "ui/ToastDlg.h"
 #include "ui/HClickLabel.h"
@@ -135,6 +136,69 @@ private slots:
         QCOMPARE(popup->size(), m_host->size());
         QVERIFY((panelOf(popup)->geometry().center() - overlayOf(popup)->rect().center()).manhattanLength() <= 1);
         delete popup;
+    }
+
+    // Without a compositor a translucent overlay is drawn black: the overlay is then opaque,
+    // the covered window's own picture dimmed; with one it stays translucent black.
+    void overlayIsOpaqueWhereTranslucencyIsMissing_data()
+    {
+        QTest::addColumn<bool>("translucency");
+        QTest::addColumn<QString>("background");
+        QTest::addColumn<QColor>("expected");
+        const QString dimming; // the base's own
+        QTest::newRow("compositor") << true << dimming << QColor(0, 0, 0, 163);
+        QTest::newRow("no compositor") << false << dimming << QColor(92, 92, 92, 255);
+        QTest::newRow("no compositor, clear overlay")
+            << false << QStringLiteral("QWidget#w{background: rgba(0, 0, 0, 0);border-radius: 0px;}")
+            << QColor(255, 255, 255, 255);
+    }
+
+    void overlayIsOpaqueWhereTranslucencyIsMissing()
+    {
+        QFETCH(bool, translucency);
+        QFETCH(QString, background);
+        QFETCH(QColor, expected);
+        WindowSystem::setTranslucencyCheckForTesting([translucency] { return translucency; });
+        PlainPopup popup(true, m_host.get());
+        popup.setAttribute(Qt::WA_DeleteOnClose, false);
+        if (!background.isEmpty())
+            popup.setBackgroundStyleSheet(background);
+        popup.showPop();
+        QVERIFY(QTest::qWaitForWindowExposed(&popup));
+        const QImage image = WidgetGrab::grab(&popup, QStringLiteral("overlay"));
+        WindowSystem::setTranslucencyCheckForTesting({});
+        // The dimmed area left of the panel, and the panel itself.
+        const QPoint dimmed = panelOf(&popup)->mapTo(&popup, QPoint(-40, 40));
+        QVERIFY(WidgetGrab::near(image, dimmed, expected, 4));
+        QVERIFY(WidgetGrab::near(image, panelOf(&popup)->mapTo(&popup, QPoint(150, 100)), QColor(0xF9, 0xF9, 0xF9)));
+    }
+
+    void toastIsCutToItsBoxWhereTranslucencyIsMissing_data()
+    {
+        QTest::addColumn<bool>("translucency");
+        QTest::newRow("compositor") << true;
+        QTest::newRow("no compositor") << false;
+    }
+
+    void toastIsCutToItsBoxWhereTranslucencyIsMissing()
+    {
+        QFETCH(bool, translucency);
+        WindowSystem::setTranslucencyCheckForTesting([translucency] { return translucency; });
+        ToastDlg box;
+        box.setMessage(0, QStringLiteral("Saved"));
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        box.resize(box.width() + 10, box.height());
+        WindowSystem::setTranslucencyCheckForTesting({});
+        QWidget *container = box.findChild<QWidget *>(QStringLiteral("container"));
+        if (translucency) {
+            QVERIFY(box.mask().isEmpty());
+        } else {
+            // Only the rounded container is left of the window: its middle, not the margin.
+            QVERIFY(box.mask().contains(container->geometry().center()));
+            QVERIFY(!box.mask().contains(QPoint(1, 1)));
+            QVERIFY(box.mask().boundingRect().width() <= container->width());
+        }
     }
 
     void pressesOutsideThePanelClose_data()

@@ -1,9 +1,7 @@
 #pragma once
 
-#include <QMutex>
-#include <QMutexLocker>
+#include "core/util/SharedInstance.h"
 
-#include <atomic>
 #include <memory>
 
 // Process-wide instances created on first use from any thread and deleted at exit.
@@ -15,20 +13,11 @@ class Singleton
 public:
     static T *instance()
     {
-        static std::atomic<T *> published{nullptr};
-        T *object = published.load(std::memory_order_acquire);
-        if (object)
-            return object;
-
-        static QMutex mutex;
-        QMutexLocker lock(&mutex);
-        object = published.load(std::memory_order_relaxed);
-        if (!object) {
+        static SharedInstance<T> shared;
+        return shared.get([] {
             static std::unique_ptr<T> owner(new T());
-            object = owner.get();
-            published.store(object, std::memory_order_release);
-        }
-        return object;
+            return owner.get();
+        });
     }
 
     Singleton() = delete;

@@ -2,21 +2,19 @@
 
 #include "core/log/LogLine.h"
 #include "core/settings/VorxSetting.h"
+#include "core/util/SharedInstance.h"
 
 #include <QMediaPlaylist>
 #include <QMetaEnum>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QThread>
 #include <QUrl>
 
-#include <atomic>
 
 #define MEDIA_LOG(message) ::logLine("audiomediamanager", __LINE__, __func__, (message))
 
 namespace {
 
-std::atomic<AudioMediaManager *> g_audioMediaManager{nullptr};
+SharedInstance<AudioMediaManager> g_audioMediaManager;
 
 // The player's enums are declared the old way, so they are found by name.
 QString mediaEnumName(const char *enumName, int value)
@@ -31,27 +29,17 @@ QString mediaEnumName(const char *enumName, int value)
 
 AudioMediaManager *AudioMediaManager::instance()
 {
-    AudioMediaManager *manager = g_audioMediaManager.load(std::memory_order_acquire);
-    if (manager)
-        return manager;
-    static QMutex mutex;
-    QMutexLocker lock(&mutex);
-    manager = g_audioMediaManager.load(std::memory_order_relaxed);
-    if (!manager) {
-        manager = new AudioMediaManager;
-        g_audioMediaManager.store(manager, std::memory_order_release);
-    }
-    return manager;
+    return g_audioMediaManager.get([] { return new AudioMediaManager; });
 }
 
 bool AudioMediaManager::hasInstance()
 {
-    return g_audioMediaManager.load(std::memory_order_acquire) != nullptr;
+    return g_audioMediaManager.exists();
 }
 
 void AudioMediaManager::destroyInstance()
 {
-    delete g_audioMediaManager.exchange(nullptr);
+    g_audioMediaManager.destroy();
 }
 
 AudioMediaManager::AudioMediaManager(QObject *parent)
@@ -84,8 +72,7 @@ AudioMediaManager::~AudioMediaManager()
     m_player->setPlaylist(nullptr);
     delete m_playlist;
     delete m_player;
-    AudioMediaManager *self = this;
-    g_audioMediaManager.compare_exchange_strong(self, nullptr);
+    g_audioMediaManager.forget(this);
 }
 
 bool AudioMediaManager::isQueued(const QString &id) const

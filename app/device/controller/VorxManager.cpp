@@ -3,6 +3,7 @@
 #include "Vorx_hid.h"
 #include "cloud/http/HttpService.h"
 #include "core/log/LogLine.h"
+#include "core/util/SharedInstance.h"
 #include "device/audio/AudioIOMonitor.h"
 #include "device/audio/MediaPlayer.h"
 #include "device/controller/DeviceParamSource.h"
@@ -12,9 +13,6 @@
 #include "device/protocol/HeadsetFamilyProvider.h"
 
 #include <QCoreApplication>
-#include <QMutex>
-
-#include <atomic>
 
 using E = EquipmentNamespace;
 using namespace CommandIdNamespace;
@@ -26,36 +24,29 @@ QString cidKey(int cm)
     return enumToString<CIDENUM>(cm);
 }
 
-std::atomic<VorxManager *> g_instance{nullptr};
+SharedInstance<VorxManager> g_instance;
 
 void deleteInstance()
 {
-    delete g_instance.exchange(nullptr);
+    g_instance.destroy();
 }
 
 } // namespace
 
 VorxManager *VorxManager::instance()
 {
-    VorxManager *manager = g_instance.load(std::memory_order_acquire);
-    if (manager)
-        return manager;
-    static QMutex mutex;
-    QMutexLocker lock(&mutex);
-    manager = g_instance.load(std::memory_order_relaxed);
-    if (!manager) {
-        manager = new VorxManager();
-        g_instance.store(manager, std::memory_order_release);
+    return g_instance.get([] {
+        auto *manager = new VorxManager();
         // Its hidden widget, sound-server and HID threads need the application object: the
         // controller goes with it, after everything that runs once the event loop returned.
         qAddPostRoutine(&deleteInstance);
-    }
-    return manager;
+        return manager;
+    });
 }
 
 bool VorxManager::hasInstance()
 {
-    return g_instance.load(std::memory_order_acquire) != nullptr;
+    return g_instance.exists();
 }
 
 void VorxManager::destroyInstance()

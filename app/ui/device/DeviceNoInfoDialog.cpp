@@ -1,6 +1,7 @@
 #include "ui/device/DeviceNoInfoDialog.h"
 
 #include "ui/HClickLabel.h"
+#include "ui/PanelFit.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -13,7 +14,6 @@ void DeviceNoInfoDialog::getView()
         return;
     m_built = true;
     ++m_buildCount;
-    root->setFixedSize(410, 244);
     auto *layout = new QVBoxLayout(root);
     layout->setSpacing(0);
     layout->setContentsMargins(24, 24, 24, 24);
@@ -32,6 +32,7 @@ void DeviceNoInfoDialog::getView()
         auto *line = new QLabel(lines[i], root);
         line->setProperty("class", QStringLiteral("t_14"));
         line->setStyleSheet(QStringLiteral("color: #333333;"));
+        line->setWordWrap(true);
         layout->addWidget(line);
         layout->addSpacing(i < 2 ? 8 : 44);
     }
@@ -52,4 +53,6 @@ void DeviceNoInfoDialog::getView()
     row->addWidget(gotIt);
     layout->addLayout(row);
     layout->addStretch();
+    // 244 px high or more: a step wider than the panel wraps, and the panel grows with it.
+    new PanelFit(root, 410, 244);
 }

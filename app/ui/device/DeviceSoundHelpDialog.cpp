@@ -1,6 +1,7 @@
 #include "ui/device/DeviceSoundHelpDialog.h"
 
 #include "ui/HLabel.h"
+#include "ui/PanelFit.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -17,7 +18,6 @@ void DeviceSoundHelpDialog::getView()
         return;
     m_built = true;
     ++m_buildCount;
-    root->setFixedSize(m_content);
     auto *layout = new QVBoxLayout(root);
     layout->setSpacing(0);
     layout->setContentsMargins(24, 24, 24, 24);
@@ -34,8 +34,9 @@ void DeviceSoundHelpDialog::getView()
     auto *row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
+    // One line: the sentence runs on into the speaker icon and ";" beside it, and a wrapping
+    // label beside a stretch breaks a short sentence in two.
     auto *first = new QLabel(tr("1. In the lower-right corner of the desktop, click"), root);
-    first->setWordWrap(true);
     first->setStyleSheet(ink);
     first->setProperty("class", QStringLiteral("t_14"));
     row->addWidget(first);
@@ -71,6 +72,8 @@ void DeviceSoundHelpDialog::getView()
     picture->setStyleSheet(QStringLiteral("background: transparent;"));
     picture->setPixmap(QPixmap(m_picture));
     layout->addWidget(picture);
+    // At least its size: taller where the steps need more room than the size leaves them.
+    new PanelFit(root, m_content.width(), m_content.height());
 }
 
 void DeviceSoundHelpDialog::closePop()

@@ -39,6 +39,7 @@ DeviceUseHelperDialog::DeviceUseHelperDialog(QWidget *parent) : BasePopupDialog(
     root->setFixedSize(784, 456);
 
     m_background = deviceUseHelperPicture(root, 784, 456);
+    m_background->setObjectName(QStringLiteral("guideBackground"));
     m_background->setPixmap(QPixmap(kDeviceUseHelperDir + QStringLiteral("deviceusehelperdialog_bk.png")));
     m_background->hide();
 

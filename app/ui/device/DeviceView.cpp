@@ -52,6 +52,7 @@ DeviceView::DeviceView(QWidget *parent)
     m_stack->setFixedSize(496, 724);
 
     m_rightArea = new QWidget(m_root);
+    m_rightArea->setObjectName(QStringLiteral("deviceRightArea"));
     m_rightArea->setFixedWidth(1120);
     auto *rightLayout = new QVBoxLayout(m_rightArea);
     rightLayout->addStretch();

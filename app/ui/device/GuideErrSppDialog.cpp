@@ -1,6 +1,7 @@
 #include "ui/device/GuideErrSppDialog.h"
 
 #include "ui/HClickLabel.h"
+#include "ui/PanelFit.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -13,7 +14,6 @@ void GuideErrSppDialog::getView()
         return;
     m_built = true;
     ++m_buildCount;
-    root->setFixedSize(400, 192);
     auto *layout = new QVBoxLayout(root);
     layout->setSpacing(0);
     layout->setContentsMargins(24, 24, 24, 24);
@@ -53,4 +53,6 @@ void GuideErrSppDialog::getView()
     row->addWidget(ok);
     layout->addLayout(row);
     layout->addStretch();
+    // 192 px high or more: the message takes four lines at 352 px, which 192 cannot hold.
+    new PanelFit(root, 400, 192);
 }

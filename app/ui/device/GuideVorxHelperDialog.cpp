@@ -50,8 +50,8 @@ GuideVorxHelperDialog::GuideVorxHelperDialog(QWidget *parent) : BasePopupDialog(
     m_title = guideVorxPicture(root, QStringLiteral("guide_help_Title%1.png").arg(m_suffix), sizes.title.width(),
                                sizes.title.height());
     layout->addWidget(m_title);
-    auto *line = guideVorxPicture(root, QStringLiteral("split_Line.png"), 800, 2);
-    line->setMaximumWidth(sizes.content.width() - 48);
+    // As wide as the panel inside its margins: 800 px would reach past the 784 px panel.
+    auto *line = guideVorxPicture(root, QStringLiteral("split_Line.png"), sizes.content.width() - 48, 2);
     layout->addWidget(line);
 
     const QString captions[3] = {tr("Separate use"), tr("Connect nerbo earbuds"), QStringLiteral("   ")};

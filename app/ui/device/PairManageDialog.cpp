@@ -310,7 +310,10 @@ QWidget *PairManageDialog::buildInfo()
 
     m_newFirmware = new QWidget(section);
     m_newFirmware->setObjectName(QStringLiteral("newFirmware"));
-    m_newFirmware->setFixedSize(508, 264);
+    // The height its content needs: 141 px beside the notes cannot hold the title, the
+    // version, the spacings and the button (about 36 px short at any font).
+    m_newFirmware->setFixedWidth(508);
+    m_newFirmware->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_newFirmware->setAttribute(Qt::WA_StyledBackground);
     m_newFirmware->setStyleSheet(QStringLiteral("QWidget#newFirmware{background:#efefef;border-radius:16px;border:none;}"));
     auto *panel = new QVBoxLayout(m_newFirmware);
@@ -333,12 +336,16 @@ QWidget *PairManageDialog::buildInfo()
     m_notes->setStyleSheet(QStringLiteral("QListWidget{background:transparent;}QListWidget::item{background:transparent;}"));
     panel->addWidget(m_notes);
     m_upgrade = new QPushButton(tr("Upgrade to new firmware"), m_newFirmware);
-    m_upgrade->setFixedSize(84, 28);
+    // 84 px cannot hold "Upgrade to new firmware": the button grows with its text, 8 px
+    // clear of either edge.
+    m_upgrade->setMinimumWidth(84);
+    m_upgrade->setFixedHeight(28);
+    m_upgrade->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_upgrade->setProperty("class", QStringLiteral("t_12"));
     m_upgrade->setStyleSheet(QStringLiteral(
-            "QPushButton{color:#F4F4F4;background:#086DE6;border:1px solid rgba(0, 0, 0, 0.08);border-radius:6px;}"
+            "QPushButton{color:#F4F4F4;background:#086DE6;border:1px solid rgba(0, 0, 0, 0.08);border-radius:6px;padding:0px 8px;}"
             "QPushButton:hover{background:#4F9AF6;}QPushButton:pressed{background:#4F9AF6;}"));
-    panel->addWidget(m_upgrade);
+    panel->addWidget(m_upgrade, 0, Qt::AlignLeft);
     m_newFirmware->hide();
     column->addWidget(m_newFirmware);
     return section;
@@ -372,7 +379,6 @@ void PairManageDialog::getView()
     m_notes->addItem(QStringLiteral(" "));
     const int n = notes.size();
     m_notes->setFixedSize(482, 23 * n + 23);
-    m_newFirmware->setFixedSize(508, 23 * n + 141);
     m_newFirmware->show();
 }
 

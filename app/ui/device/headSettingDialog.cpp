@@ -124,7 +124,9 @@ ClickWidget *headSettingDialog::makeSelector(QWidget *parent, QLabel **value, co
     auto *selector = new ClickWidget(parent);
     selector->setMinimumSize(136, 24);
     auto *box = new QHBoxLayout(selector);
-    box->setSpacing(24);
+    // 8 px between value and arrow, not 24: with 24 the feature row is 15 px wider than the
+    // page, and the captions "Game mode" and "Sound settings" are cut.
+    box->setSpacing(8);
     box->setContentsMargins(12, 3, 6, 3);
     *value = deviceDialogText(selector, text, "t_13", "#111111");
     box->addWidget(*value);

@@ -96,9 +96,13 @@ void FirmwareUpgrades::build()
     m_hint = new QLabel(tr("The upgrade may take 1 to 2 minutes. Do not remove Quillor"), this);
     m_hint->setObjectName(QStringLiteral("upgradesHint"));
     m_hint->setProperty("class", "t_14");
-    m_hint->setFixedHeight(20);
+    // At least 20 high, wrapping inside the page (16 px from either side) rather than being
+    // cut: the upgrading hint is a line of about 915 px.
+    m_hint->setMinimumHeight(20);
+    m_hint->setWordWrap(true);
+    m_hint->setContentsMargins(16, 0, 16, 0);
     m_hint->setAlignment(Qt::AlignCenter);
-    column->addWidget(m_hint, 0, Qt::AlignHCenter);
+    column->addWidget(m_hint);
 
     m_button = new QPushButton(tr("Done"), this);
     m_button->setObjectName(QStringLiteral("upgradesBtn"));

@@ -2,6 +2,7 @@
 
 #include "config/ConfigModel.h"
 #include "ui/LoginStyles.h"
+#include "ui/PanelFit.h"
 #include "ui/WebPageUrl.h"
 
 #include <QBoxLayout>
@@ -28,10 +29,6 @@ LoginStatementDialog::LoginStatementDialog(QWidget *parent)
 void LoginStatementDialog::initWidget()
 {
     const QString language = ConfigModel::instance()->appConfig().language;
-    if (language == QLatin1String("EN") || language == QLatin1String("JA"))
-        root->setFixedSize(480, 496);
-    else if (language == QLatin1String("CN"))
-        root->setFixedSize(480, 400);
 
     auto *column = new QVBoxLayout(root);
     column->setContentsMargins(24, 24, 24, 24);
@@ -39,7 +36,11 @@ void LoginStatementDialog::initWidget()
 
     auto *title = new QLabel(tr("Please confirm the following statements:"), root);
     title->setObjectName(QStringLiteral("titleLabel"));
-    title->setFixedHeight(32);
+    // At least 32 high, wrapping clear of the close icon: the title and the icon do not fit
+    // in one line of the panel.
+    title->setMinimumHeight(32);
+    title->setWordWrap(true);
+    title->setContentsMargins(0, 0, 32, 0);
     title->setProperty("class", "t_18_m");
     title->setStyleSheet(QStringLiteral("color: #111111;"));
     column->addWidget(title);
@@ -88,6 +89,11 @@ void LoginStatementDialog::initWidget()
     m_registerButton->setProperty("class", "t_14_m");
     connect(m_registerButton, &QPushButton::clicked, this, &LoginStatementDialog::confirm);
     column->addWidget(m_registerButton);
+    // The language's size, taller where the texts need it (the English texts in the CN size).
+    if (language == QLatin1String("EN") || language == QLatin1String("JA"))
+        new PanelFit(root, 480, 496);
+    else if (language == QLatin1String("CN"))
+        new PanelFit(root, 480, 400);
 }
 
 QWidget *LoginStatementDialog::statementRow(bool *flag, const QString &text)

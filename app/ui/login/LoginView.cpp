@@ -2,6 +2,7 @@
 
 #include "core/log/LogLine.h"
 #include "core/session/LoginEvent.h"
+#include "ui/PanelHeight.h"
 #include "ui/Stack1Verify.h"
 #include "ui/Stack2ConfirmPassword.h"
 #include "ui/Stack4LoginPassword.h"
@@ -146,13 +147,30 @@ void LoginView::build()
         m_certificate.clear();
     });
 
+    for (int i = 0; i < m_stackedWidget->count(); ++i)
+        m_stackedWidget->widget(i)->installEventFilter(this);
     showPage(kLoginViewAccount, kLoginViewEntryHeight);
 }
 
 void LoginView::showPage(int index, int height)
 {
     m_stackedWidget->setCurrentIndex(index);
-    m_container->setFixedHeight(height);
+    m_pageHeight = height;
+    fitContainer();
+}
+
+void LoginView::fitContainer()
+{
+    // The page table's height, or more where the page's texts need it.
+    m_container->setFixedHeight(
+        panelHeightFor(m_stackedWidget->currentWidget(), m_container->layout()->contentsMargins(), m_pageHeight));
+}
+
+bool LoginView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::LayoutRequest && m_stackedWidget && watched == m_stackedWidget->currentWidget())
+        fitContainer();
+    return QWidget::eventFilter(watched, event);
 }
 
 int LoginView::currentIndex() const

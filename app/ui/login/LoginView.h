@@ -77,6 +77,7 @@ signals:
 
 protected:
     void timerEvent(QTimerEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private slots:
     void on_stack1CodeChecked(QString code);
@@ -100,7 +101,9 @@ private:
     };
 
     void build();
+    // Shows a page with the container at the table's height, or higher where its content needs it.
     void showPage(int index, int height);
+    void fitContainer();
     void externalSignIn(const QString &accessToken, const QString &typeStr);
     void requestCheck(const QString &name, int type);
     void requestCode(int purpose);
@@ -113,6 +116,7 @@ private:
     int accountType() const;
 
     bool m_built = false;
+    int m_pageHeight = 0;
     QWidget *m_container = nullptr;
     QStackedWidget *m_stackedWidget = nullptr;
     Stack0Login *m_accountPage = nullptr;

@@ -185,6 +185,9 @@ Stack0Login::Stack0Login(QWidget *parent)
 
     auto *otherRow = new QHBoxLayout;
     otherRow->setContentsMargins(0, 0, 0, 0);
+    // No spacing beside the stretches: with the style's spacing the row is wider than the
+    // 376 px items above and below it.
+    otherRow->setSpacing(0);
     otherRow->addWidget(stack0LoginDivider(100, this));
     otherRow->addStretch();
     auto *other = new QLabel(tr("Other login methods"), this);

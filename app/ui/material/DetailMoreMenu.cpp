@@ -40,7 +40,9 @@ void detailMoreMenuLook(QMenu *menu)
 DetailMoreMenu::DetailMoreMenu(QWidget *parent) : QMenu(parent)
 {
     detailMoreMenuLook(this);
-    setFixedSize(172, 200);
+    // 192 wide rather than 172: "Distinguish speaker" beside its icon reaches the 172 px
+    // menu's edge; 20 px more give it the room on its right that the other entries have.
+    setFixedSize(192, 200);
     setObjectName(QStringLiteral("DetailMoreMenu"));
     setStyleSheet(kDetailMoreMenuStyle);
     setToolTipsVisible(true);

@@ -55,4 +55,18 @@ void ExportFailPopupDialog::getView()
     }
     column->addWidget(reason);
     row->addLayout(column, 1);
+    // The reasons are wider than the 400 px panel leaves beside the picture (one line, or
+    // two lines of 232 px): the panel widens until its reason fits.
+    reason->ensurePolished();
+    const QMargins outer = row->contentsMargins();
+    const QMargins inner = column->contentsMargins();
+    const int beside = outer.left() + outer.right() + picture->width() + inner.left() + inner.right();
+    int room = 400 - beside;
+    if (m_kind == 1) {
+        while (reason->heightForWidth(room) > reason->height() && room < 1000)
+            room += 8;
+    } else {
+        room = qMax(room, reason->sizeHint().width());
+    }
+    root->setFixedSize(room + beside, 128);
 }

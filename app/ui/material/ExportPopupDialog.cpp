@@ -81,7 +81,9 @@ void ExportPopupDialog::getView()
         option->setStyleSheet(QStringLiteral("ClickWidget{background: #DBDBDB;border-radius: 8px;}"));
         auto *line = new QHBoxLayout(option);
         line->setSpacing(0);
-        line->setContentsMargins(12, 6, 12, 6);
+        // 8 px beside the ends rather than 12: with 12 the three options cannot hold
+        // "Audio + text" in the panel's 352 px.
+        line->setContentsMargins(8, 6, 8, 6);
         auto *radio = new HLabel(option);
         radio->setObjectName(QStringLiteral("exportRadio"));
         radio->setFixedSize(24, 24);

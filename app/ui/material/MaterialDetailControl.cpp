@@ -12,6 +12,7 @@
 #include "store/db/Dbmanager.h"
 #include "ui/FormatDateTime.h"
 #include "ui/HClickLabel.h"
+#include "ui/PixmapPainting.h"
 #include "ui/material/TitleLineEdit.h"
 #include "ui/material/VoicePlayControl2.h"
 
@@ -66,6 +67,25 @@ MaterialDetailControl::MaterialDetailControl(QWidget *parent) : QWidget(parent)
     installEventFilter(this);
 }
 
+namespace {
+
+// A wrapping label that asks for the width of its text on one line: a layout with the room
+// shows it so, one that is short of room gives it less and it wraps.
+class OneLineFirstLabel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+    QSize sizeHint() const override
+    {
+        const QMargins margins = contentsMargins();
+        const int line = fontMetrics().horizontalAdvance(text()) + margins.left() + margins.right() + 2 * margin();
+        return QSize(line, heightForWidth(line));
+    }
+};
+
+} // namespace
+
 static QLabel *detailCentredText(const QString &text, const QString &colour, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
@@ -108,7 +128,7 @@ void MaterialDetailControl::initWidget()
     info->addSpacing(16);
     auto *location = new QLabel(root);
     location->setFixedSize(16, 16);
-    location->setPixmap(QPixmap(QStringLiteral(":/img/Resources/image/ic_material_location.png")));
+    location->setPixmap(scaledPicture(QStringLiteral(":/img/Resources/image/ic_material_location.png"), QSize(16, 16)));
     info->addWidget(location);
     info->addSpacing(2);
     // The address is stored or cloud text: never read as rich text.
@@ -133,10 +153,13 @@ void MaterialDetailControl::initWidget()
     auto *recycleRow = new QHBoxLayout(m_recycleActions);
     recycleRow->setContentsMargins(0, 8, 0, 8);
     recycleRow->setSpacing(12);
-    m_remain = new QLabel(m_recycleActions);
+    m_remain = new OneLineFirstLabel(m_recycleActions);
     m_remain->setObjectName(QStringLiteral("remainLabel"));
     m_remain->setProperty("class", QStringLiteral("t_13"));
     m_remain->setStyleSheet(QStringLiteral("color: #555555;"));
+    // One line where the header has the room, two where the detail is narrow (the AI panel
+    // open) rather than cut.
+    m_remain->setWordWrap(true);
     recycleRow->addWidget(m_remain);
     recycleRow->addWidget(detailImageButton(tr("Permanently delete"), QStringLiteral("ic_material_delete_white"),
                                             m_recycleActions, QStringLiteral("btn_recycle_delete")));
@@ -169,21 +192,23 @@ void MaterialDetailControl::initWidget()
     onlyColumn->addStretch();
     auto *noAsr = new QLabel(onlyRecord);
     noAsr->setFixedSize(80, 80);
-    noAsr->setPixmap(QPixmap(QStringLiteral(":/img/Resources/image/ic_record_no_asr.png")));
+    noAsr->setPixmap(scaledPicture(QStringLiteral(":/img/Resources/image/ic_record_no_asr.png"), QSize(80, 80)));
     onlyColumn->addWidget(noAsr, 0, Qt::AlignCenter);
     onlyColumn->addSpacing(8);
     onlyColumn->addWidget(detailCentredText(tr("<p style='line-height=18px'>Sound recorded</p>"), QStringLiteral("#555555"), onlyRecord));
     onlyColumn->addSpacing(40);
     auto *transcribe = new ClickWidget(onlyRecord);
     transcribe->setObjectName(QStringLiteral("transcribeButton"));
-    transcribe->setFixedSize(83, 32);
+    // 83 px cannot hold the icon and "Transcribe" inside the margins: the button grows with them.
+    transcribe->setMinimumWidth(83);
+    transcribe->setFixedHeight(32);
     transcribe->setStyleSheet(QStringLiteral("ClickWidget{background: #086DE6; border: 0.5px solid rgba(0, 0, 0, 0.08); border-radius: 6px;}"));
     auto *transcribeRow = new QHBoxLayout(transcribe);
     transcribeRow->setContentsMargins(12, 7, 12, 7);
     transcribeRow->setSpacing(4);
     auto *asrIcon = new QLabel(transcribe);
     asrIcon->setFixedSize(16, 16);
-    asrIcon->setPixmap(QPixmap(QStringLiteral(":/img/Resources/image/ic_asr.png")));
+    asrIcon->setPixmap(scaledPicture(QStringLiteral(":/img/Resources/image/ic_asr.png"), QSize(16, 16)));
     transcribeRow->addWidget(asrIcon);
     auto *transcribeText = new QLabel(tr("Transcribe"), transcribe);
     transcribeText->setProperty("class", QStringLiteral("t_13"));
@@ -237,7 +262,7 @@ void MaterialDetailControl::initWidget()
     auto *emptyPicture = new QLabel(m_wiNoRecord);
     emptyPicture->setObjectName(QStringLiteral("noRecordPicture"));
     emptyPicture->setFixedSize(112, 112);
-    emptyPicture->setPixmap(QPixmap(QStringLiteral("://img/Resources/image/ic_material_no_record_nor.png")));
+    emptyPicture->setPixmap(scaledPicture(QStringLiteral("://img/Resources/image/ic_material_no_record_nor.png"), QSize(112, 112)));
     emptyRow->addWidget(emptyPicture, 0, Qt::AlignCenter);
     m_outer->addWidget(m_wiNoRecord);
 
@@ -248,7 +273,7 @@ void MaterialDetailControl::initWidget()
     multi->setAlignment(Qt::AlignCenter);
     auto *multiPicture = new QLabel(m_wiMultiRecord);
     multiPicture->setFixedSize(136, 136);
-    multiPicture->setPixmap(QPixmap(QStringLiteral(":/img/Resources/image/ic_reocrd_multi.png")));
+    multiPicture->setPixmap(scaledPicture(QStringLiteral(":/img/Resources/image/ic_reocrd_multi.png"), QSize(136, 136)));
     multi->addWidget(multiPicture, 0, Qt::AlignCenter);
     auto *countRow = new QHBoxLayout;
     const auto countText = [this](const QString &text) {
@@ -306,6 +331,17 @@ void MaterialDetailControl::load(QStringList id, QString key)
 {
     initWidget();
     LOG_LINE(QStringLiteral("MaterialDetailControl load %1").arg(id.size()));
+    if (m_editMode && !(id.size() == 1 && id.first() == m_recordID)) {
+        // Unsaved edits are dropped only by the user (the edit button's question) or saved:
+        // another selection waits for the end of edit mode. Without edits nothing is lost.
+        if (m_editView->isEdited()) {
+            LOG_LINE(QStringLiteral("selection of %1 records waits for the end of edit mode").arg(id.size()));
+            m_heldSelection = HeldSelection{id, key};
+            return;
+        }
+        showContentAfterEdit();
+    }
+    m_heldSelection.reset();
     // The selection, also when its record cannot be read.
     m_recordIds = id;
     if (id.isEmpty()) {
@@ -351,10 +387,7 @@ void MaterialDetailControl::load(QStringList id, QString key)
         updateWebContent(record.ID, record.REMOTEID, true);
     }
     m_outer->setCurrentIndex(0);
-    // An edit of this record stays until the user ends it (its new content follows then);
-    // one of the record shown before ends here.
-    if (!sameRecord)
-        exitEdit();
+    // An edit of this record stays until the user ends it (its new content follows then).
     updateContent(record.ONLYRECORD, record, isNet);
     const bool recycled = record.RECYCLE_FLAG != 0;
     m_recordActions->setVisible(!recycled);
@@ -512,10 +545,9 @@ void MaterialDetailControl::leaveEdit()
 
 void MaterialDetailControl::showContentAfterEdit()
 {
-    const bool refreshed = m_refreshAfterEdit;
+    // The transcript first: ending edit mode may fill the pages anew.
+    m_content->setCurrentIndex(0);
     exitEdit();
-    if (!refreshed)
-        m_content->setCurrentIndex(0);
 }
 
 void MaterialDetailControl::onSaveClicked()
@@ -542,6 +574,14 @@ void MaterialDetailControl::exitEdit()
         m_save->hide();
     m_editMode = false;
     emit sg_edit(false);
+    if (m_heldSelection) {
+        // What the list selected meanwhile, in place of the edited record and its refresh.
+        const HeldSelection held = *m_heldSelection;
+        m_heldSelection.reset();
+        m_refreshAfterEdit = false;
+        load(held.ids, held.key);
+        return;
+    }
     if (m_refreshAfterEdit) {
         m_refreshAfterEdit = false;
         const RecordEntity record = Dbmanager::instance()->recordDAO(QStringLiteral("main"), false).load(m_recordID);

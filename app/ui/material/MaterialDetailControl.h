@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class ConfigModel;
 class DeleteRecordPopupDialog;
@@ -187,6 +188,14 @@ private:
     bool m_transcriptPresent = false;
     bool m_editMode = false;
     bool m_refreshAfterEdit = false; // the shown record's content changed during edit mode
+    // A selection of the list made while unsaved edits of the shown record wait; shown once
+    // edit mode ends.
+    struct HeldSelection
+    {
+        QStringList ids;
+        QString key;
+    };
+    std::optional<HeldSelection> m_heldSelection;
     QStackedLayout *m_outer = nullptr;
     QWidget *m_wiNoRecord = nullptr;
     QWidget *m_wiMultiRecord = nullptr;

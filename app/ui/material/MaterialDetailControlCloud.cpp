@@ -48,7 +48,8 @@ const QString kCloudSideMarkPath = QStringLiteral("clientbizservice/transfer/mar
 const QString kCloudSideTitlePath = QStringLiteral("clientbizservice/transfer/title/update");
 const QString kCloudSideListTime = QStringLiteral("cloud_record_list_update_time");
 constexpr int kCloudSideTimeoutMs = 10000;
-constexpr int kCloudSideMenuWidth = 168;
+// How far the "more" menu reaches past the right edge of its button.
+constexpr int kCloudSideMenuOverhang = 4;
 
 RecordEntity cloudSideRow(const QString &id)
 {
@@ -434,7 +435,8 @@ void MaterialDetailControl::on_btn_more_clicked()
     connect(menu, &DetailMoreMenu::sg_delete, this, &MaterialDetailControl::on_btn_delete_Clicked);
     connect(menu, &DetailMoreMenu::aboutToHide, menu, &QWidget::close);
     menu->setRecordId(m_recordID);
-    menu->move(m_more->mapToGlobal(QPoint(0, 0)) + QPoint(m_more->width() - kCloudSideMenuWidth, m_more->height() + 8));
+    menu->move(m_more->mapToGlobal(QPoint(0, 0))
+               + QPoint(m_more->width() + kCloudSideMenuOverhang - menu->width(), m_more->height() + 8));
     menu->exec();
     delete menu;
 }

@@ -501,7 +501,8 @@ void MaterialListView::initWidget()
             appendPage(PageSize);
     });
 
-    m_emptyTrash = new ClickWidget(root);
+    m_emptyTrashRow = new QWidget(root);
+    m_emptyTrash = new ClickWidget(m_emptyTrashRow);
     m_emptyTrash->setObjectName(QStringLiteral("emptyTrash"));
     m_emptyTrash->setFixedSize(240, 32);
     m_emptyTrash->setStyleSheet(QStringLiteral("background: #DF3B3B; border-radius: 8px;"));
@@ -517,7 +518,12 @@ void MaterialListView::initWidget()
     trashText->setStyleSheet(QStringLiteral("color: #F4F4F4;"));
     trashLine->addWidget(trashText);
     trashLine->addStretch();
-    column->addWidget(m_emptyTrash, 0, Qt::AlignHCenter);
+    // The button 16 px above the panel's bottom edge; its row is what shows and hides, so that
+    // a hidden button leaves no room.
+    auto *trashRow = new QVBoxLayout(m_emptyTrashRow);
+    trashRow->setContentsMargins(0, 0, 0, 16);
+    trashRow->addWidget(m_emptyTrash, 0, Qt::AlignHCenter);
+    column->addWidget(m_emptyTrashRow);
     connect(m_emptyTrash, &ClickWidget::clicked, this, &MaterialListView::openRecycleBinClear);
     connect(m_refresh, &HClickLabel::clicked, this, &MaterialListView::onRefreshClicked);
 
@@ -669,7 +675,7 @@ void MaterialListView::updateTabs()
     m_search->setPlaceholderText(m_allMode ? groupPlaceholder() : tr("Search recycle bin"));
     m_recordList->setVisible(m_allMode);
     m_recycleList->setVisible(!m_allMode);
-    m_emptyTrash->hide();
+    m_emptyTrashRow->hide();
 }
 
 QString MaterialListView::groupPlaceholder() const
@@ -719,11 +725,11 @@ void MaterialListView::reloadList()
             return;
         if (m_recycledRecords.isEmpty()) {
             m_emptyLabel->show();
-            m_emptyTrash->hide();
+            m_emptyTrashRow->hide();
             emit recordDetail(QStringList(), QString());
         } else {
             m_emptyLabel->hide();
-            m_emptyTrash->show();
+            m_emptyTrashRow->show();
         }
     }
     m_emptyLabel->raise();

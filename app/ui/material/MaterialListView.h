@@ -208,6 +208,7 @@ private:
     ClickLabel *m_searchClear = nullptr;
     WheelListWidget *m_recordList = nullptr;
     WheelListWidget *m_recycleList = nullptr;
+    QWidget *m_emptyTrashRow = nullptr; // holds m_emptyTrash; shown in a recycle bin with records
     ClickWidget *m_emptyTrash = nullptr;
     QLabel *m_emptyLabel = nullptr;
 };

@@ -88,7 +88,10 @@ MaterialPlaySettingMenu::MaterialPlaySettingMenu(QWidget *parent) : QMenu(parent
         const QString text = i == NormalIndex ? tr("Normal") : SpeedValues.at(i) + QLatin1Char('x');
         auto *caption = new QLabel(text, speed);
         caption->setObjectName(QStringLiteral("speedCaption%1").arg(i));
-        caption->setFixedSize(40, 18);
+        // "Normal" is wider than a dot; its neighbours give it 2 px each, so every caption
+        // stays centred under its dot within a pixel.
+        const int width = i == NormalIndex ? 44 : (qAbs(i - NormalIndex) == 1 ? 38 : 40);
+        caption->setFixedSize(width, 18);
         caption->setAlignment(Qt::AlignCenter);
         caption->setProperty("class", QStringLiteral("t_12"));
         caption->setStyleSheet(kPlaySettingCaption);

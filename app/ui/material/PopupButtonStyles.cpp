@@ -3,8 +3,74 @@
 #include "ui/ClickLabel.h"
 
 #include <QBoxLayout>
+#include <QEvent>
 #include <QLabel>
 #include <QPushButton>
+
+namespace {
+
+// Fits a confirmation panel's message in its fixed panel: a message longer than the panel
+// leaves room for takes it from the gap above the buttons (down to 4 px), then from the
+// title's height (down to its text's). Fits again when the message's font changes. A child
+// of the panel.
+class ConfirmPanelFit : public QObject
+{
+public:
+    struct Parts
+    {
+        QWidget *root;
+        QLabel *title;
+        QLabel *message;
+        QSpacerItem *gap; // owned by the panel's layout
+        QWidget *cancel;
+        QWidget *confirm;
+        int titleHeight;
+        int gapHeight;
+    };
+
+    explicit ConfirmPanelFit(const Parts &parts) : QObject(parts.root), m_parts(parts)
+    {
+        m_parts.message->installEventFilter(this);
+        fit();
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_parts.message && event->type() == QEvent::FontChange)
+            fit();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void fit()
+    {
+        QLabel *title = m_parts.title;
+        title->ensurePolished();
+        m_parts.message->ensurePolished();
+        QLayout *column = m_parts.root->layout();
+        const QMargins margins = column->contentsMargins();
+        const int buttonsHeight = qMax(m_parts.cancel->sizeHint().height(), m_parts.confirm->sizeHint().height());
+        const int rest = m_parts.root->height() - margins.top() - margins.bottom() - 8 - buttonsHeight;
+        const int need = m_parts.message->heightForWidth(m_parts.root->width() - margins.left() - margins.right());
+        int shownTitle = m_parts.titleHeight > 0 ? m_parts.titleHeight : title->sizeHint().height();
+        int shownGap = m_parts.gapHeight;
+        int over = shownTitle + need + shownGap - rest;
+        if (over > 0) {
+            const int fromGap = qMin(over, qMax(0, shownGap - 4));
+            shownGap -= fromGap;
+            over -= fromGap;
+            shownTitle -= qMin(over, qMax(0, shownTitle - title->fontMetrics().height()));
+        }
+        if (m_parts.titleHeight > 0)
+            title->setFixedHeight(shownTitle);
+        m_parts.gap->changeSize(0, shownGap, QSizePolicy::Minimum, QSizePolicy::Fixed);
+        column->invalidate();
+    }
+
+    Parts m_parts;
+};
+
+} // namespace
 
 const QString PopupButtonStyles::Grey = QStringLiteral(
     "ClickLabel{color: #111111;background: #F9F9F9;border: 0.5px solid rgba(0, 0, 0, 0.08);border-radius: "
@@ -72,8 +138,11 @@ void PopupButtonStyles::confirmPanel(QWidget *root, const QString &title, int ti
     messageLabel->setStyleSheet(QStringLiteral("color: #333333;"));
     messageLabel->setWordWrap(true);
     messageLabel->setMinimumHeight(20);
+    // Clear of the close icon in the panel's top-right corner.
+    messageLabel->setContentsMargins(0, 0, 32, 0);
     column->addWidget(messageLabel);
-    column->addSpacing(gap);
+    auto *gapItem = new QSpacerItem(0, gap, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    column->addItem(gapItem);
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(0);
     buttons->setContentsMargins(0, 0, 0, 0);
@@ -82,4 +151,5 @@ void PopupButtonStyles::confirmPanel(QWidget *root, const QString &title, int ti
     buttons->addSpacing(16);
     buttons->addWidget(confirm);
     column->addLayout(buttons);
+    new ConfirmPanelFit({root, titleLabel, messageLabel, gapItem, cancel, confirm, titleHeight, gap});
 }

@@ -47,7 +47,8 @@ void RecordCategoryAddDialog::getView()
     m_name->setFixedHeight(40);
     m_name->setMaxLength(MaxNameLength);
     m_name->setProperty("class", QStringLiteral("t_14"));
-    m_name->setStyleSheet(QStringLiteral("border:0px;color: #111111;"));
+    // Transparent: the field's own white would cover the grey box around it.
+    m_name->setStyleSheet(QStringLiteral("border:0px;background: transparent;color: #111111;"));
     m_name->setPlaceholderText(tr("Enter a group name"));
     m_clear = new ClickLabel(box);
     m_clear->setObjectName(QStringLiteral("categoryNameClear"));
@@ -60,11 +61,13 @@ void RecordCategoryAddDialog::getView()
     column->addWidget(box);
 
     auto *errorRow = new QWidget(root);
-    errorRow->setFixedHeight(42);
+    // 32 px rather than 42 (12 below the message rather than 22): the 200 px panel cannot
+    // hold the title, the 40 px field, a 42 px row and the buttons.
+    errorRow->setFixedHeight(32);
     errorRow->setStyleSheet(QStringLiteral("background: #F9F9F9;"));
     auto *errorLine = new QHBoxLayout(errorRow);
     errorLine->setSpacing(0);
-    errorLine->setContentsMargins(0, 4, 0, 22);
+    errorLine->setContentsMargins(0, 4, 0, 12);
     m_error = new QLabel(errorRow);
     m_error->setObjectName(QStringLiteral("errorLabel"));
     m_error->setTextFormat(Qt::PlainText);

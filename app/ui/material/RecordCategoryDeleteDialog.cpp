@@ -2,6 +2,7 @@
 
 #include "cloud/http/ResponseResult.h"
 #include "store/db/Dbmanager.h"
+#include "ui/PanelFit.h"
 #include "ui/Toast.h"
 #include "ui/material/RecordCategoryRequest.h"
 #include "usage/OpcodeManager.h"
@@ -75,6 +76,9 @@ void RecordCategoryDeleteDialog::getView()
     buttons->addSpacing(16);
     buttons->addWidget(confirm);
     column->addLayout(buttons);
+
+    // 352 x 216 or taller where the message needs it (its three lines at the program's font).
+    new PanelFit(root, 352, 216);
 
     connect(cancel, &QPushButton::clicked, this, &RecordCategoryDeleteDialog::closePop);
     connect(confirm, &QPushButton::clicked, this, &RecordCategoryDeleteDialog::onConfirmDelete);

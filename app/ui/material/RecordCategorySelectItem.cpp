@@ -1,5 +1,7 @@
 #include "ui/material/RecordCategorySelectItem.h"
 
+#include "ui/PixmapPainting.h"
+
 #include <QBoxLayout>
 #include <QLabel>
 
@@ -14,7 +16,7 @@ RecordCategorySelectItem::RecordCategorySelectItem(QWidget *parent) : QWidget(pa
     m_check = new QLabel(holder);
     m_check->setObjectName(QStringLiteral("categoryCheck"));
     m_check->setFixedSize(20, 20);
-    m_check->setPixmap(QPixmap(QStringLiteral(":/img/Resources/image/ic_check.png")));
+    m_check->setPixmap(scaledPicture(QStringLiteral(":/img/Resources/image/ic_check.png"), QSize(16, 16)));
     m_check->setStyleSheet(QStringLiteral("QLabel{background: rgba(0, 0, 0, 0);}"));
     row->addWidget(holder);
     m_name = new QLabel(this);

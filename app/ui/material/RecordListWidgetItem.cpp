@@ -76,6 +76,7 @@ RecordListWidgetItem::RecordListWidgetItem(QWidget *parent) : QWidget(parent)
     m_duration->setProperty("class", QStringLiteral("t_12"));
     m_duration->setStyleSheet(QStringLiteral(
         "color: #333333;padding: 0px 6px;border: 0.5px solid rgba(0, 0, 0, 0.12);border-radius: 9px;"));
+    m_title->installEventFilter(this);
     first->addWidget(m_title, 1);
     first->addWidget(m_duration, 0, Qt::AlignRight);
 
@@ -86,6 +87,7 @@ RecordListWidgetItem::RecordListWidgetItem(QWidget *parent) : QWidget(parent)
     m_content->setObjectName(QStringLiteral("contentLabel"));
     m_content->setProperty("class", QStringLiteral("t_14"));
     m_content->setStyleSheet(QStringLiteral("background: rgba(0, 0, 0, 0);color: #555555;"));
+    m_content->installEventFilter(this);
     m_content->setMinimumWidth(1);
     second->addWidget(m_content);
 
@@ -296,6 +298,13 @@ bool RecordListWidgetItem::event(QEvent *event)
             applyLook(Look::Normal);
     }
     return QWidget::event(event);
+}
+
+bool RecordListWidgetItem::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FontChange && (watched == m_title || watched == m_content))
+        layoutTexts();
+    return QWidget::eventFilter(watched, event);
 }
 
 void RecordListWidgetItem::resizeEvent(QResizeEvent *event)

@@ -43,6 +43,9 @@ signals:
 
 protected:
     bool event(QEvent *event) override;
+    // Shortens the texts again when the title's or preview's font changes (the bold title of
+    // a selected row is wider).
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:

@@ -33,7 +33,7 @@ SpeakerNameForm::Widgets SpeakerNameForm::build(QWidget *root, const QString &ti
     parts.name = new QLineEdit(box);
     parts.name->setFixedHeight(40);
     parts.name->setProperty("class", QStringLiteral("t_14"));
-    parts.name->setStyleSheet(QStringLiteral("border:0px;color: #111111;"));
+    parts.name->setStyleSheet(QStringLiteral("border:0px;color: #111111;background: rgba(0, 0, 0, 0);"));
     parts.name->setPlaceholderText(QObject::tr("Enter"));
     parts.name->setText(name);
     auto *clear = new ClickLabel(box);

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -22,13 +23,21 @@
 namespace {
 
 constexpr int kLiveShareQrSide = 200;
+constexpr int kLinkBoxWidth = 268;
+constexpr int kCopySide = 24;
+// The link and password boxes' side margins and the gap before the copy icon: 4 px less
+// than 12 and 8 on the icon's side, so that 25 characters of a link have 220 px.
+constexpr int kLinkLeftMargin = 12;
+constexpr int kLinkRightMargin = 8;
+constexpr int kLinkSpacing = 4;
+constexpr int kLinkRoom = kLinkBoxWidth - kLinkLeftMargin - kLinkRightMargin - kLinkSpacing - kCopySide;
 
 // A 24 x 24 copy button with its 16 x 16 glyph.
 ClickWidget *liveShareCopyButton(QWidget *parent, const QString &name)
 {
     auto *button = new ClickWidget(parent);
     button->setObjectName(name);
-    button->setFixedSize(24, 24);
+    button->setFixedSize(kCopySide, kCopySide);
     button->setStyleSheet(
         QStringLiteral("ClickWidget{border-radius: 4px;}ClickWidget:hover{background: #BBBBBB;border-radius: 4px;}"));
     auto *layout = new QHBoxLayout(button);
@@ -106,11 +115,11 @@ void RecordLiveShareDialog::build()
     auto *linkBox = new QWidget(content);
     linkBox->setObjectName(QStringLiteral("url-container"));
     linkBox->setAttribute(Qt::WA_StyledBackground);
-    linkBox->setFixedSize(268, 48);
+    linkBox->setFixedSize(kLinkBoxWidth, 48);
     linkBox->setStyleSheet(QStringLiteral("QWidget#url-container{background: rgba(0, 0, 0, 0.12);border-radius: 8px;}"));
     auto *linkLayout = new QHBoxLayout(linkBox);
-    linkLayout->setContentsMargins(12, 0, 12, 0);
-    linkLayout->setSpacing(8);
+    linkLayout->setContentsMargins(kLinkLeftMargin, 0, kLinkRightMargin, 0);
+    linkLayout->setSpacing(kLinkSpacing);
     m_linkLabel = new QLabel(linkBox);
     m_linkLabel->setObjectName(QStringLiteral("linkLabel"));
     m_linkLabel->setTextFormat(Qt::PlainText);
@@ -119,6 +128,7 @@ void RecordLiveShareDialog::build()
     m_linkLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_linkLabel->setContextMenuPolicy(Qt::NoContextMenu);
     m_linkLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_linkLabel->installEventFilter(this);
     linkLayout->addWidget(m_linkLabel, 1);
     auto *copyLinkButton = liveShareCopyButton(linkBox, QStringLiteral("copyLink"));
     auto *copyLinkColumn = new QVBoxLayout;
@@ -139,11 +149,12 @@ void RecordLiveShareDialog::build()
     m_passwordBox = new QWidget(content);
     m_passwordBox->setObjectName(QStringLiteral("key-container"));
     m_passwordBox->setAttribute(Qt::WA_StyledBackground);
-    m_passwordBox->setFixedSize(268, 48);
+    m_passwordBox->setFixedSize(kLinkBoxWidth, 48);
     m_passwordBox->setStyleSheet(QStringLiteral("QWidget#key-container{background: rgba(0, 0, 0, 0.12);border-radius: 8px;}"));
     auto *passwordLayout = new QHBoxLayout(m_passwordBox);
-    passwordLayout->setContentsMargins(12, 0, 12, 0);
-    passwordLayout->setSpacing(8);
+    // As the link's, so that both copy icons stand one above the other.
+    passwordLayout->setContentsMargins(kLinkLeftMargin, 0, kLinkRightMargin, 0);
+    passwordLayout->setSpacing(kLinkSpacing);
     m_passwordLabel = new QLabel(m_passwordBox);
     m_passwordLabel->setObjectName(QStringLiteral("passwordLabel"));
     m_passwordLabel->setTextFormat(Qt::PlainText);
@@ -226,9 +237,28 @@ void RecordLiveShareDialog::showPlaceholder()
     m_qrLabel->setPixmap(QPixmap(QStringLiteral(":/img/Resources/image/ic_device_mute.png")));
 }
 
+void RecordLiveShareDialog::showLink()
+{
+    // Wide characters may make 25 too many for the label: fewer, still followed by "...".
+    m_linkLabel->ensurePolished();
+    const QFontMetrics metrics = m_linkLabel->fontMetrics();
+    int shown = LinkShown;
+    QString text = m_url.left(shown) + QStringLiteral("...");
+    while (shown > 0 && metrics.horizontalAdvance(text) > kLinkRoom)
+        text = m_url.left(--shown) + QStringLiteral("...");
+    m_linkLabel->setText(text);
+}
+
+bool RecordLiveShareDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_linkLabel && event->type() == QEvent::FontChange)
+        showLink();
+    return BasePopupDialog::eventFilter(watched, event);
+}
+
 void RecordLiveShareDialog::getView()
 {
-    m_linkLabel->setText(m_url.left(LinkShown) + QStringLiteral("..."));
+    showLink();
     m_passwordLabel->setText(m_password);
     const bool hasPassword = !m_password.isEmpty();
     m_passwordCaption->setVisible(hasPassword);

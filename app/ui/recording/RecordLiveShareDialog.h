@@ -48,8 +48,15 @@ public slots:
     // Hides the dialog (kept for the next share) and emits sg_onclosePop.
     void closePop() override;
 
+protected:
+    // Shortens the link again when the label's font changes.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void build();
+    // The link label's text: the first LinkShown characters and "...", fewer where those
+    // are wider than the label.
+    void showLink();
     void copyLink();
     void copyPassword();
     void copyShareInfo();

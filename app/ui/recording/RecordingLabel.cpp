@@ -1,5 +1,6 @@
 #include "ui/recording/RecordingLabel.h"
 
+#include <QEvent>
 #include <QMouseEvent>
 
 RecordingLabel::RecordingLabel(QWidget *parent) : QLabel(parent) {}
@@ -18,4 +19,11 @@ void RecordingLabel::mouseReleaseEvent(QMouseEvent *event)
     if (!text.isEmpty())
         emit sg_selection(m_paragraphIndex, start, start + text.size() - 1, text);
     emit sg_release(!text.isEmpty());
+}
+
+void RecordingLabel::changeEvent(QEvent *event)
+{
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        emit sg_fontChanged(m_paragraphIndex);
 }

@@ -21,10 +21,13 @@ signals:
     void sg_press();
     void sg_release(bool selection);
     void sg_selection(int index, int start, int end, QString selection);
+    // The label's font changed: the height it was fitted to no longer holds its text.
+    void sg_fontChanged(int index);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     int m_paragraphIndex = 0;

@@ -269,14 +269,16 @@ void RecordingView::buildHeader(QWidget *root, QHBoxLayout *row)
     m_otherDevice->setAttribute(Qt::WA_StyledBackground);
     m_otherDevice->setStyleSheet(QStringLiteral("QWidget#container{background: rgba(223, 59, 59, 0.88);border-radius: 8px;}"));
     auto *bannerLayout = new QHBoxLayout(m_otherDevice);
-    bannerLayout->setContentsMargins(24, 12, 24, 12);
+    // 8 px beside the text rather than 24, and 20 px before the strip rather than 32: the
+    // header row of the normal window cannot hold the whole notice with the wider margins.
+    bannerLayout->setContentsMargins(8, 12, 8, 12);
     bannerLayout->addWidget(recordingViewLabel(tr("Your other device is transcribing"), m_otherDevice, nullptr,
                                                QStringLiteral("color: #F4F4F4; background: rgba(0, 0, 0, 0);")));
     bannerLayout->addStretch();
     m_otherDevice->hide();
     row->addWidget(m_otherDevice);
     row->addStretch(1);
-    row->addSpacerItem(new QSpacerItem(32, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    row->addSpacerItem(new QSpacerItem(20, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
 
     m_transferScroll = new LanguageScroll(root, 1);
     m_transferScroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);

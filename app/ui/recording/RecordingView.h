@@ -122,6 +122,7 @@ public slots:
     // Selection, marks and copy in the transcript (RecordingViewTranscript.cpp).
     void onLabelPress();
     void onLabelRelease(bool selection);
+    void onParagraphFontChanged(int index);
     void onSelection(int index, int start, int end, QString selection);
     void onMarkClick();
     void onNoMarkClick();

@@ -188,6 +188,7 @@ QWidget *RecordingView::createParagraphWidget(int index, const TranscriptParagra
     connect(top, &RecordingLabel::sg_selection, this, &RecordingView::onSelection);
     connect(top, &RecordingLabel::sg_press, this, &RecordingView::onLabelPress);
     connect(top, &RecordingLabel::sg_release, this, &RecordingView::onLabelRelease);
+    connect(top, &RecordingLabel::sg_fontChanged, this, &RecordingView::onParagraphFontChanged);
     layout->addWidget(top);
 
     // Translations are shown as plain text.
@@ -202,6 +203,8 @@ QWidget *RecordingView::createParagraphWidget(int index, const TranscriptParagra
     bottom->setStyleSheet(QLatin1String(kRecordingViewBottomStyle));
     bottom->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     bottom->setVisible(!translation.isEmpty());
+    bottom->setParagraphIndex(index);
+    connect(bottom, &RecordingLabel::sg_fontChanged, this, &RecordingView::onParagraphFontChanged);
     layout->addWidget(bottom);
 
     m_topLabels.append(top);
@@ -279,6 +282,13 @@ void RecordingView::onRecordResult(QList<SentenceEntity *> sentences)
             s_recordingViewResumeIndex = qMax(0, end - 1);
         s_recordingViewVisibleAtLastUpdate = false;
     }
+}
+
+void RecordingView::onParagraphFontChanged(int index)
+{
+    // The row was fitted to the height of the font it had.
+    if (m_list && index < m_list->count() && m_list->width() > 16)
+        resizeParagraphs(m_list->width() - 16, index, index + 1);
 }
 
 void RecordingView::resizeParagraphs(int width, int first, int end)

@@ -85,6 +85,9 @@ AccountManagementDialog::AccountManagementDialog(QWidget *parent) : BasePopupDia
     auto addRow = [this](QBoxLayout *into, QWidget *owner, const QString &name, const char *valueName,
                          QLabel *&value, const char *buttonName) {
         auto *row = new QHBoxLayout;
+        // The column's spacing in every row, also the password's inside its widget (whose own
+        // layout's spacing is 0), so that all values end the same distance before their button.
+        row->setSpacing(24);
         row->addWidget(accountRowLabel(name, "", owner));
         value = accountRowLabel(QString(), valueName, owner);
         row->addWidget(value, 1, Qt::AlignRight | Qt::AlignVCenter);

@@ -3,6 +3,7 @@
 #include "ui/LoginBackButton.h"
 #include "ui/Stack1Verify.h"
 #include "ui/Stack4LoginPassword.h"
+#include "ui/PanelFit.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -27,6 +28,7 @@ DeleteAccountDialog::DeleteAccountDialog(QWidget *parent) : BasePopupDialog(pare
     m_stack1Verify = new Stack1Verify(m_stack);
     m_stack->addWidget(m_stack4LoginPassword);
     m_stack->addWidget(m_stack1Verify);
+    m_fit = new PanelFit(root, m_stack, 448);
 
     connect(m_stack4LoginPassword, &Stack4LoginPassword::sg_loging, this, &DeleteAccountDialog::on_stack0CodeChecked);
     connect(m_stack4LoginPassword, &Stack4LoginPassword::sg_forgetPassWord, this,
@@ -40,7 +42,8 @@ void DeleteAccountDialog::stackChange(int page)
 {
     m_stack->setCurrentIndex(page);
     if (page == 0 || page == 1) {
-        root->setFixedSize(448, page == 0 ? 258 : 311);
+        // The page's height, or more where its texts need it ("Logout via verification code").
+        m_fit->setHeight(page == 0 ? 258 : 311);
         updateCloseButton();
     }
 }

@@ -4,6 +4,7 @@
 
 class QStackedWidget;
 class Stack1Verify;
+class PanelFit;
 class Stack4LoginPassword;
 
 // The account deletion pop-up: page 0 the account's password (with "Logout via
@@ -16,7 +17,8 @@ class DeleteAccountDialog : public BasePopupDialog
 public:
     explicit DeleteAccountDialog(QWidget *parent = nullptr);
 
-    // Page 0 at content height 258, page 1 at 311; another number changes only the page.
+    // Page 0 at content height 258, page 1 at 311 (more where the page's texts need it);
+    // another number changes only the page.
     void stackChange(int page);
     // Empties both pages and shows page 0.
     void getView() override;
@@ -36,4 +38,5 @@ public slots:
 
 private:
     QStackedWidget *m_stack = nullptr;
+    PanelFit *m_fit = nullptr; // child of root
 };

@@ -1,6 +1,7 @@
 #include "ui/setting/ModifyPhoneEmailDialog.h"
 
 #include "ui/LoginBackButton.h"
+#include "ui/PanelFit.h"
 #include "ui/Stack1Verify.h"
 #include "ui/Stack2ConfirmPassword.h"
 #include "ui/setting/ModifyStack0Binding.h"
@@ -35,6 +36,7 @@ ModifyPhoneEmailDialog::ModifyPhoneEmailDialog(QWidget *parent) : BasePopupDialo
     m_stack->addWidget(m_stack0Binding);
     m_stack->addWidget(m_stack1Verify);
     m_stack->addWidget(m_stack2ConfirmPassword);
+    m_fit = new PanelFit(root, m_stack, 448);
 
     connect(m_stack1VerifyOld, &Stack1Verify::sg_loging, this, &ModifyPhoneEmailDialog::on_stack1CodeCheckedOld);
     connect(m_stack1VerifyOld, &Stack1Verify::sg_tryAginCode, this, &ModifyPhoneEmailDialog::on_stack1TryAginCodeOld);
@@ -89,7 +91,8 @@ void ModifyPhoneEmailDialog::stackChange(int page)
         return;
     if (page == 3)
         m_stack2ConfirmPassword->clearInput();
-    root->setFixedSize(448, heights[page]);
+    // The page's height, or more where its texts need it (the code page's spam hint).
+    m_fit->setHeight(heights[page]);
     updateCloseButton();
 }
 

@@ -6,6 +6,7 @@
 
 class ModifyStack0Binding;
 class QStackedWidget;
+class PanelFit;
 class Stack1Verify;
 class Stack2ConfirmPassword;
 
@@ -21,8 +22,8 @@ public:
 
     // Prepares the pages for the current account ("" when none is bound) of type 0 or 5.
     void initData(QString account, int type);
-    // Page 0 to 3 at content height 311, 224, 311 or 338 (3 also empties its entries);
-    // another number changes only the page.
+    // Page 0 to 3 at content height 311, 224, 311 or 338, more where the page's texts need
+    // it (3 also empties its entries); another number changes only the page.
     void stackChange(int page);
     // Empties both code pages and the new address.
     void getView() override;
@@ -53,4 +54,5 @@ public slots:
 
 private:
     QStackedWidget *m_stack = nullptr;
+    PanelFit *m_fit = nullptr; // child of root
 };

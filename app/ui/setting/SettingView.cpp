@@ -20,6 +20,7 @@
 #include "ui/ClickWidget.h"
 #include "ui/FeedbackLogSender.h"
 #include "ui/NormalComboxListMenu.h"
+#include "ui/PixmapPainting.h"
 #include "ui/PlayTipDialog.h"
 #include "ui/ProgramRestart.h"
 #include "ui/TechSupportDialog.h"
@@ -80,14 +81,20 @@ QLabel *settingViewLine(QWidget *parent)
     return line;
 }
 
-QLabel *settingViewHeading(const QString &text, const QMargins &margins, QWidget *parent,
-                           const QString &name = QStringLiteral("setting_record"))
+// A section heading with its room above and below, as spacing of the column: a style-sheeted
+// label's own contents margins do not survive its polish.
+template <typename Label>
+Label *addSettingViewHeading(QVBoxLayout *column, Label *heading, const QString &text, int above, int below,
+                             const QString &name = QStringLiteral("setting_record"))
 {
-    auto *heading = new QLabel(text, parent);
+    heading->setText(text);
     heading->setObjectName(name);
     heading->setStyleSheet(QStringLiteral("color: #555555;"));
     heading->setProperty("class", "t_18_m");
-    heading->setContentsMargins(margins);
+    column->addSpacing(above);
+    column->addWidget(heading);
+    if (below > 0)
+        column->addSpacing(below);
     return heading;
 }
 
@@ -212,8 +219,7 @@ void SettingView::buildLayout()
     column->addWidget(settingViewLine(rootWidget));
 
     // Account row.
-    column->addWidget(settingViewHeading(tr("My Account"), QMargins(0, 24, 12, 0), rootWidget,
-                                         QStringLiteral("setting_my_account")));
+    addSettingViewHeading(column, new QLabel(rootWidget), tr("My Account"), 24, 0, QStringLiteral("setting_my_account"));
     column->addSpacing(12);
     auto *accountRow = new QHBoxLayout;
     accountRow->setSpacing(16);
@@ -243,7 +249,7 @@ void SettingView::buildLayout()
     connect(manage, &QPushButton::clicked, this, &SettingView::showAccountManagement);
 
     // Recording options.
-    column->addWidget(settingViewHeading(tr("Recording settings"), QMargins(0, 24, 12, 14), rootWidget));
+    addSettingViewHeading(column, new QLabel(rootWidget), tr("Recording settings"), 24, 14);
     m_asrBox = settingViewCheckBox(tr("Real-time transcription"), QStringLiteral("setting_call_auto_reg"), rootWidget);
     column->addWidget(m_asrBox);
     auto *emptyRow = new QHBoxLayout;
@@ -274,7 +280,7 @@ void SettingView::buildLayout()
     // General options: the two selectors.
     column->addSpacing(12);
     column->addWidget(settingViewLine(rootWidget));
-    column->addWidget(settingViewHeading(tr("General settings"), QMargins(0, 24, 12, 0), rootWidget));
+    addSettingViewHeading(column, new QLabel(rootWidget), tr("General settings"), 24, 0);
     column->addSpacing(20);
     auto makeSelector = [&](const QString &caption, const QString &name, ClickWidget *&box, QLabel *&value,
                             QLabel *&arrow) {
@@ -312,7 +318,7 @@ void SettingView::buildLayout()
     connect(m_languageBox, &ClickWidget::clicked, this, [this] { openMenu(SettingMenu::Language); });
 
     // Version and update.
-    column->addWidget(settingViewHeading(tr("Version"), QMargins(0, 24, 12, 8), rootWidget));
+    addSettingViewHeading(column, new QLabel(rootWidget), tr("Version"), 24, 8);
     auto *versionRow = new QHBoxLayout;
     versionRow->setContentsMargins(0, 0, 0, 0);
     versionRow->setSpacing(0);
@@ -339,7 +345,7 @@ void SettingView::buildLayout()
     m_updateDot = new QLabel(m_updateBox);
     m_updateDot->setObjectName(QStringLiteral("setting_update_dot"));
     m_updateDot->setFixedSize(8, 8);
-    m_updateDot->setPixmap(QPixmap(QStringLiteral(":/img/Resources/image/ic_tab_setting_update_n.png")));
+    m_updateDot->setPixmap(scaledPicture(QStringLiteral(":/img/Resources/image/ic_tab_setting_update_n.png"), QSize(8, 8)));
     m_updateDot->hide();
     updateLayout->addWidget(m_updateButton);
     m_updateBox->installEventFilter(this);
@@ -378,15 +384,9 @@ void SettingView::buildLayout()
     column->addWidget(settingViewLine(rootWidget));
 
     // Technical support.
-    m_supportHeading = new ClickLabel(rootWidget);
-    m_supportHeading->setText(tr("Technical support"));
-    m_supportHeading->setObjectName(QStringLiteral("setting_record"));
-    m_supportHeading->setStyleSheet(QStringLiteral("color: #555555;"));
-    m_supportHeading->setProperty("class", "t_18_m");
+    m_supportHeading = addSettingViewHeading(column, new ClickLabel(rootWidget), tr("Technical support"), 24, 12);
     m_supportHeading->setCursorChange(false);
     m_supportHeading->setMinimumWidth(80);
-    m_supportHeading->setContentsMargins(0, 24, 0, 12);
-    column->addWidget(m_supportHeading);
     connect(m_supportHeading, &ClickLabel::clicked, this, &SettingView::onSupportTapped);
     auto *supportRow = new QHBoxLayout;
     supportRow->setContentsMargins(0, 0, 0, 0);
@@ -414,7 +414,7 @@ void SettingView::buildLayout()
     column->addSpacing(16);
     column->addSpacing(8);
     column->addWidget(settingViewLine(rootWidget));
-    column->addWidget(settingViewHeading(tr("About nerbo"), QMargins(0, 24, 0, 12), rootWidget));
+    addSettingViewHeading(column, new QLabel(rootWidget), tr("About nerbo"), 24, 12);
     auto *aboutRow = new QHBoxLayout;
     aboutRow->setContentsMargins(0, 0, 0, 0);
     aboutRow->setSpacing(16);

@@ -90,7 +90,8 @@ const AssetTable shellIcons([] {
              p.setBrush(QColor(0xF4, 0xF4, 0xF4));
              p.drawRoundedRect(centredSquare(a, 8), 1.5, 1.5);
          }),
-            icon("ic_SerchClose1.png", 20, 20, [](QPainter &p, const QRectF &a) { drawSmallCross(p, a, kInk); }),
+            // Mid grey: it sits on the dark selected language chips and on the light translation chip.
+            icon("ic_SerchClose1.png", 20, 20, [](QPainter &p, const QRectF &a) { drawSmallCross(p, a, kGrey); }),
             icon("ic_suspendview_close_translate.png", 20, 20, [](QPainter &p, const QRectF &a) { drawSmallCross(p, a, kGrey); }),
             icon("ic_close.png", 24, 24, [](QPainter &p, const QRectF &a) { drawSmallCross(p, a, kMuted); }),
     };

@@ -1,3 +1,4 @@
+#include "core/util/SharedInstance.h"
 #include "core/util/Singleton.h"
 #include "support/TestMain.h"
 
@@ -20,6 +21,16 @@ struct Slow
         QThread::msleep(50); // widen the window in which a second caller could slip in
     }
 };
+
+struct Counted
+{
+    Counted() { ++made; }
+    ~Counted() { ++gone; }
+    static int made;
+    static int gone;
+};
+int Counted::made = 0;
+int Counted::gone = 0;
 
 struct First
 {
@@ -58,6 +69,32 @@ private slots:
         QCOMPARE(seen[0], seen[1]);
         QCOMPARE(g_constructions.load(), 1);
         QCOMPARE(Singleton<Slow>::instance(), seen[0]);
+    }
+
+    // Made once, deleted by destroy, made anew afterwards; one deleted elsewhere is forgotten.
+    void aSharedInstanceIsMadeAgainAfterItGoes()
+    {
+        SharedInstance<Counted> shared;
+        const auto make = [] { return new Counted; };
+        QVERIFY(!shared.exists());
+        Counted *first = shared.get(make);
+        QCOMPARE(shared.get(make), first);
+        QCOMPARE(Counted::made, 1);
+
+        shared.destroy();
+        QCOMPARE(Counted::gone, 1);
+        QVERIFY(!shared.exists());
+        Counted *second = shared.get(make);
+        QCOMPARE(Counted::made, 2);
+
+        Counted other;
+        shared.forget(&other); // not the one it holds
+        QCOMPARE(shared.get(make), second);
+        shared.forget(second);
+        QVERIFY(!shared.exists());
+        delete second;
+        shared.destroy(); // nothing left to delete
+        QCOMPARE(Counted::gone, 2);
     }
 
     void destroyedAfterMainInReverseOrder()

@@ -349,6 +349,8 @@ private slots:
         QCOMPARE(ends.size(), 2);
     }
 
+    // The earlier tone stops at the second play, seen by its file, not by how soon an end
+    // comes: a tone's end may come seconds late on the sound server.
     void playWhileSoundingReplacesTheEarlierTone()
     {
         const QString longTone = TestEnvironment::root() + QStringLiteral("/long.pcm");
@@ -356,15 +358,19 @@ private slots:
         MediaPlayer player;
         QSignalSpy ends(&player, &MediaPlayer::sg_playEnd);
         player.play(longTone);
+        QVERIFY(player.isPlaying());
+        QVERIFY(openHere(longTone));
         QTest::qWait(300);
-        QElapsedTimer clock;
-        clock.start();
+        QVERIFY2(ends.isEmpty(), "the 3 s tone ended before it was replaced");
         player.play(kBuiltInTone);
-        QVERIFY(ends.wait(5000));
-        QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(!openHere(longTone), "the earlier tone still reads its file");
+        QVERIFY(player.isPlaying());
+        QVERIFY(ends.wait(15000));
+        QCOMPARE(ends.first().first().toInt(), 0);
+        QVERIFY(!player.isPlaying());
+        // Past the earlier tone's own end: its end is never announced.
         QTest::qWait(3000);
         QCOMPARE(ends.size(), 1);
-        QCOMPARE(ends.first().first().toInt(), 0);
     }
 
     void controllerPlaysTheDownloadedToneElseTheBuiltInOne()
@@ -375,24 +381,26 @@ private slots:
         // The controller's audio monitor reported the daemon's defaults into the model.
         QVERIFY(QTest::qWaitFor([&] { return manager.vorxModel()->audioOutputName() == QStringLiteral("Test Output"); }, 3000));
 
+        // Which tone plays is read from the file the player holds, not from how long it sounds.
+        const QString downloadedPath = SystemConfig::tipPath() + QStringLiteral("SOUND_START_RECORD.pcm");
+        QFile::remove(downloadedPath);
         QSignalSpy ends(manager.mediaPlayer(), &MediaPlayer::sg_playEnd);
-        QElapsedTimer clock;
-        clock.start();
         manager.playTip();
         QVERIFY(log.contains(QStringLiteral("hid send plugout cm = CID_PLAY_TIP")));
-        QVERIFY(ends.wait(5000));
-        const qint64 builtIn = clock.elapsed();
+        QVERIFY(manager.mediaPlayer()->isPlaying());
+        QVERIFY(ends.wait(15000));
+        // Played to its end: the built-in resource, the only tone there is.
+        QCOMPARE(ends.last().first().toInt(), 0);
 
-        // A downloaded tone of 1.5 s takes its place.
-        QVERIFY(writeFile(SystemConfig::tipPath() + QStringLiteral("SOUND_START_RECORD.pcm"), tone(1.5)));
-        clock.restart();
+        // A downloaded tone takes its place.
+        QVERIFY(writeFile(downloadedPath, tone(1.5)));
         manager.playTip();
-        QVERIFY(ends.wait(8000));
-        const qint64 downloaded = clock.elapsed();
-        QVERIFY2(builtIn < 1200 && downloaded >= 1400,
-                 qPrintable(QStringLiteral("built-in %1 ms, downloaded %2 ms").arg(builtIn).arg(downloaded)));
+        QVERIFY2(openHere(downloadedPath), "the downloaded tone is not the one playing");
+        QVERIFY(ends.wait(15000));
+        QCOMPARE(ends.last().first().toInt(), 0);
+        QVERIFY(!openHere(downloadedPath));
         QCOMPARE(ends.size(), 2);
-        QFile::remove(SystemConfig::tipPath() + QStringLiteral("SOUND_START_RECORD.pcm"));
+        QFile::remove(downloadedPath);
     }
 
     void aToneWhoseServerGoesEndsAsAFailure()

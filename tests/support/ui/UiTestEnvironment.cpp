@@ -1,5 +1,7 @@
 #include "support/ui/UiTestEnvironment.h"
 
+#include "startup/App.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QFont>
@@ -31,6 +33,12 @@ QString &family()
     return name;
 }
 
+QFont &programFontStore()
+{
+    static QFont font;
+    return font;
+}
+
 } // namespace
 
 void UiTestEnvironment::prepare()
@@ -44,9 +52,10 @@ void UiTestEnvironment::prepare()
     if (families.isEmpty())
         fail(QStringLiteral("test font has no family"));
     family() = families.first();
-    QFont font(family());
-    font.setPixelSize(12);
-    QApplication::setFont(font);
+    programFontStore() = App::loadFonts(QStringLiteral("EN"));
+    if (programFontStore().families().isEmpty() || programFontStore().families().first() == QLatin1String("Noto Sans Javanese"))
+        fail(QStringLiteral("the program's interface font did not load"));
+    QApplication::setFont(testFont());
 
     QFile sheet(QStringLiteral(":/qss/Resources/qss/common.qss"));
     if (!sheet.open(QIODevice::ReadOnly))
@@ -57,4 +66,20 @@ void UiTestEnvironment::prepare()
 QString UiTestEnvironment::fontFamily()
 {
     return family();
+}
+
+QFont UiTestEnvironment::testFont()
+{
+    QFont font(family());
+    font.setPixelSize(12);
+    return font;
+}
+
+QFont UiTestEnvironment::programFont()
+{
+    // The program's families at the test font's size: a text without a size of its own takes
+    // the platform's default size, which differs between desktops.
+    QFont font = programFontStore();
+    font.setPixelSize(testFont().pixelSize());
+    return font;
 }

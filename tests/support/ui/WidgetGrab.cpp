@@ -1,5 +1,7 @@
 #include "support/ui/WidgetGrab.h"
 
+#include "support/ui/LayoutCheck.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -31,6 +33,11 @@ namespace WidgetGrab {
 
 QImage grab(QWidget *widget, const QString &name)
 {
+    // What a user sees: the layouts a change asked for are applied before the picture.
+    LayoutCheck::settle();
+    LayoutCheck::verify(widget, name);
+    // Taken after the check, which lays the screen out at other fonts and back: a widget that
+    // fits itself to the room it had (a language strip) may stand a little differently.
     const QImage image = widget->grab().toImage();
     if (!name.isEmpty())
         save(image, name);

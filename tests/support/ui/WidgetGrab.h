@@ -12,7 +12,8 @@ class QWidget;
 // at, and checked at known points, never against golden images.
 namespace WidgetGrab {
 
-// The widget's picture; saved when name is given. Points are in logical pixels.
+// The widget's picture; saved when name is given. Points are in logical pixels. The layout
+// check runs on the widget as grabbed and fails the running test when something does not fit.
 QImage grab(QWidget *widget, const QString &name = QString());
 // Saves an image as above and returns its path; empty when writing failed.
 QString save(const QImage &image, const QString &name = QString());

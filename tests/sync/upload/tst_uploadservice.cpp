@@ -591,18 +591,21 @@ private slots:
     void userChangeMidChainUploadsNothing()
     {
         scriptHappyCloud();
+        // The space reply waits until the user signed out and another signed in.
         m_cloud.on(kSpace, [](const CloudRequest &request) {
-            QThread::msleep(400); // the user signs out and another signs in meanwhile
             const QString id = request.param().value(QLatin1String("file_name")).toString().chopped(4);
-            return CloudReply::envelope(QStringLiteral("000000"), {{QStringLiteral("file_path"), objectKeyOf(id)},
-                                                                   {QStringLiteral("oss_id"), QStringLiteral("oss-x")}});
+            return CloudReply::heldBackUntilReleased(
+                CloudReply::envelope(QStringLiteral("000000"), {{QStringLiteral("file_path"), objectKeyOf(id)},
+                                                                {QStringLiteral("oss_id"), QStringLiteral("oss-x")}}));
         });
         addRecord(QStringLiteral("ru"), 1);
         m_service->addTask(QStringLiteral("ru"));
         doWork();
-        QVERIFY(m_cloud.waitForRequests(1, 20000));
+        QTRY_COMPARE_WITH_TIMEOUT(m_cloud.heldCount(), 1, 20000);
+        QCOMPARE(m_cloud.requests(kSpace).size(), 1);
         signIn(QStringLiteral("u2"));
-        QTRY_COMPARE_WITH_TIMEOUT(m_service->workingRid(), QString(), 10000);
+        m_cloud.releaseHeld();
+        QTRY_COMPARE_WITH_TIMEOUT(m_service->workingRid(), QString(), 20000);
         QTest::qWait(200);
         QCOMPARE(m_cloud.requests(kPermission).size(), 0);
         QCOMPARE(m_cloud.requests(kSync).size(), 0);

@@ -280,9 +280,14 @@ private slots:
         QCOMPARE(shown, items);
         const int n = items.size() - 1;
         QCOMPARE(dialog.notesList()->size(), QSize(482, 23 * n + 23));
-        QCOMPARE(dialog.firmwarePanel()->size(), QSize(508, 23 * n + 141));
         if (n == 2)
             WidgetGrab::grab(dialog.window(), QStringLiteral("firmware"));
+        WidgetGrab::grab(dialog.firmwarePanel(), QStringLiteral("firmware-panel"));
+        // The panel is 508 wide and at least 23 n + 141 high, more where its content needs it.
+        QCOMPARE(dialog.firmwarePanel()->width(), 508);
+        QVERIFY(dialog.firmwarePanel()->height() >= 23 * n + 141);
+        QVERIFY(dialog.upgradeButton()->geometry().top() > dialog.notesList()->geometry().bottom());
+        QVERIFY(dialog.firmwarePanel()->rect().contains(dialog.upgradeButton()->geometry()));
     }
 
     void disconnectForTheUpgradeSendsTheReversedAddress()

@@ -254,6 +254,31 @@ private slots:
         m_fixture->model().setEquipmentType(E::W12);
     }
 
+    // The upgrading hint is one line in the usual window and wraps in a narrower one rather
+    // than being cut (the layout check of the grab holds it to its box).
+    void theHintWrapsWhereTheWindowIsNarrow_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("wraps");
+        QTest::newRow("usual window") << 964 << false;
+        QTest::newRow("narrow window") << 640 << true;
+    }
+    void theHintWrapsWhereTheWindowIsNarrow()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, wraps);
+        m_host->resize(width, 724);
+        makePage(QStringLiteral("stepped"));
+        m_page->show();
+        m_page->updatePanel(0);
+        QLabel *hint = label("upgradesHint");
+        grabPage(QStringLiteral("hint"));
+        const int line = hint->fontMetrics().height();
+        QCOMPARE(hint->height() > line + line / 2, wraps);
+        QVERIFY(hint->geometry().right() < m_page->width());
+        QVERIFY(hint->geometry().bottom() < label("upgradesTitle")->geometry().top() + 200);
+    }
+
     void theProgressFillsTheBarFromSevenPercent()
     {
         ScriptedModule module(QStringLiteral("stepped"));

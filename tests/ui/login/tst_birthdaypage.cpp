@@ -382,7 +382,9 @@ private slots:
         dialog.showPop();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         QWidget *panel = dialog.findChild<QWidget *>(QStringLiteral("root"));
-        QCOMPARE(panel->size(), size);
+        // The language's size, taller where the texts need it (the English texts in the CN size).
+        QCOMPARE(panel->width(), size.width());
+        QVERIFY2(panel->height() >= size.height(), qPrintable(QString::number(panel->height())));
         // two statement boxes, both under the settings page's check-box name
         QCOMPARE(dialog.findChildren<QCheckBox *>().size(), 2);
         for (int which : {1, 2})

@@ -1114,19 +1114,24 @@ private slots:
     {
         QTest::addColumn<CloudReply>("reply");
         QTest::addColumn<bool>("quotaDialog");
-        const auto group = [](int used, int total) {
-            return CloudReply::envelope(kOk, {{"current_group", QJsonObject{{"transfer_time_used", used},
-                                                                            {"transfer_time_total", total}}}});
+        QTest::addColumn<bool>("arrived"); // a package came: the next click asks for none
+        const auto group = [](int used, int total, const QString &code = kOk) {
+            return CloudReply::envelope(code, {{"current_group", QJsonObject{{"transfer_time_used", used},
+                                                                             {"transfer_time_total", total}}}});
         };
-        QTest::newRow("used up") << group(600, 600) << true;
-        QTest::newRow("time left") << group(10, 600) << false;
-        QTest::newRow("unlimited") << group(10, -1) << false;
-        QTest::newRow("not answered") << CloudReply::httpStatus(503) << false;
+        QTest::newRow("used up") << group(600, 600) << true << true;
+        QTest::newRow("time left") << group(10, 600) << false << true;
+        QTest::newRow("unlimited") << group(10, -1) << false << true;
+        QTest::newRow("not answered") << CloudReply::httpStatus(503) << false << false;
+        // A refused reply is no package, however it reads: the cloud judges the transcription.
+        QTest::newRow("refused") << refusal(QStringLiteral("busy")) << false << false;
+        QTest::newRow("refused with a used-up group") << group(600, 600, QStringLiteral("300001")) << false << false;
     }
     void transcribeJudgesTheArrivedPackage()
     {
         QFETCH(CloudReply, reply);
         QFETCH(bool, quotaDialog);
+        QFETCH(bool, arrived);
         // A user signed in for the first time in this run has no package yet.
         const QString user = QStringLiteral("fresh-") + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-');
         const auto signIn = [](const QString &id) {
@@ -1162,6 +1167,7 @@ private slots:
                     || detail()->findChild<RecordSettingDetailDialog *>());
         QCOMPARE(detail()->findChild<BasePopDialog *>(QStringLiteral("quotaDialog")) != nullptr, quotaDialog);
         QCOMPARE(detail()->findChildren<RecordSettingDetailDialog *>().size(), quotaDialog ? 0 : 1);
+        QCOMPARE(ConfigModel::instance()->hasTransferPackage(), arrived);
     }
 
     // A translation picked in the more menu starts once; its end refetches the record or toasts.
@@ -1271,6 +1277,99 @@ private slots:
         QVERIFY(!detail()->isEditMode());
         QCOMPARE(detail()->contentIndex(), 0);
         QVERIFY2(text()->toPlainText().contains(QStringLiteral("Fine thanks.")), qPrintable(text()->toPlainText()));
+    }
+
+    // A list reload during an edit that selects another record (here a sync's answer) keeps
+    // the edited record and its edits; what the reload selected shows once the user ends
+    // edit mode, asked first as on every leave with edits. Without edits it ends at once.
+    void aReloadDuringAnEditKeepsTheEditedRecord_data()
+    {
+        QTest::addColumn<bool>("edited");
+        QTest::addColumn<bool>("emptied"); // the edited record went; else a newer one came
+        QTest::addColumn<QString>("end");  // "exit": the edit button, then Exit; "save": Save
+        QTest::newRow("edits, a newer record, left with Exit") << true << false << "exit";
+        QTest::newRow("edits, a newer record, saved") << true << false << "save";
+        QTest::newRow("edits, the list emptied, left with Exit") << true << true << "exit";
+        QTest::newRow("no edits, a newer record") << false << false << "";
+        QTest::newRow("no edits, the list emptied") << false << true << "";
+    }
+    void aReloadDuringAnEditKeepsTheEditedRecord()
+    {
+        QFETCH(bool, edited);
+        QFETCH(bool, emptied);
+        QFETCH(QString, end);
+        const QString update = QStringLiteral("clientbizservice/transfer/content/update");
+        store(QStringLiteral("a"), QStringLiteral("r-a"));
+        storeSentences(QStringLiteral("a"), {QStringLiteral("Hello there.")});
+        m_cloud.reply(update, CloudReply::envelope(kOk, {{"record_id", "r-a"}, {"update_time", kCloudTime}}));
+        m_list->reloadList();
+        QTest::qWait(20);
+        QCOMPARE(detail()->getRecordId(), QStringLiteral("a"));
+        emit m_page->findChild<HClickLabel *>(QStringLiteral("detail-edit"))->clicked();
+        QVERIFY(detail()->isEditMode());
+        if (edited) {
+            detail()->editView()->paragraphWidgets().first()->insertPlainText(QStringLiteral("Well, "));
+            QVERIFY(detail()->editView()->isEdited());
+        }
+        // What the sync stored: the edited record gone, or a newer one, which leads the list.
+        if (emptied) {
+            records().remove(QStringLiteral("a"));
+        } else {
+            RecordEntity newer = record(QStringLiteral("n"), 1765900000000, QStringLiteral("Newer"));
+            newer.REMOTEID = QStringLiteral("r-n");
+            newer.UPDATETIME = newer.UPDATETIMELOCAL = QStringLiteral("5");
+            QVERIFY(records().insert(newer));
+            storeSentences(QStringLiteral("n"), {QStringLiteral("Newer words.")});
+        }
+        const QStringList selected = emptied ? QStringList() : QStringList{QStringLiteral("n")};
+        QSignalSpy chosen(m_list, &MaterialListView::recordDetail);
+        QSignalSpy edits(detail(), &MaterialDetailControl::sg_edit);
+        m_list->onRecordList(true, QStringLiteral("1"));
+        QVERIFY(!chosen.isEmpty());
+        QCOMPARE(chosen.last().first().toStringList(), selected);
+        const auto showsTheReloadsSelection = [&] {
+            QVERIFY(!detail()->isEditMode());
+            QCOMPARE(detail()->getRecordIds(), selected);
+            QCOMPARE(detail()->getRecordId(), emptied ? QString() : QStringLiteral("n"));
+            if (!emptied) {
+                QCOMPARE(detail()->contentIndex(), 0);
+                QVERIFY2(text()->toPlainText().contains(QStringLiteral("Newer words.")), qPrintable(text()->toPlainText()));
+            }
+        };
+        if (!edited) {
+            QCOMPARE(edits.count(), 1);
+            showsTheReloadsSelection();
+            return;
+        }
+
+        // Nothing asked and nothing lost while the user edits.
+        QTest::qWait(100);
+        QVERIFY(detail()->isEditMode());
+        QCOMPARE(edits.count(), 0);
+        QVERIFY(!m_page->findChild<DetailEditExitDialog *>());
+        QCOMPARE(detail()->getRecordId(), QStringLiteral("a"));
+        QCOMPARE(detail()->contentIndex(), 4);
+        QVERIFY(detail()->editView()->isEdited());
+        QCOMPARE(titleEdit()->text(), QStringLiteral("Title a"));
+
+        if (end == QLatin1String("exit")) {
+            emit m_page->findChild<HClickLabel *>(QStringLiteral("detail-edit"))->clicked();
+            auto *ask = m_page->findChild<DetailEditExitDialog *>();
+            QVERIFY(ask && ask->isVisible());
+            QVERIFY(detail()->isEditMode());
+            QTest::mouseClick(ask->findChild<QPushButton *>(QStringLiteral("dialog_login_out")), Qt::LeftButton);
+        } else {
+            emit m_page->findChild<HClickLabel *>(QStringLiteral("detail-save"))->clicked();
+            QTRY_VERIFY_WITH_TIMEOUT(!detail()->isEditMode(), 10000);
+            // The edits went to the record that was edited.
+            const QList<CloudRequest> sent = m_cloud.requests(update);
+            QCOMPARE(sent.size(), 1);
+            QVERIFY2(compact(sent.first().param()).contains(QLatin1String("Well, ")), qPrintable(compact(sent.first().param())));
+            QVERIFY(compact(sent.first().param()).contains(QLatin1String("r-a")));
+            QVERIFY(sentenceRows(QStringLiteral("a")).join(QLatin1Char(',')).contains(QLatin1String("Well, ")));
+        }
+        QCOMPARE(edits.count(), 1);
+        showsTheReloadsSelection();
     }
 
     // The save of an edited transcript: its end leaves or keeps edit mode.

@@ -158,11 +158,22 @@ private slots:
         QVERIFY(sameIcon(menu->actions().at(2)->icon(), image("ic_group_edit.png")));
 
         execWith(menu, [menu] {
-            QCOMPARE(menu->size(), QSize(172, 200));
+            QCOMPARE(menu->size(), QSize(192, 200));
             const QImage grab = WidgetGrab::grab(menu, QStringLiteral("menu"));
             QVERIFY(WidgetGrab::hasContent(grab));
             // The panel right of the second entry's text, and the red text of the last entry.
             QVERIFY(WidgetGrab::near(grab, QPoint(150, 4 + 36 + 18), QColor(0xEE, 0xEE, 0xEE)));
+            // The longest entry's text ends at least 8 px before the panel's inner edge (its
+            // 1 px border and 4 px padding).
+            const QRect row = menu->actionGeometry(menu->roleAction());
+            int inkRight = -1;
+            for (int y = row.top() + row.height() / 4; y < row.bottom() - row.height() / 4; ++y) {
+                for (int x = row.left(); x < menu->width(); ++x) {
+                    if (WidgetGrab::distance(WidgetGrab::pixel(grab, QPoint(x, y)), QColor(0xEE, 0xEE, 0xEE)) > 24)
+                        inkRight = qMax(inkRight, x);
+                }
+            }
+            QVERIFY2(inkRight > 0 && inkRight <= menu->width() - 5 - 8, qPrintable(QString::number(inkRight)));
             auto *text = menu->findChild<ClickWidget *>(QStringLiteral("widget"))->findChild<QLabel *>();
             const QRect area(text->mapTo(menu, QPoint(0, 0)), text->size());
             bool red = false;

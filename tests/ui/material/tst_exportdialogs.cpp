@@ -306,7 +306,9 @@ private slots:
         dialog->setFailReason(reason, ushort(kind));
         QPointer<ExportFailPopupDialog> alive = open(dialog);
         QWidget *panel = panelOf(dialog);
-        QCOMPARE(panel->size(), QSize(400, 128));
+        // 128 high; at least 400 wide, wider where the reason needs it.
+        QCOMPARE(panel->height(), 128);
+        QVERIFY(panel->width() >= 400);
         auto *label = dialog->findChild<QLabel *>(QStringLiteral("failReason"));
         QCOMPARE(label->text(), reason);
         QCOMPARE(label->height(), reasonHeight);

@@ -363,12 +363,18 @@ private slots:
         const QImage image = WidgetGrab::grab(m_view, QStringLiteral("recycle bin"));
         QWidget *tab = child("recycleTab");
         QVERIFY(WidgetGrab::near(image, tab->mapTo(m_view, QPoint(4, tab->height() / 2)), QColor(0x08, 0x6D, 0xE6)));
+        // "Empty Trash" keeps 16 px to the panel's bottom edge.
+        QWidget *root = child("root");
+        QCOMPARE(root->height() - child("emptyTrash")->mapTo(root, QPoint(0, child("emptyTrash")->height())).y(), 16);
 
         clickTab("allTab");
         QCOMPARE(search()->placeholderText(), QStringLiteral("Search in All Records"));
         QCOMPARE(rowIds(recordList()), (QStringList{"r1", "r0"}));
         QVERIFY(!child("emptyTrash")->isVisible());
         QCOMPARE(recycle.count(), 1);
+        // Without the button the records list reaches the bottom edge.
+        WidgetGrab::grab(m_view, QStringLiteral("all records after the recycle bin"));
+        QCOMPARE(recordList()->mapTo(root, QPoint(0, recordList()->height())).y(), root->height());
     }
 
     void allRecordsGrab()

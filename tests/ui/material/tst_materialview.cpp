@@ -618,6 +618,11 @@ private slots:
         QVERIFY(WidgetGrab::near(open, line, QColor(0xE5, 0xE5, 0xE5)));
         const QPoint panel = m_ai->mapTo(m_page.get(), QPoint(m_ai->width() / 2, m_ai->height() - 4));
         QVERIFY(WidgetGrab::near(open, panel, QColor(0xF9, 0xF9, 0xF9)));
+        // A recycled record in the detail narrowed by the open AI panel: the layout check of the
+        // grab holds the remaining time beside the restore and delete icons whole.
+        select({QStringLiteral("gone")});
+        QVERIFY(m_ai->isVisible());
+        WidgetGrab::grab(m_page.get(), QStringLiteral("recycle-header-ai-open"));
     }
 
     // What a user sees of the pages' build, on the widgets themselves.
@@ -654,7 +659,9 @@ private slots:
 
         select({QStringLiteral("only")});
         QWidget *transcribe = detailChild("transcribeButton");
-        QCOMPARE(transcribe->size(), QSize(83, 32));
+        // 83 px or wider: 83 cannot hold the icon and "Transcribe" inside the margins.
+        QCOMPARE(transcribe->height(), 32);
+        QVERIFY(transcribe->width() >= 83);
         QCoreApplication::processEvents();
         const QImage button = WidgetGrab::grab(transcribe, QStringLiteral("transcribe-button"));
         QVERIFY(WidgetGrab::near(button, QPoint(6, transcribe->height() / 2), QColor(0x08, 0x6D, 0xE6), 6));

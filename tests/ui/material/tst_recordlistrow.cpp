@@ -266,6 +266,32 @@ private slots:
         QCOMPARE(content()->font().family(), QStringLiteral("Arial"));
     }
 
+    // A title that fits at the normal weight is shortened again when the row turns bold on
+    // selection, and shown whole again when it is deselected.
+    void theTitleIsShortenedAgainWhenTheRowsFontChanges()
+    {
+        const QString name = QStringLiteral("Userrun design meeting");
+        showRow(rowRecord(name, QStringLiteral("notes")), QString(), 600);
+        QVERIFY(QTest::qWaitForWindowExposed(m_row.get()));
+        const int normal = title()->fontMetrics().horizontalAdvance(name);
+        m_row->setSelectedLook();
+        const int bold = title()->fontMetrics().horizontalAdvance(name);
+        m_row->setNormalLook();
+        QVERIFY2(bold > normal + 1, qPrintable(QStringLiteral("%1 %2").arg(bold).arg(normal)));
+        const int room = normal + (bold - normal) / 2;
+        m_row->resize(room + label(QStringLiteral("durationLabel"))->width() + 24, 90);
+        QCOMPARE(title()->text(), name);
+
+        m_row->setSelectedLook();
+        QVERIFY2(title()->text().endsWith(QChar(0x2026)), qPrintable(title()->text()));
+        QVERIFY(title()->fontMetrics().horizontalAdvance(title()->text()) <= room);
+        WidgetGrab::grab(m_row.get(), QStringLiteral("selected"));
+
+        m_row->setNormalLook();
+        QCOMPARE(title()->text(), name);
+        WidgetGrab::grab(m_row.get(), QStringLiteral("deselected"));
+    }
+
     void hoverChangesNothingOnASelectedRow()
     {
         showRow(rowRecord(QStringLiteral("t"), QStringLiteral("p")), QString());

@@ -364,6 +364,11 @@ private slots:
             const QImage empty = WidgetGrab::grab(dialog, kind + QStringLiteral("-empty"));
             auto *ok = dialog->findChild<ClickLabel *>(QStringLiteral("submit"));
             QVERIFY(WidgetGrab::near(empty, ok->mapTo(dialog, QPoint(4, ok->height() / 2)), QColor(0x08, 0x6D, 0xE6)));
+            // The input shows its box's grey through it, not a white strip of its own.
+            QLineEdit *field = nameField(dialog);
+            const QPoint inside = field->mapTo(dialog, QPoint(field->width() - 4, 4));
+            QVERIFY2(WidgetGrab::near(empty, inside, QColor(0xEE, 0xEE, 0xEE), 8),
+                     qPrintable(WidgetGrab::pixel(empty, inside).name()));
             dialog->close();
             QTRY_VERIFY(dialog.isNull());
         }

@@ -206,6 +206,24 @@ private slots:
         QVERIFY(WidgetGrab::near(panel, card->mapTo(share.widget("root"), QPoint(10, 10)), QColor(0xF4, 0xF4, 0xF4)));
     }
 
+    void aLinkOfWideCharactersIsShortenedFurtherToItsLabel()
+    {
+        ShareDialogUnderTest share(m_host.get());
+        const QString url = QString(40, QLatin1Char('W'));
+        share.share(url, QStringLiteral("4821"));
+        QVERIFY(QTest::qWaitForWindowExposed(share.dialog));
+        QLabel *link = share.label("linkLabel");
+        const QString shown = link->text();
+        QVERIFY2(shown.endsWith(QLatin1String("...")), qPrintable(shown));
+        QVERIFY2(shown.size() < 28 && shown.size() > 3, qPrintable(shown));
+        QVERIFY(url.startsWith(shown.chopped(3)));
+        // The layout check of the grab (at both fonts) holds the shown text to the label.
+        WidgetGrab::grab(share.widget("root"), QStringLiteral("wide-link"));
+        // Copying still takes the whole link.
+        press(share.widget("copyLink"));
+        QCOMPARE(QApplication::clipboard()->text(), url);
+    }
+
     void copiesPutTheExactTextsOnTheClipboard_data()
     {
         QTest::addColumn<QString>("how");

@@ -94,6 +94,12 @@ int currentPage(QWidget *popup)
     return popup->findChild<QStackedWidget *>()->currentIndex();
 }
 
+// Whether a widget lies wholly inside the page that holds it.
+bool wholeInItsPage(QWidget *widget)
+{
+    return widget->parentWidget()->rect().contains(widget->geometry());
+}
+
 QSize panelSize(QWidget *popup)
 {
     return popup->findChild<QWidget *>(QStringLiteral("root"))->size();
@@ -253,6 +259,17 @@ private slots:
         // the account button asks for fresh user information
         QVERIFY(!sent(QStringLiteral("clientbizservice/user/info")).contains(QLatin1String("missing")));
         WidgetGrab::grab(dialog(), QStringLiteral("account"));
+        // Every row's value ends the same distance before its button, the password's too.
+        const QWidget *panel = dialog()->findChild<QWidget *>(QStringLiteral("root"));
+        const auto gap = [&](const char *valueName, const char *buttonName) {
+            const QWidget *shown = dialog()->findChild<QLabel *>(QLatin1String(valueName));
+            const QWidget *modify = dialog()->findChild<QPushButton *>(QLatin1String(buttonName));
+            return modify->mapTo(panel, QPoint(0, 0)).x() - shown->mapTo(panel, QPoint(shown->width(), 0)).x();
+        };
+        QCOMPARE(gap("emailValue", "emailButton"), gap("nameValue", "nameButton"));
+        QCOMPARE(gap("phoneValue", "phoneButton"), gap("nameValue", "nameButton"));
+        if (passwordRow)
+            QCOMPARE(gap("passwordValue", "passwordButton"), gap("nameValue", "nameButton"));
     }
 
     void closingTheDialogOnlyHidesIt_data()
@@ -679,7 +696,10 @@ private slots:
         QVERIFY(deletion->isVisible());
         QVERIFY(!dialog()->isVisible());
         QCOMPARE(currentPage(deletion), 0);
-        QCOMPARE(panelSize(deletion), QSize(448, 258));
+        // 448 wide and at least the page's 258 high, more where "Logout via verification code" needs it.
+        QCOMPARE(panelSize(deletion).width(), 448);
+        QVERIFY(panelSize(deletion).height() >= 258);
+        QVERIFY(wholeInItsPage(deletion->m_stack4LoginPassword->m_forgetButton));
         QCOMPARE(deletion->m_stack4LoginPassword->m_forgetButton->text(), QStringLiteral("Logout via verification code"));
         WidgetGrab::grab(deletion, QStringLiteral("password"));
 
@@ -762,7 +782,9 @@ private slots:
         QTest::mousePress(deletion->m_stack1Verify->m_backWidget->findChild<QWidget *>(QStringLiteral("backLabel")),
                           Qt::LeftButton);
         QCOMPARE(currentPage(deletion), 0);
-        QCOMPARE(panelSize(deletion), QSize(448, 258));
+        QCOMPARE(panelSize(deletion).width(), 448);
+        QVERIFY(panelSize(deletion).height() >= 258);
+        QVERIFY(wholeInItsPage(deletion->m_stack4LoginPassword->m_forgetButton));
         QTest::mouseClick(deletion->m_stack4LoginPassword->m_forgetButton, Qt::LeftButton);
         QTRY_COMPARE(currentPage(deletion), 1);
 

@@ -134,6 +134,15 @@ class TestFeedbackLog : public QObject
         return names;
     }
     QStringList zipsLeft() const { return QDir(FeedbackLogSender::zipFolder()).entryList(QDir::Files); }
+    // The page's sender: how a report ended, "sent" or "failed" once per report.
+    FeedbackLogSender *sender() const { return m_view->findChild<FeedbackLogSender *>(QString(), Qt::FindDirectChildrenOnly); }
+    static QStringList ends(const QSignalSpy &spy)
+    {
+        QStringList out;
+        for (const QList<QVariant> &call : spy)
+            out << (call.first().toBool() ? QStringLiteral("sent") : QStringLiteral("failed"));
+        return out;
+    }
     void grantOnRequest()
     {
         m_cloud.on(kFeedbackTestPermission, [this](const CloudRequest &request) {
@@ -222,8 +231,10 @@ private slots:
         LogCapture log;
         const qint64 before = QFileInfo(m_current).size();
         LOG_LINE(QStringLiteral("a line just before the send"));
+        QSignalSpy ended(sender(), &FeedbackLogSender::sg_reportEnded);
         sendFromThePage(true);
         QTRY_COMPARE_WITH_TIMEOUT(feedbackToast(), QStringLiteral("green Sent successfully. We will reply soon"), 20000);
+        QCOMPARE(ends(ended), QStringList{QStringLiteral("sent")});
         QCOMPARE(feedbackEvents(), QStringList{QStringLiteral("K0047")});
 
         const QList<CloudRequest> permissions = m_cloud.requests(kFeedbackTestPermission);
@@ -303,11 +314,14 @@ private slots:
                                            : report == 1 ? CloudReply::envelope(QStringLiteral("010500"), {}, QStringLiteral("no"))
                                                          : CloudReply::httpStatus(500));
         const QStringList files = logFiles();
+        QSignalSpy ended(sender(), &FeedbackLogSender::sg_reportEnded);
         sendFromThePage(true);
         QTRY_VERIFY_WITH_TIMEOUT(zipsLeft().isEmpty(), 20000);
         QTRY_COMPARE(feedbackToast(), toast);
+        QTRY_COMPARE(ends(ended), QStringList{QStringLiteral("failed")});
         QTest::qWait(200);
         QCOMPARE(feedbackToast(), toast);
+        QCOMPARE(ends(ended), QStringList{QStringLiteral("failed")});
         QCOMPARE(m_cloud.requests(kFeedbackTestReport).size(), reports);
         QCOMPARE(logFiles().join(','), files.join(','));
     }
@@ -317,8 +331,10 @@ private slots:
         m_cloud.reply(kFeedbackTestReport, CloudReply::envelope(QStringLiteral("000000")));
         const QStringList files = logFiles();
         const int stored = m_store.storedCount();
+        QSignalSpy ended(sender(), &FeedbackLogSender::sg_reportEnded);
         sendFromThePage(false);
         QTRY_COMPARE(feedbackToast(), QStringLiteral("green Sent successfully. We will reply soon"));
+        QCOMPARE(ends(ended), QStringList{QStringLiteral("sent")});
         QCOMPARE(m_cloud.requests(kFeedbackTestPermission).size(), 0);
         QJsonObject body = m_cloud.requests(kFeedbackTestReport).value(0).param();
         QVERIFY(body.take(QStringLiteral("feedback_time")).isDouble());

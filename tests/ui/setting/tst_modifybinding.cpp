@@ -307,7 +307,11 @@ private slots:
         for (int page = 0; page < 4; ++page) {
             dialog.stackChange(page);
             QCOMPARE(dialog.findChild<QStackedWidget *>()->currentIndex(), page);
-            QCOMPARE(dialog.findChild<QStackedWidget *>()->parentWidget()->size(), QSize(448, heights[page]));
+            // The page table's height, or more where the page's texts need it (the e-mail code
+            // page's spam hint).
+            const QWidget *panel = dialog.findChild<QStackedWidget *>()->parentWidget();
+            QCOMPARE(panel->width(), 448);
+            QVERIFY2(panel->height() >= heights[page], qPrintable(QString::number(panel->height())));
             QVERIFY(WidgetGrab::hasContent(WidgetGrab::grab(&dialog, QStringLiteral("page%1").arg(page))));
         }
     }

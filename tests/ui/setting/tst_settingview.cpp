@@ -241,6 +241,48 @@ private slots:
                  qPrintable(WidgetGrab::pixel(page1, indicator).name()));
     }
 
+    // A heading after a separator line starts 24 px below the line and leaves its room before
+    // what it heads (the version row centres its texts in 32 px below its 8).
+    void headingsKeepTheirRoomToTheSeparators_data()
+    {
+        QTest::addColumn<QString>("heading");
+        QTest::addColumn<int>("below");
+        QTest::newRow("recording") << "Recording settings" << 14;
+        QTest::newRow("general") << "General settings" << -1;
+        QTest::newRow("version") << "Version" << 8;
+        QTest::newRow("support") << "Technical support" << 12;
+        QTest::newRow("about") << "About nerbo" << 12;
+    }
+    void headingsKeepTheirRoomToTheSeparators()
+    {
+        QFETCH(QString, heading);
+        QFETCH(int, below);
+        QWidget *root = m_view->findChild<QWidget *>(QStringLiteral("setting-root"));
+        WidgetGrab::grab(m_view, QStringLiteral("page"));
+        QLabel *label = nullptr;
+        for (QLabel *each : root->findChildren<QLabel *>())
+            if (each->text() == heading)
+                label = each;
+        QVERIFY(label);
+        // The text's box: the heading less its margins.
+        const QRect text = label->contentsRect().translated(label->mapTo(root, QPoint(0, 0)));
+        int line = -1;
+        int next = INT_MAX;
+        for (QWidget *each : root->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (!each->isVisible() || each == label)
+                continue;
+            const QRect place = each->geometry();
+            if (each->objectName() == QLatin1String("setting_line1") && place.bottom() < text.top())
+                line = qMax(line, place.bottom());
+            else if (place.top() > text.bottom())
+                next = qMin(next, place.top());
+        }
+        QVERIFY(line >= 0);
+        QCOMPARE(text.top() - line - 1, 24);
+        if (below >= 0)
+            QCOMPARE(next - text.bottom() - 1, below);
+    }
+
     void boxesShowTheStoredSwitches_data()
     {
         QTest::addColumn<QList<bool>>("stored");

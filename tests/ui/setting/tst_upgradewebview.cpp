@@ -193,7 +193,7 @@ private slots:
 
     void contactLinkHidesItForGoodAndSendsTheReport()
     {
-        m_cloud.reply(kPackageTestReport, CloudReply::envelope(QStringLiteral("000000")));
+        m_cloud.reply(kPackageTestReport, CloudReply::heldBackUntilReleased(CloudReply::envelope(QStringLiteral("000000"))));
         QPointer<UpgradeWebView> popup = openPopup();
         QVERIFY(QTest::qWaitForWindowExposed(popup));
         QTest::mouseClick(popup->findChild<QPushButton *>(QStringLiteral("bottomBtn")), Qt::LeftButton);
@@ -206,14 +206,18 @@ private slots:
         support->findChild<QTextEdit *>(QStringLiteral("description"))->setPlainText(QStringLiteral("Paid twice"));
         QTest::keyClicks(support->findChild<QLineEdit *>(QStringLiteral("contact")), QStringLiteral("ann@example.com"));
         QTest::mousePress(support->findChild<ClickLabel *>(QStringLiteral("send")), Qt::LeftButton);
-        QTRY_COMPARE(m_cloud.requests(kPackageTestReport).size(), 1);
+        QTRY_COMPARE(m_cloud.heldCount(), 1);
+        QCOMPARE(m_cloud.requests(kPackageTestReport).size(), 1);
         QJsonObject body = m_cloud.requests(kPackageTestReport).first().param();
         QVERIFY(body.take(QStringLiteral("feedback_time")).isDouble());
         QCOMPARE(body, (QJsonObject{{"content", "Paid twice"}, {"contact", "ann@example.com"},
                                     {"oss_bucket", ""}, {"oss_object_key", ""}, {"oss_endpoint", ""}}));
-        QTRY_COMPARE(Toast::instance()->dialog()->text(), QStringLiteral("Sent successfully. We will reply soon"));
+        // Hidden while it carries the report, gone once the report ended.
         QTest::qWait(100);
         QVERIFY(popup && !popup->isVisible());
+        m_cloud.releaseHeld();
+        QTRY_COMPARE(Toast::instance()->dialog()->text(), QStringLiteral("Sent successfully. We will reply soon"));
+        QTRY_VERIFY(!popup);
     }
 };
 
