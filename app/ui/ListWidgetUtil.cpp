@@ -6,15 +6,15 @@ void clearListWidget(QListWidget *list)
 {
     if (!list)
         return;
-    while (list->count() > 0) {
-        QListWidgetItem *item = list->item(0);
-        if (QWidget *widget = list->itemWidget(item)) {
-            list->removeItemWidget(item);
+    // Every widget goes before any item: an item taken out while row widgets remain makes
+    // the view place all of them again, which grows with the square of a long list. Deleting
+    // a row widget detaches it from its item; the view's own release would post a deferred
+    // deletion for each, and every later deletion would search the queue of all of them.
+    for (int i = 0; i < list->count(); ++i) {
+        if (QWidget *widget = list->itemWidget(list->item(i))) {
             widget->disconnect();
-            widget->setParent(nullptr);
             delete widget;
         }
-        delete list->takeItem(0);
     }
     list->clear();
 }

@@ -2,6 +2,6 @@
 
 class QListWidget;
 
-// Empties a list: each row's item widget is detached, disconnected, unparented and
-// deleted, then the item itself; finally the list is cleared.
+// Empties a list: each row's item widget is detached, disconnected and deleted, then the
+// items are cleared.
 void clearListWidget(QListWidget *list);

@@ -119,6 +119,7 @@ bool Vorx_lame::encode(PcmSource &source, const QString &mp3Path) const
     if (!out.open())
         return false;
     const int frameBytes = 2 * source.channels;
+    const qint64 total = source.remaining;
     std::vector<short> pcm(size_t(kSamplesPerRead) * size_t(source.channels));
     std::vector<unsigned char> mp3(size_t(kSamplesPerRead) * 5 / 4 + 7200);
     while (source.remaining >= frameBytes) {
@@ -135,6 +136,8 @@ bool Vorx_lame::encode(PcmSource &source, const QString &mp3Path) const
                           : lame_encode_buffer_interleaved(gf.get(), pcm.data(), samples, mp3.data(),
                                                            int(mp3.size()));
         if (n < 0 || !out.write(mp3.data(), n))
+            return false;
+        if (m_progress && !m_progress(total - source.remaining, total))
             return false;
     }
     const int n = lame_encode_flush(gf.get(), mp3.data(), int(mp3.size()));
@@ -203,6 +206,8 @@ bool Vorx_lame::decode(const QString &mp3Path, const QString &wavPath) const
             if (rc != MPG123_OK)
                 return false;
         }
+        if (m_progress && !m_progress(in.pos(), in.size()))
+            return false;
     }
     if (dataBytes == 0 || dataBytes > qint64(0xFFFFFFFFu) - 36)
         return false;

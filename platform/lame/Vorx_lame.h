@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
+
+#include <functional>
 
 // MP3 conversion of the program's audio files: libmp3lame encodes raw PCM or WAV,
 // libmpg123 decodes MP3 to WAV. Each operation returns true when it wrote a complete
@@ -8,6 +11,11 @@
 class Vorx_lame
 {
 public:
+    // Called after each piece of a conversion, about every half second of audio, with the
+    // source bytes read so far and the source's size; false stops the conversion, which then
+    // fails.
+    using Progress = std::function<bool(qint64 done, qint64 total)>;
+
     // channels, sampleRate and bitsPerSample describe raw PCM input and the WAV
     // output; quality is the LAME algorithm quality (0 best, 9 fastest).
     Vorx_lame(int channels, int sampleRate, int bitsPerSample, int quality);
@@ -17,6 +25,7 @@ public:
     bool EncodeWAV2MP3(const QString &wavPath, const QString &mp3Path);
     // Decodes to the configured channels and rate, resampling and mixing as needed.
     bool EncodeMP32WAV(const QString &mp3Path, const QString &wavPath);
+    void setProgress(Progress progress) { m_progress = std::move(progress); }
 
 private:
     struct PcmSource;
@@ -27,4 +36,5 @@ private:
     int m_sampleRate;
     int m_bitsPerSample;
     int m_quality;
+    Progress m_progress;
 };

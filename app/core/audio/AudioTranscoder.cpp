@@ -34,22 +34,23 @@ AudioTranscoder *AudioTranscoder::instance()
     return Singleton<AudioTranscoder>::instance();
 }
 
-quint16 AudioTranscoder::pcmToMp3(const QString &pcmPath, const QString &mp3Path) const
+quint16 AudioTranscoder::pcmToMp3(const QString &pcmPath, const QString &mp3Path, const Progress &progress) const
 {
-    return convert(Kind::PcmToMp3, pcmPath, mp3Path);
+    return convert(Kind::PcmToMp3, pcmPath, mp3Path, progress);
 }
 
-quint16 AudioTranscoder::wavToMp3(const QString &wavPath, const QString &mp3Path) const
+quint16 AudioTranscoder::wavToMp3(const QString &wavPath, const QString &mp3Path, const Progress &progress) const
 {
-    return convert(Kind::WavToMp3, wavPath, mp3Path);
+    return convert(Kind::WavToMp3, wavPath, mp3Path, progress);
 }
 
-quint16 AudioTranscoder::mp3ToWav(const QString &mp3Path, const QString &wavPath) const
+quint16 AudioTranscoder::mp3ToWav(const QString &mp3Path, const QString &wavPath, const Progress &progress) const
 {
-    return convert(Kind::Mp3ToWav, mp3Path, wavPath);
+    return convert(Kind::Mp3ToWav, mp3Path, wavPath, progress);
 }
 
-quint16 AudioTranscoder::convert(Kind kind, const QString &source, const QString &target) const
+quint16 AudioTranscoder::convert(Kind kind, const QString &source, const QString &target,
+                                 const Progress &progress) const
 {
     const QFileInfo existing(target);
     if (existing.exists())
@@ -68,6 +69,7 @@ quint16 AudioTranscoder::convert(Kind kind, const QString &source, const QString
     bool converted = false;
     {
         Vorx_lame lame(1, 16000, 16, 7);
+        lame.setProgress(progress);
         switch (kind) {
         case Kind::PcmToMp3:
             converted = lame.EncodePCM2MP3(source, partPath);

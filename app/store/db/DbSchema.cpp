@@ -61,7 +61,10 @@ QStringList createAll()
 QStringList createIndexes()
 {
     return {QStringLiteral("CREATE INDEX IF NOT EXISTS idx_t_sentence_recordid ON t_sentence (RECORDID)"),
-            QStringLiteral("CREATE INDEX IF NOT EXISTS idx_t_record_remoteid ON t_record (REMOTEID)")};
+            QStringLiteral("CREATE INDEX IF NOT EXISTS idx_t_record_remoteid ON t_record (REMOTEID)"),
+            // The record list's pages: a user's live or recycled records by creation time.
+            QStringLiteral("CREATE INDEX IF NOT EXISTS idx_t_record_list ON t_record (USERID, RECYCLE_FLAG, "
+                           "DELETE_FLAG, CREATETIME)")};
 }
 
 } // namespace DbSchema

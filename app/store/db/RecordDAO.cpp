@@ -206,8 +206,67 @@ RecordEntity RecordDAO::loadByRemoteId(const QString &remoteId) const
 
 QList<RecordEntity> RecordDAO::queryList(const QString &categoryId, const QString &keyword, bool inRecycleBin) const
 {
+    QVariantList values;
+    const QString condition = listCondition(categoryId, keyword, inRecycleBin, values);
+    // Equal times in the table's order, whichever way the store reads the rows.
+    return select(condition + QStringLiteral(" order by CREATETIME desc, rowid asc"), values);
+}
+
+QList<RecordEntity> RecordDAO::queryList(const QString &categoryId, const QString &keyword, bool inRecycleBin,
+                                         const std::function<bool(const RecordEntity &)> &keep) const
+{
+    QVariantList values;
+    const QString condition = listCondition(categoryId, keyword, inRecycleBin, values);
+    QList<RecordEntity> records;
+    RowMap row;
+    const SqlUtil::RowReader reader = [&](const QStringList &names, const QString *texts) {
+        for (int i = 0; i < names.size(); ++i)
+            row.insert(names.at(i), texts[i]);
+        RecordEntity record;
+        record.fromRow(row);
+        if (keep(record))
+            records.append(record);
+    };
+    SqlUtil sql(connectionName);
+    if (!sql.select(kRecordTable, reader, condition + QStringLiteral(" order by CREATETIME desc, rowid asc"), values))
+        DEBUG_LINE(sql.lastError());
+    finish(sql);
+    return records;
+}
+
+QList<RecordEntity> RecordDAO::queryPage(const QString &categoryId, const QString &keyword, bool inRecycleBin,
+                                         RecordListPosition &after, int limit) const
+{
+    if (limit <= 0)
+        return {};
+    QVariantList values;
+    QString condition = listCondition(categoryId, keyword, inRecycleBin, values);
+    // The rows after the last one read, in the order of queryList, equal times included: a
+    // page neither repeats nor skips a row when rows before it came or went meanwhile.
+    if (after.rowId > 0) {
+        condition += QStringLiteral(" and CREATETIME <= ? and (CREATETIME < ? or rowid > ?)");
+        values << after.createTime << after.createTime << after.rowId;
+    }
+    condition += QStringLiteral(" order by CREATETIME desc, rowid asc limit ?");
+    values << limit;
+    SqlUtil sql(connectionName);
+    SqlUtil::Rows rows;
+    if (!sql.queryExec(QStringLiteral("SELECT rowid AS LIST_ROWID, * FROM %1 %2").arg(kRecordTable, condition), rows,
+                       values))
+        DEBUG_LINE(sql.lastError());
+    finish(sql);
+    if (!rows.isEmpty()) {
+        after.createTime = rows.last().value(QStringLiteral("CREATETIME"));
+        after.rowId = rows.last().value(QStringLiteral("LIST_ROWID")).toLongLong();
+    }
+    return toEntities(rows);
+}
+
+QString RecordDAO::listCondition(const QString &categoryId, const QString &keyword, bool inRecycleBin,
+                                 QVariantList &values) const
+{
     QString condition = QStringLiteral("where USERID = ? and DELETE_FLAG = 0 and RECYCLE_FLAG = ?");
-    QVariantList values{currentUser(), inRecycleBin ? 1 : 0};
+    values = {currentUser(), inRecycleBin ? 1 : 0};
     if (!categoryId.isEmpty()) {
         condition += QStringLiteral(" and CATEGORYID = ?");
         values << categoryId;
@@ -224,8 +283,7 @@ QList<RecordEntity> RecordDAO::queryList(const QString &categoryId, const QStrin
                                     "escape '\\' or TRANSLATION like ? escape '\\'))");
         values << pattern << pattern << pattern << pattern << pattern;
     }
-    condition += QStringLiteral(" order by CREATETIME desc");
-    return select(condition, values);
+    return condition;
 }
 
 QList<RecordEntity> RecordDAO::loadNotUploaded() const

@@ -8,7 +8,17 @@
 #include <QList>
 #include <QMap>
 
+#include <functional>
+
 class SqlUtil;
+
+// Where a page of the record list ends: the creation time and row id of its last row;
+// rowId 0 before the first page.
+struct RecordListPosition
+{
+    QString createTime;
+    qint64 rowId = 0;
+};
 
 // Reads and writes t_record; every statement but the inserts is limited to the
 // signed-in user's rows.
@@ -42,11 +52,21 @@ public:
     // sentence text contains the keyword as typed, ASCII case ignored ("%" and "_" are
     // plain characters; any record when empty), newest first.
     QList<RecordEntity> queryList(const QString &categoryId, const QString &keyword, bool inRecycleBin) const;
+    // The records of that list that keep accepts, read a row at a time.
+    QList<RecordEntity> queryList(const QString &categoryId, const QString &keyword, bool inRecycleBin,
+                                  const std::function<bool(const RecordEntity &)> &keep) const;
+    // Up to limit rows of queryList's list that follow after, which moves to the last of
+    // them; empty past the end.
+    QList<RecordEntity> queryPage(const QString &categoryId, const QString &keyword, bool inRecycleBin,
+                                  RecordListPosition &after, int limit) const;
     QList<RecordEntity> loadNotUploaded() const;
     QMap<QString, RecordEntity> loadMap() const;
     QMap<QString, RecordEntity> loadMapByRecycle(bool inRecycleBin) const;
 
 private:
+    // The where clause of queryList and queryPage, with its values.
+    QString listCondition(const QString &categoryId, const QString &keyword, bool inRecycleBin,
+                          QVariantList &values) const;
     RecordEntity loadOne(const QString &column, const QString &value) const;
     // Deletes the records matching condition (on t_record, with its values), their sentences
     // and their cloud id's to-dos in one transaction; what names the job in the log.

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "core/audio/AudioConversion.h"
 #include "store/entity/RecordEntity.h"
 #include "store/entity/SentenceEntity.h"
 #include "store/entity/ValueRange.h"
-#include "sync/task/PoolTasks.h"
 #include "ui/material/ExportEntity.h"
 
+#include <QList>
 #include <QMap>
 #include <QPoint>
 #include <QPointer>
@@ -13,6 +14,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class ConfigModel;
@@ -170,6 +172,10 @@ private:
     void exportOne(ExportEntity &entity, const QStringList &batchNames, QStringList &usedNames, bool single);
     QString exportMp3(ExportEntity &entity, bool single);
     QString downloadExportMp3(ExportEntity &entity, bool single);
+    // Converts on the pool and waits, the events running, until the conversion is done or the
+    // export cancelled, which cancels it; moves the export's progress meanwhile. The
+    // transcoder's result, 0 when cancelled; the screen may be gone on return.
+    quint16 convertForExport(AudioConversion::Kind kind, const QString &source, const QString &target);
 
     // Playback
     void initPlayback();
@@ -226,6 +232,10 @@ private:
     QStringList m_exportWritten;
     QString m_exportBatchFolder;
     QString m_exportWaitingFor; // the record whose cloud transcript the export waits for
+    // The export's conversion under way; null when none.
+    std::shared_ptr<AudioConversion> m_exportConversion;
+    int m_exportTotal = 0; // records of the batch
+    int m_exportDone = 0;  // records of the batch done
     // Cloud refresh, marks, title, speakers
     void initCloudSide();
     // Content page 3 in place of the transcript, without the edit button.
@@ -268,6 +278,7 @@ private:
     int m_fileSize = 0;
     bool m_smartJumping = false; // a smart-playback seek is under way
     HClickLabel *m_cloudState = nullptr;
-    // The conversions started on the global pool; the destructor waits for them.
-    PoolTasks m_transcodes;
+    // The players' WAVs being made from their MP3s on the pool; cancelled when the screen
+    // goes, which waits for none of them.
+    QList<std::shared_ptr<AudioConversion>> m_wavConversions;
 };

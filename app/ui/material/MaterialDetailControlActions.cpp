@@ -30,6 +30,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -43,6 +44,7 @@
 #include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 namespace {
 
@@ -351,7 +353,9 @@ void MaterialDetailControl::onFileExport(QString dir, ushort exporttype)
     QSet<QString> names;
     QList<ExportEntity> batch;
     const QString folder = QDir(dir).absolutePath();
-    for (const QString &id : qAsConst(m_recordIds)) {
+    // The batch is the selection at the click: a transcript wait below may change the selection.
+    const QStringList ids = m_recordIds;
+    for (const QString &id : ids) {
         const RecordEntity record = actionsRecords().load(id);
         const QString title = actionsCleanTitle(record.TITLE);
         QString name = title;
@@ -441,9 +445,14 @@ QString MaterialDetailControl::exportText(const RecordEntity &record, const QStr
 
 void MaterialDetailControl::exportFiles(QList<ExportEntity> entities)
 {
+    // Every wait below lets events run, in which the screen may go: nothing of it is touched
+    // after one unless it is still there.
+    const QPointer<MaterialDetailControl> self(this);
     const int n = entities.size();
     m_exportWritten.clear();
     m_exportBatchFolder.clear();
+    m_exportTotal = n;
+    m_exportDone = 0;
     if (n >= 2) {
         const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_hh_mm_ss"));
         const QString folder = entities.first().targetDir + tr("/Batch export%1").arg(stamp);
@@ -457,8 +466,12 @@ void MaterialDetailControl::exportFiles(QList<ExportEntity> entities)
     QStringList usedNames;
     QList<ExportEntity> results;
     emit sg_exportFileProgress(m_recordID, ushort(n), 0);
+    if (!self)
+        return;
     for (const ExportEntity &planned : qAsConst(entities)) {
         actionsKeepEventsMoving();
+        if (!self)
+            return;
         ExportEntity entity = planned;
         if (!m_exportBatchFolder.isEmpty()) {
             entity.targetDir = m_exportBatchFolder;
@@ -468,9 +481,16 @@ void MaterialDetailControl::exportFiles(QList<ExportEntity> entities)
                 entity.mp3Path = m_exportBatchFolder + QLatin1Char('/') + entity.fileName + QStringLiteral(".mp3");
         }
         exportOne(entity, batchNames, usedNames, n == 1);
+        if (!self)
+            return;
         results.append(entity);
+        m_exportDone = results.size();
         emit sg_exportFileProgress(m_recordID, ushort(n), ushort(results.size()));
+        if (!self)
+            return;
         actionsKeepEventsMoving();
+        if (!self)
+            return;
         if (m_exportCancelled)
             break;
     }
@@ -515,7 +535,13 @@ void MaterialDetailControl::exportOne(ExportEntity &entity, const QStringList &b
     }
     if (entity.mp3Path.isEmpty())
         return;
+    const QPointer<MaterialDetailControl> self(this);
     const QString mp3 = exportMp3(entity, single);
+    if (!self)
+        return;
+    // A record the cancel interrupted is no failure: its files go with the batch's others.
+    if (m_exportCancelled)
+        return;
     if (mp3.isEmpty()) {
         entity.audioOk = false;
         entity.errorCode = 3;
@@ -528,7 +554,11 @@ void MaterialDetailControl::exportOne(ExportEntity &entity, const QStringList &b
         entity.errorCode = 1;
         return;
     }
-    if (!QFile::copy(mp3, entity.mp3Path)) {
+    // The copy of a long record takes a while too: off the GUI thread, and Cancel stops it.
+    const quint16 copied = convertForExport(AudioConversion::Kind::Copy, mp3, entity.mp3Path);
+    if (!self || m_exportCancelled)
+        return;
+    if (copied != 2) {
         LOG_LINE(QStringLiteral("COPY ERROR, DIR: %1 , FILEPATH: %2").arg(entity.targetDir, entity.mp3Path));
         entity.audioOk = false;
         entity.errorCode = 4;
@@ -544,7 +574,9 @@ QString MaterialDetailControl::exportMp3(ExportEntity &entity, bool single)
     if (!entity.srcWavPath.isEmpty() && QFileInfo::exists(entity.srcWavPath)) {
         const QString target =
             entity.srcMp3Path.isEmpty() ? SystemConfig::mp3FilePath(entity.recordId) : entity.srcMp3Path;
-        if (AudioTranscoder::instance()->wavToMp3(entity.srcWavPath, target) != 2)
+        const QPointer<MaterialDetailControl> self(this);
+        const quint16 converted = convertForExport(AudioConversion::Kind::WavToMp3, entity.srcWavPath, target);
+        if (!self || converted != 2)
             return QString();
         const QString connection = QStringLiteral("MaterialDetailControl")
                                    + QString::number(reinterpret_cast<quintptr>(QThread::currentThreadId()));
@@ -578,35 +610,75 @@ QString MaterialDetailControl::downloadExportMp3(ExportEntity &entity, bool sing
             LOG_LINE(QStringLiteral("export: downloaded audio not moved to ") + target);
             return;
         }
-        const RecordDAO dao = actionsRecords();
-        dao.update(id, {{QStringLiteral("FILEPATHMP3"), target},
-                        {QStringLiteral("FILESIZEMP3"), QString::number(QFileInfo(target).size())}});
+        actionsRecords().update(id, {{QStringLiteral("FILEPATHMP3"), target},
+                                     {QStringLiteral("FILESIZEMP3"), QString::number(QFileInfo(target).size())}});
         result = target;
-        const QString wav = DownloadService::wavPathOf(target);
-        if (AudioTranscoder::instance()->mp3ToWav(target, wav) != 2)
-            return;
-        dao.update(id, {{QStringLiteral("FILEPATH"), wav},
-                        {QStringLiteral("FILESIZE"), QString::number(QFileInfo(wav).size())}});
-        if (single && id == m_recordID)
-            updateVoicePlay(id, wav);
     });
     connect(download.get(), &HttpDownload::sigDownloadError, this,
             [id](const QString &err) { LOG_LINE(QStringLiteral("export download of %1 failed: %2").arg(id, err)); });
+    const QPointer<MaterialDetailControl> self(this);
     QElapsedTimer started;
     started.start();
     download->startDownload();
-    while (!download->isFinished() && !m_exportCancelled && started.elapsed() < m_exportWaitLimit)
+    while (self && !download->isFinished() && !m_exportCancelled && started.elapsed() < m_exportWaitLimit)
         actionsKeepEventsMoving();
     download.reset();
-    if (!result.isEmpty())
-        entity.srcMp3Path = result;
+    if (!self || result.isEmpty())
+        return QString();
+    entity.srcMp3Path = result;
+    // The player's WAV is made from the downloaded MP3, off the GUI thread.
+    const QString wav = DownloadService::wavPathOf(result);
+    if (convertForExport(AudioConversion::Kind::Mp3ToWav, result, wav) != 2 || !self)
+        return self ? result : QString();
+    actionsRecords().update(id, {{QStringLiteral("FILEPATH"), wav},
+                                 {QStringLiteral("FILESIZE"), QString::number(QFileInfo(wav).size())}});
+    if (single && id == m_recordID)
+        updateVoicePlay(id, wav);
     return result;
+}
+
+quint16 MaterialDetailControl::convertForExport(AudioConversion::Kind kind, const QString &source, const QString &target)
+{
+    if (m_exportCancelled)
+        return 0;
+    QEventLoop wait;
+    const QPointer<QEventLoop> loop(&wait);
+    const auto result = std::make_shared<quint16>(0);
+    const std::shared_ptr<AudioConversion> conversion =
+        AudioConversion::start(kind, source, target, this, [loop, result](quint16 converted) {
+            *result = converted;
+            if (loop)
+                loop->quit();
+        });
+    m_exportConversion = conversion;
+    // The screen going ends the wait as well; its destructor has cancelled the conversion.
+    connect(this, &QObject::destroyed, &wait, &QEventLoop::quit);
+    // The bar moves with the conversion inside the record's share of the batch.
+    QTimer progress;
+    progress.setInterval(100);
+    connect(&progress, &QTimer::timeout, this, [this, conversion] {
+        if (!m_exportingDialog || m_exportTotal <= 0)
+            return;
+        const int scale = std::max(1, std::min(1000, 65535 / m_exportTotal));
+        m_exportingDialog->onExportProgress(m_recordID, ushort(scale * m_exportTotal),
+                                            ushort(scale * m_exportDone + conversion->permille() * scale / 1000));
+    });
+    progress.start();
+    const QPointer<MaterialDetailControl> self(this);
+    // A cancel stops the conversion, whose end then ends the wait: no part of it is left.
+    wait.exec();
+    if (!self)
+        return 0;
+    m_exportConversion.reset();
+    return *result;
 }
 
 void MaterialDetailControl::onExportCancel(QString id)
 {
     LOG_LINE(QStringLiteral("export cancel: ") + id);
     m_exportCancelled = true;
+    if (m_exportConversion)
+        m_exportConversion->cancel();
     if (!m_exportWaitingFor.isEmpty())
         emit sg_updateWebContentFinished(m_exportWaitingFor);
 }

@@ -213,6 +213,8 @@ void MaterialDetailControl::updateWebContent(QString id, QString remoteId, bool 
             LOG_LINE(QStringLiteral("refresh of %1 failed: %2").arg(id, error));
             failed();
         });
+    // The screen going ends the wait too: nothing answers a caller whose screen is gone.
+    connect(this, &QObject::destroyed, &wait, &QEventLoop::quit);
     if (!updateUI && !*finished)
         wait.exec();
 }

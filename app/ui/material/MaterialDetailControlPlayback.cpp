@@ -45,8 +45,11 @@ RecordDAO detailPlaybackRecords()
 
 MaterialDetailControl::~MaterialDetailControl()
 {
-    // A conversion still running emits on this object when it ends.
-    m_transcodes.waitForDone();
+    // Conversions report to this object only while it exists: they are stopped, not waited for.
+    if (m_exportConversion)
+        m_exportConversion->cancel();
+    for (const std::shared_ptr<AudioConversion> &conversion : qAsConst(m_wavConversions))
+        conversion->cancel();
 }
 
 QWidget *MaterialDetailControl::buildCloudState(QWidget *parent)
@@ -83,7 +86,7 @@ void MaterialDetailControl::initPlayback()
     connect(media, &AudioMediaManager::sg_positionChanged, this, &MaterialDetailControl::onPositionChanged,
             Qt::UniqueConnection);
 
-    // Emitted on a pool thread: queued to this thread.
+    // Emitted on a pool thread by trans2MP3 and trans2WAV: queued to this thread.
     connect(this, &MaterialDetailControl::sg_trans2MP3Complete, this, &MaterialDetailControl::onTrans2MP3Complete);
     connect(this, &MaterialDetailControl::sg_trans2WAVComplete, this, &MaterialDetailControl::onTrans2WAVComplete);
 
@@ -148,7 +151,23 @@ void MaterialDetailControl::updateVoicePlay(QString id, QString filepath)
     }
     LOG_LINE(QStringLiteral("%1 has no audio at %2: made from its mp3").arg(id, filepath));
     const QString mp3 = SystemConfig::mp3FilePath(id);
-    m_transcodes.run([this, id, filepath, mp3] { trans2WAV(id, filepath, mp3); });
+    if (!QFileInfo::exists(mp3)) {
+        LOG_LINE(QStringLiteral("%1: no mp3 at %2 to make its wav").arg(id, mp3));
+        emit sg_trans2WAVComplete(id, QString());
+        return;
+    }
+    // On the pool; the result comes back queued, to this screen only while it is there.
+    m_wavConversions.erase(std::remove_if(m_wavConversions.begin(), m_wavConversions.end(),
+                                          [](const std::shared_ptr<AudioConversion> &c) { return c->isFinished(); }),
+                           m_wavConversions.end());
+    m_wavConversions << AudioConversion::start(AudioConversion::Kind::Mp3ToWav, mp3, filepath, this,
+                                               [this, id, filepath, mp3](quint16 converted) {
+                                                   if (converted < 2)
+                                                       LOG_LINE(QStringLiteral("%1: %2 not converted to wav (%3)")
+                                                                    .arg(id, mp3)
+                                                                    .arg(converted));
+                                                   emit sg_trans2WAVComplete(id, converted < 2 ? QString() : filepath);
+                                               });
 }
 
 void MaterialDetailControl::onMediaLoad(QString id)

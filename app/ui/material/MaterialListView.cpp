@@ -22,6 +22,8 @@
 #include "ui/material/RecordCategoryListMenu.h"
 #include "ui/material/RecordCategoryManageDialog.h"
 #include "ui/material/RecordListRepair.h"
+#include "ui/material/RecordRowDelegate.h"
+#include "ui/material/RecordRowList.h"
 #include "ui/material/RecordListWidgetItem.h"
 #include "usage/OpcodeManager.h"
 
@@ -110,6 +112,10 @@ MaterialListView::MaterialListView(QWidget *parent) : QWidget(parent)
     m_spinnerHold = new QTimer(this);
     m_spinnerHold->setSingleShot(true);
     connect(m_spinnerHold, &QTimer::timeout, this, &MaterialListView::hideSpinner);
+    m_recycleFill.setSingleShot(true);
+    connect(&m_recycleFill, &QTimer::timeout, this, &MaterialListView::fillRecycleStep);
+    m_spareBuild.setSingleShot(true);
+    connect(&m_spareBuild, &QTimer::timeout, this, &MaterialListView::prepareNextPage);
 }
 
 MaterialListView::~MaterialListView()
@@ -242,11 +248,13 @@ void MaterialListView::clearLists()
 {
     if (!m_built)
         return;
+    stopRecycleFill();
+    dropSpareRows();
     {
         const QSignalBlocker quietRecycle(m_recycleList);
         const QSignalBlocker quietRecords(m_recordList);
-        clearListWidget(m_recycleList);
-        clearListWidget(m_recordList);
+        emptyList(m_recycleList);
+        emptyList(m_recordList);
     }
     m_emptyLabel->show();
     m_emptyLabel->raise();
@@ -256,12 +264,35 @@ void MaterialListView::onRecordRefresh(RecordEntity entity)
 {
     if (!m_recordList)
         return;
+    dropSpareRows();
     for (RecordListWidgetItem *row : m_recordList->findChildren<RecordListWidgetItem *>()) {
         if (row->objectName() == entity.ID) {
             row->setRecord(entity, m_search->text());
             return;
         }
     }
+}
+
+void MaterialListView::emptyList(QListWidget *list)
+{
+    // A page of rows goes at once; the rest leave the list now and are deleted by the
+    // list's delegate over the next turns: deleting a row widget costs as much as making it.
+    const int now = std::min(list->count(), int(PageSize));
+    for (int i = 0; i < list->count(); ++i) {
+        QListWidgetItem *item = list->item(i);
+        QWidget *widget = list->itemWidget(item);
+        if (!widget)
+            continue;
+        widget->disconnect();
+        if (i < now) {
+            list->removeItemWidget(item);
+            delete widget;
+        } else {
+            // Out of reach of the look-ups by record id until it is gone.
+            widget->setObjectName(QString());
+        }
+    }
+    list->clear();
 }
 
 void MaterialListView::removeRow(QListWidget *list, int index)
@@ -283,6 +314,7 @@ void MaterialListView::onRecordDelete(QStringList ids)
     LOG_LINE(ids.join(QLatin1Char(',')));
     if (!m_built)
         return;
+    dropSpareRows();
     QListWidget *list = m_allMode ? static_cast<QListWidget *>(m_recordList) : m_recycleList;
     QList<RecordEntity> &kept = m_allMode ? m_records : m_recycledRecords;
     if (list->count() == ids.size()) {
@@ -313,7 +345,7 @@ void MaterialListView::onRecordDelete(QStringList ids)
             removeRow(list, index);
         }
     }
-    if (m_allMode && kept.size() > list->count())
+    if (m_allMode && (kept.size() > list->count() || !m_recordsRead))
         appendPage(PageSize - list->count() % PageSize);
     if (anchor >= list->count())
         anchor = list->count() - 1;
@@ -378,10 +410,14 @@ void MaterialListView::fixRecord()
 {
     if (m_repair.isRunning())
         return;
-    const QList<RecordEntity> records = m_records;
-    m_repair = QtConcurrent::run([records] {
+    // The list reads only the rows it shows; the repair reads the whole list on its own.
+    const QString keyword = m_queryKeyword;
+    m_repair = QtConcurrent::run([keyword] {
         const QString name = QStringLiteral("materiallistview")
                              + QString::number(reinterpret_cast<quintptr>(QThread::currentThreadId()));
+        // Only the records it repairs are kept, not the whole list.
+        const QList<RecordEntity> records = Dbmanager::instance()->recordDAO(name, false).queryList(
+            QString(), keyword, false, [](const RecordEntity &record) { return record.DURATION == 0; });
         RecordListRepair::run(records, name);
     });
 }
@@ -603,7 +639,7 @@ QWidget *MaterialListView::buildSearch(QWidget *root)
 
 WheelListWidget *MaterialListView::buildList(QWidget *root, const QString &objectName)
 {
-    auto *list = new WheelListWidget(root);
+    auto *list = new RecordRowList(root);
     list->setObjectName(objectName);
     list->setMinimumWidth(250);
     list->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::MinimumExpanding);
@@ -613,6 +649,7 @@ WheelListWidget *MaterialListView::buildList(QWidget *root, const QString &objec
     list->setSpacing(2);
     list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list->setItemDelegate(new RecordRowDelegate(list));
     list->setStyleSheet(QStringLiteral(
         "QListWidget{background:#F9F9F9;outline:0px;}QListWidget::item{background:#F9F9F9;}QListWidget::item:hover{"
         "background:#DDDDDD;border-radius: 8px;}QListWidget::item:selected{background:#CCCCCC;border-radius: 8px;}"));
@@ -654,15 +691,20 @@ void MaterialListView::reloadList()
         return;
     const QString keyword = m_search->text();
     m_keyword = keyword;
-    const RecordDAO dao = Dbmanager::instance()->recordDAO(QStringLiteral("main"), false);
     QListWidget *shown = m_allMode ? static_cast<QListWidget *>(m_recordList) : m_recycleList;
+    stopRecycleFill();
+    dropSpareRows();
     {
         // The emptied list announces nothing; the reload's own selection follows.
         const QSignalBlocker quiet(shown);
-        clearListWidget(shown);
+        emptyList(shown);
     }
+    m_queryKeyword = keyword;
     if (m_allMode) {
-        m_records = dao.queryList(m_currentCategory ? m_currentCategory->CATEGORY_ID : QString(), keyword, false);
+        m_queryCategory = m_currentCategory ? m_currentCategory->CATEGORY_ID : QString();
+        m_records.clear();
+        m_recordsPosition = RecordListPosition();
+        m_recordsRead = false;
         appendPage(PageSize);
         // A tab click handled among the page's events switched the mode and reloaded that list.
         if (!m_allMode)
@@ -674,8 +716,11 @@ void MaterialListView::reloadList()
             m_emptyLabel->hide();
         }
     } else {
-        m_recycledRecords = dao.queryList(QString(), keyword, true);
-        appendPage(PageSize);
+        m_queryCategory.clear();
+        m_recycledRecords.clear();
+        m_recycledPosition = RecordListPosition();
+        m_recycledRead = false;
+        appendPage(FirstRecycleRows);
         if (m_allMode)
             return;
         if (m_recycledRecords.isEmpty()) {
@@ -694,25 +739,133 @@ void MaterialListView::reloadList()
         fixRecord();
 }
 
+bool MaterialListView::readMore(int count)
+{
+    bool &read = m_allMode ? m_recordsRead : m_recycledRead;
+    if (read || count <= 0)
+        return !read;
+    QList<RecordEntity> &kept = m_allMode ? m_records : m_recycledRecords;
+    RecordListPosition &position = m_allMode ? m_recordsPosition : m_recycledPosition;
+    const RecordDAO dao = Dbmanager::instance()->recordDAO(QStringLiteral("main"), false);
+    const QList<RecordEntity> page = dao.queryPage(m_queryCategory, m_queryKeyword, !m_allMode, position, count);
+    kept << page;
+    read = page.size() < count;
+    return !read;
+}
+
 void MaterialListView::appendPage(int count)
 {
+    const bool allMode = m_allMode;
     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    if (!m_built)
+    // A tab click among the events switched the mode and reloaded that list itself.
+    if (!m_built || m_allMode != allMode)
         return;
     QListWidget *list = m_allMode ? static_cast<QListWidget *>(m_recordList) : m_recycleList;
     const QList<RecordEntity> &records = m_allMode ? m_records : m_recycledRecords;
+    const int end = list->count() + count;
+    if (end > records.size())
+        readMore(end - records.size());
+    addRows(list, records, std::min(end, int(records.size())));
+    // The recycle bin lists every record: the rest follows in steps.
+    if (!m_allMode && !m_recycledRead)
+        m_recycleFill.start(0);
+    if (m_allMode && (!m_recordsRead || m_records.size() > m_recordList->count()))
+        m_spareBuild.start(SpareDelayMs);
+}
+
+void MaterialListView::prepareNextPage()
+{
+    if (!m_built || !m_allMode)
+        return;
+    const int first = m_recordList->count() + m_spareRows.size();
+    const int end = m_recordList->count() + PageSize;
+    if (end > m_records.size())
+        readMore(end - m_records.size());
+    if (m_spareRows.isEmpty())
+        m_spareKeyword = m_search->text();
+    else if (m_spareKeyword != m_search->text())
+        return dropSpareRows();
+    // A few a turn: the turns stay short, and the page's own paint goes first.
+    const int last = std::min({end, int(m_records.size()), first + SpareRowsPerTurn});
+    for (int i = first; i < last; ++i) {
+        // Made where the view puts it and polished there, hidden and without its id until
+        // it is a row.
+        auto *row = new RecordListWidgetItem(m_recordList->viewport());
+        row->setRecord(m_records.at(i), m_spareKeyword);
+        row->ensurePolished();
+        m_spareRows.append(qMakePair(m_records.at(i).ID, QPointer<RecordListWidgetItem>(row)));
+    }
+    if (last < std::min(end, int(m_records.size())))
+        m_spareBuild.start(0);
+}
+
+void MaterialListView::dropSpareRows()
+{
+    m_spareBuild.stop();
+    // Hidden already; deleted in the background with the rows the list let go.
+    auto *delegate = m_recordList ? static_cast<RecordRowDelegate *>(m_recordList->itemDelegate()) : nullptr;
+    for (const auto &spare : qAsConst(m_spareRows)) {
+        if (delegate)
+            delegate->release(spare.second);
+        else
+            delete spare.second.data();
+    }
+    m_spareRows.clear();
+}
+
+void MaterialListView::fillRecycleStep()
+{
+    if (!m_built || m_allMode)
+        return;
+    // Each step adds one batch: every insertion makes the view place and paint its whole
+    // list again, whose cost grows with the rows already there.
+    const int rows = m_recycleList->count();
+    const int end = rows + FillStepRows;
+    if (end > m_recycledRecords.size())
+        readMore(std::max(end - int(m_recycledRecords.size()), FillReadRows));
+    addRows(m_recycleList, m_recycledRecords, std::min(end, int(m_recycledRecords.size())));
+    if (!m_recycledRead || m_recycleList->count() < m_recycledRecords.size())
+        m_recycleFill.start(0);
+}
+
+void MaterialListView::stopRecycleFill()
+{
+    m_recycleFill.stop();
+}
+
+void MaterialListView::addRows(QListWidget *list, const QList<RecordEntity> &records, int end)
+{
     const int first = list->count();
-    const int end = m_allMode ? std::min(first + count, int(records.size())) : int(records.size());
+    if (end <= first)
+        return;
+    // One insertion for the batch: each item added alone makes the view lay out all its rows
+    // and place every row widget again. The lists are RecordRowLists.
+    static_cast<RecordRowList *>(list)->appendItems(end - first);
     const QString keyword = m_search->text();
+    if (list != m_recordList || m_spareKeyword != keyword)
+        dropSpareRows();
     for (int i = first; i < end; ++i) {
-        const RecordEntity entity = records.at(i);
-        auto *row = new RecordListWidgetItem(list);
+        const RecordEntity &entity = records.at(i);
+        RecordListWidgetItem *row = nullptr;
+        // A row made ahead for this record, or a new one.
+        if (!m_spareRows.isEmpty()) {
+            const auto spare = m_spareRows.takeFirst();
+            if (spare.first == entity.ID && spare.second) {
+                row = spare.second;
+            } else {
+                m_spareRows.prepend(spare);
+                dropSpareRows();
+            }
+        }
+        if (!row) {
+            // Made where the view puts it: a move there would style the row a second time.
+            row = new RecordListWidgetItem(list->viewport());
+            row->setRecord(entity, keyword);
+        }
         row->setObjectName(entity.ID);
-        row->setRecord(entity, keyword);
-        auto *item = new QListWidgetItem;
+        QListWidgetItem *item = list->item(i);
         item->setSizeHint(row->sizeHint());
         item->setData(Qt::UserRole, QVariant::fromValue(entity));
-        list->addItem(item);
         list->setItemWidget(item, row);
     }
 }
@@ -795,6 +948,12 @@ void MaterialListView::onRecycleTabClicked()
 {
     if (!m_allMode)
         return;
+    // The list being hidden keeps no rows: the next showing reloads it anyway.
+    dropSpareRows();
+    {
+        const QSignalBlocker quiet(m_recordList);
+        emptyList(m_recordList);
+    }
     m_allMode = false;
     updateTabs();
     // The stored recycle bin at once, the cloud's when it answers.
@@ -807,6 +966,11 @@ void MaterialListView::onAllTabClicked()
     if (m_allMode) {
         openCategoryMenu();
         return;
+    }
+    stopRecycleFill();
+    {
+        const QSignalBlocker quiet(m_recycleList);
+        emptyList(m_recycleList);
     }
     m_allMode = true;
     updateTabs();

@@ -1,13 +1,16 @@
 #pragma once
 
+#include "store/db/RecordDAO.h"
 #include "store/entity/RecordCategoryEntity.h"
 #include "store/entity/RecordEntity.h"
 #include "ui/IScreenViews.h"
 
 #include <QFuture>
 #include <QList>
+#include <QPair>
 #include <QPointer>
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
 
 #include <optional>
@@ -20,17 +23,19 @@ class HLabel;
 class QLabel;
 class QListWidget;
 class QMovie;
-class QTimer;
+class RecordListWidgetItem;
 class WheelListWidget;
 
 // The record list (MATERIALLIST), left in the library page: the signed-in user's records
 // from the store, newest first, all of them or one group's, or the recycle bin; narrowed
 // by a keyword, added in pages of 25 as the list is scrolled to its end, and announced
-// by recordDetail when selected. The group drop-down and the group dialogs open from the
-// all-records tab. The refresh button, F5 and a changed user ask the presenter for the
+// by recordDetail when selected. Only the rows shown are read from the store, a page at a
+// time; the recycle bin lists every record, its first page at once and the rest in steps
+// over the next turns of the event loop. The group drop-down and the group dialogs open from
+// the all-records tab. The refresh button, F5 and a changed user ask the presenter for the
 // cloud's lists while the spinner turns. Widgets are built by the first load; GUI thread
-// only, except the record repair (fixRecord), which runs on the global pool on a copy of the
-// records and touches no widget; the destructor waits for it.
+// only, except the record repair (fixRecord), which reads the records itself on the global
+// pool and touches no widget; the destructor waits for it.
 class MaterialListView : public QWidget, public IMaterialListView
 {
     Q_OBJECT
@@ -48,8 +53,11 @@ public:
     void updateTabs();
     // Refills the shown list from the store with the search field's keyword.
     void reloadList();
-    // Adds up to count rows of the kept records (every recycled record in the recycle bin).
+    // Adds up to count rows, read from the store as needed. In the recycle bin: count rows,
+    // then the rest of the bin in steps.
     void appendPage(int count);
+    // True while recycle-bin rows are still to come.
+    bool recycleFilling() const { return m_recycleFill.isActive(); }
     // The library page's edit cover and buttons (not owned); the cover's visibility blocks
     // the shortcuts while a transcript is edited.
     void setExternalWidgets(QWidget *cover, QWidget *edit, QWidget *save);
@@ -72,6 +80,14 @@ public:
     void setSpinnerHoldMs(int ms);
 
     static constexpr int PageSize = 25;
+    // The recycle bin's rows made at once; the rest follow FillStepRows a turn of the event
+    // loop, read from the store FillReadRows at a time.
+    static constexpr int FirstRecycleRows = 100;
+    static constexpr int FillStepRows = 12;
+    static constexpr int FillReadRows = 100;
+    // The next page's rows are made SpareRowsPerTurn a turn, from SpareDelayMs after a page.
+    static constexpr int SpareRowsPerTurn = 5;
+    static constexpr int SpareDelayMs = 30;
     static constexpr int SpinnerHoldMs = 1000;
     static constexpr int RowWidthMargin = 7;
 
@@ -128,9 +144,38 @@ private:
     void clearRecycleBin();
     // Takes the row at index out of list, its widget deleted.
     static void removeRow(QListWidget *list, int index);
+    // Empties list as clearListWidget does, but deletes only a page of row widgets at once.
+    static void emptyList(QListWidget *list);
+    // Reads up to count more records of the shown mode's query into its kept list; false
+    // once the store has no more.
+    bool readMore(int count);
+    // Rows for the kept records from the list's row count up to end, added in one batch.
+    void addRows(QListWidget *list, const QList<RecordEntity> &records, int end);
+    // One step of the recycle bin's filling; schedules the next while records remain.
+    void fillRecycleStep();
+    void stopRecycleFill();
+    // Makes the rows of the next page in an idle turn, hidden, so that the page itself only
+    // puts them in; dropSpareRows deletes them when the list or its records change.
+    void prepareNextPage();
+    void dropSpareRows();
 
+    // The records read for the shown rows, in query order: row i shows entry i.
     QList<RecordEntity> m_records;
     QList<RecordEntity> m_recycledRecords;
+    // The query of the last reload, which its later pages go on with, where each list's
+    // reading stands and whether the store had no more rows for it.
+    QString m_queryCategory;
+    QString m_queryKeyword;
+    RecordListPosition m_recordsPosition;
+    RecordListPosition m_recycledPosition;
+    bool m_recordsRead = true;
+    bool m_recycledRead = true;
+    QTimer m_recycleFill;
+    // The rows prepareNextPage made, with their record ids, for the records from the records
+    // list's row count on, and the keyword they were made with.
+    QList<QPair<QString, QPointer<RecordListWidgetItem>>> m_spareRows;
+    QString m_spareKeyword;
+    QTimer m_spareBuild;
     // A copy of the group chosen in the drop-down; the menus are deleted when they close.
     std::optional<RecordCategoryEntity> m_currentCategory;
     QString m_keyword;

@@ -274,6 +274,10 @@ void RecordListWidgetItem::setNormalLook()
 
 void RecordListWidgetItem::applyLook(Look look)
 {
+    // A selection walks every row of the list: rows that keep their look are not restyled.
+    if (look == m_look)
+        return;
+    m_look = look;
     const bool strong = look != Look::Normal;
     recordRowRestyle(m_title, strong ? QStringLiteral("t_16_m") : QStringLiteral("t_16"),
                      strong ? QStringLiteral("QLabel{color: #111111;}") : QStringLiteral("QLabel{color: #333333;}"));

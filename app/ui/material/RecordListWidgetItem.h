@@ -58,6 +58,8 @@ private:
     static QDateTime now();
 
     bool m_selected = false;
+    // The look the labels show; a new row's styles look normal.
+    Look m_look = Look::Normal;
     bool m_hasRecord = false;
     RecordEntity m_record;
     QString m_keyword;

@@ -120,14 +120,15 @@ private:
                                      QDir::Files | QDir::Hidden);
     }
 
-    quint16 run(const QString &kind, const QString &source, const QString &target)
+    quint16 run(const QString &kind, const QString &source, const QString &target,
+                const AudioTranscoder::Progress &progress = {})
     {
         AudioTranscoder *t = AudioTranscoder::instance();
         if (kind == QLatin1String("pcmToMp3"))
-            return t->pcmToMp3(source, target);
+            return t->pcmToMp3(source, target, progress);
         if (kind == QLatin1String("wavToMp3"))
-            return t->wavToMp3(source, target);
-        return t->mp3ToWav(source, target);
+            return t->wavToMp3(source, target, progress);
+        return t->mp3ToWav(source, target, progress);
     }
 
     // Checks the header of a WAV file of the program's format and returns its samples.
@@ -302,6 +303,60 @@ private slots:
                 QCOMPARE(AudioTranscoder::instance()->mp3ToWav(target, back), quint16(2));
                 QCOMPARE(checkedWav(back).size(), longTone.size());
             }
+        }
+    }
+
+    // A conversion reports how far it has read its source, piece by piece up to the whole, and
+    // stops as soon as the report is answered with false, leaving neither target nor part.
+    void aProgressAnsweredFalseStopsTheConversion_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<int>("stopAt"); // the report answered false, 0 for none
+        QTest::newRow("PCM to MP3 to the end") << "pcmToMp3" << "progress.pcm" << 0;
+        QTest::newRow("PCM to MP3 stopped at once") << "pcmToMp3" << "progress.pcm" << 1;
+        QTest::newRow("WAV to MP3 to the end") << "wavToMp3" << "progress.wav" << 0;
+        QTest::newRow("WAV to MP3 stopped midway") << "wavToMp3" << "progress.wav" << 3;
+        QTest::newRow("MP3 to WAV to the end") << "mp3ToWav" << "progress.mp3" << 0;
+        QTest::newRow("MP3 to WAV stopped at once") << "mp3ToWav" << "progress.mp3" << 1;
+    }
+    void aProgressAnsweredFalseStopsTheConversion()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, source);
+        QFETCH(int, stopAt);
+        // Long enough for several pieces of each kind.
+        if (!QFileInfo::exists(path(QStringLiteral("progress.mp3")))) {
+            const QByteArray pcm = tone(kRate, 1, 20.0);
+            QVERIFY(writeFile(path(QStringLiteral("progress.pcm")), pcm));
+            QVERIFY(writeFile(path(QStringLiteral("progress.wav")), wavFile(kRate, 1, pcm)));
+            QCOMPARE(AudioTranscoder::instance()->pcmToMp3(path(QStringLiteral("progress.pcm")), path(QStringLiteral("progress.mp3"))),
+                     quint16(2));
+        }
+        const QString target = path(QStringLiteral("reported-%1-%2").arg(kind).arg(stopAt))
+                               + (kind == QLatin1String("mp3ToWav") ? QStringLiteral(".wav") : QStringLiteral(".mp3"));
+        std::vector<std::pair<qint64, qint64>> reports;
+        const quint16 result = run(kind, path(source), target, [&](qint64 done, qint64 total) {
+            reports.emplace_back(done, total);
+            return int(reports.size()) != stopAt;
+        });
+        QVERIFY(!reports.empty());
+        const qint64 total = reports.front().second;
+        QVERIFY(total > 0);
+        for (size_t i = 0; i < reports.size(); ++i) {
+            QCOMPARE(reports[i].second, total);
+            QVERIFY(i ? reports[i].first >= reports[i - 1].first : reports[i].first > 0);
+        }
+        QVERIFY(partsOf(target).isEmpty());
+        if (stopAt == 0) {
+            QCOMPARE(result, quint16(2));
+            QVERIFY(reports.size() > 2);
+            QCOMPARE(reports.back().first, total);
+            QVERIFY(QFileInfo::exists(target));
+        } else {
+            QCOMPARE(result, quint16(0));
+            QCOMPARE(int(reports.size()), stopAt);
+            QVERIFY(!QFileInfo::exists(target));
         }
     }
 

@@ -254,6 +254,10 @@ private slots:
                     .contains(QStringLiteral("USING INDEX idx_t_sentence_recordid")));
         QVERIFY(rows(plan.arg(QStringLiteral("t_record"), QStringLiteral("REMOTEID"))).value(0).value(QStringLiteral("detail"))
                     .contains(QStringLiteral("USING INDEX idx_t_record_remoteid")));
+        // A page of the record list reads its rows in order instead of sorting every record.
+        const QString page = QStringLiteral("EXPLAIN QUERY PLAN SELECT * FROM t_record WHERE USERID = 'u1' AND "
+                                            "DELETE_FLAG = 0 AND RECYCLE_FLAG = 0 ORDER BY CREATETIME DESC LIMIT 25");
+        QVERIFY(rows(page).value(0).value(QStringLiteral("detail")).contains(QStringLiteral("USING INDEX idx_t_record_list")));
         // Tables and columns stay as they are.
         QCOMPARE(schema(), version == 0 ? schemaV9() : schemaV9Upgraded());
         Dbmanager again;

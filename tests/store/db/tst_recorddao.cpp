@@ -159,6 +159,78 @@ private slots:
         QCOMPARE(ids(dao().queryList(QString(), keyword, false)), expected);
     }
 
+    // Pages of any size, read one after another, give the whole list in its order, also where
+    // records share a creation time; a page past the end is empty.
+    void pagesJoinIntoTheWholeList_data()
+    {
+        QTest::addColumn<int>("pageSize");
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<QString>("keyword");
+        QTest::addColumn<bool>("recycled");
+        QTest::newRow("pages of 1") << 1 << "" << "" << false;
+        QTest::newRow("pages of 2") << 2 << "" << "" << false;
+        QTest::newRow("pages of 3") << 3 << "" << "" << false;
+        QTest::newRow("pages of 25") << 25 << "" << "" << false;
+        QTest::newRow("a group in pages of 2") << 2 << "c1" << "" << false;
+        QTest::newRow("a search in pages of 2") << 2 << "" << "needle" << false;
+        QTest::newRow("the recycle bin in pages of 3") << 3 << "" << "" << true;
+    }
+    void pagesJoinIntoTheWholeList()
+    {
+        QFETCH(int, pageSize);
+        QFETCH(QString, category);
+        QFETCH(QString, keyword);
+        QFETCH(bool, recycled);
+        // Inserted out of id order, three to a creation time.
+        QList<RecordEntity> list;
+        QList<SentenceEntity> spoken;
+        for (int n : {7, 2, 11, 0, 5, 9, 1, 10, 4, 8, 3, 6, 13, 12}) {
+            RecordEntity r = record(QString::number(n), QStringLiteral("u1"), QString::number(1000 + n / 3));
+            r.CATEGORYID = n % 2 ? QStringLiteral("c1") : QString();
+            r.RECYCLE_FLAG = n >= 12 || n == 3 ? 1 : 0;
+            list << r;
+            if (n % 3 == 0)
+                spoken << sentence(r.ID, QStringLiteral("1"), QStringLiteral("a needle here"));
+        }
+        dao().insertList(list);
+        m_db->sentenceDAO(QStringLiteral("main"), false).insertList(spoken);
+        const QStringList whole = ids(dao().queryList(category, keyword, recycled));
+        QVERIFY(whole.size() >= 3);
+        QStringList paged;
+        RecordListPosition position;
+        for (int read = 0; read <= whole.size(); read += pageSize) {
+            const QList<RecordEntity> page = dao().queryPage(category, keyword, recycled, position, pageSize);
+            QVERIFY(page.size() <= pageSize);
+            paged << ids(page);
+        }
+        QCOMPARE(paged, whole);
+        QVERIFY(dao().queryPage(category, keyword, recycled, position, pageSize).isEmpty());
+        // Read a row at a time, only what the filter keeps, in the same order.
+        QStringList even;
+        for (const QString &id : whole)
+            if (id.toInt() % 2 == 0)
+                even << id;
+        QCOMPARE(ids(dao().queryList(category, keyword, recycled, [](const RecordEntity &r) { return r.ID.toInt() % 2 == 0; })),
+                 even);
+        RecordListPosition start;
+        QVERIFY(dao().queryPage(category, keyword, recycled, start, 0).isEmpty());
+    }
+
+    // A page goes on after the last row read, whatever came or went before it meanwhile.
+    void aPageGoesOnAfterItsLastRow()
+    {
+        QList<RecordEntity> list;
+        for (int n = 0; n < 9; ++n)
+            list << record(QString::number(n), QStringLiteral("u1"), QString::number(1000 + n / 2));
+        dao().insertList(list);
+        RecordListPosition position;
+        QCOMPARE(ids(dao().queryPage(QString(), QString(), false, position, 3)), (QStringList{"8", "6", "7"}));
+        dao().remove(QStringLiteral("8"));
+        dao().update(QStringLiteral("5"), {{QStringLiteral("RECYCLE_FLAG"), QStringLiteral("1")}});
+        QVERIFY(dao().insert(record(QStringLiteral("new"), QStringLiteral("u1"), QStringLiteral("2000"))));
+        QCOMPARE(ids(dao().queryPage(QString(), QString(), false, position, 3)), (QStringList{"4", "2", "3"}));
+    }
+
     void listReadsAndSyncUpdate()
     {
         RecordEntity uploaded = record(QStringLiteral("1"), QStringLiteral("u1"));

@@ -1,5 +1,6 @@
 #include "LibraryFixture.h"
 #include "cloud/http/HttpService.h"
+#include "core/audio/AudioConversion.h"
 #include "core/audio/AudioTranscoder.h"
 #include "device/audio/AudioMediaManager.h"
 #include "platform/desktop/FileRevealer.h"
@@ -27,6 +28,7 @@
 #include <QJsonArray>
 #include <QListWidget>
 #include <QNetworkReply>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QtMath>
@@ -237,6 +239,41 @@ class TestDetailActions : public QObject
         const QList<ExportSuccessPopupDialog *> shown = visible<ExportSuccessPopupDialog>();
         return shown.size() == 1 ? shown.first() : nullptr;
     }
+    // seconds of a 440 Hz tone as a 16 kHz mono WAV file.
+    static bool writeLongWav(const QString &path, int seconds)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return false;
+        const quint32 data = quint32(seconds) * 32000u;
+        QByteArray header("RIFF");
+        const auto put = [&header](quint32 value, int bytes) {
+            for (int i = 0; i < bytes; ++i)
+                header.append(char((value >> (8 * i)) & 0xff));
+        };
+        put(36 + data, 4);
+        header.append("WAVEfmt ");
+        put(16, 4);
+        put(1, 2);
+        put(1, 2);
+        put(16000, 4);
+        put(32000, 4);
+        put(2, 2);
+        put(16, 2);
+        header.append("data");
+        put(data, 4);
+        file.write(header);
+        QByteArray second(32000, Qt::Uninitialized);
+        for (int i = 0; i < 16000; ++i) {
+            const qint16 sample = qint16(8000 * qSin(2 * M_PI * 440 * i / 16000.0));
+            memcpy(second.data() + 2 * i, &sample, 2);
+        }
+        for (int s = 0; s < seconds; ++s) {
+            if (file.write(second) != second.size())
+                return false;
+        }
+        return true;
+    }
     // A record whose audio is a local MP3 of its own bytes.
     RecordEntity withMp3(RecordEntity r, const QByteArray &bytes)
     {
@@ -293,6 +330,8 @@ private slots:
         m_fileManager.unregister();
         m_page.reset();
         m_cloud.releaseHeld();
+        // A screen stops its conversions without waiting; the next test starts after them.
+        QTRY_COMPARE_WITH_TIMEOUT(AudioConversion::running(), 0, 30000);
     }
     void cleanupTestCase()
     {
@@ -1025,6 +1064,156 @@ private slots:
         QVERIFY(!success());
         QCOMPARE(failReason(), QString());
         QVERIFY(!child<ExportingPopupDialog>()->isVisible());
+    }
+
+    // The MP3 an export makes from a record's WAV is made off the GUI thread: the progress bar
+    // moves meanwhile, and Cancel stops the conversion before the export ends, leaving neither
+    // the MP3 nor a part of it.
+    void cancelStopsTheConversionAndLeavesNothing()
+    {
+        const QString folder = TestEnvironment::freshFolder(QStringLiteral("out"));
+        RecordEntity r = cloudRecord(QStringLiteral("w1"), QStringLiteral("Long"));
+        r.FILEPATH = audio(QStringLiteral("w1.wav"));
+        r.FILEPATHMP3 = audio(QStringLiteral("w1.mp3"));
+        QVERIFY(writeLongWav(r.FILEPATH, 20 * 60));
+        QVERIFY(records().insert(r));
+        select({r.ID});
+        bool cancelled = false;
+        bool moved = false;
+        QTimer watch;
+        watch.setInterval(10);
+        connect(&watch, &QTimer::timeout, this, [&] {
+            auto *dialog = child<ExportingPopupDialog>();
+            auto *bar = dialog ? dialog->findChild<QProgressBar *>(QStringLiteral("exportProgress")) : nullptr;
+            if (cancelled || !bar || AudioConversion::running() == 0)
+                return;
+            moved = moved || (bar->value() > 0 && bar->value() < bar->maximum());
+            if (!moved)
+                return;
+            cancelled = true;
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        });
+        watch.start();
+        int runningAtTheEnd = -1;
+        connect(detail(), &MaterialDetailControl::sg_exportFileComplete, this,
+                [&] { runningAtTheEnd = AudioConversion::running(); });
+        LogCapture log;
+        exportShown(folder, 1);
+        watch.stop();
+        QVERIFY(moved);
+        QVERIFY(cancelled);
+        QCOMPARE(runningAtTheEnd, 0);
+        QVERIFY(logged(log, QStringLiteral("export cancel: ") + r.ID));
+        QCOMPARE(filesIn(folder), QStringList());
+        QVERIFY(!QFileInfo::exists(r.FILEPATHMP3));
+        QCOMPARE(QDir(SystemConfig::audioPath()).entryList({QStringLiteral("*.part")}, QDir::Files), QStringList());
+        QCOMPARE(records().load(r.ID).FILESIZEMP3, 0);
+        QVERIFY(!success());
+        QCOMPARE(failReason(), QString());
+    }
+
+    // The screen may go while an export waits: the export stops where it is, the conversion
+    // with it, and nothing touches the screen afterwards.
+    void theScreenMayGoInTheMiddleOfAnExport_data()
+    {
+        QTest::addColumn<QString>("when");
+        QTest::newRow("during a conversion") << QStringLiteral("conversion");
+        QTest::newRow("between two records") << QStringLiteral("between");
+        QTest::newRow("waiting for the cloud transcript") << QStringLiteral("transcript");
+        QTest::newRow("waiting for a download") << QStringLiteral("download");
+    }
+    void theScreenMayGoInTheMiddleOfAnExport()
+    {
+        QFETCH(QString, when);
+        const QString folder = TestEnvironment::freshFolder(QStringLiteral("out"));
+        RecordEntity first = cloudRecord(QStringLiteral("g1"), QStringLiteral("First"));
+        if (when == QLatin1String("download")) {
+            first.FILEURL = m_cloud.rootUrl() + QStringLiteral("files/held.mp3");
+            m_cloud.reply(QStringLiteral("files/held.mp3"), CloudReply::noReply(), TestCloud::Route::Raw);
+        } else {
+            first.FILEPATH = audio(QStringLiteral("g1.wav"));
+            first.FILEPATHMP3 = audio(QStringLiteral("g1.mp3"));
+            QVERIFY(writeLongWav(first.FILEPATH, when == QLatin1String("conversion") ? 20 * 60 : 1));
+        }
+        if (when == QLatin1String("transcript"))
+            m_cloud.reply(QStringLiteral("clientbizservice/transfer/detail"), CloudReply::noReply());
+        else
+            storeSentences(first.ID, {{"1", "speaker", "", "Said.", ""}});
+        const RecordEntity second = withMp3(cloudRecord(QStringLiteral("g2"), QStringLiteral("Second")), CloudReply::fileBytes(100));
+        QVERIFY(records().insert(first));
+        QVERIFY(records().insert(second));
+        select({first.ID, second.ID});
+        QPointer<MaterialDetailControl> screen = detail();
+        bool completed = false;
+        connect(screen, &MaterialDetailControl::sg_exportFileComplete, this, [&] { completed = true; });
+        QTimer watch;
+        watch.setInterval(10);
+        if (when == QLatin1String("between")) {
+            connect(screen, &MaterialDetailControl::sg_exportFileProgress, this, [&](QString, ushort, ushort done) {
+                if (done == 1)
+                    QTimer::singleShot(0, this, [&] { m_page.reset(); });
+            });
+        } else {
+            // The screen goes once the export waits: for its conversion, or for a reply held back.
+            const bool converting = when == QLatin1String("conversion");
+            connect(&watch, &QTimer::timeout, this, [&, converting] {
+                if (m_page && (converting ? AudioConversion::running() > 0 : m_cloud.heldCount() > 0))
+                    m_page.reset();
+            });
+        }
+        watch.start();
+        // Started from the event loop, as a queued call: no widget of the screen is on the stack.
+        QVERIFY(QMetaObject::invokeMethod(screen, "onFileExport", Qt::QueuedConnection, Q_ARG(QString, folder),
+                                          Q_ARG(ushort, ushort(0))));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_page, 30000);
+        QVERIFY(screen.isNull());
+        m_cloud.releaseHeld();
+        QTRY_COMPARE_WITH_TIMEOUT(AudioConversion::running(), 0, 30000);
+        QTest::qWait(50);
+        QVERIFY(!completed);
+        QCOMPARE(QDir(SystemConfig::audioPath()).entryList({QStringLiteral("*.part")}, QDir::Files), QStringList());
+    }
+
+    // The batch is the selection of the click: another record chosen while the export waits for
+    // a cloud transcript neither joins the batch nor takes a record out of it.
+    void aSelectionMadeDuringTheExportLeavesTheBatchAsItWas()
+    {
+        const QString folder = TestEnvironment::freshFolder(QStringLiteral("out"));
+        const RecordEntity first = cloudRecord(QStringLiteral("b1"), QStringLiteral("First"));
+        m_cloud.reply(QStringLiteral("clientbizservice/transfer/detail"),
+                      CloudReply::heldBackUntilReleased(CloudReply::envelope(kOk, {{"app_record_id", first.ID},
+                                                                                   {"record_id", first.REMOTEID},
+                                                                                   {"title", "First"},
+                                                                                   {"only_record", 0},
+                                                                                   {"update_time", kCloudTime},
+                                                                                   {"text_section_list", QJsonArray()},
+                                                                                   {"todo_list", QJsonArray()}})));
+        QVERIFY(records().insert(first));
+        QStringList others;
+        for (const QString &title : {QStringLiteral("Second"), QStringLiteral("Third"), QStringLiteral("Later")}) {
+            const RecordEntity r = cloudRecord(QStringLiteral("b") + title, title);
+            QVERIFY(records().insert(r));
+            storeSentences(r.ID, {{"1", "speaker", "", "Said.", ""}});
+            others << r.ID;
+        }
+        const QString later = others.takeLast();
+        // A list of its own, held by the screen alone, as a click on the list gives it.
+        select({first.ID, others.at(0), others.at(1)});
+        QTimer watch;
+        watch.setInterval(10);
+        connect(&watch, &QTimer::timeout, this, [&] {
+            if (m_cloud.heldCount() == 0)
+                return;
+            watch.stop();
+            select({later});
+            m_cloud.releaseHeld();
+        });
+        watch.start();
+        exportSelection(folder, 2);
+        QVERIFY(!watch.isActive());
+        QCOMPARE(detail()->getRecordId(), later);
+        QCOMPARE(filesIn(batchFolder(folder)), (QStringList{"First.txt", "Second.txt", "Third.txt"}));
+        QVERIFY(success());
     }
 
     void displayInFolderShowsTheLastSuccess_data()

@@ -4,6 +4,7 @@
 
 #include "LibraryFixture.h"
 #include "cloud/http/HttpService.h"
+#include "core/audio/AudioConversion.h"
 #include "core/audio/AudioTranscoder.h"
 #include "device/audio/AudioMediaManager.h"
 #include "platform/lame/WavHeader.h"
@@ -285,6 +286,8 @@ private slots:
         if (m_page)
             QTRY_VERIFY_WITH_TIMEOUT(!DownloadService::instance()->hasTask(detail()->getRecordId()), kDetailWaitMs);
         m_page.reset();
+        // The screen stopped its conversions without waiting; the next test starts after them.
+        QTRY_COMPARE_WITH_TIMEOUT(AudioConversion::running(), 0, kDetailWaitMs);
         player()->stop();
     }
     void cleanupTestCase()
@@ -732,7 +735,9 @@ private slots:
         QCOMPARE(bar()->currentFace(), int(VoicePlayControl2::DownloadFace));
     }
 
-    void closingTheScreenWaitsForItsConversion()
+    // Closing the screen never waits for the WAV it is having made: the conversion is
+    // cancelled, leaves no file and reports nowhere.
+    void closingTheScreenNeverWaitsForItsConversion()
     {
         const QString id = fresh("closing");
         const QString wav = SystemConfig::audioPath() + id + QStringLiteral(".wav");
@@ -743,16 +748,15 @@ private slots:
         storeRecord(id, wav, QStringLiteral("r-") + id);
         QVERIFY(!QFileInfo::exists(wav)); // the screen makes it
         select({id});
-        // The conversion reports to the screen when it ends: the screen goes only after it,
-        // and the WAV is whole then, as long as one made from the same MP3 at leisure.
+        QVERIFY(!QFileInfo::exists(wav));
+        QCOMPARE(AudioConversion::running(), 1);
         m_page.reset();
-        const qint64 made = QFileInfo(wav).size();
-        const QString whole = m_media + QStringLiteral("/closing-whole.wav");
-        QCOMPARE(int(AudioTranscoder::instance()->mp3ToWav(SystemConfig::mp3FilePath(id), whole)), 2);
-        QVERIFY(QFileInfo(whole).size() > 44);
-        QCOMPARE(made, QFileInfo(whole).size());
+        QTRY_COMPARE_WITH_TIMEOUT(AudioConversion::running(), 0, kDetailWaitMs);
         QTest::qWait(100);
+        QVERIFY(!QFileInfo::exists(wav));
+        QCOMPARE(QDir(SystemConfig::audioPath()).entryList({QStringLiteral("*.part")}, QDir::Files), QStringList());
         QCOMPARE(records().load(id).FILESIZE, 0);
+        QCOMPARE(records().load(id).FILEPATH, wav);
     }
 
     void conversionsReportTheirTarget_data()

@@ -534,6 +534,144 @@ private slots:
         auto *title = recordList()->itemWidget(recordList()->item(0))->findChild<QLabel *>(QStringLiteral("record_list_item_title"));
         QCOMPARE(title->text(), QStringLiteral("record r2"));
     }
+
+    // A page is read from the store as it is when the list reaches its end: a record that
+    // left meanwhile is not shown, one that came is not shown twice.
+    void aPageShowsTheStoreAsItIsNow()
+    {
+        storeRecords(60);
+        m_view->reloadList();
+        QListWidget *list = recordList();
+        QCOMPARE(list->count(), 25);
+        records().update(QStringLiteral("r30"), {{QStringLiteral("RECYCLE_FLAG"), QStringLiteral("1")}});
+        records().insertList({record(QStringLiteral("new"), 5000)});
+        QScrollBar *bar = list->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        QTest::keyClick(bar, Qt::Key_End);
+        QCOMPARE(list->count(), 50);
+        QStringList expected;
+        for (int i = 59; expected.size() < 50; --i) {
+            if (i != 30)
+                expected << QStringLiteral("r%1").arg(i);
+        }
+        QCOMPARE(rowIds(list), expected);
+        for (int i = 0; i < list->count(); ++i)
+            QCOMPARE(list->item(i)->data(Qt::UserRole).value<RecordEntity>().ID, expected.at(i));
+    }
+
+    // The next page's rows are made ahead while the list is idle; a page that takes them shows
+    // what a row made then would, the search field's text as it is now highlighted.
+    void rowsMadeAheadShowWhatARowMadeThenWould()
+    {
+        storeRecords(60);
+        m_view->reloadList();
+        QListWidget *list = recordList();
+        // 25 rows and the next 25 made ahead.
+        QTRY_COMPARE(m_view->findChildren<RecordListWidgetItem *>().size(), 50);
+        search()->setText(QStringLiteral("record"));
+        QScrollBar *bar = list->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        QTest::keyClick(bar, Qt::Key_End);
+        QCOMPARE(list->count(), 50);
+        QCOMPARE(rowIds(list).mid(25, 3), (QStringList{"r34", "r33", "r32"}));
+        for (int row = 25; row < 50; ++row) {
+            auto *title = list->itemWidget(list->item(row))->findChild<QLabel *>(QStringLiteral("record_list_item_title"));
+            QCOMPARE(title->textFormat(), Qt::RichText);
+            QVERIFY2(title->text().contains(QStringLiteral(">record</span> r%1").arg(59 - row)), qPrintable(title->text()));
+        }
+        // Nothing made ahead stays behind a reload.
+        m_view->reloadList();
+        QCOMPARE(list->count(), 25);
+        QTRY_VERIFY(m_view->findChildren<RecordListWidgetItem *>().size() <= 50);
+    }
+
+    // The recycle bin lists every record, a first part at once and the rest over the next
+    // turns of the event loop; leaving it or reloading it meanwhile starts it afresh.
+    void theRecycleBinListsEveryRecordInSteps_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::newRow("left alone") << QString();
+        QTest::newRow("reloaded while filling") << QStringLiteral("reload");
+        QTest::newRow("left and opened again while filling") << QStringLiteral("leave");
+    }
+    void theRecycleBinListsEveryRecordInSteps()
+    {
+        QFETCH(QString, meanwhile);
+        constexpr int kBin = 260;
+        QList<RecordEntity> bin;
+        for (int i = 0; i < kBin; ++i) {
+            RecordEntity r = record(QStringLiteral("b%1").arg(i), 1000 + i / 4);
+            r.RECYCLE_FLAG = 1;
+            bin << r;
+        }
+        records().insertList(bin);
+        storeRecords(3);
+        m_view->reloadList();
+        QStringList expected;
+        for (const RecordEntity &r : records().queryList(QString(), QString(), true))
+            expected << r.ID;
+        QCOMPARE(expected.size(), kBin);
+
+        QSignalSpy detail(m_view, &MaterialListView::recordDetail);
+        clickTab("recycleTab");
+        QListWidget *list = recycleList();
+        QCOMPARE(list->count(), MaterialListView::FirstRecycleRows);
+        QVERIFY(m_view->recycleFilling());
+        QCOMPARE(list->currentRow(), 0);
+        QCOMPARE(detail.size(), 1);
+        QCOMPARE(detail.first().at(0).toStringList(), QStringList{expected.first()});
+        QVERIFY(child("emptyTrash")->isVisible());
+        if (meanwhile == QLatin1String("reload")) {
+            QTRY_VERIFY(list->count() > MaterialListView::FirstRecycleRows);
+            m_view->reloadList();
+        } else if (meanwhile == QLatin1String("leave")) {
+            QTRY_VERIFY(list->count() > MaterialListView::FirstRecycleRows);
+            clickTab("allTab");
+            QVERIFY(!m_view->recycleFilling());
+            QCOMPARE(rowIds(recordList()), (QStringList{"r2", "r1", "r0"}));
+            clickTab("recycleTab");
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!m_view->recycleFilling(), 60000);
+        QCOMPARE(rowIds(list), expected);
+        QCOMPARE(list->currentRow(), 0);
+        QCOMPARE(detail.last().at(0).toStringList(), QStringList{expected.first()});
+        // Rows let go on the way are deleted in the background, and none is found by its id.
+        QTRY_COMPARE_WITH_TIMEOUT(m_view->findChildren<RecordListWidgetItem *>().size(), kBin, 30000);
+        for (const QString &id : expected)
+            QCOMPARE(m_view->findChildren<RecordListWidgetItem *>(id).size(), 1);
+    }
+
+    // A selection restyles only the rows whose look it changes, however long the list.
+    void aSelectionRestylesOnlyTheRowsItChanges()
+    {
+        storeRecords(100);
+        m_view->reloadList();
+        for (int page = 0; page < 3; ++page)
+            m_view->appendPage(MaterialListView::PageSize);
+        QListWidget *list = recordList();
+        QCOMPARE(list->count(), 100);
+        QCOMPARE(list->currentRow(), 0);
+        struct StyleCount : QObject
+        {
+            QSet<QObject *> restyled;
+            bool eventFilter(QObject *watched, QEvent *event) override
+            {
+                if (event->type() == QEvent::StyleChange)
+                    restyled.insert(watched->parent());
+                return false;
+            }
+        } counter;
+        for (QLabel *title : list->findChildren<QLabel *>(QStringLiteral("record_list_item_title")))
+            title->installEventFilter(&counter);
+        clickRow(1);
+        QCOMPARE(counter.restyled.size(), 2);
+        QVERIFY(counter.restyled.contains(list->itemWidget(list->item(0))));
+        QVERIFY(counter.restyled.contains(list->itemWidget(list->item(1))));
+        auto *first = list->itemWidget(list->item(0))->findChild<QLabel *>(QStringLiteral("record_list_item_title"));
+        auto *second = list->itemWidget(list->item(1))->findChild<QLabel *>(QStringLiteral("record_list_item_title"));
+        QCOMPARE(first->styleSheet(), QStringLiteral("QLabel{color: #333333;}"));
+        QCOMPARE(second->styleSheet(), QStringLiteral("QLabel{color: #111111;}"));
+    }
 };
 
 NERBO_UI_TEST_MAIN(TestMaterialListView)

@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <limits>
 
 using namespace TranscriptFixture;
 
@@ -59,6 +60,30 @@ Paragraphs longTranscript(int count)
         paragraphs << QList<SentenceDisplayEntity>{
             sentence(i, QStringLiteral("s%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("P%1:").arg(i % 2),
                      QStringLiteral("Sentence number %1 of the long transcript.").arg(i))};
+    return paragraphs;
+}
+
+// count paragraphs of one to three sentences, long enough to be written in steps: two
+// speakers, every third paragraph translated, languages that change the fonts, a mark in every
+// fifth sentence and "needle" in the first sentence of every third paragraph.
+Paragraphs steppedTranscript(int count)
+{
+    Paragraphs paragraphs;
+    int n = 0;
+    for (int i = 0; i < count; ++i) {
+        QList<SentenceDisplayEntity> paragraph;
+        const QString language = i % 7 == 0 ? QStringLiteral("ja") : i % 11 == 0 ? QStringLiteral("el") : QStringLiteral("en");
+        for (int j = 0; j <= i % 3; ++j, ++n) {
+            QMap<int, int> marks;
+            if (n % 5 == 0)
+                marks.insert(2, 6);
+            const QString needle = j == 0 && i % 3 == 0 ? QStringLiteral(" with a needle") : QString();
+            paragraph << sentence(i, QStringLiteral("s%1").arg(n, 3, 10, QLatin1Char('0')), QStringLiteral("P%1:").arg(i % 2),
+                                  QStringLiteral("Sentence %1 here%2. ").arg(n).arg(needle), language,
+                                  i % 3 == 1 ? QStringLiteral("Satz %1. ").arg(n) : QString(), QStringLiteral("de"), marks);
+        }
+        paragraphs << paragraph;
+    }
     return paragraphs;
 }
 
@@ -733,6 +758,108 @@ private slots:
         QCOMPARE(cellDistance(host, image, 50, kPlay) < 40, true); // playing "F" of "Fine."
         QCOMPARE(cellDistance(host, image, 1, kGrey) < 40, true);  // label
         QCOMPARE(cellDistance(host, image, 6, kMark) > 80, true);  // unmarked text
+    }
+
+    // A long transcript is written and painted in steps, and ends exactly as one written at
+    // once, whatever is asked of it while the steps run.
+    void aLongTranscriptEndsAsIfWrittenAtOnce_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::newRow("marks and the list's keyword at load") << QStringList{"load needle"};
+        QTest::newRow("searches while writing")
+            << QStringList{"load", "search needle", "search sentence", "search NEEDLE", "search "};
+        QTest::newRow("playback while writing")
+            << QStringList{"load needle", "play s590", "play s003", "play s400 s401", "stop", "play s599"};
+        QTest::newRow("a refused mark store") << QStringList{"load needle", "play s300", "refused"};
+        QTest::newRow("marking in view while writing") << QStringList{"load needle", "play s002", "mark 60 140", "search"};
+    }
+    void aLongTranscriptEndsAsIfWrittenAtOnce()
+    {
+        QFETCH(QStringList, steps);
+        const Paragraphs paragraphs = steppedTranscript(600);
+        TextHost atOnce(Paragraphs{}, QSize(700, 400));
+        TextHost stepped(Paragraphs{}, QSize(700, 400));
+        atOnce.view.setStepsFrom(std::numeric_limits<int>::max());
+        stepped.view.setStepsFrom(2000);
+        for (TextHost *host : {&atOnce, &stepped}) {
+            for (const QString &step : steps) {
+                const QStringList words = step.split(QLatin1Char(' '));
+                const QString what = words.first();
+                if (what == QLatin1String("load")) {
+                    host->view.load(paragraphs, words.value(1));
+                    if (host == &stepped) {
+                        QVERIFY(stepped.view.isSettling());
+                        QVERIFY(stepped.document()->characterCount() < atOnce.document()->characterCount());
+                    }
+                } else if (what == QLatin1String("search")) {
+                    host->view.refreshSearch(words.value(1));
+                } else if (what == QLatin1String("play")) {
+                    host->view.onUpdate(words.mid(1));
+                } else if (what == QLatin1String("stop")) {
+                    host->view.onStop();
+                } else if (what == QLatin1String("refused")) {
+                    host->view.onUpdateMarkComplete(QString(), true, false, {});
+                } else if (what == QLatin1String("mark")) {
+                    QVERIFY(host->selectAndRelease(words.at(1).toInt(), words.at(2).toInt(),
+                                                   [](MarkMenu *menu) { pressEntry(menu, "menu-left"); }));
+                }
+            }
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!stepped.view.isSettling(), 30000);
+        QTextDocument *expected = atOnce.document();
+        QTextDocument *actual = stepped.document();
+        QCOMPARE(actual->toPlainText(), expected->toPlainText());
+        QCOMPARE(stepped.view.searchMap(), atOnce.view.searchMap());
+        QCOMPARE(rangesText(stepped.view.rangeMap()), rangesText(atOnce.view.rangeMap()));
+        QCOMPARE(storedMarks(stepped.view.markMap()), storedMarks(atOnce.view.markMap()));
+        QCOMPARE(stepped.view.textCursor().position(), atOnce.view.textCursor().position());
+        QCOMPARE(actual->blockCount(), expected->blockCount());
+        for (QTextBlock a = expected->begin(), b = actual->begin(); a.isValid(); a = a.next(), b = b.next()) {
+            QCOMPARE(b.blockFormat().topMargin(), a.blockFormat().topMargin());
+            QCOMPARE(b.blockFormat().bottomMargin(), a.blockFormat().bottomMargin());
+        }
+        for (int p = 0; p < expected->characterCount() - 1; ++p) {
+            const QTextCharFormat want = formatAt(expected, p);
+            const QTextCharFormat got = formatAt(actual, p);
+            if (got.foreground() != want.foreground() || got.background() != want.background()
+                || got.font().family() != want.font().family() || got.font().pixelSize() != want.font().pixelSize())
+                QFAIL(qPrintable(QStringLiteral("position %1 ('%2'): %3 on %4 in %5, not %6 on %7 in %8")
+                                     .arg(p)
+                                     .arg(expected->characterAt(p))
+                                     .arg(got.foreground().color().name(), got.background().color().name(),
+                                          got.font().family(), want.foreground().color().name(),
+                                          want.background().color().name(), want.font().family())));
+        }
+    }
+
+    // A search of a long transcript paints the hits in view at once and the others in the
+    // steps; so does clearing it.
+    void aSearchOfALongTranscriptReachesTheViewFirst()
+    {
+        TextHost host(Paragraphs{}, QSize(700, 400));
+        host.view.setStepsFrom(2000);
+        host.view.load(steppedTranscript(600), QString());
+        QTRY_VERIFY_WITH_TIMEOUT(!host.view.isSettling(), 30000);
+        host.view.verticalScrollBar()->setValue(0);
+        host.view.refreshSearch(QStringLiteral("needle"));
+        const QMap<int, int> hits = host.view.searchMap();
+        QCOMPARE(hits.size(), 200);
+        const int first = hits.firstKey();
+        const int last = hits.lastKey();
+        QCOMPARE(backgroundAt(host.document(), first), kPlay);
+        QVERIFY(backgroundAt(host.document(), last) != kPlay);
+        QVERIFY(host.view.isSettling());
+        QTRY_VERIFY_WITH_TIMEOUT(!host.view.isSettling(), 30000);
+        for (auto it = hits.cbegin(); it != hits.cend(); ++it)
+            QCOMPARE(backgroundAt(host.document(), it.key()), kPlay);
+
+        // The search moved the view to its last hit: clearing reaches that part first.
+        host.view.refreshSearch(QString());
+        QCOMPARE(backgroundAt(host.document(), last), kPage);
+        QVERIFY(backgroundAt(host.document(), first) != kPage);
+        QTRY_VERIFY_WITH_TIMEOUT(!host.view.isSettling(), 30000);
+        for (auto it = hits.cbegin(); it != hits.cend(); ++it)
+            QCOMPARE(backgroundAt(host.document(), it.key()), kPage);
     }
 };
 
