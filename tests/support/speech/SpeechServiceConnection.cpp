@@ -217,7 +217,10 @@ void SpeechServiceConnection::flushOutbox()
     while (!m_outbox.isEmpty() && m_outbox.first().dueMs <= m_clock.elapsed()) {
         const Outgoing next = m_outbox.takeFirst();
         if (next.message.isEmpty()) {
-            m_socket->close();
+            // The client closes on the session's end. Closing here at once, with its last
+            // audio still unread, would reset the connection and could lose the messages just
+            // sent; so the service closes only a client that stays.
+            QTimer::singleShot(CloseGraceMs, m_socket, [socket = m_socket] { socket->close(); });
             m_outbox.clear();
             return;
         }

@@ -33,6 +33,9 @@ public:
     SpeechServiceConnection(QWebSocket *socket, SpeechServiceState *state, QObject *parent);
 
 private:
+    // How long a client may stay connected after the session's end before the service closes.
+    static constexpr int CloseGraceMs = 500;
+
     void onText(const QString &text);
     void onBinary(const QByteArray &bytes);
     void onStart(const QJsonObject &message);
