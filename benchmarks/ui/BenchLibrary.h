@@ -4,6 +4,7 @@
 // user "u1" signed in, records and sentences written into it, the clock, the resident set,
 // and a 10 ms GUI timer that keeps the longest gap between two of its ticks.
 
+#include "BenchMeasures.h"
 #include "core/paths/SystemConfig.h"
 #include "core/settings/SettingKeys.h"
 #include "core/settings/VorxSetting.h"
@@ -27,24 +28,9 @@
 
 namespace BenchLibrary {
 
-using Clock = std::chrono::steady_clock;
-
-inline double msSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-// Resident set size in KiB, from /proc/self/status.
-inline long residentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
-}
+using BenchMeasures::Clock;
+using BenchMeasures::msSince;
+using BenchMeasures::residentKiB;
 
 // The store in a data root of its own, user "u1" signed in; false when it did not open.
 // The program's log lines are dropped: they would fill the figures' output.

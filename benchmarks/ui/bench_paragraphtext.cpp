@@ -3,6 +3,7 @@
 // position ticks (ten a second, the playing sentence changing every 2.4 s), with the
 // document's undo history off as the view keeps it and, for comparison, on.
 //   bench_paragraphtext [sentences]
+#include "BenchMeasures.h"
 #include "ui/material/ParagraphTextControl.h"
 
 #include <QApplication>
@@ -15,24 +16,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double msSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-// Resident set size in KiB, from /proc/self/status.
-long residentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
-}
+using BenchMeasures::Clock;
+using BenchMeasures::msSince;
+using BenchMeasures::residentKiB;
 
 // Three sentences a paragraph, two speakers, every other paragraph translated; "needle"
 // once in every third sentence, so 3,000 sentences give 1,000 hits.
