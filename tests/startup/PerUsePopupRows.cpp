@@ -10,6 +10,7 @@
 #include "core/settings/SettingKeys.h"
 #include "device/controller/VorxManager.h"
 #include "device/model/HeadsetModel.h"
+#include "device/model/HeadsetPairs.h"
 #include "device/model/VorxModel.h"
 #include "support/LogCapture.h"
 #include "ui/BasePopupDialog.h"
@@ -246,24 +247,14 @@ QWidget *dongleSettings(QWidget *host)
     return dialog;
 }
 
-HeadsetPairListBean earbudPair(const QString &mac, bool connected, const QString &name)
-{
-    HeadsetPairListBean entry;
-    entry.mac = mac;
-    entry.rawMac = QByteArray::fromHex(mac.toLatin1());
-    entry.connected = connected;
-    entry.name = name;
-    return entry;
-}
-
 // The earbud settings of a first-generation dongle: the dongle now, a phone before.
 QWidget *earbudSettings(QWidget *host)
 {
     connectEarbuds(false);
     auto *dialog = new headSettingDialog(host);
     dialog->showPop();
-    dialog->onVorxBindDevicePairList({earbudPair(QStringLiteral("665544332211"), true, QStringLiteral("Quillor")),
-                                      earbudPair(QStringLiteral("b00000000001"), false, QStringLiteral("Phone"))});
+    dialog->onVorxBindDevicePairList({headsetPair(QStringLiteral("665544332211"), true, QStringLiteral("Quillor")),
+                                      headsetPair(QStringLiteral("b00000000001"), false, QStringLiteral("Phone"))});
     return dialog;
 }
 

@@ -3,6 +3,7 @@
 #include "core/paths/SystemConfig.h"
 #include "device/controller/VorxManager.h"
 #include "device/model/HeadsetModel.h"
+#include "device/model/HeadsetPairs.h"
 #include "device/model/VorxModel.h"
 #include "store/db/Dbmanager.h"
 #include "store/db/StoreFixture.h"
@@ -36,16 +37,6 @@ const QString kDongleMac = QStringLiteral("665544332211");
 
 HeadsetModel *earbuds() { return VorxManager::instance()->vorxModel()->connectDevice(); }
 
-HeadsetPairListBean pairEntry(const QString &mac, bool connected, const QString &name)
-{
-    HeadsetPairListBean entry;
-    entry.mac = mac;
-    entry.rawMac = QByteArray::fromHex(mac.toLatin1());
-    entry.connected = connected;
-    entry.name = name;
-    return entry;
-}
-
 // The earbuds' list as their model announces it.
 void announcePairs(const QList<HeadsetPairListBean> &entries)
 {
@@ -61,9 +52,9 @@ QList<HeadsetPairListBean> entries(int current, int history)
 {
     QList<HeadsetPairListBean> out;
     for (int i = 0; i < current; ++i)
-        out << pairEntry(QStringLiteral("a0000000000%1").arg(i), true, QStringLiteral("Now %1").arg(i));
+        out << headsetPair(QStringLiteral("a0000000000%1").arg(i), true, QStringLiteral("Now %1").arg(i));
     for (int i = 0; i < history; ++i)
-        out << pairEntry(QStringLiteral("b0000000000%1").arg(i), false, QStringLiteral("Before %1").arg(i));
+        out << headsetPair(QStringLiteral("b0000000000%1").arg(i), false, QStringLiteral("Before %1").arg(i));
     return out;
 }
 
@@ -206,8 +197,8 @@ private slots:
     void theDonglesOwnEntryComesFirst()
     {
         headSettingDialog dialog(&m_window);
-        announcePairs({pairEntry(QStringLiteral("a00000000001"), true, QStringLiteral("Phone")),
-                       pairEntry(kDongleMac, true, QStringLiteral("<b>Quillor</b>"))});
+        announcePairs({headsetPair(QStringLiteral("a00000000001"), true, QStringLiteral("Phone")),
+                       headsetPair(kDongleMac, true, QStringLiteral("<b>Quillor</b>"))});
         QCOMPARE(rowNames(dialog.currentList()), (QStringList{"<b>Quillor</b>", "Phone"}));
         QCOMPARE(dialog.currentPanel()->height(), 84);
     }
@@ -227,8 +218,8 @@ private slots:
         VorxManager::instance()->vorxModel()->setEquipmentType(E::EquipmentType(dongle));
         headSettingDialog dialog(&m_window);
         dialog.showPop();
-        announcePairs({pairEntry(kDongleMac, true, QStringLiteral("Quillor")), pairEntry(QStringLiteral("a00000000001"), true, QStringLiteral("Phone")),
-                       pairEntry(QStringLiteral("b00000000001"), false, QStringLiteral("Tablet"))});
+        announcePairs({headsetPair(kDongleMac, true, QStringLiteral("Quillor")), headsetPair(QStringLiteral("a00000000001"), true, QStringLiteral("Phone")),
+                       headsetPair(QStringLiteral("b00000000001"), false, QStringLiteral("Tablet"))});
         LogCapture log;
 
         // Another device's disconnect never asks.
