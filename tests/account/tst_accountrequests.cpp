@@ -8,6 +8,7 @@
 #include "core/sql/SqlUtil.h"
 #include "store/db/Dbmanager.h"
 #include "store/entity/RecordCategoryEntity.h"
+#include "support/TestFiles.h"
 #include "support/TestMain.h"
 #include "support/ToastRecorder.h"
 #include "support/cloud/TestCloud.h"
@@ -57,12 +58,6 @@ QString langNames(const QList<MoreLanguageInfo> &languages)
     for (const MoreLanguageInfo &info : languages)
         names << info.lang + QLatin1Char('=') + info.name;
     return names.join(QLatin1Char(','));
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 // "id:name:sort:count:user" of every category row, by SORT descending.
@@ -331,9 +326,9 @@ private slots:
         QFETCH(QString, transFile);
         removeCacheFiles();
         if (asrCache != "-")
-            QVERIFY(writeFile(LanguageCache::cacheFile("asr_reco_lang"), asrCache));
+            QVERIFY(TestFiles::write(LanguageCache::cacheFile("asr_reco_lang"), asrCache));
         if (transCache != "-")
-            QVERIFY(writeFile(LanguageCache::cacheFile("trans_reco_lang"), transCache));
+            QVERIFY(TestFiles::write(LanguageCache::cacheFile("trans_reco_lang"), transCache));
         model()->setRecordLanguages({});
 
         const QJsonObject result{

@@ -7,6 +7,7 @@
 #include "core/settings/SettingKeys.h"
 #include "core/settings/VorxSetting.h"
 #include "support/LogCapture.h"
+#include "support/TestFiles.h"
 #include "support/cloud/TestCloud.h"
 #include "support/ui/UiTestMain.h"
 #include "support/ui/WidgetGrab.h"
@@ -96,12 +97,6 @@ QByteArray bytesOf(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 QString codes(const QList<MoreLanguageInfo> &languages)
@@ -488,7 +483,7 @@ private slots:
         QFETCH(QString, chips);
         QFETCH(bool, okEnabled);
         QFETCH(QString, current);
-        QVERIFY(writeFile(currentFile(), stored));
+        QVERIFY(TestFiles::write(currentFile(), stored));
         NotifyCounter notified(ConfigNamespace::NEW_TRANSFER_LIST);
         QPointer<RecordSettingDialog> dialog = open(new RecordSettingDialog(m_host.get()));
         QVERIFY(dialog);
@@ -595,7 +590,7 @@ private slots:
         // A folder in the file's place: the new text is written beside it, and putting it in
         // place fails.
         QVERIFY(QDir().mkpath(currentFile()));
-        QVERIFY(writeFile(currentFile() + QStringLiteral("/old"), "old"));
+        QVERIFY(TestFiles::write(currentFile() + QStringLiteral("/old"), "old"));
         QPointer<RecordSettingDialog> dialog = open(new RecordSettingDialog(m_host.get()));
         QVERIFY(dialog);
         QVERIFY(dialog->currentLanguage().lang.isEmpty());

@@ -1,5 +1,6 @@
 #include "core/audio/AudioConversion.h"
 #include "core/audio/AudioTranscoder.h"
+#include "support/TestFiles.h"
 #include "support/TestMain.h"
 
 #include <QDir>
@@ -12,18 +13,6 @@
 Q_DECLARE_METATYPE(AudioConversion::Kind)
 
 namespace {
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // What done() heard: the result and whether it ran on the GUI thread; -1 until it ran.
 struct Heard
@@ -60,7 +49,7 @@ private slots:
         auto *samples = reinterpret_cast<qint16 *>(pcm.data());
         for (int i = 0; i < 16000 * 3; ++i)
             samples[i] = qint16(std::lround(9000.0 * std::sin(2.0 * M_PI * 440.0 * i / 16000.0)));
-        QVERIFY(writeFile(path(QStringLiteral("source.pcm")), pcm));
+        QVERIFY(TestFiles::write(path(QStringLiteral("source.pcm")), pcm));
         QCOMPARE(AudioTranscoder::instance()->pcmToMp3(path(QStringLiteral("source.pcm")), path(QStringLiteral("source.mp3"))),
                  quint16(2));
         QCOMPARE(AudioTranscoder::instance()->mp3ToWav(path(QStringLiteral("source.mp3")), path(QStringLiteral("source.wav"))),
@@ -89,7 +78,7 @@ private slots:
         QFETCH(QString, source);
         QFETCH(QString, target);
         QFETCH(int, result);
-        const QByteArray before = readFile(path(target));
+        const QByteArray before = TestFiles::read(path(target));
         const auto heard = std::make_shared<Heard>();
         const std::shared_ptr<AudioConversion> conversion = start(kind, path(source), path(target), this, heard);
         // Queued: nothing is heard before the event loop runs.
@@ -99,14 +88,14 @@ private slots:
         QVERIFY(conversion->isFinished());
         QVERIFY(parts().isEmpty());
         if (result == 0) {
-            QCOMPARE(readFile(path(target)), before);
+            QCOMPARE(TestFiles::read(path(target)), before);
             return;
         }
         QCOMPARE(conversion->permille(), 1000);
-        const QByteArray made = readFile(path(target));
+        const QByteArray made = TestFiles::read(path(target));
         QVERIFY(made.size() > 44);
         if (kind == AudioConversion::Kind::Copy)
-            QCOMPARE(made, readFile(path(source)));
+            QCOMPARE(made, TestFiles::read(path(source)));
     }
 
     // Cancelled before the pool runs it, a conversion writes nothing and answers 0.

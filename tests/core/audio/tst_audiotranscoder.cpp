@@ -1,4 +1,5 @@
 #include "core/audio/AudioTranscoder.h"
+#include "support/TestFiles.h"
 #include "support/TestMain.h"
 
 #include <QDir>
@@ -54,18 +55,6 @@ QByteArray wavFile(int sampleRate, int channels, const QByteArray &pcm)
     h += "data";
     put(quint32(pcm.size()), 4);
     return h + pcm;
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // Share of the signal's energy at the test tone (1 for a pure tone, 0 for none).
@@ -134,7 +123,7 @@ private:
     // Checks the header of a WAV file of the program's format and returns its samples.
     QByteArray checkedWav(const QString &wavPath)
     {
-        const QByteArray wav = readFile(wavPath);
+        const QByteArray wav = TestFiles::read(wavPath);
         if (wav.size() <= 44)
             return {};
         const bool ok = wav.startsWith("RIFF") && le(wav, 4, 4) == quint32(wav.size() - 8)
@@ -150,9 +139,9 @@ private slots:
     {
         m_dir = TestEnvironment::freshFolder(QStringLiteral("录音 audio"));
         m_pcm = tone(kRate, 1, 2.0);
-        QVERIFY(writeFile(path(QStringLiteral("source.pcm")), m_pcm));
-        QVERIFY(writeFile(path(QStringLiteral("source.wav")), wavFile(kRate, 1, m_pcm)));
-        QVERIFY(writeFile(path(QStringLiteral("garbage.bin")), QByteArray(20000, '\x5a')));
+        QVERIFY(TestFiles::write(path(QStringLiteral("source.pcm")), m_pcm));
+        QVERIFY(TestFiles::write(path(QStringLiteral("source.wav")), wavFile(kRate, 1, m_pcm)));
+        QVERIFY(TestFiles::write(path(QStringLiteral("garbage.bin")), QByteArray(20000, '\x5a')));
         QCOMPARE(AudioTranscoder::instance()->pcmToMp3(path(QStringLiteral("source.pcm")),
                                                        path(QStringLiteral("source.mp3"))),
                  quint16(2));
@@ -164,7 +153,7 @@ private slots:
         const QString mp3 = path(QStringLiteral("round.mp3"));
         const QString wav = path(QStringLiteral("round.wav"));
         QCOMPARE(AudioTranscoder::instance()->pcmToMp3(path(QStringLiteral("source.pcm")), mp3), quint16(2));
-        const QByteArray encoded = readFile(mp3);
+        const QByteArray encoded = TestFiles::read(mp3);
         QVERIFY(isMp3(encoded));
         QVERIFY(encoded.size() < m_pcm.size() / 4);
         QVERIFY(partsOf(mp3).isEmpty());
@@ -194,10 +183,10 @@ private slots:
         QFETCH(int, sampleRate);
         QFETCH(int, channels);
         const QString stem = path(QStringLiteral("w%1x%2").arg(sampleRate).arg(channels));
-        QVERIFY(writeFile(stem + QStringLiteral(".wav"), wavFile(sampleRate, channels, tone(sampleRate, channels, 1.0))));
+        QVERIFY(TestFiles::write(stem + QStringLiteral(".wav"), wavFile(sampleRate, channels, tone(sampleRate, channels, 1.0))));
         QCOMPARE(AudioTranscoder::instance()->wavToMp3(stem + QStringLiteral(".wav"), stem + QStringLiteral(".mp3")),
                  quint16(2));
-        QVERIFY(isMp3(readFile(stem + QStringLiteral(".mp3"))));
+        QVERIFY(isMp3(TestFiles::read(stem + QStringLiteral(".mp3"))));
         QCOMPARE(AudioTranscoder::instance()->mp3ToWav(stem + QStringLiteral(".mp3"), stem + QStringLiteral("-back.wav")),
                  quint16(2));
         const QByteArray samples = checkedWav(stem + QStringLiteral("-back.wav"));
@@ -236,9 +225,9 @@ private slots:
         const QString stale = target + QStringLiteral(".part");
         const QByteArray before = situation == QLatin1String("full") ? QByteArray("already here") : QByteArray();
         if (situation == QLatin1String("full") || situation == QLatin1String("empty"))
-            QVERIFY(writeFile(target, before));
+            QVERIFY(TestFiles::write(target, before));
         if (situation == QLatin1String("stale part"))
-            QVERIFY(writeFile(stale, QByteArray(100000, '\x01')));
+            QVERIFY(TestFiles::write(stale, QByteArray(100000, '\x01')));
 
         QCOMPARE(int(run(kind, path(source), target)), expected);
         QVERIFY(partsOf(target).isEmpty());
@@ -247,11 +236,11 @@ private slots:
         if (expected == 0) {
             QVERIFY(!QFile::exists(target));
         } else if (situation == QLatin1String("stale part")) {
-            const QByteArray out = readFile(target);
+            const QByteArray out = TestFiles::read(target);
             QVERIFY(kind == QLatin1String("mp3ToWav") ? out.startsWith("RIFF") : isMp3(out));
             QVERIFY(!out.contains(QByteArray(64, '\x01')));
         } else {
-            QCOMPARE(readFile(target), before); // left as it was
+            QCOMPARE(TestFiles::read(target), before); // left as it was
         }
     }
 
@@ -270,7 +259,7 @@ private slots:
         QFETCH(QString, source);
         const QByteArray longTone = tone(kRate, 1, 8.0);
         if (!QFile::exists(path(QStringLiteral("long.pcm")))) {
-            QVERIFY(writeFile(path(QStringLiteral("long.pcm")), longTone));
+            QVERIFY(TestFiles::write(path(QStringLiteral("long.pcm")), longTone));
             QCOMPARE(AudioTranscoder::instance()->pcmToMp3(path(QStringLiteral("long.pcm")),
                                                            path(QStringLiteral("long.mp3"))),
                      quint16(2));
@@ -328,8 +317,8 @@ private slots:
         // Long enough for several pieces of each kind.
         if (!QFileInfo::exists(path(QStringLiteral("progress.mp3")))) {
             const QByteArray pcm = tone(kRate, 1, 20.0);
-            QVERIFY(writeFile(path(QStringLiteral("progress.pcm")), pcm));
-            QVERIFY(writeFile(path(QStringLiteral("progress.wav")), wavFile(kRate, 1, pcm)));
+            QVERIFY(TestFiles::write(path(QStringLiteral("progress.pcm")), pcm));
+            QVERIFY(TestFiles::write(path(QStringLiteral("progress.wav")), wavFile(kRate, 1, pcm)));
             QCOMPARE(AudioTranscoder::instance()->pcmToMp3(path(QStringLiteral("progress.pcm")), path(QStringLiteral("progress.mp3"))),
                      quint16(2));
         }
@@ -370,7 +359,7 @@ private slots:
             [&] { return AudioTranscoder::instance()->mp3ToWav(path(QStringLiteral("source.mp3")), b); });
         QCOMPARE(first.result(), quint16(2));
         QCOMPARE(second.result(), quint16(2));
-        QVERIFY(isMp3(readFile(a)));
+        QVERIFY(isMp3(TestFiles::read(a)));
         QVERIFY(!checkedWav(b).isEmpty());
     }
 };

@@ -5,6 +5,7 @@
 #include "device/audio/AudioMediaManager.h"
 #include "platform/lame/WavHeader.h"
 #include "support/LogCapture.h"
+#include "support/TestFiles.h"
 #include "support/TestMain.h"
 #include "support/pulse/PulseDaemon.h"
 
@@ -37,16 +38,10 @@ QByteArray toneSamples(int milliseconds)
     return out;
 }
 
-bool writeFile(const QString &path, const QByteArray &data)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
-}
-
 QString writeWav(const QString &path, int milliseconds)
 {
     const QByteArray samples = toneSamples(milliseconds);
-    return writeFile(path, WavHeader::make(1, kRate, 16, quint32(samples.size())) + samples) ? path : QString();
+    return TestFiles::write(path, WavHeader::make(1, kRate, 16, quint32(samples.size())) + samples) ? path : QString();
 }
 
 // The ids of a spy's calls, in order.
@@ -116,11 +111,11 @@ private slots:
         m_tinyWav = writeWav(m_folder + QStringLiteral("/tiny.wav"), 50);
         m_upperPcm = writeWav(m_folder + QStringLiteral("/upper.PCM"), 1500);
         const QString pcm = m_folder + QStringLiteral("/speech.pcm");
-        QVERIFY(writeFile(pcm, toneSamples(3000)));
+        QVERIFY(TestFiles::write(pcm, toneSamples(3000)));
         m_mp3 = m_folder + QStringLiteral("/speech.mp3");
         QCOMPARE(int(AudioTranscoder::instance()->pcmToMp3(pcm, m_mp3)), 2);
         m_garbage = m_folder + QStringLiteral("/garbage.wav");
-        QVERIFY(writeFile(m_garbage, QByteArray(4096, 'x')));
+        QVERIFY(TestFiles::write(m_garbage, QByteArray(4096, 'x')));
         QVERIFY(!m_longWav.isEmpty() && !m_shortWav.isEmpty() && !m_tinyWav.isEmpty() && !m_upperPcm.isEmpty());
     }
 

@@ -4,6 +4,7 @@
 #include "device/audio/MediaPlayer.h"
 #include "device/controller/VorxManager.h"
 #include "support/LogCapture.h"
+#include "support/TestFiles.h"
 #include "support/TestMain.h"
 #include "support/pulse/PulseDaemon.h"
 
@@ -43,12 +44,6 @@ QByteArray tone(double seconds)
     for (int i = 0; i < count; ++i)
         qToLittleEndian<qint16>(qint16(8000 * std::sin(2 * M_PI * 440 * i / 16000.0)), out.data() + 2 * i);
     return out;
-}
-
-bool writeFile(const QString &path, const QByteArray &data)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
 }
 
 // Set for the copy of this test that starts without a sound server.
@@ -308,7 +303,7 @@ private slots:
     void fileIsClosedOnceTheToneEnded()
     {
         const QString path = TestEnvironment::root() + QStringLiteral("/short.pcm");
-        QVERIFY(writeFile(path, tone(0.3)));
+        QVERIFY(TestFiles::write(path, tone(0.3)));
         MediaPlayer player;
         QSignalSpy ends(&player, &MediaPlayer::sg_playEnd);
         player.play(path);
@@ -354,7 +349,7 @@ private slots:
     void playWhileSoundingReplacesTheEarlierTone()
     {
         const QString longTone = TestEnvironment::root() + QStringLiteral("/long.pcm");
-        QVERIFY(writeFile(longTone, tone(3.0)));
+        QVERIFY(TestFiles::write(longTone, tone(3.0)));
         MediaPlayer player;
         QSignalSpy ends(&player, &MediaPlayer::sg_playEnd);
         player.play(longTone);
@@ -393,7 +388,7 @@ private slots:
         QCOMPARE(ends.last().first().toInt(), 0);
 
         // A downloaded tone takes its place.
-        QVERIFY(writeFile(downloadedPath, tone(1.5)));
+        QVERIFY(TestFiles::write(downloadedPath, tone(1.5)));
         manager.playTip();
         QVERIFY2(openHere(downloadedPath), "the downloaded tone is not the one playing");
         QVERIFY(ends.wait(15000));
@@ -413,7 +408,7 @@ private slots:
             return;
         }
         const QString path = TestEnvironment::root() + QStringLiteral("/long.pcm");
-        QVERIFY(writeFile(path, tone(2.0)));
+        QVERIFY(TestFiles::write(path, tone(2.0)));
         MediaPlayer player;
         QSignalSpy ends(&player, &MediaPlayer::sg_playEnd);
         player.play(path);

@@ -2,6 +2,7 @@
 #include "platform/log/LogCipher.h"
 #include "platform/log/LogTestKey.h"
 #include "platform/log/decoder/LogDecoder.h"
+#include "support/TestFiles.h"
 #include "support/TestMain.h"
 
 #include <QDir>
@@ -42,12 +43,6 @@ xlog::Record record(const QByteArray &message, xlog::Level level = xlog::Level::
 QStringList logFiles(const QString &dir)
 {
     return QDir(dir).entryList(QDir::Files, QDir::Name);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // Decodes every file of the folder with the given key.
@@ -443,7 +438,7 @@ private slots:
         appender.write(record("second"));
         appender.close();
         const QString path = QDir(dir).filePath(logFiles(dir).value(0));
-        QByteArray bytes = readFile(path);
+        QByteArray bytes = TestFiles::read(path);
         if (damage == QLatin1String("truncate"))
             bytes.chop(5);
         else if (damage == QLatin1String("alter"))

@@ -5,6 +5,7 @@
 #include "device/audio/AudioMediaManager.h"
 #include "platform/desktop/FileRevealer.h"
 #include "support/LogCapture.h"
+#include "support/TestFiles.h"
 #include "support/dbus/FakeFileManager.h"
 #include "support/dbus/PrivateSessionBus.h"
 #include "support/ui/UiTestMain.h"
@@ -48,12 +49,6 @@ QByteArray readAll(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
 QStringList filesIn(const QString &folder)
@@ -157,7 +152,7 @@ class TestDetailActions : public QObject
         r.FILEPATHSPEAKER = outside;
         const QStringList files{r.FILEPATH, r.FILEPATHMIC, r.FILEPATHMP3, r.FILEPATHSPEAKER};
         for (const QString &file : files)
-            writeFile(file, "audio");
+            TestFiles::write(file, "audio");
         return files;
     }
 
@@ -278,7 +273,7 @@ class TestDetailActions : public QObject
     RecordEntity withMp3(RecordEntity r, const QByteArray &bytes)
     {
         r.FILEPATHMP3 = audio(r.ID + QStringLiteral(".mp3"));
-        writeFile(r.FILEPATHMP3, bytes);
+        TestFiles::write(r.FILEPATHMP3, bytes);
         return r;
     }
 
@@ -301,7 +296,7 @@ private slots:
             const qint16 sample = qint16(8000 * qSin(2 * M_PI * 440 * i / 16000.0));
             pcm.append(reinterpret_cast<const char *>(&sample), sizeof sample);
         }
-        QVERIFY(writeFile(fixtures + QStringLiteral("/tone.pcm"), pcm));
+        QVERIFY(TestFiles::write(fixtures + QStringLiteral("/tone.pcm"), pcm));
         m_mp3Fixture = fixtures + QStringLiteral("/tone.mp3");
         m_wavFixture = fixtures + QStringLiteral("/tone.wav");
         QCOMPARE(AudioTranscoder::instance()->pcmToMp3(fixtures + QStringLiteral("/tone.pcm"), m_mp3Fixture), quint16(2));
@@ -736,7 +731,7 @@ private slots:
         QFETCH(int, type);
         QFETCH(QStringList, written);
         const QString folder = TestEnvironment::freshFolder(QStringLiteral("out"));
-        QVERIFY(writeFile(folder + QStringLiteral("/report.txt"), "the user's report"));
+        QVERIFY(TestFiles::write(folder + QStringLiteral("/report.txt"), "the user's report"));
         const RecordEntity r = withMp3(cloudRecord(QStringLiteral("s1"), QStringLiteral("report")), CloudReply::fileBytes(2000));
         QVERIFY(records().insert(r));
         storeSentences(r.ID, {{"1", "speaker", "", "Body.", ""}});
@@ -852,7 +847,7 @@ private slots:
             file.contentType = "audio/mpeg";
             m_cloud.reply(QStringLiteral("files/") + name,
                           source == QLatin1String("url-404") ? CloudReply::httpStatus(404) : file, TestCloud::Route::Raw);
-            QVERIFY(writeFile(otherFile, "another record's audio"));
+            QVERIFY(TestFiles::write(otherFile, "another record's audio"));
         }
         QVERIFY(records().insert(r));
         select({r.ID});
@@ -1026,7 +1021,7 @@ private slots:
     {
         QFETCH(int, records);
         const QString folder = TestEnvironment::freshFolder(QStringLiteral("out"));
-        QVERIFY(writeFile(folder + QStringLiteral("/Keep.txt"), "mine"));
+        QVERIFY(TestFiles::write(folder + QStringLiteral("/Keep.txt"), "mine"));
         QStringList ids;
         for (int i = 0; i < records; ++i) {
             const RecordEntity r = withMp3(cloudRecord(QStringLiteral("e%1").arg(i), QStringLiteral("Keep")), CloudReply::fileBytes(300));
