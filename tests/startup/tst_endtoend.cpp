@@ -638,11 +638,11 @@ private slots:
     {
         if (!m_ready.contains(Ready::FirstCallTaken))
             QSKIP("needs the first call's audio, which aCallFromTheCallCardIsTranscribedLive did not see taken in whole");
-        // Every final text of both sides stored before the user ends the call.
-        QTRY_COMPARE_WITH_TIMEOUT(finalsStored(m_firstRecord).size(), 2 * kPhrasesPerCall, 20000);
         QVERIFY2(act(QStringLiteral("click"), QStringLiteral("RecordingView>finish")), qPrintable(m_uiFailure));
         QVERIFY2(waitForEvent(QStringLiteral("end recordtype=0 recordid=") + m_firstRecord), qPrintable(eventsText()));
         QTRY_COMPARE_WITH_TIMEOUT(visible(QStringLiteral("RecordingView")), 0, 10000);
+        // The end stores each side's last sentence too.
+        QTRY_COMPARE_WITH_TIMEOUT(finalsStored(m_firstRecord).size(), 2 * kPhrasesPerCall, 20000);
 
         // One record with the call's length and both audio files.
         const QList<Row> records = rows(QStringLiteral("SELECT * FROM t_record"));
@@ -975,6 +975,11 @@ private slots:
     {
         if (!m_ready.contains(Ready::SignedIn))
             QSKIP("needs the main window that aFirstStartSignsInThroughTheSignInView failed to reach");
+        // A call an earlier step left recording ends first, as a user ends it.
+        if (visible(QStringLiteral("RecordingView")) == 1) {
+            QVERIFY2(act(QStringLiteral("click"), QStringLiteral("RecordingView>finish")), qPrintable(m_uiFailure));
+            QTRY_COMPARE_WITH_TIMEOUT(visible(QStringLiteral("RecordingView")), 0, 10000);
+        }
         QVERIFY2(act(QStringLiteral("click"), QStringLiteral("home_tab_setting")), qPrintable(m_uiFailure));
         QVERIFY2(waitVisible(QStringLiteral("setting_account_manage")), qPrintable(m_uiFailure));
         QVERIFY2(act(QStringLiteral("click"), QStringLiteral("setting_account_manage")), qPrintable(m_uiFailure));
@@ -1076,6 +1081,9 @@ private slots:
 
     void aTermDuringACallStoresItAndEndsTheProgram()
     {
+        // A copy an earlier step left running ends first: one copy runs at a time.
+        if (m_program && m_program->state() != QProcess::NotRunning)
+            QCOMPARE(stopProgram(), 0);
         QVERIFY(startProgram());
         QVERIFY2(waitForEvent(QStringLiteral("onLoginIn")), qPrintable(eventsText()));
         control(QStringLiteral("plug"));
