@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QTimer>
 
 #include <memory>
@@ -129,6 +130,27 @@ void plugIn()
     });
 }
 
+// Reports what the prompt's start button shows after each tick that leaves the count running.
+void followTicks(RecordingStartDialog *prompt)
+{
+    const char *followed = "probeFollowsTicks";
+    if (prompt->property(followed).toBool())
+        return;
+    prompt->setProperty(followed, true);
+    auto *timer = prompt->findChild<QTimer *>(QStringLiteral("countdownTimer"));
+    if (!timer) {
+        event(QStringLiteral("countdown timer not found"));
+        return;
+    }
+    // Connected after the prompt's own tick, so it sees the text that tick set.
+    QObject::connect(timer, &QTimer::timeout, prompt, [prompt] {
+        if (!prompt->isCounting())
+            return;
+        const auto *start = prompt->findChild<QLabel *>(QStringLiteral("countdown-start"));
+        event(QStringLiteral("countdown tick ") + (start ? start->text() : QStringLiteral("?")));
+    });
+}
+
 void streamAudio(int frames)
 {
     if (!g_dongle) {
@@ -195,11 +217,12 @@ bool follow(const QString &command)
         const char value = command.endsWith(QLatin1Char('1')) ? '\x01' : '\x00';
         g_dongle->push(SimDongle::dongleReport(kCallStatus, SimDongleReadOut::attribute(1, QByteArray(1, value))));
     } else if (command.startsWith(QLatin1String("countdown "))) {
-        // The call prompt's ticks, shortened.
+        // The call prompt's ticks, shortened (or held back by a long interval).
         const int ms = command.mid(10).toInt();
         int prompts = 0;
         for (QWidget *widget : QApplication::allWidgets()) {
             if (auto *prompt = qobject_cast<RecordingStartDialog *>(widget)) {
+                followTicks(prompt);
                 prompt->setTickInterval(ms);
                 ++prompts;
             }

@@ -19,7 +19,9 @@ void install(EventWriter writeEvent);
 // Runs one control command; false when it is none of ours.
 //   "plug"         the dongle plugged in; "earbuds linked" once its read-out found the earbuds
 //   "calling 1|0"  the dongle reports a phone call starting or ending
-//   "countdown MS" the call prompt ticks every MS ms; "countdown MS ms on N prompts"
+//   "countdown MS" the call prompt ticks every MS ms (a running count restarts its tick);
+//                  "countdown MS ms on N prompts", then "countdown tick TEXT" for each tick
+//                  that leaves the count running, TEXT as its start button shows it
 //   "audio N"      N frames of each side, paced as the dongle sends them; "audio done N"
 //   "ui ..."       a widget command (ProbeUi.h)
 bool follow(const QString &command);

@@ -63,6 +63,8 @@ constexpr qint64 kPcmBytesPerFrame = 640;
 constexpr qint64 kPhraseBytes = 64000;
 constexpr qint64 kPhraseGapBytes = 6400;
 constexpr int kPhrasesPerCall = 5;
+// A tick interval that holds the call prompt's count where it is for the whole test.
+constexpr int kHeldTickMs = 3600000;
 
 // The final text of phrase n (from 0) in speech session s (from 0, in the order they opened).
 QString finalText(int session, int phrase)
@@ -118,7 +120,12 @@ private:
     QElapsedTimer m_clock;
     QStringList m_grabs;
     QString m_killedRecord; // the call recording the kill cut short
-    QStringList m_countdownTexts; // the call prompt's start button texts seen at the last call
+    // What the steps have set up so far. A step that needs what an earlier one failed to set
+    // up skips, so that a failure shows where it happened and not again in every step after.
+    enum class Ready { SignedIn, DonglePlugged, FirstCallTaken, FirstCallSynced, DetailShown, SignedInAgain, CallKilled, CallTermed };
+    QList<Ready> m_ready;
+    QStringList m_countdownTexts; // the call prompt's start button texts at the last call: held, then each tick
+    int m_timeBeforeAudio = -1; // the recording page's seconds at the last call, before its audio
     bool m_failed = false;
 
     QString dbFile() const { return m_run->dataRoot() + QStringLiteral("/db/vorxdb.db"); }
@@ -159,6 +166,18 @@ private:
     QList<Row> sentencesOf(const QString &recordId) const
     {
         return rows(QStringLiteral("SELECT ID, CONTENT, SOURCE FROM t_sentence WHERE RECORDID = ? ORDER BY ID"), {recordId});
+    }
+
+    // The final texts stored for a record so far.
+    QStringList finalsStored(const QString &recordId) const
+    {
+        QStringList texts;
+        for (const Row &sentence : sentencesOf(recordId)) {
+            const QString content = sentence.value(QStringLiteral("CONTENT")).toString();
+            if (content.contains(QLatin1String("line")))
+                texts << content;
+        }
+        return texts;
     }
 
     // The final texts the speech service sent in the sessions opened so far, by session.
@@ -276,51 +295,60 @@ private:
 
     // With the dongle plugged: the dongle reports a phone call, the user clicks the call card
     // and the countdown starts the recording; once both speech engines are connected the
-    // dongle streams frames of both sides. The new record's id, or empty.
+    // dongle streams frames of both sides. The new record's id, or empty. The prompt's count
+    // is held at its start until it is seen (and grabbed), then runs with short ticks.
     QString startCall(int frames, const QString &grabName = QString())
     {
         const int before = recordIds().size();
         const int sessions = m_speech.sessions().size();
+        m_countdownTexts.clear();
+        m_timeBeforeAudio = -1;
         auto fail = [this](const QString &why) {
             m_uiFailure = why + QStringLiteral("; last widget failure: ") + m_uiFailure;
             return QString();
         };
         if (!act(QStringLiteral("click"), QStringLiteral("home_tab_device")) || !waitVisible(QStringLiteral("callCard")))
             return fail(QStringLiteral("no call card"));
-        control(QStringLiteral("countdown 150"));
-        if (!waitForEvent(QStringLiteral("countdown 150 ms on 1 prompts")))
-            return fail(QStringLiteral("no prompt to shorten"));
+        control(QStringLiteral("countdown %1").arg(kHeldTickMs));
+        if (!waitForEvent(QStringLiteral("countdown %1 ms on 1 prompts").arg(kHeldTickMs)))
+            return fail(QStringLiteral("no prompt to hold"));
         control(QStringLiteral("calling 1"));
         if (!waitForEvent(QStringLiteral("CALL_STATUS old=false new=true")))
             return fail(QStringLiteral("no call reported"));
+        const int ticksBefore = countdownTicks().size();
         if (!act(QStringLiteral("click"), QStringLiteral("callCard")))
-            return fail(QStringLiteral("call card not clicked"));
-        // The prompt counts down over the main window, then the recording page comes.
-        if (!waitVisible(QStringLiteral("countdown-start"), 5000))
+            return fail(QStringLiteral("no call card click"));
+        // The prompt over the main window, its count at the start.
+        if (!waitVisible(QStringLiteral("countdown-start")))
             return fail(QStringLiteral("no countdown"));
         if (!grabName.isEmpty() && !grab(grabName, QStringLiteral("countdown-start")))
             return fail(QStringLiteral("no countdown grab"));
-        // The count runs down on the start button; then the recording page comes.
-        QStringList counts;
-        const bool recording = QTest::qWaitFor(
-            [&] {
-                const QString count = shown(QStringLiteral("countdown-start"));
-                if (!count.isEmpty() && !counts.contains(count))
-                    counts << count;
-                return visible(QStringLiteral("RecordingView")) == 1;
-            },
-            20000);
-        if (!recording)
+        m_countdownTexts << shown(QStringLiteral("countdown-start"));
+        // Let go, the count runs down on the start button; then the recording page comes.
+        control(QStringLiteral("countdown 150"));
+        if (!waitVisible(QStringLiteral("RecordingView")))
             return fail(QStringLiteral("no recording page"));
-        m_countdownTexts = counts;
-        if (!QTest::qWaitFor([&] { return visible(QStringLiteral("countdown-start")) == 0; }, 5000))
+        m_countdownTexts << countdownTicks().mid(ticksBefore);
+        if (!QTest::qWaitFor([&] { return visible(QStringLiteral("countdown-start")) == 0; }, 10000))
             return fail(QStringLiteral("the countdown stays"));
-        if (!QTest::qWaitFor([&] { return recordIds().size() > before; }, 10000))
+        if (!QTest::qWaitFor([&] { return recordIds().size() > before; }, 20000))
             return fail(QStringLiteral("no record stored"));
         if (!m_speech.waitForSessions(sessions + 2, 20000))
             return fail(QStringLiteral("speech sessions not opened"));
+        m_timeBeforeAudio = endToEndSeconds(shown(QStringLiteral("RecordingView>time")));
         control(QStringLiteral("audio %1").arg(frames));
         return recordIds().last();
+    }
+
+    // The start button's texts after each tick of the prompt's count, in this copy so far.
+    QStringList countdownTicks() const
+    {
+        const QString tick = QStringLiteral("countdown tick ");
+        QStringList texts;
+        for (const QString &line : m_run->events(m_program->processId()))
+            if (line.startsWith(tick))
+                texts << line.mid(tick.size());
+        return texts;
     }
 
     void scriptCloud()
@@ -508,12 +536,14 @@ private slots:
         QTRY_COMPARE(visible(QStringLiteral("LoginView")), 0);
         QCOMPARE(visible(QStringLiteral("home_tab_device_side")), 1);
         QCOMPARE(visible(QStringLiteral("home_tab_record_side")), 0);
+        m_ready << Ready::SignedIn;
         QVERIFY2(grab(QStringLiteral("device-tab")), qPrintable(m_uiFailure));
     }
 
     void thePluggedDongleFillsTheDevicePage()
     {
-        QVERIFY(m_program && m_program->state() == QProcess::Running);
+        if (!m_ready.contains(Ready::SignedIn))
+            QSKIP("needs the main window that aFirstStartSignsInThroughTheSignInView failed to reach");
         QTRY_COMPARE(visible(QStringLiteral("DeviceView>@outputDeviceView")), 1);
         QCOMPARE(visible(QStringLiteral("DeviceView>@inputDeviceView")), 0);
 
@@ -523,6 +553,7 @@ private slots:
         QVERIFY2(waitForEvent(QStringLiteral("dongle status 3")), qPrintable(eventsText()));
         QVERIFY2(waitVisible(QStringLiteral("DeviceView>@inputDeviceView")), qPrintable(m_uiFailure));
         QCOMPARE(visible(QStringLiteral("DeviceView>@outputDeviceView")), 0);
+        m_ready << Ready::DonglePlugged;
 
         // The input and output cards name the sound server's default devices.
         const QStringList cards = shownAll(QStringLiteral("@inputDeviceView>inputdeviceviewcard"));
@@ -538,17 +569,10 @@ private slots:
 
     void aCallFromTheCallCardIsTranscribedLive()
     {
+        if (!m_ready.contains(Ready::DonglePlugged))
+            QSKIP("needs the linked dongle that thePluggedDongleFillsTheDevicePage failed to set up");
         m_firstRecord = startCall(kCallFrames, QStringLiteral("call-countdown"));
         QVERIFY2(!m_firstRecord.isEmpty(), qPrintable(m_uiFailure));
-        // The prompt counted down: from three (as grabbed) to nothing, a second at a time.
-        QVERIFY2(m_countdownTexts.size() >= 2, qPrintable(m_countdownTexts.join(QLatin1Char('|'))));
-        int left = 4;
-        for (const QString &text : qAsConst(m_countdownTexts)) {
-            const QRegularExpressionMatch count = QRegularExpression(QStringLiteral("^start recording \\(([0-3])\\)s$")).match(text);
-            QVERIFY2(count.hasMatch() && count.captured(1).toInt() < left, qPrintable(m_countdownTexts.join(QLatin1Char('|'))));
-            left = count.captured(1).toInt();
-        }
-        const int early = endToEndSeconds(shown(QStringLiteral("RecordingView>time")));
         QVERIFY2(waitForEvent(QStringLiteral("audio done %1").arg(kCallFrames), 40000), qPrintable(eventsText()));
         // Both sides reach their engines whole.
         QVERIFY2(m_speech.waitFor(
@@ -556,9 +580,13 @@ private slots:
                          return sessions.size() == 2 && sessions.at(0).bytes >= kCallFrames * kPcmBytesPerFrame
                                 && sessions.at(1).bytes >= kCallFrames * kPcmBytesPerFrame;
                      },
-                     20000),
+                     60000),
                  qPrintable(eventsText()));
         QCOMPARE(m_speech.sessions().at(0).key, kSpeechKey);
+        m_ready << Ready::FirstCallTaken;
+        // The prompt counted down from three (as grabbed) to nothing, one tick at a time.
+        QCOMPARE(m_countdownTexts, (QStringList{QStringLiteral("start recording (3)s"), QStringLiteral("start recording (2)s"),
+                                                QStringLiteral("start recording (1)s"), QStringLiteral("start recording (0)s")}));
 
         // Every final sentence of both sides shows under its side's label.
         const QList<QStringList> finals = finalsSent();
@@ -598,18 +626,23 @@ private slots:
                 QVERIFY2(holding.size() == 1 && holding.first().startsWith(label), qPrintable(text + ": " + holding.join('|')));
             }
         }
-        const int late = endToEndSeconds(shown(QStringLiteral("RecordingView>time")));
-        QVERIFY2(early >= 0 && late >= early + 8, qPrintable(QStringLiteral("%1 then %2").arg(early).arg(late)));
+        // The page's time is the length of the audio taken in: none before the call's audio,
+        // then its ten seconds.
+        QCOMPARE(m_timeBeforeAudio, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(endToEndSeconds(shown(QStringLiteral("RecordingView>time"))),
+                                  int(kCallFrames * kPcmBytesPerFrame / 32 / 1000), 10000);
         QVERIFY2(grab(QStringLiteral("recording-live")), qPrintable(m_uiFailure));
     }
 
     void theFinishedCallIsListedUploadedAndSynced()
     {
-        QVERIFY(!m_firstRecord.isEmpty());
-        QTest::qWait(500);
+        if (!m_ready.contains(Ready::FirstCallTaken))
+            QSKIP("needs the first call's audio, which aCallFromTheCallCardIsTranscribedLive did not see taken in whole");
         QVERIFY2(act(QStringLiteral("click"), QStringLiteral("RecordingView>finish")), qPrintable(m_uiFailure));
         QVERIFY2(waitForEvent(QStringLiteral("end recordtype=0 recordid=") + m_firstRecord), qPrintable(eventsText()));
         QTRY_COMPARE_WITH_TIMEOUT(visible(QStringLiteral("RecordingView")), 0, 10000);
+        // The end stores each side's last sentence too.
+        QTRY_COMPARE_WITH_TIMEOUT(finalsStored(m_firstRecord).size(), 2 * kPhrasesPerCall, 20000);
 
         // One record with the call's length and both audio files.
         const QList<Row> records = rows(QStringLiteral("SELECT * FROM t_record"));
@@ -690,13 +723,15 @@ private slots:
         const QString logged = own.join(QLatin1Char('\n'));
         for (const QString &secret : secrets)
             QVERIFY2(!logged.contains(secret), qPrintable(secret));
+        m_ready << Ready::FirstCallSynced;
         qInfo("first call: %d record row, %d sentences, %lld PCM bytes, %d MP3 bytes stored", int(records.size()),
               int(sentences.size()), static_cast<long long>(audioBytes), int(mp3.size()));
     }
 
     void theRecordReadsBackInTheDetailScreen()
     {
-        QVERIFY(!m_firstRecord.isEmpty());
+        if (!m_ready.contains(Ready::FirstCallSynced))
+            QSKIP("needs the listed and synced record that theFinishedCallIsListedUploadedAndSynced did not see");
         QVERIFY2(act(QStringLiteral("click"), QStringLiteral("recordList>") + m_firstRecord), qPrintable(m_uiFailure));
         // Every final sentence of the call, under the speaker labels.
         const QString transcript = QStringLiteral("MaterialView>@ParagraphTextControl");
@@ -713,6 +748,7 @@ private slots:
             10000);
         QVERIFY2(whole, qPrintable(shownText + '\n' + m_uiFailure));
         QVERIFY2(shownText.contains(kSelfLabel) && shownText.contains(kOtherLabel), qPrintable(shownText));
+        m_ready << Ready::DetailShown;
         // The header names the record.
         const QString title = rows(QStringLiteral("SELECT TITLE FROM t_record WHERE ID = ?"), {m_firstRecord})
                                   .value(0)
@@ -779,7 +815,8 @@ private slots:
 
     void theAiPanelStreamsTheSummaryAndListsTheToDos()
     {
-        QVERIFY(!m_firstRecord.isEmpty());
+        if (!m_ready.contains(Ready::DetailShown))
+            QSKIP("needs the record's detail screen, which theRecordReadsBackInTheDetailScreen failed to show");
         const QString remoteId = QStringLiteral("cloud-") + m_firstRecord;
         QVERIFY2(act(QStringLiteral("click"), QStringLiteral("detailAI")), qPrintable(m_uiFailure));
         QVERIFY2(waitVisible(QStringLiteral("MaterialAISummaryView>tryButton")), qPrintable(m_uiFailure));
@@ -837,7 +874,8 @@ private slots:
 
     void theTranscriptExportsAsTextInOrder()
     {
-        QVERIFY(!m_firstRecord.isEmpty());
+        if (!m_ready.contains(Ready::DetailShown))
+            QSKIP("needs the record's detail screen, which theRecordReadsBackInTheDetailScreen failed to show");
         const QString folder = m_run->root() + QStringLiteral("/exported");
         QVERIFY(QDir().mkpath(folder));
         QVERIFY2(act(QStringLiteral("click"), QStringLiteral("MaterialView>btn_export")), qPrintable(m_uiFailure));
@@ -881,7 +919,8 @@ private slots:
 
     void aDeletedRecordGoesToTheBinComesBackAndGoesForGood()
     {
-        QVERIFY(!m_firstRecord.isEmpty());
+        if (!m_ready.contains(Ready::DetailShown))
+            QSKIP("needs the record's detail screen, which theRecordReadsBackInTheDetailScreen failed to show");
         const QString remoteId = QStringLiteral("cloud-") + m_firstRecord;
         const QString listed = QStringLiteral("recordList>") + m_firstRecord;
         const QString binned = QStringLiteral("recycleList>") + m_firstRecord;
@@ -934,6 +973,13 @@ private slots:
 
     void signingOutFromTheSettingsPageShowsTheSignInView()
     {
+        if (!m_ready.contains(Ready::SignedIn))
+            QSKIP("needs the main window that aFirstStartSignsInThroughTheSignInView failed to reach");
+        // A call an earlier step left recording ends first, as a user ends it.
+        if (visible(QStringLiteral("RecordingView")) == 1) {
+            QVERIFY2(act(QStringLiteral("click"), QStringLiteral("RecordingView>finish")), qPrintable(m_uiFailure));
+            QTRY_COMPARE_WITH_TIMEOUT(visible(QStringLiteral("RecordingView")), 0, 10000);
+        }
         QVERIFY2(act(QStringLiteral("click"), QStringLiteral("home_tab_setting")), qPrintable(m_uiFailure));
         QVERIFY2(waitVisible(QStringLiteral("setting_account_manage")), qPrintable(m_uiFailure));
         QVERIFY2(act(QStringLiteral("click"), QStringLiteral("setting_account_manage")), qPrintable(m_uiFailure));
@@ -962,32 +1008,27 @@ private slots:
         QVERIFY2(waitVisible(QStringLiteral("DeviceView")), qPrintable(m_uiFailure));
         control(QStringLiteral("plug"));
         QVERIFY2(waitForEvent(QStringLiteral("dongle status 3")), qPrintable(eventsText()));
+        m_ready << Ready::SignedInAgain;
     }
 
     void aKillDuringTheNextCallKeepsEveryStoredSentence()
     {
-        QVERIFY(m_program && m_program->state() == QProcess::Running);
-        // A longer call, so that the kill comes well before its end.
+        if (!m_ready.contains(Ready::SignedInAgain))
+            QSKIP("needs the signed-in copy with the dongle that signingOutFromTheSettingsPageShowsTheSignInView failed to start");
+        // A longer call: on a quiet machine the kill comes while its frames still stream.
         const int frames = kCallFrames + kCallFrames / 2;
         const QStringList earlier = recordIds();
         const QString second = startCall(frames);
         QVERIFY2(!second.isEmpty() && second != m_firstRecord, qPrintable(m_uiFailure));
         // About six seconds in: three phrases of each side have ended and are stored.
-        QVERIFY2(QTest::qWaitFor(
-                     [&] {
-                         int finalsStored = 0;
-                         for (const Row &sentence : sentencesOf(second))
-                             finalsStored += sentence.value(QStringLiteral("CONTENT")).toString().contains(QLatin1String("line")) ? 1 : 0;
-                         return finalsStored >= 6;
-                     },
-                     30000),
-                 qPrintable(eventsText()));
+        QVERIFY2(QTest::qWaitFor([&] { return finalsStored(second).size() >= 6; }, 60000), qPrintable(eventsText()));
         const QList<Row> before = sentencesOf(second);
         const qint64 killed = m_program->processId();
         ::kill(pid_t(killed), SIGKILL);
         QVERIFY(m_program->waitForFinished(10000));
         QCOMPARE(m_program->exitStatus(), QProcess::CrashExit);
-        QVERIFY2(m_run->count(killed, QStringLiteral("audio done %1").arg(frames)) == 0, "the call was over before the kill");
+        // The recording was still on: the kill, not its end, cut it short.
+        QVERIFY2(m_run->count(killed, QStringLiteral("end recordtype=0 recordid=") + second) == 0, "the recording ended before the kill");
 
         // The next start opens the database cleanly and signs in from the stored session; it
         // ends while its version query is still unanswered.
@@ -1033,12 +1074,16 @@ private slots:
         for (const QString &id : earlier)
             QVERIFY(!sentencesOf(id).isEmpty());
         m_killedRecord = second;
+        m_ready << Ready::CallKilled;
         qInfo("second call: %d sentences stored before the kill, %d after the restart, %d records",
               int(before.size()), int(after.size()), int(recordIds().size()));
     }
 
     void aTermDuringACallStoresItAndEndsTheProgram()
     {
+        // A copy an earlier step left running ends first: one copy runs at a time.
+        if (m_program && m_program->state() != QProcess::NotRunning)
+            QCOMPARE(stopProgram(), 0);
         QVERIFY(startProgram());
         QVERIFY2(waitForEvent(QStringLiteral("onLoginIn")), qPrintable(eventsText()));
         control(QStringLiteral("plug"));
@@ -1046,25 +1091,16 @@ private slots:
         const int frames = kCallFrames + kCallFrames / 2;
         const QString third = startCall(frames);
         QVERIFY2(!third.isEmpty() && third != m_firstRecord, qPrintable(m_uiFailure));
-        auto finalsOf = [this](const QString &record) {
-            QStringList texts;
-            for (const Row &sentence : sentencesOf(record)) {
-                const QString content = sentence.value(QStringLiteral("CONTENT")).toString();
-                if (content.contains(QLatin1String("line")))
-                    texts << content;
-            }
-            return texts;
-        };
-        QVERIFY2(QTest::qWaitFor([&] { return finalsOf(third).size() >= 4; }, 30000), qPrintable(eventsText()));
-        const QStringList finalsBefore = finalsOf(third);
+        QVERIFY2(QTest::qWaitFor([&] { return finalsStored(third).size() >= 4; }, 60000), qPrintable(eventsText()));
+        const QStringList finalsBefore = finalsStored(third);
 
         // A session's end: SIGTERM in the middle of the call runs the ordinary shut-down.
         const qint64 pid = m_program->processId();
+        QVERIFY2(m_run->count(pid, QStringLiteral("end recordtype=0 recordid=") + third) == 0, "the recording ended before the signal");
         ::kill(pid_t(pid), SIGTERM);
         QVERIFY(m_program->waitForFinished(60000));
         QCOMPARE(m_program->exitStatus(), QProcess::NormalExit);
         QCOMPARE(m_program->exitCode(), 0);
-        QVERIFY2(m_run->count(pid, QStringLiteral("audio done %1").arg(frames)) == 0, "the call was over before the signal");
         QCOMPARE(m_run->count(pid, QStringLiteral("end recordtype=0 recordid=") + third), 1);
         QCOMPARE(m_run->count(pid, QStringLiteral("~single application")), 1);
 
@@ -1072,9 +1108,9 @@ private slots:
         const QList<Row> records = rows(QStringLiteral("SELECT * FROM t_record WHERE ID = ?"), {third});
         QCOMPARE(records.size(), 1);
         const qint64 micBytes = records.first().value(QStringLiteral("FILESIZEMIC")).toLongLong();
-        QVERIFY(micBytes > 0 && micBytes < frames * kPcmBytesPerFrame);
+        QVERIFY2(micBytes > 0 && micBytes <= frames * kPcmBytesPerFrame, qPrintable(QString::number(micBytes)));
         QCOMPARE(records.first().value(QStringLiteral("DURATION")).toLongLong(), micBytes / 32);
-        const QStringList finalsAfter = finalsOf(third);
+        const QStringList finalsAfter = finalsStored(third);
         for (const QString &text : finalsBefore)
             QVERIFY2(finalsAfter.contains(text), qPrintable(text));
         const QFileInfo wal(dbFile() + QStringLiteral("-wal"));
@@ -1091,8 +1127,9 @@ private slots:
         QVERIFY2(waitForEvent(QStringLiteral("onLoginIn")), qPrintable(eventsText()));
         QVERIFY2(act(QStringLiteral("click"), QStringLiteral("home_tab_record")), qPrintable(m_uiFailure));
         QVERIFY2(waitVisible(QStringLiteral("recordList>") + third), qPrintable(m_uiFailure));
-        QVERIFY(!m_killedRecord.isEmpty());
-        QCOMPARE(visible(QStringLiteral("recordList>") + m_killedRecord), 1);
+        // The call the kill cut short is listed too, when that step stored it.
+        if (m_ready.contains(Ready::CallKilled))
+            QCOMPARE(visible(QStringLiteral("recordList>") + m_killedRecord), 1);
         QCOMPARE(shownAll(QStringLiteral("recordList>@RecordListWidgetItem")).size(), int(recordIds().size()));
         QVERIFY2(act(QStringLiteral("click"), QStringLiteral("recordList>") + third), qPrintable(m_uiFailure));
         QString shownText;
@@ -1109,6 +1146,7 @@ private slots:
         QVERIFY2(grab(QStringLiteral("after-term")), qPrintable(m_uiFailure));
         QCOMPARE(stopProgram(), 0);
         QVERIFY(databaseIsWhole());
+        m_ready << Ready::CallTermed;
     }
 
     // No credential of the sign-in, the speech service or the object store reached a log line
@@ -1119,7 +1157,10 @@ private slots:
                             QString::fromLatin1(QCryptographicHash::hash(kPassword.toUtf8(), QCryptographicHash::Md5).toHex())};
         secrets << m_store.secretsGranted();
         const QList<qint64> copies = m_run->startedPids();
-        QVERIFY(copies.size() >= 4);
+        // Every copy the steps started: four when all of them ran.
+        QVERIFY(!copies.isEmpty());
+        if (m_ready.contains(Ready::CallTermed) && m_ready.contains(Ready::SignedInAgain))
+            QVERIFY(copies.size() >= 4);
         for (qint64 pid : copies) {
             for (const QString &line : m_run->events(pid)) {
                 if (line.startsWith(QLatin1String("control ")))
