@@ -1,11 +1,13 @@
 #include "ai/service/SummaryService.h"
 #include "ai/service/TodoService.h"
 #include "core/session/UserManager.h"
+#include "sync/task/TaskThread.h"
 #include "support/LogCapture.h"
 #include "support/TestMain.h"
 #include "support/cloud/AiStreamScript.h"
 #include "support/cloud/TestCloud.h"
 
+#include "ObservedService.h"
 #include "StreamRecorder.h"
 
 #include <QElapsedTimer>
@@ -28,37 +30,56 @@ private:
     {
         m_cloud.on(path, [stream, pauseMs](const CloudRequest &) { return stream.reply(pauseMs); }, TestCloud::Route::Raw);
     }
-    // The time between the stream requests of the second and third of three records queued
-    // together, at the cloud; the first request also pays for the first connection.
+    // Three records queued together before the worker starts, as the cycles that took them
+    // and the cloud that received their streams' requests.
+    struct ThreeQueued
+    {
+        QStringList taken;   // per cycle until the cloud saw the third record
+        QStringList arrived; // record ids in the order their requests reached the cloud
+        int interval = 0;    // the pacing thread's sleep
+        qint64 gap = -1;     // from the cycle that took R2 to the one that took R3
+    };
     template <typename Service>
-    qint64 gapBetweenTwoQueuedRecords(const QString &path)
+    ThreeQueued threeQueuedRecords(const QString &path)
     {
         struct Arrivals
         {
             QMutex lock;
-            QElapsedTimer clock;
-            QMap<QString, qint64> at;
+            QStringList ids;
         };
         auto arrivals = std::make_shared<Arrivals>();
-        arrivals->clock.start();
         m_cloud.on(
             path,
             [arrivals](const CloudRequest &request) {
                 const QJsonObject param = QJsonDocument::fromJson(request.body).object().value("param").toObject();
-                const QString id = param.value("record_id").toString();
                 QMutexLocker locker(&arrivals->lock);
-                arrivals->at.insert(id, arrivals->clock.elapsed());
+                arrivals->ids << param.value("record_id").toString();
                 return AiStreamScript::endFirst().reply();
             },
             TestCloud::Route::Raw);
-        Service service;
-        for (const char *id : {"R1", "R2", "R3"})
-            service.addTask(QLatin1String(id));
+        const auto arrivedIds = [arrivals] {
+            QMutexLocker locker(&arrivals->lock);
+            return arrivals->ids;
+        };
+        const QStringList ids{"R1", "R2", "R3"};
+        ObservedService<Service> service(ids);
+        for (const QString &id : ids)
+            service.addTask(id);
         service.start();
-        if (!m_cloud.waitForRequests(3, 6 * Service::WorkerIntervalMs + 5000))
-            return -1;
-        QMutexLocker locker(&arrivals->lock);
-        return arrivals->at.value(QStringLiteral("R3")) - arrivals->at.value(QStringLiteral("R2"));
+        ThreeQueued result;
+        result.interval = service.workerInterval();
+        // The handler's own record of R3, not the cloud's count, which runs ahead of it.
+        const bool third = QTest::qWaitFor([&] { return arrivedIds().contains(QStringLiteral("R3")); },
+                                           6 * Service::WorkerIntervalMs + 5000);
+        result.arrived = arrivedIds();
+        if (!third)
+            return result;
+        result.taken = service.taken();
+        const int tookSecond = result.taken.indexOf(QStringLiteral("R2"));
+        const int tookThird = result.taken.indexOf(QStringLiteral("R3"));
+        if (tookSecond >= 0 && tookThird >= 0)
+            result.gap = service.cycles.at(tookThird).atMs - service.cycles.at(tookSecond).atMs;
+        return result;
     }
     static QStringList methodsOf(const QMetaObject &meta)
     {
@@ -91,18 +112,18 @@ private slots:
     {
         const AiStreamScript stream = AiStreamScript::cutEverywhere();
         script(TodoService::Path, stream);
-        TodoService service;
+        ObservedService<TodoService> service({QStringLiteral("R1")});
         StreamRecorder recorder(&service, &TodoService::sg_info, &TodoService::sg_taskComplete);
         service.start();
-        QTest::qWait(200); // past the first cycle, which found nothing
-        QElapsedTimer clock;
-        clock.start();
+        QVERIFY(service.waitForCycles(1, 5000)); // the first cycle found nothing
         service.addTask(QStringLiteral("R1"));
         service.addTask(QStringLiteral("R1"));
         QVERIFY(!service.hasTask(QStringLiteral("R1")));
+        QVERIFY(service.isWaiting(QStringLiteral("R1")));
+        QVERIFY(service.waitForCycles(2, 2 * TodoService::WorkerIntervalMs + 5000));
+        QCOMPARE(service.taken().mid(0, 2), (QStringList{"", "R1"}));
+        QVERIFY(!service.isWaiting(QStringLiteral("R1"))); // the second addTask queued nothing
         QVERIFY(m_cloud.waitForRequests(1, 5000));
-        QVERIFY2(clock.elapsed() < TodoService::WorkerIntervalMs + 1500, qPrintable(QString::number(clock.elapsed())));
-        QTRY_VERIFY_WITH_TIMEOUT(service.hasTask(QStringLiteral("R1")) || !recorder.completions.isEmpty(), 2000);
 
         const CloudRequest request = m_cloud.requests(TodoService::Path).value(0);
         QCOMPARE(request.queryNames(), (QStringList{"v", "aid", "v", "t"}));
@@ -114,12 +135,15 @@ private slots:
         QVERIFY(!service.hasTask(QStringLiteral("R1")));
         QCOMPARE(recorder.infos.value(QStringLiteral("R1")), stream.expectedInfos());
         QCOMPARE(recorder.completions.value(QStringLiteral("R1")), QStringList{"0"});
-        QTest::qWait(TodoService::WorkerIntervalMs + 300); // the second addTask queued nothing
+        const int cyclesBefore = service.cycles.size();
+        QVERIFY(service.waitForCycles(cyclesBefore + 1, 2 * TodoService::WorkerIntervalMs + 5000));
+        QCOMPARE(service.taken().mid(cyclesBefore).join(QString()), QString());
         QCOMPARE(m_cloud.requestCount(), 1);
     }
 
-    // One record per cycle of 50 ms and 2000 ms, on both services; a loaded machine may only
-    // stretch the gap.
+    // One record per cycle, a cycle being the 50 ms pause and the 2000 ms sleep, on both
+    // services. The pacing thread posts no sooner than that, so only a late start of the
+    // earlier cycle can shorten the gap a little; a loaded machine otherwise only stretches it.
     void workersTakeTheNextRecordTwoSecondsLater_data()
     {
         QTest::addColumn<bool>("summary");
@@ -130,9 +154,14 @@ private slots:
     {
         QFETCH(bool, summary);
         QCOMPARE(summary ? SummaryService::WorkerIntervalMs : TodoService::WorkerIntervalMs, 2000);
-        const qint64 gap = summary ? gapBetweenTwoQueuedRecords<SummaryService>(SummaryService::Path)
-                                   : gapBetweenTwoQueuedRecords<TodoService>(TodoService::Path);
-        QVERIFY2(gap >= 1900 && gap < 3000, qPrintable(QString::number(gap)));
+        const ThreeQueued run = summary ? threeQueuedRecords<SummaryService>(SummaryService::Path)
+                                        : threeQueuedRecords<TodoService>(TodoService::Path);
+        QCOMPARE(run.arrived, (QStringList{"R1", "R2", "R3"}));
+        QCOMPARE(run.taken.mid(0, 3), (QStringList{"R1", "R2", "R3"}));
+        QCOMPARE(run.taken.mid(3).join(QString()), QString()); // later cycles found nothing
+        QCOMPARE(run.interval, 2000);
+        QVERIFY2(run.gap >= 2000 + TaskThread<SummaryService>::PauseAfterPostMs - 150,
+                 qPrintable(QString::number(run.gap)));
     }
 
     void requeuedRunningRecordLeavesOneStream()

@@ -10,11 +10,24 @@
 #include <QNetworkRequest>
 #include <QRegularExpression>
 
-HttpDownload::HttpDownload(const QString &url, const QString &folder, QObject *parent)
-    : QObject(parent), m_urlText(url), m_folder(folder), m_manager(this)
+#include <chrono>
+
+namespace {
+
+qint64 steadyMs()
 {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+} // namespace
+
+HttpDownload::HttpDownload(const QString &url, const QString &folder, QObject *parent)
+    : QObject(parent), m_urlText(url), m_folder(folder), m_manager(this),
+      m_now(&steadyMs), m_stallTimer(this)
+{
+    m_stallTimer.setObjectName(QStringLiteral("stallTimer"));
     m_stallTimer.setSingleShot(true);
-    m_stallTimer.setInterval(StallTimeoutMs);
     connect(&m_stallTimer, &QTimer::timeout, this, &HttpDownload::onStalled);
 }
 
@@ -138,13 +151,25 @@ void HttpDownload::fail(const QString &message)
     emit sigDownloadError(message);
 }
 
+void HttpDownload::restartStallTimer()
+{
+    m_lastReceivedMs = m_now();
+    m_stallTimer.start(m_stallTimeoutMs);
+}
+
 void HttpDownload::onStalled()
 {
     if (!m_reply)
         return;
+    const qint64 quiet = m_now() - m_lastReceivedMs;
+    if (quiet < m_stallTimeoutMs) {
+        // A timer may wake a little early; the time-out counts from the last byte.
+        m_stallTimer.start(int(m_stallTimeoutMs - quiet));
+        return;
+    }
     LOG_LINE(QStringLiteral("download of %1 stalled: nothing received for %2 ms")
                  .arg(displayUrl(m_currentUrl))
-                 .arg(m_stallTimer.interval()));
+                 .arg(m_stallTimeoutMs));
     m_stalled = true;
     m_reply->abort(); // finishes the reply, which runs httpFinished
 }
@@ -161,14 +186,14 @@ void HttpDownload::startRequest(const QUrl &url)
     connect(m_reply.data(), &QNetworkReply::finished, this, &HttpDownload::httpFinished);
     connect(m_reply.data(), &QIODevice::readyRead, this, &HttpDownload::httpReadyRead);
     connect(m_reply.data(), &QNetworkReply::downloadProgress, this, &HttpDownload::networkReplyProgress);
-    m_stallTimer.start();
+    restartStallTimer();
     LOG_LINE(QStringLiteral("Downloading %1...").arg(displayUrl(m_currentUrl)));
 }
 
 void HttpDownload::httpReadyRead()
 {
     if (m_reply)
-        m_stallTimer.start();
+        restartStallTimer();
     if (!m_file || !m_file->isOpen() || !m_reply || !m_writeError.isEmpty())
         return;
     const QByteArray data = m_reply->readAll();
@@ -212,7 +237,7 @@ void HttpDownload::httpFinished()
     }
     if (m_stalled) {
         QFile::remove(m_partPath);
-        fail(QStringLiteral("Download failed: nothing received for %1 s").arg(m_stallTimer.interval() / 1000.0));
+        fail(QStringLiteral("Download failed: nothing received for %1 s").arg(m_stallTimeoutMs / 1000.0));
         return;
     }
     if (reply->error() != QNetworkReply::NoError) {

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 
 class QNetworkReply;
@@ -36,7 +37,11 @@ public:
     void setAcceptedHostsOnly(bool only) { m_acceptedHostsOnly = only; }
     // How long a request may go without receiving anything before it fails; StallTimeoutMs
     // unless a test shortens it.
-    void setStallTimeoutMs(int ms) { m_stallTimer.setInterval(ms); }
+    void setStallTimeoutMs(int ms) { m_stallTimeoutMs = ms; }
+    // For tests: the steady milliseconds the stall is measured on (the steady clock by
+    // default). The stall timer ("stallTimer", a child) only wakes the check, which fails the
+    // request once this clock shows the time-out passed since the last byte.
+    void setClockForTesting(std::function<qint64()> nowMs) { m_now = std::move(nowMs); }
 
     // Starts the download; a failure that shows before the request is reported through
     // sigDownloadError before this returns. A second call downloads the same URL again.
@@ -80,6 +85,8 @@ private:
     void fail(const QString &message);
     // Closes and releases the part file; true when everything written reached it.
     bool closePart();
+    // Restarts the stall time-out from now: at a request's start and at every byte.
+    void restartStallTimer();
     void onStalled();
 
     QString m_urlText;
@@ -98,6 +105,9 @@ private:
     QString m_writeError; // why the part could not be written; empty while it could
     int m_redirects = 0;
     bool m_acceptedHostsOnly = false;
-    QTimer m_stallTimer; // runs while a request is under way, restarted by every byte
+    int m_stallTimeoutMs = StallTimeoutMs;
+    std::function<qint64()> m_now;
+    qint64 m_lastReceivedMs = 0; // on m_now, when the running request started or last received
+    QTimer m_stallTimer;         // runs while a request is under way, restarted by every byte
     bool m_stalled = false; // the running request was aborted for want of data
 };

@@ -2,6 +2,9 @@
 #include "support/TestMain.h"
 #include "support/cloud/TestCloud.h"
 
+#include <atomic>
+#include <memory>
+
 namespace {
 
 const QString kPath = QStringLiteral("clientbizservice/demo/config");
@@ -46,6 +49,7 @@ private:
 private slots:
     void initTestCase() { QVERIFY(m_cloud.startAsBuiltIn()); }
     void init() { m_cloud.reset(); }
+    void cleanup() { m_cloud.releaseHeld(); }
 
     void signalsInMetaObjectOrder()
     {
@@ -89,17 +93,18 @@ private slots:
 
     void queriesInFlightKeepTheirOwnIsTip()
     {
-        std::atomic<int> n{0};
-        m_cloud.on(kPath, [&n](const CloudRequest &) {
-            // The first answer comes last.
-            if (n++ == 0)
-                QThread::msleep(300);
-            return CloudReply::envelope(QStringLiteral("000000"), version(QString()));
+        auto n = std::make_shared<std::atomic<int>>(0); // the script outlives this function
+        m_cloud.on(kPath, [n](const CloudRequest &) {
+            const CloudReply answer = CloudReply::envelope(QStringLiteral("000000"), version(QString()));
+            // The first answer comes last: the cloud holds it until the second is in.
+            return (*n)++ == 0 ? CloudReply::heldBackUntilReleased(answer) : answer;
         });
         Recorder recorder(manager());
         manager()->queryVersion(true);
-        QVERIFY(m_cloud.waitForRequests(1));
+        QTRY_COMPARE_WITH_TIMEOUT(m_cloud.heldCount(), 1, 5000);
         manager()->queryVersion(false);
+        QVERIFY(recorder.waitForInfo(1));
+        m_cloud.releaseHeld();
         QVERIFY(recorder.waitForInfo(2));
         QCOMPARE(recorder.lines, (QStringList{"info - 0", "info - 1"}));
     }

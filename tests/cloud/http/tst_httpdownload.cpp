@@ -7,6 +7,7 @@
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QTimer>
 
 #include <functional>
 
@@ -356,6 +357,46 @@ private slots:
         QCOMPARE(run.finishedStates, (QList<bool>{true, false, true}));
         QCOMPARE(readFile(folder + QStringLiteral("/slow.bin")), QByteArray("the older file"));
         QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("slow.bin")});
+    }
+
+    // Left with its defaults, a request that received part of the body and then nothing fails
+    // once a minute has passed on its clock since the last byte, and not before. The test
+    // moves the clock and wakes the stall timer itself; the timer's own minute never passes.
+    void withItsDefaultsAStalledRequestFailsAfterAMinute()
+    {
+        const QByteArray bytes = CloudReply::fileBytes(4000);
+        serve(QStringLiteral("files/stalls.bin"),
+              CloudReply::streamed({bytes.left(1000)}, 0).endingWith(CloudReply::StreamEnd::Stall));
+        const QString folder = TestEnvironment::freshFolder(QStringLiteral("stalls"));
+        const QString part = folder + QStringLiteral("/stalls.bin.part");
+        constexpr qint64 kLastByteAt = 5000;
+        qint64 now = kLastByteAt;
+        HttpDownload job(fileUrl(QStringLiteral("files/stalls.bin")), folder);
+        job.setClockForTesting([&now] { return now; });
+        QSignalSpy errors(&job, &HttpDownload::sigDownloadError);
+        QSignalSpy finished(&job, &HttpDownload::sigDownloadFinished);
+        LogCapture log;
+        job.startDownload();
+        QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(part).size(), qint64(1000), 10000);
+        auto *stallTimer = job.findChild<QTimer *>(QStringLiteral("stallTimer"));
+        QVERIFY(stallTimer);
+        QVERIFY(stallTimer->isActive());
+
+        for (const qint64 quietMs : {qint64(1), qint64(30000), qint64(59999)}) {
+            now = kLastByteAt + quietMs;
+            QVERIFY(QMetaObject::invokeMethod(stallTimer, "timeout"));
+            QVERIFY2(!log.contains(QStringLiteral("stalled")), qPrintable(QString::number(quietMs)));
+            QVERIFY2(!job.isFinished() && errors.isEmpty(), qPrintable(QString::number(quietMs)));
+            QVERIFY(stallTimer->isActive()); // woken early, it waits for the rest
+        }
+        now = kLastByteAt + 60000;
+        QVERIFY(QMetaObject::invokeMethod(stallTimer, "timeout"));
+        QVERIFY(log.contains(QStringLiteral("stalled: nothing received for 60000 ms")));
+        QTRY_COMPARE_WITH_TIMEOUT(errors.size(), 1, 10000);
+        QCOMPARE(errors.at(0).at(0).toString(), QStringLiteral("Download failed: nothing received for 60 s"));
+        QVERIFY(finished.isEmpty());
+        QVERIFY(job.isFinished());
+        QVERIFY(!QFileInfo::exists(part));
     }
 
     // With the cloud's hosts only, the start address and every redirection stay on them.

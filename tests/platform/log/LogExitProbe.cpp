@@ -1,11 +1,16 @@
-// A program that ends without closing the log: it opens the process-wide appender with a long
-// delay, has one batch written, logs more records and returns from main with them still
-// pending. Arguments: the log folder, the cache folder ("" for none), a run name put into every
-// record. Exits 2 when the appender does not open.
+// A program that ends without closing the log: it opens the process-wide appender (file
+// prefix "vorx", tag "probe") and two that are never destroyed ("side1" and "side2", tagged
+// the same), all with a long delay, has one batch of each written, logs more records and
+// returns from main with them still pending. The process-wide one is also closed by its
+// destructor; only the exit handler can close the other two. Arguments: the log folder, the
+// cache folder ("" for none), a run name put into every record. Exits 2 when an appender does
+// not open.
 #include "platform/log/LogAppender.h"
 #include "platform/log/LogTestKey.h"
 
 #include <QCoreApplication>
+#include <QList>
+#include <QPair>
 
 int main(int argc, char *argv[])
 {
@@ -21,18 +26,32 @@ int main(int argc, char *argv[])
     xlog::Appender &appender = xlog::Appender::global();
     if (!appender.open(config))
         return 2;
+    // Reachable through statics, so no leak, and never destroyed, so no destructor closes them.
+    static xlog::Appender *const side1 = new xlog::Appender;
+    static xlog::Appender *const side2 = new xlog::Appender;
+    const QList<QPair<xlog::Appender *, QByteArray>> targets{{&appender, "probe"}, {side1, "side1"}, {side2, "side2"}};
+    for (const auto &target : targets) {
+        if (target.first == &appender)
+            continue;
+        xlog::AppenderConfig sideConfig = config;
+        sideConfig.namePrefix = QString::fromLatin1(target.second);
+        if (!target.first->open(sideConfig))
+            return 2;
+    }
 
     const QByteArray run(argv[3]);
-    xlog::Record record;
-    record.tag = "probe";
-    record.file = "LogExitProbe.cpp";
-    record.function = "main";
-    record.message = run + " first";
-    appender.write(record);
-    appender.flushSync(); // the writer has worked once, as in any longer run
-    for (int n = 0; n < 20; ++n) {
-        record.message = run + " pending " + QByteArray::number(n);
-        appender.write(record);
+    for (const auto &target : targets) {
+        xlog::Record record;
+        record.tag = target.second;
+        record.file = "LogExitProbe.cpp";
+        record.function = "main";
+        record.message = run + " first";
+        target.first->write(record);
+        target.first->flushSync(); // the writer has worked once, as in any longer run
+        for (int n = 0; n < 20; ++n) {
+            record.message = run + " pending " + QByteArray::number(n);
+            target.first->write(record);
+        }
     }
     return 0;
 }

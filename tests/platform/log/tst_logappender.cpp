@@ -350,8 +350,9 @@ private slots:
         QVERIFY(text.indexOf("[before the end]") < text.indexOf("[last words]"));
     }
 
-    // A process that returns from main with the process-wide appender open and records
-    // pending exits 0, and its records are in its log then, not at the next start. Each run
+    // A process that returns from main with three appenders open, the process-wide one and
+    // two never destroyed, and records pending in each exits 0, and the records of each are in
+    // its log then, not at the next start. Each run
     // goes to a log folder of its own over one cache folder, so a record left behind would
     // turn up in the next run's log.
     void processEndingWithoutCloseWritesItsRecords_data()
@@ -380,13 +381,26 @@ private slots:
                                                                                    : QStringLiteral("exited with"))
                                     .arg(probe.exitCode())));
 
-            const xlog::LogDecoder::Result log = decodeFolder(dir);
-            QCOMPARE(log.damaged, 0);
-            QCOMPARE(log.text.count("[probe]"), 21);
-            QCOMPARE(log.text.count("][" + name + " first]"), 1);
-            for (int n = 0; n < 20; ++n)
-                QVERIFY2(log.text.count("][" + name + " pending " + QByteArray::number(n) + "]") == 1,
-                         log.text.right(300).constData());
+            // Each appender's file holds its own records and no other's.
+            const QList<QPair<QString, QByteArray>> appenders{{"vorx_", "[probe]"}, {"side1_", "[side1]"}, {"side2_", "[side2]"}};
+            const xlog::LogDecoder decoder(logtestkey::privateHex());
+            for (const auto &appender : appenders) {
+                xlog::LogDecoder::Result log;
+                for (const QString &file : logFiles(dir)) {
+                    if (!file.startsWith(appender.first))
+                        continue;
+                    const xlog::LogDecoder::Result part = decoder.decodeFile(QDir(dir).filePath(file));
+                    log.text += part.text;
+                    log.damaged += part.damaged;
+                }
+                const QByteArray context = appender.first.toLatin1() + ' ' + log.text.right(300);
+                QCOMPARE(log.damaged, 0);
+                QVERIFY2(log.text.count(appender.second) == 21, context.constData());
+                QVERIFY2(log.text.count("][" + name + " first]") == 1, context.constData());
+                for (int n = 0; n < 20; ++n)
+                    QVERIFY2(log.text.count("][" + name + " pending " + QByteArray::number(n) + "]") == 1,
+                             context.constData());
+            }
         }
     }
 

@@ -133,7 +133,10 @@ struct TestCloud::Private
     int held = 0;
 
     void serve(const httplib::Request &req, httplib::Response &res);
+    // Waits until releaseHeld() or stop(): hold() for a release after now, hold(generation)
+    // for one after the release generation given.
     void hold();
+    void hold(int generation);
 };
 
 void TestCloud::Private::serve(const httplib::Request &req, httplib::Response &res)
@@ -151,6 +154,13 @@ void TestCloud::Private::serve(const httplib::Request &req, httplib::Response &r
     }
     if (scripted && script.route == Route::Envelope)
         readEnvelope(request);
+    // A releaseHeld() after the request was seen lets its reply go even when the handler
+    // has not returned yet, so a test may release what it has seen arrive.
+    int seenAt = 0;
+    {
+        std::lock_guard<std::mutex> lock(holdMutex);
+        seenAt = releaseGeneration;
+    }
     {
         QMutexLocker lock(&mutex);
         requests.append(request);
@@ -169,12 +179,12 @@ void TestCloud::Private::serve(const httplib::Request &req, httplib::Response &r
 
     const CloudReply reply = script.handler ? script.handler(request) : CloudReply::httpStatus(500);
     if (reply.never) {
-        hold();
+        hold(seenAt);
         res.status = 503;
         return;
     }
     if (reply.heldBack)
-        hold();
+        hold(seenAt);
     QByteArray body = reply.body;
     if (reply.encryption != CloudReply::Encryption::None) {
         const QString suffix =
@@ -223,8 +233,19 @@ void TestCloud::Private::serve(const httplib::Request &req, httplib::Response &r
 
 void TestCloud::Private::hold()
 {
+    int generation = 0;
+    {
+        std::lock_guard<std::mutex> lock(holdMutex);
+        generation = releaseGeneration;
+    }
+    hold(generation);
+}
+
+void TestCloud::Private::hold(int generation)
+{
     std::unique_lock<std::mutex> lock(holdMutex);
-    const int generation = releaseGeneration;
+    if (stopping || releaseGeneration != generation)
+        return;
     ++held;
     holdCondition.wait(lock, [&] { return stopping || releaseGeneration != generation; });
     --held;

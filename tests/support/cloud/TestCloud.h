@@ -51,13 +51,17 @@ public:
     QList<CloudRequest> requests() const;
     QList<CloudRequest> requests(const QString &path) const;
     int requestCount() const;
-    // Waits, running the Qt event loop, until at least count requests arrived.
+    // Waits, running the Qt event loop, until at least count requests arrived. A request
+    // counts on arrival, before its handler runs: wait on what the handler records to know
+    // it ran.
     bool waitForRequests(int count, int timeoutMs = 5000) const;
 
     // Replies held back by CloudReply::noReply(), heldBackUntilReleased() or a stalled stream
     // (StreamEnd::Stall) that are still waiting.
     int heldCount() const;
-    // Lets every held reply go (noReply() ones answered with 503, the others as scripted).
+    // Lets every held reply go (noReply() ones answered with 503, the others as scripted),
+    // also a noReply() or heldBackUntilReleased() reply of a request already counted whose
+    // handler has not returned yet. A stream that reaches its stall after this still stalls.
     void releaseHeld();
 
 private:

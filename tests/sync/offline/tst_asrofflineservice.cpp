@@ -13,6 +13,7 @@
 #include <QMutex>
 
 #include <atomic>
+#include <memory>
 
 Q_DECLARE_METATYPE(CloudReply)
 
@@ -234,9 +235,9 @@ private slots:
     {
         scriptCloud({"1"});
         // The first poll is answered "not yet"; the next one goes unanswered until released.
-        std::atomic<int> polls{0};
-        m_cloud.on(kComplete, [&polls](const CloudRequest &) {
-            if (polls.fetch_add(1) == 0)
+        auto polls = std::make_shared<std::atomic<int>>(0); // the script outlives this function
+        m_cloud.on(kComplete, [polls](const CloudRequest &) {
+            if (polls->fetch_add(1) == 0)
                 return CloudReply::envelope("000000", {{"status", "0"}});
             return CloudReply::heldBackUntilReleased(CloudReply::envelope("000000", {{"status", "1"}}));
         });

@@ -4,6 +4,7 @@
 #include "support/TestMain.h"
 
 #include <QElapsedTimer>
+#include <QMutex>
 #include <QThread>
 
 #include <atomic>
@@ -136,15 +137,30 @@ private slots:
         QCOMPARE(posts.load(), 0);
     }
 
+    // The loop sleeps the interval between two posts; a loaded machine only stretches that.
     void intervalSpacesThePosts()
     {
-        std::atomic<int> posts{0};
-        PacingThread thread([&posts] { ++posts; }, 200, 0);
+        QMutex lock;
+        QList<qint64> postedAt; // lock
+        QElapsedTimer clock;
+        clock.start();
+        PacingThread thread(
+            [&] {
+                QMutexLocker locker(&lock);
+                postedAt << clock.elapsed();
+            },
+            200, 0);
         thread.start();
-        QTest::qWait(500);
+        const auto posts = [&] {
+            QMutexLocker locker(&lock);
+            return postedAt;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(posts().size() >= 3, 10000);
         thread.stop();
         QVERIFY(thread.wait(5000));
-        QVERIFY2(posts.load() >= 2 && posts.load() <= 4, qPrintable(QString::number(posts.load())));
+        const QList<qint64> at = posts();
+        for (int i = 1; i < at.size(); ++i)
+            QVERIFY2(at.at(i) - at.at(i - 1) >= 190, qPrintable(QString::number(at.at(i) - at.at(i - 1))));
     }
 };
 
