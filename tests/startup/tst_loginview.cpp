@@ -551,13 +551,15 @@ private slots:
         LayoutCheck::settle();
         QWidget *shown = stack->currentWidget();
         int measured = shown->width();
-        if (auto *button = part.isEmpty() ? nullptr : shown->findChild<QPushButton *>(part)) {
-            measured = button->width();
-        } else if (!part.isEmpty()) {
-            QLayout *row = rowHolding(shown->layout(), labelWithText(shown, part));
-            QVERIFY2(row, qPrintable(part));
-            // the width the row is given, or the more it needs
-            measured = qMax(row->geometry().width(), row->minimumSize().width());
+        if (!part.isEmpty()) {
+            if (auto *button = shown->findChild<QPushButton *>(part)) {
+                measured = button->width();
+            } else {
+                QLayout *row = rowHolding(shown->layout(), labelWithText(shown, part));
+                QVERIFY2(row, qPrintable(part));
+                // the width the row is given, or the more it needs
+                measured = qMax(row->geometry().width(), row->minimumSize().width());
+            }
         }
         QCOMPARE(measured, width);
         dropScreen(view);

@@ -92,7 +92,7 @@ private:
         m_window.reset(new MainView);
         m_window->setExitForTesting([this](int code) { m_exitCode = code; });
         m_window->load();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get(), kWaitMs));
     }
 
     QWidget *child(const char *name) { return m_window->findChild<QWidget *>(QString::fromLatin1(name)); }
