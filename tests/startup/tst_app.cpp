@@ -136,7 +136,9 @@ private:
         m_cloud.reset();
         App::instance()->onLoginIn();
         QVERIFY2(m_cloud.waitForRequests(QFileInfo::exists(toneFile()) ? 7 : 8, kWaitMs), qPrintable(requestPaths().join(' ')));
-        QTest::qWait(100);
+        // its prompt-tone fetch over too, or the next completion asks for no prompt list
+        const auto *tone = App::instance()->findChild<PromptToneFetcher *>();
+        QTRY_VERIFY_WITH_TIMEOUT(!tone || !tone->isBusy(), kWaitMs);
     }
 
     static QStringList signInRequests(bool withPromptList)
@@ -259,7 +261,8 @@ private slots:
         m_cloud.reset();
         QCoreApplication::postEvent(App::instance(), new LoginEvent());
         QVERIFY(m_cloud.waitForRequests(8, kWaitMs));
-        QTest::qWait(100);
+        const auto *tone = App::instance()->findChild<PromptToneFetcher *>();
+        QTRY_VERIFY_WITH_TIMEOUT(!tone || !tone->isBusy(), kWaitMs);
 
         // Three sign-in completions, and each background service runs one worker.
         for (const char *worker : {"upload-pacer", "download-pacer", "offline-asr-pacer", "summary-pacer", "todo-pacer"})
