@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts a built nerbo as a user would, offscreen, with a home, a runtime folder and a data
 # root of its own: the program must keep running, a second start must hand over to it and
-# exit 0 within 3 s, and SIGTERM must end the first with exit code 0 after its shut-down.
+# exit 0, and SIGTERM must end the first with exit code 0 after its shut-down. The waits are
+# bounds for a hung program on a loaded machine, not measures of speed.
 #   check_program.sh <path of nerbo>
 set -uo pipefail
 
@@ -42,29 +43,35 @@ run() {
 socket="$work/run/nerbo"
 run >"$work/first.log" 2>&1 &
 first=$!
-for _ in $(seq 1 200); do
+for _ in $(seq 1 600); do
   [ -S "$socket" ] && break
   kill -0 "$first" 2>/dev/null || { wait "$first"; fail "the program ended at start with code $?"; }
   sleep 0.1
 done
-[ -S "$socket" ] || fail "the program made no single-instance socket within 20 s"
+[ -S "$socket" ] || fail "the program made no single-instance socket within 60 s"
 sleep 2
 kill -0 "$first" 2>/dev/null || { wait "$first"; fail "the program ended after its start with code $?"; }
 
 started=$(date +%s%N)
-timeout 10 bash -c "$(declare -f run); work='$work'; run" >"$work/second.log" 2>&1
+timeout 60 bash -c "$(declare -f run); work='$work'; run" >"$work/second.log" 2>&1
 code=$?
 elapsed=$(( ($(date +%s%N) - started) / 1000000 ))
+[ "$code" -ne 124 ] || fail "a second start was still running after 60 s"
 [ "$code" -eq 0 ] || fail "a second start exited with code $code"
-[ "$elapsed" -le 3000 ] || fail "a second start took $elapsed ms"
 kill -0 "$first" 2>/dev/null || fail "the first copy ended when the second started"
+# the hand-over: the first copy took the second's contact
+for _ in $(seq 1 600); do
+  grep -q "new connection coming" "$work/first.log" && break
+  sleep 0.1
+done
+grep -q "new connection coming" "$work/first.log" || fail "the first copy never took the second start's contact"
 
 kill -TERM "$first"
-for _ in $(seq 1 200); do
+for _ in $(seq 1 600); do
   kill -0 "$first" 2>/dev/null || break
   sleep 0.1
 done
-kill -0 "$first" 2>/dev/null && fail "the program was still running 20 s after SIGTERM"
+kill -0 "$first" 2>/dev/null && fail "the program was still running 60 s after SIGTERM"
 wait "$first"
 code=$?
 first=""

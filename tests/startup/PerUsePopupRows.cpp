@@ -58,6 +58,9 @@ namespace PopupRows {
 
 namespace {
 
+// Long enough for a loaded sanitizer build to take a cloud answer or run a window's start-up check.
+constexpr int kWaitMs = 20000;
+
 // The user's way out by one of the pop-up's own buttons.
 std::function<void(BasePopupDialog *)> byButton(const char *name)
 {
@@ -206,7 +209,7 @@ std::function<void(BasePopupDialog *)> contactUsAndSend(bool withLogs, const cha
                 return expected.isEmpty() ? log.contains(QStringLiteral("sendlog fail filepath="))
                                           : LibraryFixture::toast() == expected;
             },
-            20000);
+            kWaitMs);
         if (!answered)
             QTest::qFail(qPrintable(QStringLiteral("no answer to %1: toast \"%2\"").arg(QLatin1String(path), LibraryFixture::toast())),
                          __FILE__, __LINE__);
@@ -313,7 +316,7 @@ const std::vector<PerUse> &perUse()
              auto *name = pop->findChild<QLineEdit *>(QStringLiteral("categoryNameEdit"));
              QTest::keyClicks(name, QStringLiteral("New"));
              QTest::keyClick(name, Qt::Key_Return);
-             QTRY_VERIFY(!asked || !asked->isVisible());
+             QTRY_VERIFY_WITH_TIMEOUT(!asked || !asked->isVisible(), kWaitMs);
          }},
         {"group management", "RecordCategoryManageDialog", recordListWithGroups,
          [](QWidget *list) { invoke(list, "onCategoryManage"); }, {}},
@@ -429,7 +432,7 @@ const std::vector<PerUse> &perUse()
          contactUsAndSend(true, "clientbizservice/file/permission/apply", LibraryFixture::refusal(QStringLiteral("no")),
                           "")},
         {"display effect question", "DisplayScaleRestoreDialog", mainWindowAfterScaleRestart,
-         [](QWidget *) { QTRY_VERIFY(shown("DisplayScaleRestoreDialog")); }, byButton("submit"), true},
+         [](QWidget *) { QTRY_VERIFY_WITH_TIMEOUT(shown("DisplayScaleRestoreDialog"), kWaitMs); }, byButton("submit"), true},
         // The contact link hides the package page for good: one support dialog per page.
         {"technical support, from the package page", "TechSupportDialog", packagePage,
          [](QWidget *page) { clickChild(page, "bottomBtn"); }, {}, true},

@@ -24,6 +24,8 @@
 namespace {
 
 const QString kOk = QStringLiteral("000000");
+// Long enough for a loaded sanitizer build to send a sign-in completion's requests.
+constexpr int kWaitMs = 30000;
 
 void setLogin(const char *key, const QString &value)
 {
@@ -133,8 +135,10 @@ private:
     {
         m_cloud.reset();
         App::instance()->onLoginIn();
-        QVERIFY2(m_cloud.waitForRequests(QFileInfo::exists(toneFile()) ? 7 : 8), qPrintable(requestPaths().join(' ')));
-        QTest::qWait(100);
+        QVERIFY2(m_cloud.waitForRequests(QFileInfo::exists(toneFile()) ? 7 : 8, kWaitMs), qPrintable(requestPaths().join(' ')));
+        // its prompt-tone fetch over too, or the next completion asks for no prompt list
+        const auto *tone = App::instance()->findChild<PromptToneFetcher *>();
+        QTRY_VERIFY_WITH_TIMEOUT(!tone || !tone->isBusy(), kWaitMs);
     }
 
     static QStringList signInRequests(bool withPromptList)
@@ -199,8 +203,9 @@ private slots:
         QVERIFY(PresenterManager::instance()->isLive(QStringLiteral("MAIN")));
         QVERIFY(!PresenterManager::instance()->isLive(QStringLiteral("DEVICE")));
         QVERIFY(QFileInfo::exists(SystemConfig::dbPath() + QStringLiteral("vorxdb.db")));
-        QTest::qWait(300);
         // Only the sign-in page's own requests (its country lists and the IP location) go out.
+        QVERIFY2(m_cloud.waitForRequests(2, kWaitMs), qPrintable(requestPaths().join(' ')));
+        QTest::qWait(300);
         QCOMPARE(requestPaths(), (QStringList{QStringLiteral("center/base/config/country"),
                                               QStringLiteral("clientbizservice/user/other/ipLocation")}));
         // The main window may watch the controller, but the device link is not started.
@@ -227,10 +232,11 @@ private slots:
         emit App::instance()->sg_show();
         QTRY_VERIFY(main->isVisible());
         QVERIFY(log.contains(QStringLiteral("open hid start")));
-        QVERIFY(m_cloud.waitForRequests(8));
+        QVERIFY(m_cloud.waitForRequests(8, kWaitMs));
         QCOMPARE(sentPaths(log), signInRequests(true));
         QCOMPARE(requestPaths(), sorted(signInRequests(true)));
-        QTRY_VERIFY(log.contains(QStringLiteral("prompt tone address refused: https://cdn.example.invalid/tone.pcm")));
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("prompt tone address refused: https://cdn.example.invalid/tone.pcm")),
+                                 kWaitMs);
         QVERIFY(!QFileInfo::exists(toneFile()));
         QCOMPARE(QDir(SystemConfig::tipPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                  QStringList());
@@ -249,13 +255,14 @@ private slots:
         log.clear();
         LoginEvent event;
         QVERIFY(!App::instance()->eventFilter(App::instance(), &event));
-        QVERIFY(m_cloud.waitForRequests(8));
+        QVERIFY(m_cloud.waitForRequests(8, kWaitMs));
         QCOMPARE(sentPaths(log), signInRequests(true));
         QTest::qWait(100);
         m_cloud.reset();
         QCoreApplication::postEvent(App::instance(), new LoginEvent());
-        QVERIFY(m_cloud.waitForRequests(8));
-        QTest::qWait(100);
+        QVERIFY(m_cloud.waitForRequests(8, kWaitMs));
+        const auto *tone = App::instance()->findChild<PromptToneFetcher *>();
+        QTRY_VERIFY_WITH_TIMEOUT(!tone || !tone->isBusy(), kWaitMs);
 
         // Three sign-in completions, and each background service runs one worker.
         for (const char *worker : {"upload-pacer", "download-pacer", "offline-asr-pacer", "summary-pacer", "todo-pacer"})
@@ -346,7 +353,7 @@ private slots:
         LogCapture log;
         fetcher.fetch();
         fetcher.fetch(); // one fetch at a time
-        QVERIFY(finished.wait(10000));
+        QVERIFY(finished.wait(kWaitMs));
         QCOMPARE(finished.first().first().toBool(), stored);
         QCOMPARE(m_cloud.requests(QStringLiteral("clientbizservice/voice/prompt/list")).size(), 1);
         const QStringList tip = QDir(SystemConfig::tipPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);

@@ -19,6 +19,9 @@
 
 namespace {
 
+// Long enough for a loaded sanitizer build to build and show the main window and its dialog.
+constexpr int kWaitMs = 20000;
+
 void setScaleValue(const char *key, const QString &value)
 {
     VorxSetting::instance()->setSystemValue(QLatin1String(key), value);
@@ -45,12 +48,12 @@ class TestDisplayScaleRestart : public QObject
         MainView window;
         window.setScaleCheckInterval(20);
         window.load();
-        QTRY_VERIFY(window.findChild<DisplayScaleRestoreDialog *>());
+        QTRY_VERIFY_WITH_TIMEOUT(window.findChild<DisplayScaleRestoreDialog *>(), kWaitMs);
         QPointer<DisplayScaleRestoreDialog> dialog = window.findChild<DisplayScaleRestoreDialog *>();
-        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QVERIFY(QTest::qWaitForWindowExposed(dialog, kWaitMs));
         QCOMPARE(scaleValue(SettingKeys::DisplayScaleRestart), QStringLiteral("0"));
         QTest::mouseClick(dialog->findChild<QPushButton *>(QLatin1String(answer)), Qt::LeftButton);
-        QTRY_VERIFY(!dialog);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog, kWaitMs);
     }
 
 private slots:
@@ -85,7 +88,7 @@ private slots:
         // later 2.0, restored: the next start uses 1.5
         startAfterChange(QStringLiteral("2"), "restore");
         QCOMPARE(scaleValue(SettingKeys::DisplayScaleValue), QStringLiteral("1.5"));
-        QTRY_COMPARE(m_restarts, QList<int>{1001});
+        QTRY_COMPARE_WITH_TIMEOUT(m_restarts, QList<int>{1001}, kWaitMs);
         // and no offer follows that restart
         QCOMPARE(scaleValue(SettingKeys::DisplayScaleRestart), QStringLiteral("0"));
     }
@@ -94,7 +97,7 @@ private slots:
     {
         startAfterChange(QStringLiteral("2.5"), "restore");
         QCOMPARE(scaleValue(SettingKeys::DisplayScaleValue), QStringLiteral("1.0"));
-        QTRY_COMPARE(m_restarts, QList<int>{1001});
+        QTRY_COMPARE_WITH_TIMEOUT(m_restarts, QList<int>{1001}, kWaitMs);
     }
 
     // Last: leaving the event loops marks the thread as quitting.
@@ -103,10 +106,10 @@ private slots:
         ProgramRestart::setHandlerForTests(nullptr);
         QWidget window;
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, kWaitMs));
         QEventLoop loop;
         QTimer::singleShot(0, &ProgramRestart::restart);
-        QTimer::singleShot(5000, &loop, [&loop] { loop.exit(-7); });
+        QTimer::singleShot(kWaitMs, &loop, [&loop] { loop.exit(-7); });
         QCOMPARE(loop.exec(), 1001);
         QVERIFY(!window.isVisible());
     }

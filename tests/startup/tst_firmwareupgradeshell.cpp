@@ -31,6 +31,7 @@
 #include <QNetworkReply>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStackedWidget>
 
 using E = EquipmentNamespace;
@@ -142,8 +143,9 @@ private slots:
             values << value;
             confirmedAt << m_chip->confirmedId();
         });
+        // on every way out, a failed check too: no later progress reaches the gone lists
+        const auto stopRecording = qScopeGuard([recording] { QObject::disconnect(recording); });
         QTRY_COMPARE_WITH_TIMEOUT(page->panel(), int(FirmwareUpgrades::Done), 60000);
-        disconnect(recording);
 
         const QList<SimChip::Image> flashed = m_chip->images();
         QCOMPARE(flashed.size(), m_images.size());

@@ -13,6 +13,7 @@
 #include "support/LogCapture.h"
 #include "support/ToastRecorder.h"
 #include "support/cloud/TestCloud.h"
+#include "support/ui/LayoutCheck.h"
 #include "support/ui/UiTestMain.h"
 #include "support/ui/WidgetGrab.h"
 #include "ui/ClickLabel.h"
@@ -36,6 +37,7 @@
 #include <QJsonDocument>
 #include <QJsonArray>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QNetworkReply>
 #include <QPointer>
@@ -59,6 +61,8 @@ const char kAuthCode[] = "4/0AbC-d_e";
 const char kAuthPath[] = "o/oauth2/auth";
 const char kTokenPath[] = "o/oauth2/token";
 constexpr int kPollMs = 120;
+// Long enough for a loaded sanitizer build to send a request or take its answer.
+constexpr int kWaitMs = 20000;
 
 // The MD5 digest of kPassword's UTF-8 bytes, worked out apart from the view.
 const char kPasswordDigest[] = "9b67e0cd0d3e191a5cc8acba69f9ef42";
@@ -107,6 +111,29 @@ public slots:
     void open(const QUrl &url) { urls << url; }
 };
 
+QWidget *labelWithText(QWidget *page, const QString &text)
+{
+    for (QLabel *label : page->findChildren<QLabel *>())
+        if (label->text() == text)
+            return label;
+    return nullptr;
+}
+
+// The innermost layout under layout that holds widget, or null.
+QLayout *rowHolding(QLayout *layout, QWidget *widget)
+{
+    if (!layout || !widget)
+        return nullptr;
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem *item = layout->itemAt(i);
+        if (item->widget() == widget)
+            return layout;
+        if (QLayout *inner = rowHolding(item->layout(), widget))
+            return inner;
+    }
+    return nullptr;
+}
+
 QString loginViewTestColour(const QImage &image, const QPoint &at)
 {
     return image.pixelColor(at).name();
@@ -146,7 +173,8 @@ class TestLoginView : public QObject
             qWarning("no sign-in view");
             return nullptr;
         }
-        if (!QTest::qWaitFor([&] { return !m_cloud.requests(QStringLiteral("center/base/config/country")).isEmpty(); })) {
+        if (!QTest::qWaitFor([&] { return !m_cloud.requests(QStringLiteral("center/base/config/country")).isEmpty(); },
+                             kWaitMs)) {
             for (const CloudRequest &request : m_cloud.requests())
                 qWarning("sent %s", qPrintable(request.path));
             return nullptr;
@@ -176,7 +204,7 @@ class TestLoginView : public QObject
     QList<CloudRequest> sent(const QString &path) const { return m_cloud.requests(path); }
     bool waitSent(const QString &path, int count)
     {
-        return QTest::qWaitFor([&] { return sent(path).size() >= count; }, 5000);
+        return QTest::qWaitFor([&] { return sent(path).size() >= count; }, kWaitMs);
     }
 
     static void grabPage(LoginView *view, const QString &name)
@@ -486,6 +514,54 @@ private slots:
         QVERIFY(QMetaObject::invokeMethod(stack->currentWidget(), "sg_black"));
         QCOMPARE(view->currentIndex(), to);
         QCOMPARE(view->container()->height(), height);
+        dropScreen(view);
+    }
+
+    // The widths each page is laid out at: every page 376 px, as the entry page's items; the
+    // row of the other sign-in methods within them; the resend button as wide as the six code
+    // boxes above it.
+    void pagesKeepTheirWidths_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("part"); // empty: the page; a button's name, or a row's label text
+        QTest::addColumn<int>("width");
+        const QString page;
+        const QString otherMethods = QStringLiteral("Other login methods");
+        const QString resend = QStringLiteral("phone-submit");
+        QTest::newRow("entry page") << 0 << page << 376;
+        QTest::newRow("other login methods row") << 0 << otherMethods << 376;
+        QTest::newRow("sign-up code page") << 1 << page << 376;
+        QTest::newRow("sign-up resend button") << 1 << resend << 368;
+        QTest::newRow("sign-up password page") << 2 << page << 376;
+        QTest::newRow("birthday page") << 3 << page << 376;
+        QTest::newRow("password page") << 4 << page << 376;
+        QTest::newRow("reset code page") << 5 << page << 376;
+        QTest::newRow("reset resend button") << 5 << resend << 368;
+        QTest::newRow("new password page") << 6 << page << 376;
+    }
+    void pagesKeepTheirWidths()
+    {
+        QFETCH(int, page);
+        QFETCH(QString, part);
+        QFETCH(int, width);
+        LoginView *view = open();
+        QVERIFY(view);
+        auto *stack = view->findChild<QStackedWidget *>(QStringLiteral("stackedWidget"));
+        stack->setCurrentIndex(page);
+        LayoutCheck::settle();
+        QWidget *shown = stack->currentWidget();
+        int measured = shown->width();
+        if (!part.isEmpty()) {
+            if (auto *button = shown->findChild<QPushButton *>(part)) {
+                measured = button->width();
+            } else {
+                QLayout *row = rowHolding(shown->layout(), labelWithText(shown, part));
+                QVERIFY2(row, qPrintable(part));
+                // the width the row is given, or the more it needs
+                measured = qMax(row->geometry().width(), row->minimumSize().width());
+            }
+        }
+        QCOMPARE(measured, width);
         dropScreen(view);
     }
 
@@ -1037,8 +1113,10 @@ private slots:
         m_cloud.stop();
         const int ticksBefore = ticks.size();
         QTRY_VERIFY(ticks.size() >= ticksBefore + 6);
+        QTRY_COMPARE_WITH_TIMEOUT(toasts.lines(), QStringList{QStringLiteral("2 Network error, please check your connection")},
+                                  kWaitMs);
         QTest::qWait(2 * kPollMs);
-        QCOMPARE(toasts.lines(), QStringList{QStringLiteral("2 Network error, please check your connection")});
+        QCOMPARE(toasts.lines().size(), 1);
 
         // back, answered, gone again: a new outage, a new toast
         QVERIFY(m_cloud.startAsBuiltIn());

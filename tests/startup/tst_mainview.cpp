@@ -39,6 +39,9 @@
 
 namespace {
 
+// Long enough for a loaded sanitizer build to build, show and lay out the window.
+constexpr int kWaitMs = 20000;
+
 void setCommon(const char *key, const QString &value)
 {
     VorxSetting::instance()->setCommonValue(QLatin1String(key), value);
@@ -89,7 +92,7 @@ private:
         m_window.reset(new MainView);
         m_window->setExitForTesting([this](int code) { m_exitCode = code; });
         m_window->load();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get(), kWaitMs));
     }
 
     QWidget *child(const char *name) { return m_window->findChild<QWidget *>(QString::fromLatin1(name)); }
@@ -550,13 +553,16 @@ private slots:
         WindowSystem::setTrayCheckForTesting([] { return false; });
         m_window.reset(new MainView);
         m_window->setScaleCheckInterval(30);
+        LogCapture log;
         m_window->load();
         QVERIFY(!m_window->findChild<DisplayScaleRestoreDialog *>());
-        QTest::qWait(200);
+        // the check has run, dialog and all, once its timer's line is logged
+        QTRY_VERIFY_WITH_TIMEOUT(!log.messages().filter(QStringLiteral("MainView.cpp")).filter(QStringLiteral("timerEvent")).isEmpty(),
+                                 kWaitMs);
         auto *dialog = m_window->findChild<DisplayScaleRestoreDialog *>();
         QCOMPARE(dialog != nullptr, offered);
         if (dialog)
-            QVERIFY(dialog->isVisible());
+            QTRY_VERIFY_WITH_TIMEOUT(dialog->isVisible(), kWaitMs);
         QCOMPARE(VorxSetting::instance()->getSystemValue(QLatin1String(SettingKeys::DisplayScaleRestart)),
                  QStringLiteral("0"));
     }

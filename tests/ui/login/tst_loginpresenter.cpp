@@ -14,6 +14,8 @@
 namespace {
 
 const QString kOk = QStringLiteral("000000");
+// Long enough for a loaded sanitizer build to take a request's answer.
+constexpr int kWaitMs = 20000;
 
 // A sign-in page that writes down what the presenter tells it.
 class SignInView : public QObject, public ILoginView
@@ -156,7 +158,7 @@ private slots:
             setLogin(SettingKeys::UserDomain, m_cloud.baseUrl());
         m_cloud.reply(path, CloudReply::envelope(QStringLiteral("100001")));
         ask(m_view);
-        QVERIFY(m_cloud.waitForRequests(1));
+        QVERIFY(m_cloud.waitForRequests(1, kWaitMs));
         const CloudRequest request = m_cloud.requests().first();
         QCOMPARE(request.path, path);
         QCOMPARE(request.api, CloudRequest::Api::User);
@@ -209,7 +211,7 @@ private slots:
         QFETCH(QString, call);
         m_cloud.reply(path, reply);
         ask(m_view);
-        QTRY_COMPARE(m_view->calls, QStringList{call});
+        QTRY_COMPARE_WITH_TIMEOUT(m_view->calls, QStringList{call}, kWaitMs);
     }
 
     // Two requests of a kind out at once: only the answer to the later one reaches the view,
@@ -246,11 +248,11 @@ private slots:
                 kOk, {{"exist", false}, {"certificate", QStringLiteral("cert-") + account}}, account));
         });
         first(m_view);
-        QTRY_COMPARE(m_cloud.heldCount(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_cloud.heldCount(), 1, kWaitMs);
         second(m_view);
-        QTRY_COMPARE(m_cloud.heldCount(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(m_cloud.heldCount(), 2, kWaitMs);
         m_cloud.releaseHeld();
-        QTRY_COMPARE(m_view->calls, QStringList{call});
+        QTRY_COMPARE_WITH_TIMEOUT(m_view->calls, QStringList{call}, kWaitMs);
         QTest::qWait(200);
         QCOMPARE(m_view->calls, QStringList{call});
     }
@@ -271,7 +273,7 @@ private slots:
         m_cloud.reply("center/user/apple/jump/login",
                       CloudReply::envelope(kOk, {{"url", url}, {"apple_login_key", "k"}}));
         emit m_view->getAppIdLoginUrl();
-        QVERIFY(QTest::qWaitFor([&] { return log.contains(QStringLiteral("sign-in page not opened")); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return log.contains(QStringLiteral("sign-in page not opened")); }, kWaitMs));
         QVERIFY(m_view->calls.isEmpty());
     }
 
@@ -303,7 +305,7 @@ private slots:
             emit m_view->forgetLogin(kSignInBody);
         else
             emit m_view->login(kSignInBody);
-        QTRY_COMPARE(m_view->calls, QStringList{call});
+        QTRY_COMPARE_WITH_TIMEOUT(m_view->calls, QStringList{call}, kWaitMs);
         QCOMPARE(UserManager::instance()->userId(), userId);
         for (const QString &secret : {QStringLiteral("5f4dcc3b5aa765d61d8327deb882cf99"), QStringLiteral("tok-u9"),
                                       QStringLiteral("ref-u9")})
@@ -326,7 +328,7 @@ private slots:
         LogCapture log;
         m_cloud.reply("center/user/apple/login/info", reply);
         emit m_view->getAppIdLoginCode(QStringLiteral("key-secret-1"));
-        QVERIFY(QTest::qWaitFor([&] { return log.contains(QStringLiteral("appid succ=")); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return log.contains(QStringLiteral("appid succ=")); }, kWaitMs));
         QTest::qWait(20);
         QCOMPARE(m_view->calls, signsIn ? QStringList{QStringLiteral("login 1 ok")} : QStringList());
         QCOMPARE(UserManager::instance()->userId(), signsIn ? QStringLiteral("u7") : QStringLiteral("before"));
@@ -352,8 +354,8 @@ private slots:
             emit m_view->forgetLogin(kSignInBody);
         else
             emit m_view->login(kSignInBody);
-        QVERIFY(QTest::qWaitFor([&] { return log.contains(QStringLiteral("http route err")); }, 5000));
-        QTRY_COMPARE(m_view->calls, QStringList{QStringLiteral("login 0 ")});
+        QVERIFY(QTest::qWaitFor([&] { return log.contains(QStringLiteral("http route err")); }, kWaitMs));
+        QTRY_COMPARE_WITH_TIMEOUT(m_view->calls, QStringList{QStringLiteral("login 0 ")}, kWaitMs);
         QTest::qWait(20);
         QCOMPARE(m_view->calls.size(), 1);
         QCOMPARE(UserManager::instance()->userId(), QStringLiteral("before"));
