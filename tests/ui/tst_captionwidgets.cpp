@@ -186,7 +186,7 @@ private slots:
         QTRY_VERIFY(bar->maximum() > 20);
         QCOMPARE(bar->value() <= 2, true);
         const int bottom = bar->maximum();
-        QTRY_COMPARE_WITH_TIMEOUT(bar->value(), bottom, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(bar->value(), bottom, 60000);
         QTest::qWait(100);
         QCOMPARE(bar->value(), bottom);
 

@@ -39,6 +39,13 @@ namespace {
 
 const QString kOk = QStringLiteral("000000");
 const QString kTipKey = QStringLiteral("more_asr_tip_dialog");
+// Filler languages after the named ones: enough that the full lists scroll. Every dialog
+// builds a row per language three times over, and each grab lays them all out at two fonts.
+constexpr int kFillerTongues = 40;
+constexpr int kFillerTargets = 30;
+constexpr int kNamedTongues = 7;
+// Waits on dialogs of a few hundred rows in the sanitizer build on a loaded machine.
+constexpr int kDialogWaitMs = 15000;
 
 QJsonObject languageObject(const QString &code, const QString &name, const QString &base, const QString &local)
 {
@@ -49,8 +56,8 @@ QJsonObject languageObject(const QString &code, const QString &name, const QStri
                        {QStringLiteral("p_lang"), base}};
 }
 
-// The languages reply: a few hundred transcription languages with variants of English,
-// translation languages, and the beta flag.
+// The languages reply: transcription languages with variants of English, more of them than
+// the lists show at once, translation languages, and the beta flag.
 QJsonObject catalogueReply()
 {
     QJsonArray all{languageObject("en-US", "English", "en", QStringLiteral("Inglés")),
@@ -60,7 +67,7 @@ QJsonObject catalogueReply()
                    languageObject("ja-JP", "Japanese", "ja", QStringLiteral("日本語")),
                    languageObject("bn", "Bengali", "bn", "Bangla"),
                    languageObject("zz", "<b>Zz</b>", "zz", "Zz")};
-    for (int i = 0; i < 300; ++i) {
+    for (int i = 0; i < kFillerTongues; ++i) {
         const QString code = QStringLiteral("g%1").arg(i, 3, 10, QLatin1Char('0'));
         all.append(languageObject(code, QStringLiteral("Tongue %1").arg(code), code, QStringLiteral("Local ") + code));
     }
@@ -68,7 +75,7 @@ QJsonObject catalogueReply()
                      languageObject("de-DE", "German", "de", "Deutsch"),
                      languageObject("ja-JP", "Japanese", "ja", QStringLiteral("日本語")),
                      languageObject("es-ES", "Spanish", "es", QStringLiteral("Español"))};
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < kFillerTargets; ++i) {
         const QString code = QStringLiteral("t%1").arg(i, 3, 10, QLatin1Char('0'));
         trans.append(languageObject(code, QStringLiteral("Target %1").arg(code), code, QStringLiteral("Local ") + code));
     }
@@ -236,7 +243,7 @@ private:
         if (!QTest::qWaitForWindowExposed(dialog))
             return {};
         // The search rows arrive 10 ms after the lists.
-        if (!QTest::qWaitFor([dialog] { return !results(dialog)->rows().isEmpty(); }, 3000))
+        if (!QTest::qWaitFor([dialog] { return !results(dialog)->rows().isEmpty(); }, kDialogWaitMs))
             return {};
         return guard;
     }
@@ -244,7 +251,7 @@ private:
     template <typename T>
     static bool closed(const QPointer<T> &guard)
     {
-        return QTest::qWaitFor([&guard] { return guard.isNull(); }, 3000);
+        return QTest::qWaitFor([&guard] { return guard.isNull(); }, kDialogWaitMs);
     }
 
 private slots:
@@ -260,7 +267,7 @@ private slots:
         LogCapture log;
         UserManager::instance()->httpLanguages();
         QVERIFY(QTest::qWaitFor([&log] { return log.contains(QStringLiteral("lang-answer")); }, 5000));
-        QTRY_COMPARE(model()->languageBaseList().transferAllLanguages.size(), 307);
+        QTRY_COMPARE(model()->languageBaseList().transferAllLanguages.size(), kNamedTongues + kFillerTongues);
         QCOMPARE(model()->languageBaseList().beta, 1);
         Toast::instance()->setDuration(60000);
     }

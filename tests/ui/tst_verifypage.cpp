@@ -39,22 +39,44 @@ QString buttonState(const QPushButton *button)
     return button->text() + (button->isEnabled() ? QStringLiteral(" enabled") : QStringLiteral(" disabled"));
 }
 
-// The button's states as they change until stop() holds or the time runs out.
-QStringList watchButton(const QPushButton *button, const std::function<bool()> &stop, int timeoutMs)
+// Hands each timer event of the page on, then notes the button's state: every tick is seen,
+// however many of them the event loop delivers in one pass.
+class TickWatch : public QObject
 {
-    QStringList states{buttonState(button)};
-    QElapsedTimer clock;
-    clock.start();
-    while (!stop() && clock.elapsed() < timeoutMs) {
-        QTest::qWait(1);
-        const QString now = buttonState(button);
+public:
+    explicit TickWatch(const QPushButton *button) : m_button(button) { states << buttonState(button); }
+    QStringList states;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Timer || m_delivering)
+            return false;
+        m_delivering = true;
+        QCoreApplication::sendEvent(watched, event);
+        m_delivering = false;
+        const QString now = buttonState(m_button);
         if (now != states.last())
             states << now;
+        return true;
     }
-    return states;
+
+private:
+    const QPushButton *m_button; // not owned
+    bool m_delivering = false;
+};
+
+// The button's states as the page's ticks change them, until stop() holds or the time runs out.
+QStringList watchButton(QWidget *page, const QPushButton *button, const std::function<bool()> &stop, int timeoutMs)
+{
+    TickWatch watch(button);
+    page->installEventFilter(&watch);
+    if (!QTest::qWaitFor(stop, timeoutMs))
+        qWarning("the button never reached the awaited state");
+    page->removeEventFilter(&watch);
+    return watch.states;
 }
 
-// Counts the timer events a widget receives.
 class TimerEventCounter : public QObject
 {
 public:
@@ -197,7 +219,7 @@ private slots:
         m_page->setTickInterval(15);
         m_page->startCountdown();
         const QStringList states = watchButton(
-                m_button, [this] { return m_button->text() == QStringLiteral("try agin"); }, 20000);
+                m_page, m_button, [this] { return m_button->text() == QStringLiteral("try agin"); }, 20000);
         QStringList expected{QStringLiteral("60 s enabled")};
         for (int n = 59; n >= 0; --n)
             expected << QStringLiteral("%1s disabled").arg(n);
@@ -220,7 +242,7 @@ private slots:
         constexpr int interval = 40;
         m_page->setTickInterval(interval);
         m_page->startCountdown();
-        watchButton(m_button, [this] { return m_button->text() == QStringLiteral("50s"); }, 20000);
+        watchButton(m_page, m_button, [this] { return m_button->text() == QStringLiteral("50s"); }, 20000);
         QCOMPARE(m_button->text(), QStringLiteral("50s"));
         QVERIFY(m_button->styleSheet().contains(QStringLiteral("background: #4F9AF6")));
         WidgetGrab::grab(m_host.get(), QStringLiteral("running"));
@@ -230,7 +252,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         const QStringList states =
-                watchButton(m_button, [this] { return m_button->text() == QStringLiteral("49s"); }, 20000);
+                watchButton(m_page, m_button, [this] { return m_button->text() == QStringLiteral("49s"); }, 20000);
         // Ten ticks of one timer; a second timer left running would wake the page twice as often.
         QVERIFY2(clock.elapsed() >= 10 * interval * 8 / 10, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(states.mid(states.indexOf(QStringLiteral("59s disabled"))).size(), 11);
@@ -247,7 +269,7 @@ private slots:
         QCOMPARE(buttonState(m_button), QStringLiteral("60 s enabled"));
         m_page->setTickInterval(10);
         m_page->startCountdown();
-        watchButton(m_button, [this] { return m_button->text() == QStringLiteral("57s"); }, 20000);
+        watchButton(m_page, m_button, [this] { return m_button->text() == QStringLiteral("57s"); }, 20000);
         QCOMPARE(m_button->text(), QStringLiteral("57s"));
         m_page->stopCountdown();
         const QString frozen = buttonState(m_button);

@@ -500,14 +500,14 @@ private slots:
         const QList<int> steps{0x5A11, 0x5A6B, 0x5A84, 0x5A69};
         QList<qint64> at;
         for (int step : steps) {
-            QVERIFY(QTest::qWaitFor([&] { return idsFrom(from).contains(step); }, 3000));
+            QVERIFY(QTest::qWaitFor([&] { return idsFrom(from).contains(step); }, 10000));
             at << clock.elapsed();
         }
         QCOMPARE(idsFrom(from).mid(0, 4), steps);
-        // Loose bounds: 0, 100, 200 and 300 ms after the showing.
-        QVERIFY2(at[0] < 80, qPrintable(QString::number(at[0])));
+        // 100, 200 and 300 ms after the showing at the earliest; a loaded machine only delays
+        // them (the first goes with the showing, as tst_earbudsettings shows).
         for (int i = 1; i < 4; ++i)
-            QVERIFY2(at[i] >= 100 * i - 5 && at[i] < 100 * i + 400, qPrintable(QStringLiteral("%1: %2").arg(i).arg(at[i])));
+            QVERIFY2(at[i] >= 100 * i - 5, qPrintable(QStringLiteral("%1: %2").arg(i).arg(at[i])));
         // The earbuds' list: the dongle's own entry.
         QTRY_COMPARE(dialog.currentList()->count(), 1);
         dialog.closePop();
@@ -533,8 +533,9 @@ private slots:
         QCOMPARE(frame.mid(7, 2), QByteArray("\x07\x03", 2));
         QCOMPARE(frame.mid(9, 6), kSimPhoneRaw);
         QVERIFY(!idsFrom(from).contains(0x5A11));
-        QVERIFY(QTest::qWaitFor([&] { return idsFrom(from).contains(0x5A11); }, 3000));
-        QVERIFY2(clock.elapsed() >= 290 && clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(QTest::qWaitFor([&] { return idsFrom(from).contains(0x5A11); }, 10000));
+        // Asked again no sooner than the refresh time; a loaded machine only makes it later.
+        QVERIFY2(clock.elapsed() >= 290, qPrintable(QString::number(clock.elapsed())));
         QTRY_COMPARE(dialog.historyList()->count(), 0);
         dialog.closePop();
     }

@@ -48,6 +48,9 @@ using E = EquipmentNamespace;
 
 namespace {
 
+// A loading time no test reaches.
+constexpr int kHeldMs = 24 * 3600 * 1000;
+
 VorxModel *dongle() { return VorxManager::instance()->vorxModel(); }
 HeadsetModel *earbuds() { return dongle()->connectDevice(); }
 
@@ -221,7 +224,8 @@ private slots:
     void theLoadingOverlayPlaysThenTheNoDonglePageShows()
     {
         DeviceView view;
-        view.setLoadingInterval(600);
+        // The overlay stays until its checks are done, however slow the machine.
+        view.setLoadingInterval(kHeldMs);
         view.resize(964, 724);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -233,7 +237,10 @@ private slots:
         QTRY_VERIFY(view.loadingLabel()->pixmap(Qt::ReturnByValue).cacheKey() != first);
         const QImage overlay = WidgetGrab::grab(&view, QStringLiteral("loading"));
         QVERIFY(WidgetGrab::hasContent(overlay));
+        QVERIFY(view.loadingOverlay()->isVisible());
 
+        // A new interval restarts the running timer.
+        view.setLoadingInterval(0);
         QTRY_VERIFY(view.root()->isVisible());
         QVERIFY(view.loadingOverlay()->isHidden());
         QCOMPARE(view.loadingAnimation()->state(), QMovie::NotRunning);

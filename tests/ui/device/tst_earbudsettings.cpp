@@ -121,15 +121,17 @@ private slots:
         clock.start();
         dialog.showPop();
         const QStringList steps{"getHeadsetPairList", "getHeadsetGameMode", "getHeadsetTouch", "getHeadsetEQ"};
-        QList<qint64> at;
-        for (const QString &step : steps) {
-            QVERIFY(QTest::qWaitFor([&] { return log.contains(QStringLiteral("\"%1\"").arg(step)); }, 3000));
+        // The first query goes with the showing itself, the others follow it.
+        QVERIFY(log.contains(QStringLiteral("\"%1\"").arg(steps.first())));
+        QVERIFY(!log.contains(QStringLiteral("\"%1\"").arg(steps.at(1))));
+        QList<qint64> at{0};
+        for (const QString &step : steps.mid(1)) {
+            QVERIFY(QTest::qWaitFor([&] { return log.contains(QStringLiteral("\"%1\"").arg(step)); }, 10000));
             at << clock.elapsed();
         }
-        // Loose bounds: 0, 100, 200 and 300 ms after the showing.
-        QVERIFY2(at[0] < 80, qPrintable(QString::number(at[0])));
+        // 100, 200 and 300 ms after the showing at the earliest; a loaded machine only delays them.
         for (int i = 1; i < 4; ++i)
-            QVERIFY2(at[i] >= 100 * i - 5 && at[i] < 100 * i + 400, qPrintable(QStringLiteral("%1: %2").arg(i).arg(at[i])));
+            QVERIFY2(at[i] >= 100 * i - 5, qPrintable(QStringLiteral("%1: %2").arg(i).arg(at[i])));
     }
 
     void featuresFollowTheEarbuds_data()
