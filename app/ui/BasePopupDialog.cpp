@@ -148,7 +148,7 @@ void BasePopupDialog::paintOverlay(QWidget *covered)
     }
     if (!m_opaqueOverlay)
         m_opaqueOverlay = new OpaqueOverlay(w, OpaqueOverlay::dimOf(w->styleSheet()));
-    m_opaqueOverlay->capture(covered);
+    m_opaqueOverlay->setCovered(covered);
 }
 
 bool BasePopupDialog::eventFilter(QObject *watched, QEvent *event)

@@ -4,8 +4,10 @@
 // covered window, dimmed). For a plain confirmation, the export options, their OK (the
 // exporting pop-up) and the whole text export after it (to the success pop-up): the time from
 // the click to the overlay's first paint, and the longest the GUI thread answered nothing from
-// the click until the pop-up is painted and the event loop answers again.
-//   bench_popupoverlay [sentences] [rounds]
+// the click until the pop-up is painted and the event loop answers again. The two paths take
+// turns round by round; the first pop-ups of the process, on the path named first (opaque by
+// default), are reported apart.
+//   bench_popupoverlay [sentences] [rounds] [opaque|translucent]
 #include "BenchLibrary.h"
 
 #include "platform/window/WindowSystem.h"
@@ -92,6 +94,7 @@ int main(int argc, char *argv[])
         return 1;
     const int count = argc > 1 ? std::atoi(argv[1]) : 4800;
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
+    const bool translucentFirst = argc > 3 && QByteArray(argv[3]) == "translucent";
     const QString big = QStringLiteral("long");
     records().insertList({cloudRecord(big, 1700000000000, QStringLiteral("Four hours"))});
     Dbmanager::instance()->sentenceDAO(QStringLiteral("main"), false).insertList(sentences(big, count));
@@ -144,20 +147,26 @@ int main(int argc, char *argv[])
         figures.stall.push_back(ticker.longestMs());
     };
 
-    for (const bool translucent : {false, true}) {
-        WindowSystem::setTranslucencyCheckForTesting([translucent] { return translucent; });
-        Figures confirmation, options, ok, whole;
-        for (int round = 0; round < rounds; ++round) {
+    // The two paths take turns, round by round, after one round of each that is not counted
+    // with them: the first pop-up of a kind pays for its pictures and style sheets whichever
+    // path it takes. That first round, of the path named first, is reported on its own.
+    Figures figures[2][4]; // [translucent][confirmation, options, OK, whole export]
+    Figures first[4];
+    for (int round = -1; round < rounds; ++round) {
+        for (const bool translucent : {translucentFirst, !translucentFirst}) {
+            WindowSystem::setTranslucencyCheckForTesting([translucent] { return translucent; });
+            Figures scratch[4];
+            Figures *into = round >= 0 ? figures[translucent] : translucent != translucentFirst ? scratch : first;
             Confirmation *asked = nullptr;
             click([&] {
                 asked = new Confirmation(detail);
                 asked->showPop();
             });
-            shown(confirmation, QStringLiteral("Confirmation"));
+            shown(into[0], QStringLiteral("Confirmation"));
             asked->closePop();
 
             click([&] { QMetaObject::invokeMethod(detail, "on_btn_export_Clicked"); });
-            shown(options, QStringLiteral("ExportPopupDialog"));
+            shown(into[1], QStringLiteral("ExportPopupDialog"));
             ExportPopupDialog *dialog = nullptr;
             for (auto *found : detail->findChildren<ExportPopupDialog *>())
                 if (found->isVisible())
@@ -167,25 +176,26 @@ int main(int argc, char *argv[])
             auto *okButton = dialog->findChild<ClickLabel *>(QStringLiteral("ok"));
             exported = false;
             click([&] { QMetaObject::invokeMethod(okButton, "clicked"); });
-            shown(ok, QStringLiteral("ExportingPopupDialog"));
+            shown(into[2], QStringLiteral("ExportingPopupDialog"));
             // The rest of the export, to its success pop-up, counted from the same click.
-            shown(whole, QStringLiteral("ExportSuccessPopupDialog"), [&] { return exported; });
+            shown(into[3], QStringLiteral("ExportSuccessPopupDialog"), [&] { return exported; });
             for (auto *done : detail->findChildren<ExportSuccessPopupDialog *>())
                 done->closePop();
             for (const QString &name : QDir(out).entryList(QDir::Files))
                 QFile::remove(out + QLatin1Char('/') + name);
         }
-        const char *mode = translucent ? "translucent" : "opaque";
-        const auto line = [&](const char *what, const Figures &figures) {
-            std::printf("%s %s: shown after %s; longest GUI stall %s\n", mode, what,
-                        qPrintable(summary(figures.shown)), qPrintable(summary(figures.stall)));
-        };
-        line("confirmation", confirmation);
-        line("export options", options);
-        line("OK to the exporting pop-up", ok);
-        line("OK to the success pop-up", whole);
-        std::fflush(stdout);
     }
     WindowSystem::setTranslucencyCheckForTesting({});
+    const char *const what[] = {"confirmation", "export options", "OK to the exporting pop-up",
+                                "OK to the success pop-up"};
+    for (int i = 0; i < 4; ++i)
+        std::printf("%s first time %s: shown after %s; longest GUI stall %s\n",
+                    translucentFirst ? "translucent" : "opaque", what[i],
+                    qPrintable(summary(first[i].shown)), qPrintable(summary(first[i].stall)));
+    for (const bool translucent : {false, true})
+        for (int i = 0; i < 4; ++i)
+            std::printf("%s %s: shown after %s; longest GUI stall %s\n", translucent ? "translucent" : "opaque",
+                        what[i], qPrintable(summary(figures[translucent][i].shown)),
+                        qPrintable(summary(figures[translucent][i].stall)));
     return 0;
 }
