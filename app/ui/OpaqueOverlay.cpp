@@ -35,10 +35,12 @@ bool OpaqueOverlay::eventFilter(QObject *watched, QEvent *event)
         const QRegion dirty = static_cast<QPaintEvent *>(event)->region();
         QPainter painter(m_overlay);
         painter.fillRect(m_overlay->rect(), Qt::black);
-        // The overlay lies over the covered window, origin on origin: only what is dirty is drawn.
+        // The overlay lies over the covered window, origin on origin: only what is dirty is
+        // drawn, and render puts a region's top-left corner at the offset it is given.
         if (m_covered) {
             painter.save();
-            m_covered->render(&painter, QPoint(), dirty, QWidget::DrawWindowBackground | QWidget::DrawChildren);
+            m_covered->render(&painter, dirty.boundingRect().topLeft(), dirty,
+                              QWidget::DrawWindowBackground | QWidget::DrawChildren);
             painter.restore();
         }
         painter.fillRect(m_overlay->rect(), m_dim);
