@@ -1,7 +1,7 @@
 // Times pop-ups opened over the detail screen of a long record (4,800 sentences are four
 // hours, 3 s each) on a real store, shown offscreen, with a 10 ms GUI timer running, once with
-// the window system's translucency and once without it (the opaque overlay: a picture of the
-// covered window, dimmed). For a plain confirmation, the export options, their OK (the
+// the window system's translucency and once without it (the opaque overlay: the covered
+// window drawn under a dimming). For a plain confirmation, the export options, their OK (the
 // exporting pop-up) and the whole text export after it (to the success pop-up): the time from
 // the click to the overlay's first paint, and the longest the GUI thread answered nothing from
 // the click until the pop-up is painted and the event loop answers again. The two paths take
