@@ -141,7 +141,7 @@ void BasePopupDialog::showPop()
 void BasePopupDialog::paintOverlay(QWidget *covered)
 {
     // Without a compositor a translucent window is drawn black: the overlay then paints the
-    // covered window's own picture, dimmed, and is opaque.
+    // covered window itself, dimmed, and is opaque.
     if (WindowSystem::isTranslucencyAvailable()) {
         delete m_opaqueOverlay;
         return;
