@@ -141,14 +141,14 @@ void BasePopupDialog::showPop()
 void BasePopupDialog::paintOverlay(QWidget *covered)
 {
     // Without a compositor a translucent window is drawn black: the overlay then paints the
-    // covered window's own picture, dimmed, and is opaque.
+    // covered window itself, dimmed, and is opaque.
     if (WindowSystem::isTranslucencyAvailable()) {
         delete m_opaqueOverlay;
         return;
     }
     if (!m_opaqueOverlay)
         m_opaqueOverlay = new OpaqueOverlay(w, OpaqueOverlay::dimOf(w->styleSheet()));
-    m_opaqueOverlay->capture(covered);
+    m_opaqueOverlay->setCovered(covered);
 }
 
 bool BasePopupDialog::eventFilter(QObject *watched, QEvent *event)

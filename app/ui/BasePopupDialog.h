@@ -52,8 +52,8 @@ public slots:
     void reject() override;
 
 protected:
-    // Makes the overlay opaque (the covered window's picture, dimmed) where the window system
-    // cannot show translucency; run by showPop before the dialog shows.
+    // Makes the overlay opaque (the covered window drawn under the dimming) where the window
+    // system cannot show translucency; run by showPop before the dialog shows.
     void paintOverlay(QWidget *covered);
     // A close that is not the pop-up's own runs closePop; accepted once the pop-up is hidden.
     void closeEvent(QCloseEvent *event) override;

@@ -1,6 +1,7 @@
 #include "ui/OpaqueOverlay.h"
 
 #include <QEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QWidget>
@@ -10,9 +11,9 @@ OpaqueOverlay::OpaqueOverlay(QWidget *overlay, const QColor &dim) : QObject(over
     overlay->installEventFilter(this);
 }
 
-void OpaqueOverlay::capture(QWidget *window)
+void OpaqueOverlay::setCovered(QWidget *window)
 {
-    m_picture = window ? window->grab() : QPixmap();
+    m_covered = window;
     m_overlay->update();
 }
 
@@ -31,10 +32,17 @@ QColor OpaqueOverlay::dimOf(const QString &styleSheet)
 bool OpaqueOverlay::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_overlay && event->type() == QEvent::Paint) {
+        const QRegion dirty = static_cast<QPaintEvent *>(event)->region();
         QPainter painter(m_overlay);
         painter.fillRect(m_overlay->rect(), Qt::black);
-        if (!m_picture.isNull())
-            painter.drawPixmap(0, 0, m_picture);
+        // The overlay lies over the covered window, origin on origin: only what is dirty is
+        // drawn, and render puts a region's top-left corner at the offset it is given.
+        if (m_covered) {
+            painter.save();
+            m_covered->render(&painter, dirty.boundingRect().topLeft(), dirty,
+                              QWidget::DrawWindowBackground | QWidget::DrawChildren);
+            painter.restore();
+        }
         painter.fillRect(m_overlay->rect(), m_dim);
         return true;
     }

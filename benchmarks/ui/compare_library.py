@@ -21,6 +21,7 @@ BENCHES = {
     "bench_recyclebin": ["2000", "1"],
     "bench_detailscreen": ["4800", "1"],
     "bench_export": ["240", "1"],
+    "bench_popupoverlay": ["4800", "3"],
 }
 
 def figures(output):

@@ -173,6 +173,46 @@ private slots:
         QVERIFY(WidgetGrab::near(image, panelOf(&popup)->mapTo(&popup, QPoint(150, 100)), QColor(0xF9, 0xF9, 0xF9)));
     }
 
+    // The opaque overlay draws the covered window's children where they stand, dimmed, also
+    // when only part of the overlay paints again (a progress bar of the panel, an exposure).
+    void opaqueOverlayShowsTheCoveredWindowsChildrenInPlace_data()
+    {
+        QTest::addColumn<bool>("partly");
+        QTest::newRow("whole overlay") << false;
+        QTest::newRow("the child's area alone") << true;
+    }
+
+    void opaqueOverlayShowsTheCoveredWindowsChildrenInPlace()
+    {
+        QFETCH(bool, partly);
+        auto *red = new QWidget(m_host.get());
+        red->setObjectName(QStringLiteral("red"));
+        red->setStyleSheet(QStringLiteral("QWidget#red{background: #FF0000;}"));
+        red->setAttribute(Qt::WA_StyledBackground);
+        red->setGeometry(40, 300, 120, 80);
+        red->show();
+        WindowSystem::setTranslucencyCheckForTesting([] { return false; });
+        PlainPopup popup(true, m_host.get());
+        popup.showPop();
+        WindowSystem::setTranslucencyCheckForTesting({});
+        QVERIFY(QTest::qWaitForWindowExposed(&popup));
+        QWidget *overlay = overlayOf(&popup);
+        const QRect area = red->geometry();
+        QImage image(overlay->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::green);
+        // A region is drawn with its top-left corner at the offset.
+        const QRegion painted = partly ? QRegion(area) : QRegion(overlay->rect());
+        overlay->render(&image, painted.boundingRect().topLeft(), painted);
+        const QColor dimmedRed(92, 0, 0);
+        const QColor dimmedWhite(92, 92, 92);
+        QVERIFY(WidgetGrab::near(image, area.center(), dimmedRed, 4));
+        QVERIFY(WidgetGrab::near(image, area.topLeft() + QPoint(1, 1), dimmedRed, 4));
+        QVERIFY(WidgetGrab::near(image, area.bottomRight() - QPoint(1, 1), dimmedRed, 4));
+        // Just beside the child: the host's white, dimmed; outside a partial paint nothing drawn.
+        const QPoint beside = area.topRight() + QPoint(3, 0);
+        QVERIFY(WidgetGrab::near(image, beside, partly ? QColor(Qt::green) : dimmedWhite, 4));
+    }
+
     void toastIsCutToItsBoxWhereTranslucencyIsMissing_data()
     {
         QTest::addColumn<bool>("translucency");
