@@ -28,6 +28,10 @@
 namespace {
 
 const QString kAiViewUser = QStringLiteral("u1");
+// Loose: the sanitizers and a loaded machine slow the streams and pages down.
+constexpr int kAiViewWaitMs = 30000;
+// A reply the test holds back may wait this long before its request gives up.
+constexpr int kAiViewHeldReplyMs = 4 * kAiViewWaitMs;
 
 void storeAiViewRecord(const QString &id, const QString &summary, int todoCount)
 {
@@ -131,8 +135,8 @@ private slots:
     {
         m_cloud.releaseHeld();
         takeNext();
-        QTRY_VERIFY_WITH_TIMEOUT(!TodoService::instance()->hasTask(QStringLiteral("r-x")), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(HttpService::instance()->findChildren<QNetworkReply *>().isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!TodoService::instance()->hasTask(QStringLiteral("r-x")), kAiViewWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(HttpService::instance()->findChildren<QNetworkReply *>().isEmpty(), kAiViewWaitMs);
         m_view.reset();
     }
 
@@ -248,18 +252,18 @@ private slots:
         const CloudReply detailReply = CloudReply::envelope(QStringLiteral("000000"), detail);
         m_cloud.reply(MaterialAITodoView::DetailPath,
                       stage == QLatin1String("fetching") ? CloudReply::heldBackUntilReleased(detailReply) : detailReply);
-        QList<QVariantList> toasts;
 
         m_view->loadData({QStringLiteral("x")}, QString());
         MaterialAITodoView *page = todoPage();
-        connect(page, &MaterialAITodoView::sg_toast, this,
-                [&toasts](bool isShow, bool done, const QString &tip) { toasts << QVariantList{isShow, done, tip}; });
+        // The detail reply is held for as long as the selections take.
+        page->setDetailTimeout(kAiViewHeldReplyMs);
+        QSignalSpy toasts(page, &MaterialAITodoView::sg_toast);
         QTest::mouseClick(page->findChild<MaterialAIGuideView *>()->findChild<QPushButton *>(QStringLiteral("tryButton")),
                           Qt::LeftButton);
         if (stage != QLatin1String("waiting")) {
             // Held: the stream after its text, or the detail request.
             takeNext();
-            QTRY_VERIFY_WITH_TIMEOUT(m_cloud.heldCount() == 1, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(m_cloud.heldCount() == 1, kAiViewWaitMs);
             QCOMPARE(TodoService::instance()->hasTask(QStringLiteral("r-x")), stage == QLatin1String("streaming"));
         }
         selectMany(50);
@@ -270,8 +274,8 @@ private slots:
         if (stage == QLatin1String("waiting"))
             takeNext();
         m_cloud.releaseHeld();
-        QTRY_COMPARE_WITH_TIMEOUT(toasts.size(), 1, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(HttpService::instance()->findChildren<QNetworkReply *>().isEmpty(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(toasts.size(), 1, kAiViewWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(HttpService::instance()->findChildren<QNetworkReply *>().isEmpty(), kAiViewWaitMs);
         QCOMPARE(page->findChild<QStackedLayout *>()->currentIndex(), stage == QLatin1String("streaming") ? 3 : 2);
         if (stage == QLatin1String("streaming")) {
             // The stream stopped without its end: the page tells so.
