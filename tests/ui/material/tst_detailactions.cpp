@@ -163,7 +163,9 @@ class TestDetailActions : public QObject
         if (!more || !more->isVisible())
             return false;
         bool clicked = false;
-        QTimer::singleShot(0, this, [&] {
+        // The timer goes with this function, fired or not.
+        QObject looking;
+        QTimer::singleShot(0, &looking, [&] {
             auto *menu = detail()->findChild<DetailMoreMenu *>();
             if (!menu || !QTest::qWaitForWindowExposed(menu))
                 return;
@@ -322,6 +324,8 @@ private slots:
     }
     void cleanup()
     {
+        // A case that held conversions lets them go, failed or not.
+        AudioConversion::setHoldAtFirstProgressForTesting(false);
         m_fileManager.unregister();
         m_page.reset();
         m_cloud.releaseHeld();
@@ -1032,7 +1036,9 @@ private slots:
         select(ids);
         QStringList seenWritten;
         bool grabbed = false;
-        connect(detail(), &MaterialDetailControl::sg_exportFileProgress, this, [&](QString, ushort, ushort done) {
+        // Dies before the locals, and the connection with it, on every way out.
+        QObject listening;
+        connect(detail(), &MaterialDetailControl::sg_exportFileProgress, &listening, [&](QString, ushort, ushort done) {
             if (done != 1)
                 return;
             ExportingPopupDialog *dialog = child<ExportingPopupDialog>();
@@ -1090,7 +1096,9 @@ private slots:
         });
         watch.start();
         int runningAtTheEnd = -1;
-        connect(detail(), &MaterialDetailControl::sg_exportFileComplete, this,
+        // Dies before the locals, and the connection with it, on every way out.
+        QObject listening;
+        connect(detail(), &MaterialDetailControl::sg_exportFileComplete, &listening,
                 [&] { runningAtTheEnd = AudioConversion::running(); });
         LogCapture log;
         exportShown(folder, 1);
@@ -1128,7 +1136,7 @@ private slots:
         } else {
             first.FILEPATH = audio(QStringLiteral("g1.wav"));
             first.FILEPATHMP3 = audio(QStringLiteral("g1.mp3"));
-            QVERIFY(writeLongWav(first.FILEPATH, when == QLatin1String("conversion") ? 20 * 60 : 1));
+            QVERIFY(writeLongWav(first.FILEPATH, 1));
         }
         if (when == QLatin1String("transcript"))
             m_cloud.reply(QStringLiteral("clientbizservice/transfer/detail"), CloudReply::noReply());
@@ -1140,7 +1148,9 @@ private slots:
         select({first.ID, second.ID});
         QPointer<MaterialDetailControl> screen = detail();
         bool completed = false;
-        connect(screen, &MaterialDetailControl::sg_exportFileComplete, this, [&] { completed = true; });
+        // Dies before completed, and the connection with it, on every way out.
+        QObject listening;
+        connect(screen, &MaterialDetailControl::sg_exportFileComplete, &listening, [&] { completed = true; });
         QTimer watch;
         watch.setInterval(10);
         if (when == QLatin1String("between")) {
@@ -1149,10 +1159,12 @@ private slots:
                     QTimer::singleShot(0, this, [&] { m_page.reset(); });
             });
         } else {
-            // The screen goes once the export waits: for its conversion, or for a reply held back.
+            // The screen goes once the export waits: for its conversion, held at its first piece
+            // until then, or for a reply held back.
             const bool converting = when == QLatin1String("conversion");
+            AudioConversion::setHoldAtFirstProgressForTesting(converting);
             connect(&watch, &QTimer::timeout, this, [&, converting] {
-                if (m_page && (converting ? AudioConversion::running() > 0 : m_cloud.heldCount() > 0))
+                if (m_page && (converting ? AudioConversion::heldForTesting() > 0 : m_cloud.heldCount() > 0))
                     m_page.reset();
             });
         }
@@ -1162,6 +1174,7 @@ private slots:
                                           Q_ARG(ushort, ushort(0))));
         QTRY_VERIFY_WITH_TIMEOUT(!m_page, 30000);
         QVERIFY(screen.isNull());
+        AudioConversion::setHoldAtFirstProgressForTesting(false);
         m_cloud.releaseHeld();
         QTRY_COMPARE_WITH_TIMEOUT(AudioConversion::running(), 0, 30000);
         QTest::qWait(50);
