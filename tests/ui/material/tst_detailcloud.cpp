@@ -524,8 +524,8 @@ private slots:
             order << QStringLiteral("b done");
             QTimer::singleShot(0, &steps, [&] {
                 // The reply of a is held once its handler ran, not when its request came.
-                QTest::qWaitFor([this] { return m_cloud.heldCount() == 1; }, kCloudWaitMs);
-                order << QStringLiteral("released");
+                const bool held = QTest::qWaitFor([this] { return m_cloud.heldCount() == 1; }, kCloudWaitMs);
+                order << (held ? QStringLiteral("released") : QStringLiteral("never held"));
                 m_cloud.releaseHeld();
             });
         });
