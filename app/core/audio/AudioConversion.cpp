@@ -98,12 +98,12 @@ void AudioConversion::run(const std::shared_ptr<AudioConversion> &conversion, Ki
 {
     AudioConversion *self = conversion.get();
     const AudioTranscoder::Progress progress = [self, first = true](qint64 done, qint64 total) mutable {
+        if (total > 0)
+            self->m_permille = int(qBound<qint64>(0, done * 1000 / total, 1000));
         if (first) {
             first = false;
             waitWhileHeld();
         }
-        if (total > 0)
-            self->m_permille = int(qBound<qint64>(0, done * 1000 / total, 1000));
         return !self->m_cancelled;
     };
     quint16 result = 0;

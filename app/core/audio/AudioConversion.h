@@ -38,7 +38,8 @@ public:
     static int running();
 
     // For tests: while on, every conversion stops at its first progress call, on its pool
-    // thread, until the hold is turned off again. Off by default, and then nothing waits.
+    // thread, once permille tells that first piece, until the hold is turned off again; a
+    // cancel made meanwhile ends it there. Off by default, and then nothing waits.
     static void setHoldAtFirstProgressForTesting(bool hold);
     // Conversions waiting at that hold now.
     static int heldForTesting();

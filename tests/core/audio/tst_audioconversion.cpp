@@ -133,8 +133,9 @@ private slots:
         QVERIFY(parts().isEmpty());
     }
 
-    // Held at its first piece, a conversion is running and unfinished; cancelled there, it
-    // answers 0 and leaves neither target nor part file. Let go uncancelled, it completes.
+    // Held at its first piece, a conversion is running, unfinished and shows that piece in its
+    // progress; cancelled there, it answers 0 and leaves neither target nor part file. Let go
+    // uncancelled, it completes.
     void aConversionHeldAtItsFirstPieceEndsAsItIsTold_data()
     {
         QTest::addColumn<AudioConversion::Kind>("kind");
@@ -159,6 +160,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(AudioConversion::heldForTesting(), 1, kConversionWaitMs);
         QCOMPARE(AudioConversion::running(), 1);
         QVERIFY(!conversion->isFinished());
+        // The first piece shows in the progress before the hold.
+        QVERIFY2(conversion->permille() > 0, qPrintable(QString::number(conversion->permille())));
         QVERIFY(!QFileInfo::exists(target));
         if (cancelled)
             conversion->cancel();

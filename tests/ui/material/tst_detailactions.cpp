@@ -1069,32 +1069,42 @@ private slots:
 
     // The MP3 an export makes from a record's WAV is made off the GUI thread: the progress bar
     // moves meanwhile, and Cancel stops the conversion before the export ends, leaving neither
-    // the MP3 nor a part of it.
+    // the MP3 nor a part of it. The conversion is held after its first piece until Cancel, so
+    // it is still running then and the bar shows that piece.
     void cancelStopsTheConversionAndLeavesNothing()
     {
         const QString folder = TestEnvironment::freshFolder(QStringLiteral("out"));
         RecordEntity r = cloudRecord(QStringLiteral("w1"), QStringLiteral("Long"));
         r.FILEPATH = audio(QStringLiteral("w1.wav"));
         r.FILEPATHMP3 = audio(QStringLiteral("w1.mp3"));
-        QVERIFY(writeLongWav(r.FILEPATH, 20 * 60));
+        // Several pieces: the first one leaves the bar between its ends.
+        QVERIFY(writeLongWav(r.FILEPATH, 4));
         QVERIFY(records().insert(r));
         select({r.ID});
         bool cancelled = false;
         bool moved = false;
+        AudioConversion::setHoldAtFirstProgressForTesting(true);
         QTimer watch;
         watch.setInterval(10);
         connect(&watch, &QTimer::timeout, this, [&] {
             auto *dialog = child<ExportingPopupDialog>();
             auto *bar = dialog ? dialog->findChild<QProgressBar *>(QStringLiteral("exportProgress")) : nullptr;
-            if (cancelled || !bar || AudioConversion::running() == 0)
+            if (cancelled || !bar || AudioConversion::heldForTesting() == 0)
                 return;
             moved = moved || (bar->value() > 0 && bar->value() < bar->maximum());
             if (!moved)
                 return;
             cancelled = true;
             QTest::keyClick(dialog, Qt::Key_Escape);
+            AudioConversion::setHoldAtFirstProgressForTesting(false);
         });
         watch.start();
+        // Should the bar never move, the conversion goes on after a while and the checks fail
+        // instead of the export waiting for ever.
+        QTimer giveUp;
+        giveUp.setSingleShot(true);
+        connect(&giveUp, &QTimer::timeout, this, [] { AudioConversion::setHoldAtFirstProgressForTesting(false); });
+        giveUp.start(30000);
         int runningAtTheEnd = -1;
         // Dies before the locals, and the connection with it, on every way out.
         QObject listening;
