@@ -769,6 +769,7 @@ private slots:
     {
         scriptStream("r1", todoStreamOf({"x\n"}).reply());
         scriptDetail("r1", CloudReply::heldBackUntilReleased(todoDetail(QJsonArray{section("k1", "Kept", 1, 1)}, 42)));
+        m_panel->setDetailTimeout(kTodoHeldReplyMs); // its reply is held meanwhile
         show(storedRecord("L1", "r1"));
         QTest::mouseClick(tryButton(), Qt::LeftButton);
         takeNext();

@@ -32,6 +32,8 @@ const QString kAiViewUser = QStringLiteral("u1");
 constexpr int kAiViewWaitMs = 30000;
 // A reply the test holds back may wait this long before its request gives up.
 constexpr int kAiViewHeldReplyMs = 4 * kAiViewWaitMs;
+// Selections enough to pass the pages kept several times over; each one builds a page.
+constexpr int kManySelections = 4 * MaterialAIView::KeptTodoPages;
 
 void storeAiViewRecord(const QString &id, const QString &summary, int todoCount)
 {
@@ -119,7 +121,7 @@ private slots:
         storeAiViewRecord(QStringLiteral("todo"), QString(), 3);
         storeAiViewRecord(QStringLiteral("none"), QString(), 0);
         storeAiViewRecord(QStringLiteral("sumonly"), QStringLiteral("Only a summary"), 0);
-        for (int i = 0; i < 50; ++i)
+        for (int i = 0; i < kManySelections; ++i)
             storeAiViewRecord(QStringLiteral("p%1").arg(i), QString(), 0);
         storeAiViewRecord(QStringLiteral("x"), QString(), 0);
     }
@@ -210,22 +212,22 @@ private slots:
         QCOMPARE(m_view->todoStack()->currentWidget(), first);
     }
 
-    // Fifty selections keep the last few pages, not fifty, and the widgets do not grow.
+    // Many selections keep the last few pages, not one each, and the widgets do not grow.
     void pagesStayFewOverManySelections()
     {
         selectMany(MaterialAIView::KeptTodoPages);
         const int widgets = liveWidgets();
         QCOMPARE(livePages(), MaterialAIView::KeptTodoPages);
-        selectMany(50);
+        selectMany(kManySelections);
         QCOMPARE(m_view->todoStack()->count(), MaterialAIView::KeptTodoPages);
         QCOMPARE(livePages(), MaterialAIView::KeptTodoPages);
         QCOMPARE(liveWidgets(), widgets);
         // The pages kept are those of the records shown last; going back reuses one.
         QWidget *shown = m_view->todoStack()->currentWidget();
-        m_view->loadData({QStringLiteral("p48")}, QString());
+        m_view->loadData({QStringLiteral("p%1").arg(kManySelections - 2)}, QString());
         QWidget *previous = m_view->todoStack()->currentWidget();
         QVERIFY(previous != shown);
-        m_view->loadData({QStringLiteral("p49")}, QString());
+        m_view->loadData({QStringLiteral("p%1").arg(kManySelections - 1)}, QString());
         QCOMPARE(m_view->todoStack()->currentWidget(), shown);
         QCOMPARE(livePages(), MaterialAIView::KeptTodoPages);
     }
@@ -266,7 +268,7 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(m_cloud.heldCount() == 1, kAiViewWaitMs);
             QCOMPARE(TodoService::instance()->hasTask(QStringLiteral("r-x")), stage == QLatin1String("streaming"));
         }
-        selectMany(50);
+        selectMany(kManySelections);
         QCOMPARE(m_view->todoStack()->count(), MaterialAIView::KeptTodoPages + 1);
         QCOMPARE(livePages(), MaterialAIView::KeptTodoPages + 1);
         QCOMPARE(m_view->todoStack()->indexOf(page), 0);
