@@ -5,12 +5,32 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QTemporaryFile>
 #include <QThreadPool>
+#include <QWaitCondition>
 
 namespace {
 
 std::atomic<int> g_running{0};
+
+// The test hold. g_holdLock guards g_held and the changes of g_holding; g_holdEnded wakes
+// the conversions held once g_holding turns false.
+QMutex g_holdLock;
+QWaitCondition g_holdEnded;
+std::atomic<bool> g_holding{false};
+int g_held = 0;
+
+void waitWhileHeld()
+{
+    if (!g_holding)
+        return;
+    QMutexLocker lock(&g_holdLock);
+    ++g_held;
+    while (g_holding)
+        g_holdEnded.wait(&g_holdLock);
+    --g_held;
+}
 
 } // namespace
 
@@ -59,13 +79,31 @@ int AudioConversion::running()
     return g_running;
 }
 
+void AudioConversion::setHoldAtFirstProgressForTesting(bool hold)
+{
+    QMutexLocker lock(&g_holdLock);
+    g_holding = hold;
+    if (!hold)
+        g_holdEnded.wakeAll();
+}
+
+int AudioConversion::heldForTesting()
+{
+    QMutexLocker lock(&g_holdLock);
+    return g_held;
+}
+
 void AudioConversion::run(const std::shared_ptr<AudioConversion> &conversion, Kind kind, const QString &source,
                           const QString &target)
 {
     AudioConversion *self = conversion.get();
-    const AudioTranscoder::Progress progress = [self](qint64 done, qint64 total) {
+    const AudioTranscoder::Progress progress = [self, first = true](qint64 done, qint64 total) mutable {
         if (total > 0)
             self->m_permille = int(qBound<qint64>(0, done * 1000 / total, 1000));
+        if (first) {
+            first = false;
+            waitWhileHeld();
+        }
         return !self->m_cancelled;
     };
     quint16 result = 0;

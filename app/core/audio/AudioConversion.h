@@ -37,6 +37,13 @@ public:
     // Conversions of this process started and not yet returned from the transcoder.
     static int running();
 
+    // For tests: while on, every conversion stops at its first progress call, on its pool
+    // thread, once permille tells that first piece, until the hold is turned off again; a
+    // cancel made meanwhile ends it there. Off by default, and then nothing waits.
+    static void setHoldAtFirstProgressForTesting(bool hold);
+    // Conversions waiting at that hold now.
+    static int heldForTesting();
+
 private:
     AudioConversion() = default;
     static void run(const std::shared_ptr<AudioConversion> &conversion, Kind kind, const QString &source,

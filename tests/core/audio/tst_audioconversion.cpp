@@ -14,6 +14,9 @@ Q_DECLARE_METATYPE(AudioConversion::Kind)
 
 namespace {
 
+// Loose: the sanitizers and a loaded machine slow the transcoder down.
+constexpr int kConversionWaitMs = 30000;
+
 // What done() heard: the result and whether it ran on the GUI thread; -1 until it ran.
 struct Heard
 {
@@ -55,7 +58,12 @@ private slots:
         QCOMPARE(AudioTranscoder::instance()->mp3ToWav(path(QStringLiteral("source.mp3")), path(QStringLiteral("source.wav"))),
                  quint16(2));
     }
-    void cleanup() { QTRY_COMPARE(AudioConversion::running(), 0); }
+    void cleanup()
+    {
+        // A case that held conversions lets them go, failed or not.
+        AudioConversion::setHoldAtFirstProgressForTesting(false);
+        QTRY_COMPARE_WITH_TIMEOUT(AudioConversion::running(), 0, kConversionWaitMs);
+    }
 
     // Each kind runs on the pool and answers on the GUI thread, queued; a copy is the same
     // bytes and never replaces a file.
@@ -123,6 +131,47 @@ private slots:
         QVERIFY(conversion->isCancelled());
         QVERIFY(!QFileInfo::exists(target));
         QVERIFY(parts().isEmpty());
+    }
+
+    // Held at its first piece, a conversion is running, unfinished and shows that piece in its
+    // progress; cancelled there, it answers 0 and leaves neither target nor part file. Let go
+    // uncancelled, it completes.
+    void aConversionHeldAtItsFirstPieceEndsAsItIsTold_data()
+    {
+        QTest::addColumn<AudioConversion::Kind>("kind");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<bool>("cancelled");
+        QTest::newRow("PCM to MP3, cancelled") << AudioConversion::Kind::PcmToMp3 << "source.pcm" << true;
+        QTest::newRow("WAV to MP3, cancelled") << AudioConversion::Kind::WavToMp3 << "source.wav" << true;
+        QTest::newRow("MP3 to WAV, cancelled") << AudioConversion::Kind::Mp3ToWav << "source.mp3" << true;
+        QTest::newRow("copy, cancelled") << AudioConversion::Kind::Copy << "source.mp3" << true;
+        QTest::newRow("MP3 to WAV, let go") << AudioConversion::Kind::Mp3ToWav << "source.mp3" << false;
+        QTest::newRow("copy, let go") << AudioConversion::Kind::Copy << "source.mp3" << false;
+    }
+    void aConversionHeldAtItsFirstPieceEndsAsItIsTold()
+    {
+        QFETCH(AudioConversion::Kind, kind);
+        QFETCH(QString, source);
+        QFETCH(bool, cancelled);
+        const QString target = path(QStringLiteral("held-%1-%2").arg(int(kind)).arg(cancelled));
+        AudioConversion::setHoldAtFirstProgressForTesting(true);
+        const auto heard = std::make_shared<Heard>();
+        const std::shared_ptr<AudioConversion> conversion = start(kind, path(source), target, this, heard);
+        QTRY_COMPARE_WITH_TIMEOUT(AudioConversion::heldForTesting(), 1, kConversionWaitMs);
+        QCOMPARE(AudioConversion::running(), 1);
+        QVERIFY(!conversion->isFinished());
+        // The first piece shows in the progress before the hold.
+        QVERIFY2(conversion->permille() > 0, qPrintable(QString::number(conversion->permille())));
+        QVERIFY(!QFileInfo::exists(target));
+        if (cancelled)
+            conversion->cancel();
+        AudioConversion::setHoldAtFirstProgressForTesting(false);
+        QTRY_VERIFY_WITH_TIMEOUT(heard->result != -1, kConversionWaitMs);
+        QCOMPARE(AudioConversion::heldForTesting(), 0);
+        QVERIFY(conversion->isFinished());
+        QVERIFY(parts().isEmpty());
+        QCOMPARE(heard->result, cancelled ? 0 : 2);
+        QCOMPARE(QFileInfo::exists(target), !cancelled);
     }
 
     // An owner that goes hears nothing, and waits for nothing: the conversion ends alone.

@@ -163,7 +163,9 @@ class TestDetailActions : public QObject
         if (!more || !more->isVisible())
             return false;
         bool clicked = false;
-        QTimer::singleShot(0, this, [&] {
+        // The timer goes with this function, fired or not.
+        QObject looking;
+        QTimer::singleShot(0, &looking, [&] {
             auto *menu = detail()->findChild<DetailMoreMenu *>();
             if (!menu || !QTest::qWaitForWindowExposed(menu))
                 return;
@@ -322,6 +324,8 @@ private slots:
     }
     void cleanup()
     {
+        // A case that held conversions lets them go, failed or not.
+        AudioConversion::setHoldAtFirstProgressForTesting(false);
         m_fileManager.unregister();
         m_page.reset();
         m_cloud.releaseHeld();
@@ -1032,7 +1036,9 @@ private slots:
         select(ids);
         QStringList seenWritten;
         bool grabbed = false;
-        connect(detail(), &MaterialDetailControl::sg_exportFileProgress, this, [&](QString, ushort, ushort done) {
+        // Dies before the locals, and the connection with it, on every way out.
+        QObject listening;
+        connect(detail(), &MaterialDetailControl::sg_exportFileProgress, &listening, [&](QString, ushort, ushort done) {
             if (done != 1)
                 return;
             ExportingPopupDialog *dialog = child<ExportingPopupDialog>();
@@ -1063,34 +1069,46 @@ private slots:
 
     // The MP3 an export makes from a record's WAV is made off the GUI thread: the progress bar
     // moves meanwhile, and Cancel stops the conversion before the export ends, leaving neither
-    // the MP3 nor a part of it.
+    // the MP3 nor a part of it. The conversion is held after its first piece until Cancel, so
+    // it is still running then and the bar shows that piece.
     void cancelStopsTheConversionAndLeavesNothing()
     {
         const QString folder = TestEnvironment::freshFolder(QStringLiteral("out"));
         RecordEntity r = cloudRecord(QStringLiteral("w1"), QStringLiteral("Long"));
         r.FILEPATH = audio(QStringLiteral("w1.wav"));
         r.FILEPATHMP3 = audio(QStringLiteral("w1.mp3"));
-        QVERIFY(writeLongWav(r.FILEPATH, 20 * 60));
+        // Several pieces: the first one leaves the bar between its ends.
+        QVERIFY(writeLongWav(r.FILEPATH, 4));
         QVERIFY(records().insert(r));
         select({r.ID});
         bool cancelled = false;
         bool moved = false;
+        AudioConversion::setHoldAtFirstProgressForTesting(true);
         QTimer watch;
         watch.setInterval(10);
         connect(&watch, &QTimer::timeout, this, [&] {
             auto *dialog = child<ExportingPopupDialog>();
             auto *bar = dialog ? dialog->findChild<QProgressBar *>(QStringLiteral("exportProgress")) : nullptr;
-            if (cancelled || !bar || AudioConversion::running() == 0)
+            if (cancelled || !bar || AudioConversion::heldForTesting() == 0)
                 return;
             moved = moved || (bar->value() > 0 && bar->value() < bar->maximum());
             if (!moved)
                 return;
             cancelled = true;
             QTest::keyClick(dialog, Qt::Key_Escape);
+            AudioConversion::setHoldAtFirstProgressForTesting(false);
         });
         watch.start();
+        // Should the bar never move, the conversion goes on after a while and the checks fail
+        // instead of the export waiting for ever.
+        QTimer giveUp;
+        giveUp.setSingleShot(true);
+        connect(&giveUp, &QTimer::timeout, this, [] { AudioConversion::setHoldAtFirstProgressForTesting(false); });
+        giveUp.start(30000);
         int runningAtTheEnd = -1;
-        connect(detail(), &MaterialDetailControl::sg_exportFileComplete, this,
+        // Dies before the locals, and the connection with it, on every way out.
+        QObject listening;
+        connect(detail(), &MaterialDetailControl::sg_exportFileComplete, &listening,
                 [&] { runningAtTheEnd = AudioConversion::running(); });
         LogCapture log;
         exportShown(folder, 1);
@@ -1128,7 +1146,7 @@ private slots:
         } else {
             first.FILEPATH = audio(QStringLiteral("g1.wav"));
             first.FILEPATHMP3 = audio(QStringLiteral("g1.mp3"));
-            QVERIFY(writeLongWav(first.FILEPATH, when == QLatin1String("conversion") ? 20 * 60 : 1));
+            QVERIFY(writeLongWav(first.FILEPATH, 1));
         }
         if (when == QLatin1String("transcript"))
             m_cloud.reply(QStringLiteral("clientbizservice/transfer/detail"), CloudReply::noReply());
@@ -1140,7 +1158,9 @@ private slots:
         select({first.ID, second.ID});
         QPointer<MaterialDetailControl> screen = detail();
         bool completed = false;
-        connect(screen, &MaterialDetailControl::sg_exportFileComplete, this, [&] { completed = true; });
+        // Dies before completed, and the connection with it, on every way out.
+        QObject listening;
+        connect(screen, &MaterialDetailControl::sg_exportFileComplete, &listening, [&] { completed = true; });
         QTimer watch;
         watch.setInterval(10);
         if (when == QLatin1String("between")) {
@@ -1149,10 +1169,12 @@ private slots:
                     QTimer::singleShot(0, this, [&] { m_page.reset(); });
             });
         } else {
-            // The screen goes once the export waits: for its conversion, or for a reply held back.
+            // The screen goes once the export waits: for its conversion, held at its first piece
+            // until then, or for a reply held back.
             const bool converting = when == QLatin1String("conversion");
+            AudioConversion::setHoldAtFirstProgressForTesting(converting);
             connect(&watch, &QTimer::timeout, this, [&, converting] {
-                if (m_page && (converting ? AudioConversion::running() > 0 : m_cloud.heldCount() > 0))
+                if (m_page && (converting ? AudioConversion::heldForTesting() > 0 : m_cloud.heldCount() > 0))
                     m_page.reset();
             });
         }
@@ -1162,6 +1184,7 @@ private slots:
                                           Q_ARG(ushort, ushort(0))));
         QTRY_VERIFY_WITH_TIMEOUT(!m_page, 30000);
         QVERIFY(screen.isNull());
+        AudioConversion::setHoldAtFirstProgressForTesting(false);
         m_cloud.releaseHeld();
         QTRY_COMPARE_WITH_TIMEOUT(AudioConversion::running(), 0, 30000);
         QTest::qWait(50);

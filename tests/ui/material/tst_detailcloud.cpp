@@ -61,6 +61,8 @@ const QString kDetail = QStringLiteral("clientbizservice/transfer/detail");
 const QString kMark = QStringLiteral("clientbizservice/transfer/mark/sentence/update");
 const QString kTitle = QStringLiteral("clientbizservice/transfer/title/update");
 constexpr qint64 kCloudTime = 1765790555000;
+// Loose: the sanitizers and a loaded machine slow the pages and replies down.
+constexpr int kCloudWaitMs = 30000;
 const QString kCloudTimeText = QString::number(kCloudTime);
 
 QJsonObject section(const QString &id, const QString &paragraph, qint64 start, const QString &roleName,
@@ -285,7 +287,9 @@ class TestDetailCloud : public QObject
         cursor.setPosition(start + last + 1, QTextCursor::KeepAnchor);
         text()->setTextCursor(cursor);
         bool opened = false;
-        QTimer::singleShot(0, text(), [this, &opened, act] {
+        // The timer goes with this function, fired or not.
+        QObject looking;
+        QTimer::singleShot(0, &looking, [this, &opened, act] {
             for (MarkMenu *menu : text()->findChildren<MarkMenu *>(QStringLiteral("mark"))) {
                 if (!menu->isVisible())
                     continue;
@@ -321,7 +325,9 @@ class TestDetailCloud : public QObject
         if (!more || !more->isVisible())
             return false;
         bool ran = false;
-        QTimer::singleShot(0, this, [&] {
+        // The timer goes with this function, fired or not.
+        QObject looking;
+        QTimer::singleShot(0, &looking, [&] {
             DetailMoreMenu *menu = detail()->findChild<DetailMoreMenu *>();
             if (menu && QTest::qWaitForWindowExposed(menu)) {
                 ran = true;
@@ -511,12 +517,15 @@ private slots:
         });
         QSignalSpy stored(detail(), &MaterialDetailControl::sg_updateWebContent);
         QStringList order;
-        QTimer::singleShot(0, this, [&] {
+        // The timers go with this function, fired or not.
+        QObject steps;
+        QTimer::singleShot(0, &steps, [&] {
             detail()->updateWebContent(QStringLiteral("b"), QStringLiteral("r-b"), false);
             order << QStringLiteral("b done");
-            QTimer::singleShot(300, this, [&] {
-                m_cloud.waitForRequests(2);
-                order << QStringLiteral("released");
+            QTimer::singleShot(0, &steps, [&] {
+                // The reply of a is held once its handler ran, not when its request came.
+                const bool held = QTest::qWaitFor([this] { return m_cloud.heldCount() == 1; }, kCloudWaitMs);
+                order << (held ? QStringLiteral("released") : QStringLiteral("never held"));
                 m_cloud.releaseHeld();
             });
         });
@@ -830,7 +839,9 @@ private slots:
         selectLaidOut({QStringLiteral("a")});
         QVERIFY(text()->roleRangeMap().contains(short(paragraph)));
         QStringList clicked;
-        connect(detail()->transcriptView(), &MaterialDisplayControl::sg_editSpeakName, this,
+        // Dies before clicked, and the connection with it, on every way out.
+        QObject listening;
+        connect(detail()->transcriptView(), &MaterialDisplayControl::sg_editSpeakName, &listening,
                 [&clicked](SentenceEntity first) { clicked << first.SENTENCEID; });
         QTextCursor cursor(text()->document());
         const ValueRange label = text()->roleRangeMap().value(short(paragraph));
@@ -1206,8 +1217,8 @@ private slots:
         pickSpanish();
         if (remoteId.isEmpty()) {
             // Nothing to translate in the cloud yet.
+            QTRY_COMPARE_WITH_TIMEOUT(LibraryFixture::toast(), toast, kCloudWaitMs);
             QTest::qWait(100);
-            QCOMPARE(LibraryFixture::toast(), toast);
             QCOMPARE(m_cloud.requests(literal).size(), 0);
             QVERIFY(!TranslateManager::instance()->isBusy());
             return;
@@ -1303,8 +1314,7 @@ private slots:
         storeSentences(QStringLiteral("a"), {QStringLiteral("Hello there.")});
         m_cloud.reply(update, CloudReply::envelope(kOk, {{"record_id", "r-a"}, {"update_time", kCloudTime}}));
         m_list->reloadList();
-        QTest::qWait(20);
-        QCOMPARE(detail()->getRecordId(), QStringLiteral("a"));
+        QTRY_COMPARE_WITH_TIMEOUT(detail()->getRecordId(), QStringLiteral("a"), kCloudWaitMs);
         emit m_page->findChild<HClickLabel *>(QStringLiteral("detail-edit"))->clicked();
         QVERIFY(detail()->isEditMode());
         if (edited) {

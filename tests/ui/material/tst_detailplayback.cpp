@@ -281,6 +281,8 @@ private slots:
     }
     void cleanup()
     {
+        // A case that held conversions lets them go, failed or not.
+        AudioConversion::setHoldAtFirstProgressForTesting(false);
         waitForUploadEnd();
         m_cloud.releaseHeld();
         if (m_page)
@@ -736,25 +738,27 @@ private slots:
     }
 
     // Closing the screen never waits for the WAV it is having made: the conversion is
-    // cancelled, leaves no file and reports nowhere.
+    // cancelled, leaves no file and reports nowhere. The conversion is held at its first
+    // piece until the screen has gone, so it is still running when the screen closes.
     void closingTheScreenNeverWaitsForItsConversion()
     {
         const QString id = fresh("closing");
         const QString wav = SystemConfig::audioPath() + id + QStringLiteral(".wav");
-        // Long enough that its conversion is mostly still running when the screen closes.
-        const QString pcm = m_media + QStringLiteral("/long.pcm");
-        QVERIFY(writeBytes(pcm, detailTone(600000)));
-        QCOMPARE(int(AudioTranscoder::instance()->pcmToMp3(pcm, SystemConfig::mp3FilePath(id))), 2);
+        QVERIFY(QFile::copy(m_mp3, SystemConfig::mp3FilePath(id)));
         storeRecord(id, wav, QStringLiteral("r-") + id);
         QVERIFY(!QFileInfo::exists(wav)); // the screen makes it
+        AudioConversion::setHoldAtFirstProgressForTesting(true);
         select({id});
-        QVERIFY(!QFileInfo::exists(wav));
+        QTRY_COMPARE_WITH_TIMEOUT(AudioConversion::heldForTesting(), 1, kDetailWaitMs);
         QCOMPARE(AudioConversion::running(), 1);
         m_page.reset();
+        QCOMPARE(AudioConversion::running(), 1);
+        AudioConversion::setHoldAtFirstProgressForTesting(false);
+        // The transcoder removes what it wrote before it returns.
         QTRY_COMPARE_WITH_TIMEOUT(AudioConversion::running(), 0, kDetailWaitMs);
-        QTest::qWait(100);
         QVERIFY(!QFileInfo::exists(wav));
-        QCOMPARE(QDir(SystemConfig::audioPath()).entryList({QStringLiteral("*.part")}, QDir::Files), QStringList());
+        QCOMPARE(QDir(SystemConfig::audioPath()).entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden),
+                 QStringList());
         QCOMPARE(records().load(id).FILESIZE, 0);
         QCOMPARE(records().load(id).FILEPATH, wav);
     }

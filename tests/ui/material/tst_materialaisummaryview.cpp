@@ -40,6 +40,8 @@ const QString kUploading = QStringLiteral("Records being uploaded... Try again l
 const QString kInsufficient = QStringLiteral("Failed to generate a summary because the original content is insufficient");
 const QString kFailed = QStringLiteral("Summary generation failed");
 const QString kExtracted = QStringLiteral("Summary extracted");
+// Loose: the sanitizers and a loaded machine slow the streams and pages down.
+constexpr int kSummaryWaitMs = 30000;
 const QString kFailureTip = QStringLiteral("Failed to extract a summary");
 const QString kBusy = QStringLiteral("Extracting... Try again later");
 
@@ -182,7 +184,7 @@ class TestMaterialAISummaryView : public QObject
     {
         service()->addTask(remoteId);
         takeNext();
-        return QTest::qWaitFor([&] { return running(remoteId); }, 5000);
+        return QTest::qWaitFor([&] { return running(remoteId); }, kSummaryWaitMs);
     }
 
 private slots:
@@ -229,9 +231,9 @@ private slots:
         m_cloud.releaseHeld();
         for (int i = 0; i < 3; ++i) {
             takeNext();
-            QTRY_VERIFY_WITH_TIMEOUT(!running("r1") && !running("r2") && !running("r3"), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(!running("r1") && !running("r2") && !running("r3"), kSummaryWaitMs);
         }
-        QTRY_VERIFY_WITH_TIMEOUT(HttpService::instance()->findChildren<QNetworkReply *>().isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(HttpService::instance()->findChildren<QNetworkReply *>().isEmpty(), kSummaryWaitMs);
         m_panel.reset();
     }
 
@@ -265,7 +267,7 @@ private slots:
             scriptStream(remoteId, AiStreamScript::stall().reply());
             QSignalSpy infos(service(), &SummaryService::sg_info);
             QVERIFY(startRunning(remoteId));
-            QTRY_VERIFY_WITH_TIMEOUT(!infos.isEmpty(), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(!infos.isEmpty(), kSummaryWaitMs);
         } else if (extraction == QLatin1String("queued")) {
             service()->addTask(remoteId);
         }
@@ -302,14 +304,16 @@ private slots:
         QCOMPARE(generating->text(), QStringLiteral("Generating..."));
         QMovie *movie = stack()->currentWidget()->findChild<QLabel *>(QStringLiteral("animationLabel"))->movie();
         const int frame = movie->currentFrameNumber();
-        QTRY_VERIFY_WITH_TIMEOUT(movie->currentFrameNumber() != frame, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(movie->currentFrameNumber() != frame, kSummaryWaitMs);
         QCOMPARE(events(), QStringList{"K0035"});
         QCOMPARE(actions(), QStringLiteral("hidden"));
         QVERIFY(!running("r1")); // queued, not yet taken
 
         QStringList seen;
         QImage streaming;
-        connect(service(), &SummaryService::sg_info, this, [&](const QString &id, const QString &) {
+        // Dies before seen and streaming, and the connection with it, on every way out.
+        QObject listening;
+        connect(service(), &SummaryService::sg_info, &listening, [&](const QString &id, const QString &) {
             if (id != QLatin1String("r1"))
                 return;
             seen << shown();
@@ -317,8 +321,8 @@ private slots:
                 streaming = WidgetGrab::grab(m_panel.get(), QStringLiteral("result-streaming"));
         });
         takeNext();
-        QTRY_COMPARE_WITH_TIMEOUT(toasts.count(), 1, 10000);
-        disconnect(service(), &SummaryService::sg_info, this, nullptr);
+        QTRY_COMPARE_WITH_TIMEOUT(toasts.count(), 1, kSummaryWaitMs);
+        disconnect(service(), &SummaryService::sg_info, &listening, nullptr);
 
         QCOMPARE(seen, stream.expectedInfos());
         QVERIFY(WidgetGrab::hasContent(streaming));
@@ -377,7 +381,7 @@ private slots:
             show(storedRecord("L2", "r2", "Other", "Other summary"));
         QSignalSpy toasts(m_panel.get(), &MaterialAISummaryView::sg_toast);
         takeNext();
-        QTRY_COMPARE_WITH_TIMEOUT(toasts.count(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(toasts.count(), 1, kSummaryWaitMs);
         QCOMPARE(toasts.first(), (QVariantList{shownRecord, false, kFailureTip}));
         QCOMPARE(m_cloud.requests(MaterialAISummaryView::DetailPath).size(), 0);
         if (!shownRecord) {
@@ -398,7 +402,7 @@ private slots:
         QTest::mouseClick(retry(), Qt::LeftButton);
         QCOMPARE(page(), 1);
         takeNext();
-        QTRY_COMPARE_WITH_TIMEOUT(toasts.count(), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(toasts.count(), 2, kSummaryWaitMs);
         QCOMPARE(toasts.last(), (QVariantList{true, true, kExtracted}));
         QCOMPARE(shown(), QStringLiteral("Second try"));
         QCOMPARE(m_cloud.requests(SummaryService::Path).size(), 2);
@@ -426,7 +430,7 @@ private slots:
         QCOMPARE(actions(), QStringLiteral("hidden"));
         QCOMPARE(events(), QStringList{"K0036"});
         takeNext();
-        QTRY_COMPARE_WITH_TIMEOUT(column("L1", "UPDATETIMELOCAL"), QStringLiteral("0"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(column("L1", "UPDATETIMELOCAL"), QStringLiteral("0"), kSummaryWaitMs);
         QCOMPARE(column("L1", "SUMMARY"), QStringLiteral("Old summary"));
         QCOMPARE(column("L1", "UPDATETIME"), QStringLiteral("5"));
         QCOMPARE(actions(), QStringLiteral("shown"));
@@ -444,7 +448,7 @@ private slots:
         QSignalSpy toasts(m_panel.get(), &MaterialAISummaryView::sg_toast);
         QSignalSpy infos(service(), &SummaryService::sg_info);
         QVERIFY(startRunning("r1"));
-        QTRY_COMPARE_WITH_TIMEOUT(toasts.count(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(toasts.count(), 1, kSummaryWaitMs);
         QVERIFY(infos.count() >= 2);
         QCOMPARE(toasts.first(), (QVariantList{false, true, kExtracted}));
         QCOMPARE(page(), 2);
@@ -466,7 +470,7 @@ private slots:
         show(a);
         QTest::mouseClick(action("retryButton"), Qt::LeftButton);
         takeNext();
-        QTRY_COMPARE_WITH_TIMEOUT(shown(), QStringLiteral("A one "), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(shown(), QStringLiteral("A one "), kSummaryWaitMs);
         QVERIFY(running("r1"));
 
         show(b);
@@ -490,9 +494,9 @@ private slots:
         QCOMPARE(events(), QStringList{"K0036"});
 
         // The next streamed text refills the page, the refresh shows the result.
-        QTRY_VERIFY_WITH_TIMEOUT(shown().startsWith(QStringLiteral("A one A two")), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(shown().startsWith(QStringLiteral("A one A two")), kSummaryWaitMs);
         QSignalSpy toasts(m_panel.get(), &MaterialAISummaryView::sg_toast);
-        QTRY_COMPARE_WITH_TIMEOUT(toasts.count(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(toasts.count(), 1, kSummaryWaitMs);
         QCOMPARE(shown(), QStringLiteral("A new"));
         QTest::mouseClick(action("copyButton"), Qt::LeftButton);
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("# \"Title A\"summary\n- A new"));
@@ -529,13 +533,13 @@ private slots:
             show(b);
             QVERIFY(startRunning("r2"));
         }
-        QTRY_VERIFY_WITH_TIMEOUT(!completions.isEmpty() && m_cloud.heldCount() == 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!completions.isEmpty() && m_cloud.heldCount() == 1, kSummaryWaitMs);
         QCOMPARE(shown(), QStringLiteral("B streamed"));
         QCOMPARE(actions(), QStringLiteral("shown"));
         QTest::mouseClick(action("copyButton"), Qt::LeftButton);
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("# \"Title B\"summary\n- B streamed"));
         m_cloud.releaseHeld();
-        QTRY_COMPARE_WITH_TIMEOUT(shown(), QStringLiteral("B new"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(shown(), QStringLiteral("B new"), kSummaryWaitMs);
         QTest::mouseClick(action("copyButton"), Qt::LeftButton);
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("# \"Title B\"summary\n- B new"));
     }
@@ -548,15 +552,15 @@ private slots:
         show(storedRecord("L1", "r1", "First", QString()));
         QTest::mouseClick(tryButton(), Qt::LeftButton);
         takeNext();
-        QTRY_COMPARE_WITH_TIMEOUT(shown(), QStringLiteral("One "), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(shown(), QStringLiteral("One "), kSummaryWaitMs);
         QCOMPARE(page(), 2);
         show(storedRecord("L2", "r2", "Second", "Second summary"));
         show(records().load("L1"));
         QCOMPARE(page(), 0);
-        QTRY_COMPARE_WITH_TIMEOUT(page(), 2, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(page(), 2, kSummaryWaitMs);
         QCOMPARE(shown(), QStringLiteral("One two "));
         QSignalSpy toasts(m_panel.get(), &MaterialAISummaryView::sg_toast);
-        QTRY_COMPARE_WITH_TIMEOUT(toasts.count(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(toasts.count(), 1, kSummaryWaitMs);
         QCOMPARE(shown(), QStringLiteral("One two three"));
     }
 
@@ -659,10 +663,10 @@ private slots:
         show(storedRecord("L1", "r1", "Title", QString()));
         QTest::mouseClick(tryButton(), Qt::LeftButton);
         takeNext();
-        QTRY_COMPARE_WITH_TIMEOUT(m_cloud.heldCount(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_cloud.heldCount(), 1, kSummaryWaitMs);
         m_panel.reset();
         m_cloud.releaseHeld();
-        QTRY_COMPARE_WITH_TIMEOUT(column("L1", "SUMMARY"), QStringLiteral("Late summary"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(column("L1", "SUMMARY"), QStringLiteral("Late summary"), kSummaryWaitMs);
         QCOMPARE(column("L1", "UPDATETIMELOCAL"), QStringLiteral("42"));
         m_panel.reset(new MaterialAISummaryView); // for cleanup
     }

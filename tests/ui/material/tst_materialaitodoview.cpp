@@ -50,6 +50,10 @@ const QString kExtracted = QStringLiteral("To-do list extracted");
 const QString kFailureTip = QStringLiteral("Failed to extract a to-do list");
 const QString kBusy = QStringLiteral("Extracting... Try again later");
 constexpr qint64 kEditTime = 1765800000777;
+// Loose: the sanitizers and a loaded machine slow the streams and pages down.
+constexpr int kTodoWaitMs = 30000;
+// A reply the test holds back may wait this long before its request gives up.
+constexpr int kTodoHeldReplyMs = 4 * kTodoWaitMs;
 
 // Keeps the usage events in t_op_code, where the test reads them.
 class TodoViewHeldEvents : public UsageUploadGate
@@ -249,14 +253,14 @@ class TestMaterialAITodoView : public QObject
     {
         service()->addTask(remoteId);
         takeNext();
-        return QTest::qWaitFor([&] { return running(remoteId); }, 5000);
+        return QTest::qWaitFor([&] { return running(remoteId); }, kTodoWaitMs);
     }
     // The record's extraction runs and stays running: its text came, the rest waits.
     bool startStalled(const QString &remoteId)
     {
         scriptStream(remoteId, AiStreamScript::stall().reply());
         QSignalSpy infos(service(), &TodoService::sg_info);
-        return startRunning(remoteId) && QTest::qWaitFor([&] { return !infos.isEmpty(); }, 5000);
+        return startRunning(remoteId) && QTest::qWaitFor([&] { return !infos.isEmpty(); }, kTodoWaitMs);
     }
     // Whether some pixel of the rectangle is dark (text was drawn there).
     static bool inked(const QImage &image, const QRect &area)
@@ -284,7 +288,7 @@ class TestMaterialAITodoView : public QObject
     // Every request answered (or timed out) and the network quiet.
     void settle()
     {
-        QTRY_VERIFY_WITH_TIMEOUT(HttpService::instance()->findChildren<QNetworkReply *>().isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(HttpService::instance()->findChildren<QNetworkReply *>().isEmpty(), kTodoWaitMs);
     }
     QJsonObject onlyParam(const QString &path)
     {
@@ -316,17 +320,20 @@ class TestMaterialAITodoView : public QObject
     // Whether a context menu request at a point of target opens a to-do menu (closed unused).
     bool menuOpens(QWidget *target, const QPoint &at)
     {
+        bool looked = false;
         bool opened = false;
-        QTimer::singleShot(50, this, [&opened] {
+        // The timer goes with this function, fired or not.
+        QObject looking;
+        QTimer::singleShot(50, &looking, [&looked, &opened] {
             if (auto *menu = qobject_cast<TodoMenu *>(QApplication::activePopupWidget())) {
                 opened = true;
                 menu->close();
             }
+            looked = true;
         });
         QContextMenuEvent event(QContextMenuEvent::Mouse, at);
         QApplication::sendEvent(target, &event);
-        QTest::qWait(80);
-        return opened;
+        return QTest::qWaitFor([&looked] { return looked; }, kTodoWaitMs) && opened;
     }
     // Opens the delete menu from a row's text box (fromRow) or from the tree, and deletes.
     void deleteRow(const QModelIndex &index, bool fromTextBox)
@@ -406,7 +413,7 @@ private slots:
         m_cloud.releaseHeld();
         for (int i = 0; i < 3; ++i) {
             takeNext();
-            QTRY_VERIFY_WITH_TIMEOUT(!running("r1") && !running("r2") && !running("r3"), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(!running("r1") && !running("r2") && !running("r3"), kTodoWaitMs);
         }
         settle();
         m_panel.reset();
@@ -482,7 +489,9 @@ private slots:
 
         QList<QStringList> seen;
         QImage streaming;
-        connect(service(), &TodoService::sg_info, this, [&](const QString &id, const QString &) {
+        // Dies before seen and streaming, and the connection with it, on every way out.
+        QObject listening;
+        connect(service(), &TodoService::sg_info, &listening, [&](const QString &id, const QString &) {
             if (id != QLatin1String("r1"))
                 return;
             seen << shownTexts();
@@ -490,8 +499,8 @@ private slots:
                 streaming = WidgetGrab::grab(m_panel.get(), QStringLiteral("streaming"));
         });
         takeNext();
-        QTRY_COMPARE_WITH_TIMEOUT(toasts.count(), 1, 10000);
-        disconnect(service(), &TodoService::sg_info, this, nullptr);
+        QTRY_COMPARE_WITH_TIMEOUT(toasts.count(), 1, kTodoWaitMs);
+        disconnect(service(), &TodoService::sg_info, &listening, nullptr);
 
         const QList<QStringList> expected{{"Call the bank"},
                                           {"Call the bank", "Book the"},
@@ -566,7 +575,7 @@ private slots:
             show(storedRecord("L2", "r2"), {row("r2", "o1", "", "Other", false, 1)});
         QSignalSpy toasts(m_panel.get(), &MaterialAITodoView::sg_toast);
         takeNext();
-        QTRY_COMPARE_WITH_TIMEOUT(toasts.count(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(toasts.count(), 1, kTodoWaitMs);
         QCOMPARE(toasts.first(), (QVariantList{own, false, kFailureTip}));
         if (!own) {
             QCOMPARE(page(), 2);
@@ -585,7 +594,7 @@ private slots:
         QTest::mouseClick(retry(), Qt::LeftButton);
         QCOMPARE(page(), 1);
         takeNext();
-        QTRY_COMPARE_WITH_TIMEOUT(toasts.count(), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(toasts.count(), 2, kTodoWaitMs);
         QCOMPARE(shownTexts(), QStringList{"New"});
         QCOMPARE(events(), QStringList{"K0028"});
     }
@@ -608,8 +617,8 @@ private slots:
         QTest::mouseClick(action("retryButton"), Qt::LeftButton);
         QCOMPARE(page(), 1);
         takeNext();
-        QTRY_VERIFY_WITH_TIMEOUT(!running("r1") && m_cloud.requests(MaterialAITodoView::DetailPath).size() == 1, 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(records().load("L1").UPDATETIMELOCAL, QStringLiteral("0"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!running("r1") && m_cloud.requests(MaterialAITodoView::DetailPath).size() == 1, kTodoWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(records().load("L1").UPDATETIMELOCAL, QStringLiteral("0"), kTodoWaitMs);
         settle();
         QCOMPARE(records().load("L1").UPDATETIME, QStringLiteral("5"));
         QCOMPARE(storeRows("r1"), before);
@@ -628,7 +637,7 @@ private slots:
         QSignalSpy toasts(m_panel.get(), &MaterialAITodoView::sg_toast);
         QTest::mouseClick(action("retryButton"), Qt::LeftButton);
         takeNext();
-        QTRY_COMPARE_WITH_TIMEOUT(toasts.count(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(toasts.count(), 1, kTodoWaitMs);
         QCOMPARE(toasts.first(), (QVariantList{true, false, kFailureTip}));
         QCOMPARE(storeRows("r1"), before);
         QCOMPARE(records().load("L1").UPDATETIMELOCAL, QStringLiteral("0"));
@@ -646,7 +655,7 @@ private slots:
         QSignalSpy toasts(m_panel.get(), &MaterialAITodoView::sg_toast);
         QTest::mouseClick(action("retryButton"), Qt::LeftButton);
         takeNext();
-        QTRY_COMPARE_WITH_TIMEOUT(toasts.count(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(toasts.count(), 1, kTodoWaitMs);
         QCOMPARE(toasts.first(), (QVariantList{true, true, kExtracted}));
         QCOMPARE(storeRows("r1"), QStringList{});
         QCOMPARE(page(), 2);
@@ -663,7 +672,7 @@ private slots:
         showStandard();
         QSignalSpy toasts(m_panel.get(), &MaterialAITodoView::sg_toast);
         QVERIFY(startRunning("r2"));
-        QTRY_COMPARE_WITH_TIMEOUT(toasts.count(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(toasts.count(), 1, kTodoWaitMs);
         QCOMPARE(toasts.first(), (QVariantList{false, true, kExtracted}));
         QCOMPARE(page(), 2);
         QCOMPARE(shownTexts(), (QStringList{"Prepare the review", "Send the notes", "Call the bank"}));
@@ -683,7 +692,7 @@ private slots:
                           Qt::LeftButton);
         QSignalSpy toasts(&second, &MaterialAITodoView::sg_toast);
         takeNext();
-        QTRY_COMPARE_WITH_TIMEOUT(toasts.count(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(toasts.count(), 1, kTodoWaitMs);
         QCOMPARE(second.findChild<QStackedLayout *>()->currentIndex(), 2);
         auto *secondTree = second.findChild<CTreeView *>(QStringLiteral("tree"));
         QCOMPARE(secondTree->topLevelItemCount(), 1);
@@ -729,14 +738,16 @@ private slots:
             showStandard();
         }
         QList<QVariantList> toasts;
+        // Dies before toasts, and the connections with it, on every way out.
+        QObject listening;
         const QList<QPair<QString, MaterialAITodoView *>> panels{{"first", m_panel.get()}, {"second", &second}, {"third", &third}};
         for (const auto &panel : panels) {
             const QString name = panel.first;
-            connect(panel.second, &MaterialAITodoView::sg_toast, this,
+            connect(panel.second, &MaterialAITodoView::sg_toast, &listening,
                     [&toasts, name](bool isShow, bool done, const QString &tip) { toasts << QVariantList{name, isShow, done, tip}; });
         }
         QVERIFY(startRunning("r2"));
-        QTRY_VERIFY_WITH_TIMEOUT(!toasts.isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!toasts.isEmpty(), kTodoWaitMs);
         settle();
         QTest::qWait(200);
         QCOMPARE(m_cloud.requests(MaterialAITodoView::DetailPath).size(), code.isEmpty() ? 1 : 0);
@@ -758,13 +769,14 @@ private slots:
     {
         scriptStream("r1", todoStreamOf({"x\n"}).reply());
         scriptDetail("r1", CloudReply::heldBackUntilReleased(todoDetail(QJsonArray{section("k1", "Kept", 1, 1)}, 42)));
+        m_panel->setDetailTimeout(kTodoHeldReplyMs); // its reply is held meanwhile
         show(storedRecord("L1", "r1"));
         QTest::mouseClick(tryButton(), Qt::LeftButton);
         takeNext();
-        QTRY_VERIFY_WITH_TIMEOUT(m_cloud.heldCount() == 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_cloud.heldCount() == 1, kTodoWaitMs);
         m_panel.reset();
         m_cloud.releaseHeld();
-        QTRY_COMPARE_WITH_TIMEOUT(storeRows("r1"), QStringList{"k1 - Kept 1 1"}, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(storeRows("r1"), QStringList{"k1 - Kept 1 1"}, kTodoWaitMs);
         QCOMPARE(records().load("L1").UPDATETIME, QStringLiteral("42"));
         m_panel.reset(new MaterialAITodoView);
     }
@@ -802,13 +814,13 @@ private slots:
         scriptStream("r1", todoStreamOf({"First line\n", "Second line\n"}).reply());
         scriptDetail("r1", CloudReply::heldBackUntilReleased(todoDetail(
                                QJsonArray{section("n1", "First line", 0, 1), section("n2", "Second line", 0, 2)}, 21)));
-        m_panel->setDetailTimeout(10000);
+        m_panel->setDetailTimeout(kTodoHeldReplyMs); // its reply is held meanwhile
         show(storedRecord("L1", "r1"));
         QApplication::setActiveWindow(m_panel.get());
         QVERIFY(QTest::qWaitForWindowActive(m_panel.get()));
         QTest::mouseClick(tryButton(), Qt::LeftButton);
         takeNext();
-        QTRY_VERIFY_WITH_TIMEOUT(m_cloud.heldCount() == 1 && !running("r1"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_cloud.heldCount() == 1 && !running("r1"), kTodoWaitMs);
         QCOMPARE(shownTexts(), (QStringList{"First line", "Second line"}));
 
         QVERIFY(!menuOpens(tree()->viewport(), box(1)->mapTo(tree()->viewport(), QPoint(10, 5))));
@@ -827,12 +839,12 @@ private slots:
             QVERIFY2(m_cloud.requests(path).isEmpty(), qPrintable(path));
 
         m_cloud.releaseHeld();
-        QTRY_COMPARE_WITH_TIMEOUT(entity(topIndex(1)).ID, QStringLiteral("n2"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(entity(topIndex(1)).ID, QStringLiteral("n2"), kTodoWaitMs);
         QCOMPARE(shownTexts(), (QStringList{"First line", "Second line"}));
         QVERIFY(menuOpens(box(1)->viewport(), QPoint(10, 5)));
         QTest::mouseClick(checkBox(1), Qt::LeftButton, {}, QPoint(8, 10));
         QVERIFY(m_cloud.waitForRequests(1));
-        QTRY_COMPARE_WITH_TIMEOUT(doneRequests(), QStringList{"r1 n2  1"}, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(doneRequests(), QStringList{"r1 n2  1"}, kTodoWaitMs);
     }
 
     // The edit's reply comes after its panel is gone: the store follows all the same.
@@ -841,11 +853,11 @@ private slots:
         scriptEdits(CloudReply::heldBackUntilReleased(CloudReply::envelope(kOk, QJsonObject{{"update_time", kEditTime}})));
         showStandard();
         QTest::mouseClick(checkBox(2), Qt::LeftButton, {}, QPoint(8, 10));
-        QTRY_COMPARE_WITH_TIMEOUT(m_cloud.heldCount(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_cloud.heldCount(), 1, kTodoWaitMs);
         m_panel.reset();
         m_cloud.releaseHeld();
         QTRY_COMPARE_WITH_TIMEOUT(storeRows("r1").mid(5), (QStringList{"t3 - Call the bank 1 3", "u1 t3 Ask for the form 1 1"}),
-                                  5000);
+                                  kTodoWaitMs);
         m_panel.reset(new MaterialAITodoView);
     }
 
@@ -864,7 +876,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(storeRows("r1").mid(0, 4),
                                   (QStringList{"t1 - Prepare the review 1 1", "s1 t1 Collect the figures 1 1",
                                                "s2 t1 Draft the slides 1 2", "s3 t1 Book the room 1 3"}),
-                                  5000);
+                                  kTodoWaitMs);
         QCOMPARE(records().load("L1").UPDATETIME, QString::number(kEditTime));
         QCOMPARE(events(), QStringList{"K0029"});
     }
@@ -885,15 +897,15 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(storeRows("r1").mid(0, 4),
                                   (QStringList{"t1 - Prepare the review 0 1", "s1 t1 Collect the figures 1 1",
                                                "s2 t1 Draft the slides 0 2", "s3 t1 Book the room 0 3"}),
-                                  5000);
+                                  kTodoWaitMs);
         // The last open one: the parent is done, in tree and store; the cloud hears only the sub-to-do.
         QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, subBox(0, 1));
         QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, subBox(0, 2));
         QCOMPARE(treeChecks().mid(0, 4), (QStringList{"t1:1", "s1:1", "s2:1", "s3:1"}));
         QVERIFY(checkBox(0)->isChecked());
-        QTRY_COMPARE_WITH_TIMEOUT(storeRows("r1").first(), QStringLiteral("t1 - Prepare the review 1 1"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(storeRows("r1").first(), QStringLiteral("t1 - Prepare the review 1 1"), kTodoWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(doneRequests(),
-                                  (QStringList{"r1 t1 s1 1", "r1 t1 s2 1", "r1 t1 s3 1"}), 5000);
+                                  (QStringList{"r1 t1 s1 1", "r1 t1 s2 1", "r1 t1 s3 1"}), kTodoWaitMs);
         // Unchecking one reopens it.
         QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, subBox(0, 1));
         QCOMPARE(treeChecks().mid(0, 4), (QStringList{"t1:0", "s1:1", "s2:0", "s3:1"}));
@@ -902,9 +914,9 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(storeRows("r1").mid(0, 4),
                                   (QStringList{"t1 - Prepare the review 0 1", "s1 t1 Collect the figures 1 1",
                                                "s2 t1 Draft the slides 0 2", "s3 t1 Book the room 1 3"}),
-                                  5000);
+                                  kTodoWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(doneRequests(),
-                                  (QStringList{"r1 t1 s1 1", "r1 t1 s2 0", "r1 t1 s2 1", "r1 t1 s3 1"}), 5000);
+                                  (QStringList{"r1 t1 s1 1", "r1 t1 s2 0", "r1 t1 s2 1", "r1 t1 s3 1"}), kTodoWaitMs);
         QCOMPARE(events().size(), 4);
     }
 
@@ -932,7 +944,7 @@ private slots:
         QCOMPARE(box(2)->width(), 312);
         QVERIFY(m_cloud.waitForRequests(1));
         QCOMPARE(onlyParam(kDelete), (QJsonObject{{"record_id", "r1"}, {"todo_id", "t3"}, {"sub_id", "u1"}}));
-        QTRY_COMPARE_WITH_TIMEOUT(storeRows("r1").size(), 6, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(storeRows("r1").size(), 6, kTodoWaitMs);
         tree()->resizeItems(QSize(380, 100));
         QCOMPARE(box(2)->width(), 380 - 36);
         QCOMPARE(box(0)->width(), 380 - 60);
@@ -940,9 +952,9 @@ private slots:
         // Top rows from their text boxes, down to the last one.
         deleteRow(topIndex(0), true);
         QCOMPARE(shownTexts(), (QStringList{"Send the notes", "Call the bank"}));
-        QTRY_COMPARE_WITH_TIMEOUT(m_cloud.requests(kDelete).size(), 2, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_cloud.requests(kDelete).size(), 2, kTodoWaitMs);
         QCOMPARE(m_cloud.requests(kDelete).last().param(), (QJsonObject{{"record_id", "r1"}, {"todo_id", "t1"}, {"sub_id", ""}}));
-        QTRY_COMPARE_WITH_TIMEOUT(storeRows("r1"), (QStringList{"t2 -   Send the notes   1 2", "t3 - Call the bank 0 3"}), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(storeRows("r1"), (QStringList{"t2 -   Send the notes   1 2", "t3 - Call the bank 0 3"}), kTodoWaitMs);
         deleteRow(topIndex(0), true);
         QCOMPARE(deleted.count(), 0);
         deleteRow(topIndex(0), true);
@@ -957,7 +969,7 @@ private slots:
         QTest::mouseClick(retry(), Qt::LeftButton);
         QCOMPARE(page(), 1);
         takeNext();
-        QTRY_COMPARE_WITH_TIMEOUT(m_cloud.requests(TodoService::Path).size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_cloud.requests(TodoService::Path).size(), 1, kTodoWaitMs);
     }
 
     void deleteMenuOpensOnlyOnARowAndNotWhileExtracting()
@@ -991,7 +1003,7 @@ private slots:
         QContextMenuEvent event(QContextMenuEvent::Mouse, at);
         QApplication::sendEvent(tree()->viewport(), &event);
         QCOMPARE(shownTexts(), QStringList{"Call the bank"});
-        QTRY_COMPARE_WITH_TIMEOUT(m_cloud.requests(kDelete).size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_cloud.requests(kDelete).size(), 1, kTodoWaitMs);
         QCOMPARE(onlyParam(kDelete), (QJsonObject{{"record_id", "r1"}, {"todo_id", "t2"}, {"sub_id", ""}}));
     }
 
@@ -1011,7 +1023,7 @@ private slots:
         QVERIFY(m_cloud.waitForRequests(1));
         QCOMPARE(onlyParam(kUpdate), (QJsonObject{{"record_id", "r1"}, {"todo_id", "t3"}, {"text", "Call the bank today"},
                                                    {"origin", "Call the bank"}}));
-        QTRY_COMPARE_WITH_TIMEOUT(storeRows("r1").at(5), QStringLiteral("t3 - Call the bank today 0 3"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(storeRows("r1").at(5), QStringLiteral("t3 - Call the bank today 0 3"), kTodoWaitMs);
 
         // Emptied: the stored text comes back with the red toast, nothing is sent.
         QTest::mouseClick(box(0)->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
@@ -1031,7 +1043,7 @@ private slots:
         QTest::keyClicks(box(1), QStringLiteral("<i>x</i>"));
         QTest::keyClick(box(1), Qt::Key_Return);
         QCOMPARE(box(1)->toPlainText(), QStringLiteral("<i>x</i>"));
-        QTRY_COMPARE_WITH_TIMEOUT(m_cloud.requests(kUpdate).size(), 2, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_cloud.requests(kUpdate).size(), 2, kTodoWaitMs);
         QCOMPARE(m_cloud.requests(kUpdate).last().param().value("text").toString(), QStringLiteral("<i>x</i>"));
     }
 

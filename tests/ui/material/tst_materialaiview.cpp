@@ -28,6 +28,12 @@
 namespace {
 
 const QString kAiViewUser = QStringLiteral("u1");
+// Loose: the sanitizers and a loaded machine slow the streams and pages down.
+constexpr int kAiViewWaitMs = 30000;
+// A reply the test holds back may wait this long before its request gives up.
+constexpr int kAiViewHeldReplyMs = 4 * kAiViewWaitMs;
+// Selections enough to pass the pages kept several times over; each one builds a page.
+constexpr int kManySelections = 4 * MaterialAIView::KeptTodoPages;
 
 void storeAiViewRecord(const QString &id, const QString &summary, int todoCount)
 {
@@ -115,7 +121,7 @@ private slots:
         storeAiViewRecord(QStringLiteral("todo"), QString(), 3);
         storeAiViewRecord(QStringLiteral("none"), QString(), 0);
         storeAiViewRecord(QStringLiteral("sumonly"), QStringLiteral("Only a summary"), 0);
-        for (int i = 0; i < 50; ++i)
+        for (int i = 0; i < kManySelections; ++i)
             storeAiViewRecord(QStringLiteral("p%1").arg(i), QString(), 0);
         storeAiViewRecord(QStringLiteral("x"), QString(), 0);
     }
@@ -131,8 +137,8 @@ private slots:
     {
         m_cloud.releaseHeld();
         takeNext();
-        QTRY_VERIFY_WITH_TIMEOUT(!TodoService::instance()->hasTask(QStringLiteral("r-x")), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(HttpService::instance()->findChildren<QNetworkReply *>().isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!TodoService::instance()->hasTask(QStringLiteral("r-x")), kAiViewWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(HttpService::instance()->findChildren<QNetworkReply *>().isEmpty(), kAiViewWaitMs);
         m_view.reset();
     }
 
@@ -206,22 +212,22 @@ private slots:
         QCOMPARE(m_view->todoStack()->currentWidget(), first);
     }
 
-    // Fifty selections keep the last few pages, not fifty, and the widgets do not grow.
+    // Many selections keep the last few pages, not one each, and the widgets do not grow.
     void pagesStayFewOverManySelections()
     {
         selectMany(MaterialAIView::KeptTodoPages);
         const int widgets = liveWidgets();
         QCOMPARE(livePages(), MaterialAIView::KeptTodoPages);
-        selectMany(50);
+        selectMany(kManySelections);
         QCOMPARE(m_view->todoStack()->count(), MaterialAIView::KeptTodoPages);
         QCOMPARE(livePages(), MaterialAIView::KeptTodoPages);
         QCOMPARE(liveWidgets(), widgets);
         // The pages kept are those of the records shown last; going back reuses one.
         QWidget *shown = m_view->todoStack()->currentWidget();
-        m_view->loadData({QStringLiteral("p48")}, QString());
+        m_view->loadData({QStringLiteral("p%1").arg(kManySelections - 2)}, QString());
         QWidget *previous = m_view->todoStack()->currentWidget();
         QVERIFY(previous != shown);
-        m_view->loadData({QStringLiteral("p49")}, QString());
+        m_view->loadData({QStringLiteral("p%1").arg(kManySelections - 1)}, QString());
         QCOMPARE(m_view->todoStack()->currentWidget(), shown);
         QCOMPARE(livePages(), MaterialAIView::KeptTodoPages);
     }
@@ -248,21 +254,21 @@ private slots:
         const CloudReply detailReply = CloudReply::envelope(QStringLiteral("000000"), detail);
         m_cloud.reply(MaterialAITodoView::DetailPath,
                       stage == QLatin1String("fetching") ? CloudReply::heldBackUntilReleased(detailReply) : detailReply);
-        QList<QVariantList> toasts;
 
         m_view->loadData({QStringLiteral("x")}, QString());
         MaterialAITodoView *page = todoPage();
-        connect(page, &MaterialAITodoView::sg_toast, this,
-                [&toasts](bool isShow, bool done, const QString &tip) { toasts << QVariantList{isShow, done, tip}; });
+        // The detail reply is held for as long as the selections take.
+        page->setDetailTimeout(kAiViewHeldReplyMs);
+        QSignalSpy toasts(page, &MaterialAITodoView::sg_toast);
         QTest::mouseClick(page->findChild<MaterialAIGuideView *>()->findChild<QPushButton *>(QStringLiteral("tryButton")),
                           Qt::LeftButton);
         if (stage != QLatin1String("waiting")) {
             // Held: the stream after its text, or the detail request.
             takeNext();
-            QTRY_VERIFY_WITH_TIMEOUT(m_cloud.heldCount() == 1, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(m_cloud.heldCount() == 1, kAiViewWaitMs);
             QCOMPARE(TodoService::instance()->hasTask(QStringLiteral("r-x")), stage == QLatin1String("streaming"));
         }
-        selectMany(50);
+        selectMany(kManySelections);
         QCOMPARE(m_view->todoStack()->count(), MaterialAIView::KeptTodoPages + 1);
         QCOMPARE(livePages(), MaterialAIView::KeptTodoPages + 1);
         QCOMPARE(m_view->todoStack()->indexOf(page), 0);
@@ -270,8 +276,8 @@ private slots:
         if (stage == QLatin1String("waiting"))
             takeNext();
         m_cloud.releaseHeld();
-        QTRY_COMPARE_WITH_TIMEOUT(toasts.size(), 1, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(HttpService::instance()->findChildren<QNetworkReply *>().isEmpty(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(toasts.size(), 1, kAiViewWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(HttpService::instance()->findChildren<QNetworkReply *>().isEmpty(), kAiViewWaitMs);
         QCOMPARE(page->findChild<QStackedLayout *>()->currentIndex(), stage == QLatin1String("streaming") ? 3 : 2);
         if (stage == QLatin1String("streaming")) {
             // The stream stopped without its end: the page tells so.

@@ -531,7 +531,8 @@ private slots:
         QCOMPARE(m_cloud.requests(kSavePath).value(0).param(), (QJsonObject{{"category_id", "a"}, {"category_name", "Alpha"}}));
 
         // Whichever outcome: all of it once the reply is handled.
-        QTRY_VERIFY(storedCategories().value(1) == stored && LibraryFixture::toast() == toast && rowName(dialog, 1) == label);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            storedCategories().value(1) == stored && LibraryFixture::toast() == toast && rowName(dialog, 1) == label, 15000);
         QTest::qWait(100);
         QCOMPARE(rowName(dialog, 1), label);
         QCOMPARE(storedCategories().value(1), stored);
