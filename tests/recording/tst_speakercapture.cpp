@@ -9,10 +9,12 @@
 #include "support/pulse/TonePlayer.h"
 
 #include <QElapsedTimer>
+#include <QMutex>
 #include <QThread>
 
 #include <atomic>
 #include <cmath>
+#include <memory>
 
 using E = EquipmentNamespace;
 
@@ -185,22 +187,54 @@ private slots:
 
     void silenceArrivesMarkedSilentInRealTime()
     {
+        // Each filler block is stamped on the capture thread as it is emitted: the silence
+        // handed over between two blocks must match the time between them, however late the
+        // thread ran. Only the two stamps' own delays stand between the two figures.
+        struct Stamp
+        {
+            qint64 at;
+            int bytes;
+        };
+        auto stamps = std::make_shared<QList<Stamp>>();
+        auto lock = std::make_shared<QMutex>();
+        auto clock = std::make_shared<QElapsedTimer>();
+        clock->start();
         WinSpeakerCaptureService service;
         BlockLog got(&service);
-        QElapsedTimer running;
+        connect(
+            &service, &WinSpeakerCaptureService::sg_dataComing, &service,
+            [stamps, lock, clock](const QByteArray &data, quint64, bool) {
+                QMutexLocker locker(lock.get());
+                stamps->append(Stamp{clock->elapsed(), data.size()});
+            },
+            Qt::DirectConnection);
         const int status = capture(service, [&] {
-            running.start();
-            QTest::qWait(600);
+            QTest::qWaitFor([&] {
+                QMutexLocker locker(lock.get());
+                return stamps->size() >= 12 && stamps->last().at - stamps->first().at >= 400;
+            }, 60000);
         });
-        const qint64 ms = running.elapsed();
         QCOMPARE(status, 0);
         QVERIFY(!got.blocks.isEmpty());
         for (const Block &b : got.blocks) {
             QVERIFY(b.vacuum);
             QVERIFY(PcmMeasure::allZero(b.data));
         }
-        const int bytes = BlockLog::bytes(got.blocks);
-        QVERIFY2(bytes > (ms - 200) * 32 && bytes <= (ms + 50) * 32, qPrintable(QStringLiteral("%1 bytes in %2 ms").arg(bytes).arg(ms)));
+        QMutexLocker locker(lock.get());
+        QVERIFY2(stamps->size() >= 12, qPrintable(QString::number(stamps->size())));
+        // A block holds the time since the block before it, in whole milliseconds.
+        qint64 after = 0;
+        for (int i = 1; i < stamps->size(); ++i) {
+            const Stamp &s = stamps->at(i);
+            QVERIFY2(s.bytes % WinSpeakerCaptureService::BytesPerMs == 0, qPrintable(QString::number(s.bytes)));
+            QVERIFY2(s.bytes > WinSpeakerCaptureService::GapMs * WinSpeakerCaptureService::BytesPerMs,
+                     qPrintable(QString::number(s.bytes)));
+            after += s.bytes;
+        }
+        const qint64 span = stamps->last().at - stamps->first().at;
+        const qint64 ms = after / WinSpeakerCaptureService::BytesPerMs;
+        QVERIFY2(qAbs(ms - span) <= 100 + stamps->size(),
+                 qPrintable(QStringLiteral("%1 ms of silence in %2 ms").arg(ms).arg(span)));
     }
 
     void theSilenceMarkLooksAtTheRawBytes_data()

@@ -373,6 +373,32 @@ private slots:
         QCOMPARE(labels.count(), 0);
     }
 
+    // The multi-selection page hides the edit button and forgets the transcript: coming back
+    // to the record shown before it builds that record again instead of only re-highlighting,
+    // and a record that cannot be read leaves the page it finds.
+    void backFromTheMultiSelectionTheRecordIsShownAgain()
+    {
+        store(QStringLiteral("a"), 3);
+        store(QStringLiteral("b"), 3);
+        sentences(QStringLiteral("a"), {{0, 1000}, {1000, 2000}});
+        select({QStringLiteral("a")});
+        QCOMPARE(detailPage(), 0);
+        QVERIFY(!button("detail-edit")->isHidden());
+        select({QStringLiteral("a"), QStringLiteral("b")});
+        QCOMPARE(detailPage(), 2);
+        QVERIFY(button("detail-edit")->isHidden());
+        select({QStringLiteral("nosuch")});
+        QCOMPARE(detailPage(), 2);
+        QVERIFY(button("detail-edit")->isHidden());
+        QSignalSpy labels(detail(), &MaterialDetailControl::sg_externalLabelHide);
+        select({QStringLiteral("a")});
+        QCOMPARE(detailPage(), 0);
+        QCOMPARE(detail()->getRecordId(), QStringLiteral("a"));
+        QVERIFY(!button("detail-edit")->isHidden());
+        QCOMPARE(labels.count(), 1);
+        QCOMPARE(labels.at(0).at(0).toBool(), false);
+    }
+
     void multiSelectionFollowsItsOwnRecords()
     {
         store(QStringLiteral("gone"), 3, 1);
