@@ -56,6 +56,29 @@ private:
     QStringList m_order;
 };
 
+// Holds the writer inside a task until the test opens it. It stays open once opened, and
+// cleanup opens it for a test that stopped early, so no task waits on a gate that is gone.
+class Gate
+{
+public:
+    // A task that reports its start, then waits until the gate is open.
+    Task task()
+    {
+        return [this](const QString &) {
+            m_entered.release();
+            m_open.acquire();
+            m_open.release();
+            return true;
+        };
+    }
+    bool entered(int timeoutMs) { return m_entered.tryAcquire(1, timeoutMs); }
+    void open() { m_open.release(); }
+
+private:
+    QSemaphore m_entered;
+    QSemaphore m_open;
+};
+
 } // namespace
 
 class TestDbTaskThread : public QObject
@@ -63,6 +86,7 @@ class TestDbTaskThread : public QObject
     Q_OBJECT
 private:
     std::unique_ptr<Dbmanager> m_db;
+    std::unique_ptr<Gate> m_gate; // outlives the writer that runs its tasks
     std::unique_ptr<RecordManager::DBTaskThread> m_writer;
     std::unique_ptr<Journal> m_journal;
 
@@ -77,11 +101,13 @@ private slots:
         m_db = StoreFixture::openFreshDatabase();
         QVERIFY(m_db);
         m_journal.reset(new Journal);
+        m_gate.reset(new Gate);
         m_writer.reset(new RecordManager::DBTaskThread);
         m_writer->start();
     }
     void cleanup()
     {
+        m_gate->open();
         // As the manager does at exit: the writer's connection closes on the writer.
         if (m_writer->isRunning())
             m_writer->addTask(RecordManager::DBTaskThread::releaseConnectionTask());
@@ -140,51 +166,37 @@ private slots:
 
     void aWakeUpWhileABatchRunsIsNotLost()
     {
-        QSemaphore entered, release;
-        m_writer->addTask(m_journal->note(QStringLiteral("slow"), [&](const QString &) {
-            entered.release();
-            release.acquire();
-            return true;
-        }));
+        m_writer->addTask(m_journal->note(QStringLiteral("slow"), m_gate->task()));
         QVERIFY(m_writer->flush(0) == false);
-        QVERIFY(entered.tryAcquire(1, 5000));
+        QVERIFY(m_gate->entered(5000));
         // Six tasks arrive while the writer is busy: their wake-up must still count.
         for (int i = 1; i <= 6; ++i)
             addSave(QString::number(i));
-        release.release();
+        m_gate->open();
         QTRY_COMPARE_WITH_TIMEOUT(storedSentenceIds().size(), 6, 5000);
     }
 
     void flushGivesUpAfterItsBound()
     {
-        QSemaphore release;
-        m_writer->addTask([&](const QString &) {
-            release.acquire();
-            return true;
-        });
+        m_writer->addTask(m_gate->task());
         QElapsedTimer clock;
         clock.start();
         QVERIFY(!m_writer->flush(200));
         QVERIFY(clock.elapsed() >= 150);
-        release.release();
+        m_gate->open();
         QVERIFY(m_writer->flush(5000));
     }
 
     void exitDrainsThePendingTasksAndTheReleaseRunsLast()
     {
-        QSemaphore entered, release;
-        m_writer->addTask(m_journal->note(QStringLiteral("slow"), [&](const QString &) {
-            entered.release();
-            release.acquire();
-            return true;
-        }));
+        m_writer->addTask(m_journal->note(QStringLiteral("slow"), m_gate->task()));
         m_writer->requestFlush();
-        QVERIFY(entered.tryAcquire(1, 5000));
+        QVERIFY(m_gate->entered(5000));
         addSave(QStringLiteral("1"));
         addSave(QStringLiteral("2"));
         m_writer->addTask(m_journal->note(QStringLiteral("release"), RecordManager::DBTaskThread::releaseConnectionTask()));
         m_writer->exit();
-        release.release();
+        m_gate->open();
         QVERIFY(m_writer->wait(5000));
         QCOMPARE(m_journal->order(), (QStringList{"slow", "1", "2", "release"}));
         QCOMPARE(storedSentenceIds(), (QStringList{"1", "2"}));

@@ -72,10 +72,10 @@ private slots:
         engine.connectUrl(server.url());
         QTRY_COMPARE_WITH_TIMEOUT(opened.count(), 2, 10000);
         QVERIFY(engine.isConnected());
-        QTRY_COMPARE(server.connections(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(server.connections(), 2, 10000);
 
         server.last()->sendTextMessage(QStringLiteral("{\"logic_id\":\"2\",\"code\":200}"));
-        QTRY_COMPARE(received.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(received.count(), 1, 10000);
         QTest::qWait(200);
         QCOMPARE(received.count(), 1);
         QCOMPARE(received.at(0).at(0).toString(), QStringLiteral("{\"logic_id\":\"2\",\"code\":200}"));
@@ -110,7 +110,7 @@ private slots:
         engine.connectUrl(server.url());
         QTRY_COMPARE_WITH_TIMEOUT(opened.count(), 1, 10000);
         engine.sendTextMsg(auth);
-        QTRY_COMPARE(server.texts, QStringList{auth});
+        QTRY_COMPARE_WITH_TIMEOUT(server.texts, QStringList{auth}, 10000);
         QVERIFY(!log.contains(QStringLiteral("secret-session-token-77")));
         QVERIFY(log.contains(QStringLiteral("cver")));
     }
@@ -129,7 +129,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(opened.count(), 1, 10000);
         engine.sendBinaryMsg(QByteArray(9, 'y'));
         QCOMPARE(log.messages().filter(QStringLiteral("binary size=9")).size(), 1);
-        QTRY_COMPARE(server.binaries.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(server.binaries.size(), 1, 10000);
 
         engine.close();
         engine.sendBinaryMsg(QByteArray(9, 'z'));

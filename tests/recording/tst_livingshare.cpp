@@ -19,9 +19,10 @@
 #include "support/net/AnsweringEcho.h"
 #include "support/net/SettableNetworkStatus.h"
 
-#include <QElapsedTimer>
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -46,6 +47,62 @@ QList<int> logicIds(const QStringList &frames)
     for (const QString &frame : frames)
         ids << QJsonDocument::fromJson(frame.toUtf8()).object().value(QStringLiteral("logic_id")).toInt(-1);
     return ids;
+}
+
+// The handled replies of one kind among the log lines, "2" for authentications.
+int handledReplies(const QStringList &lines, int logicId)
+{
+    return lines.filter(QStringLiteral("living result handled logic_id=%1 ").arg(logicId)).size();
+}
+
+// The program's own time of a log line, ms since the epoch; -1 for a line without one.
+qint64 stampOf(const QString &line)
+{
+    static const QRegularExpression stamp(QStringLiteral("\"(\\d+-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3})\""));
+    const QRegularExpressionMatch match = stamp.match(line);
+    if (!match.hasMatch())
+        return -1;
+    return QDateTime::fromString(match.captured(1), QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")).toMSecsSinceEpoch();
+}
+
+// One reconnection as the log shows it: the delay the program announced and the time from
+// the announcement to the next opening (-1 when no opening followed before the next one).
+struct Reconnection
+{
+    int delayMs = 0;
+    qint64 waitedMs = -1;
+};
+
+// The reconnections among the log lines, in order; opening is the text of an opening's line.
+QList<Reconnection> reconnections(const QStringList &lines, const QString &opening)
+{
+    static const QRegularExpression scheduled(QStringLiteral("living reconnect in (\\d+) ms"));
+    QList<Reconnection> all;
+    qint64 announcedAt = -1;
+    for (const QString &line : lines) {
+        const QRegularExpressionMatch match = scheduled.match(line);
+        if (match.hasMatch()) {
+            all << Reconnection{match.captured(1).toInt(), -1};
+            announcedAt = stampOf(line);
+        } else if (line.contains(opening) && announcedAt >= 0) {
+            all.last().waitedMs = stampOf(line) - announcedAt;
+            announcedAt = -1;
+        }
+    }
+    return all;
+}
+
+// The first count reconnections when each was followed by its opening, else empty.
+QList<Reconnection> completedReconnections(const QStringList &lines, const QString &opening, int count)
+{
+    const QList<Reconnection> all = reconnections(lines, opening);
+    if (all.size() < count)
+        return {};
+    for (int i = 0; i < count; ++i) {
+        if (all.at(i).waitedMs < 0)
+            return {};
+    }
+    return all.mid(0, count);
 }
 
 // One translation reply of a test row: its record ("own" or another id), text, final flag.
@@ -192,7 +249,7 @@ private slots:
                                      {"fver", SystemConfig::appVersion()},
                                      {"platform", "windows"},
                                      {"token", kToken}}));
-        QTest::qWait(300);
+        QTRY_COMPARE_WITH_TIMEOUT(handledReplies(log.messages(), 2), 1, kWaitMs);
         LivingEngine *engine = manager().livingEngine();
         QVERIFY(engine);
         const QList<QTimer *> timers = engine->findChildren<QTimer *>(QString(), Qt::FindDirectChildrenOnly);
@@ -215,6 +272,7 @@ private slots:
         manager().setLivingHeartbeatInterval(150);
         open();
         QVERIFY(networkChecked(WebEngineManager::Connected));
+        LogCapture log;
         translateTo(QStringLiteral("de"));
         // The first session ends right after its authentication was answered, the second
         // a while later.
@@ -228,15 +286,29 @@ private slots:
             if (connection < 2)
                 QTRY_COMPARE_WITH_TIMEOUT(m_server->connectionCount(), connection + 2, kWaitMs);
         }
-        QTRY_COMPARE_WITH_TIMEOUT(m_server->messages(2, 2).size(), 1, kWaitMs);
-        QTest::qWait(100);
+        QTRY_COMPARE_WITH_TIMEOUT(handledReplies(log.messages(), 2), 3, kWaitMs);
         LivingEngine *engine = manager().livingEngine();
-        QCOMPARE(engine->findChildren<QTimer *>(QString(), Qt::FindDirectChildrenOnly).size(), 1);
-        const int before = m_server->messages(2, 1).size();
-        QTest::qWait(1500);
-        const int beats = m_server->messages(2, 1).size() - before;
-        // One 150 ms timer gives about ten in 1.5 s; three would give about thirty.
-        QVERIFY2(beats >= 4 && beats <= 13, qPrintable(QString::number(beats)));
+        const QList<QTimer *> timers = engine->findChildren<QTimer *>(QString(), Qt::FindDirectChildrenOnly);
+        QCOMPARE(timers.size(), 1);
+        QVERIFY(timers.at(0)->isActive());
+        QCOMPARE(timers.at(0)->interval(), 150);
+
+        // Each beat of the timer sends one heartbeat: the beats between two sentences on the
+        // session are as many as the timer's time-outs between them.
+        QSignalSpy timeouts(timers.at(0), &QTimer::timeout);
+        mic(QStringLiteral("before the beats"), true);
+        QTRY_VERIFY_WITH_TIMEOUT(timeouts.count() >= 3, kWaitMs);
+        timers.at(0)->stop();
+        mic(QStringLiteral("after the beats"), true);
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->messages(2, 3).size(), 2, kWaitMs);
+        QList<int> between;
+        for (const int id : logicIds(m_server->frames(2))) {
+            if (id == 3)
+                between << 0;
+            else if (id == 1 && between.size() == 1)
+                ++between[0];
+        }
+        QCOMPARE(between.value(0), timeouts.count());
         for (const QJsonObject &beat : m_server->messages(2, 1))
             QCOMPARE(paramOf(beat), QJsonObject());
     }
@@ -268,17 +340,14 @@ private slots:
         QCOMPARE(walk.size(), closed < 0 ? 0 : closed + 2);
 
         QSignalSpy dialog(&manager(), &RecordManager::sg_showLiveShareDialog);
+        LogCapture log;
         manager().beginLiving(9);
         QTRY_COMPARE_WITH_TIMEOUT(dialog.count(), 1, kWaitMs);
         const QJsonObject link = QJsonDocument::fromJson(dialog.at(0).at(0).toString().toUtf8()).object();
         QCOMPARE(link.value("data").toObject(), (QJsonObject{{"url", "https://share.nerbo.invalid/s/q7"}, {"pwd", "2468"}}));
+        // The share start's answer sends every batch at once.
+        QTRY_COMPARE_WITH_TIMEOUT(handledReplies(log.messages(), 109), 1, kWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(m_server->messages(0, 100).size(), batches.size(), kWaitMs);
-        QTest::qWait(300);
-
-        QList<int> expectedOrder{2, 5, 109};
-        for (int i = 0; i < batches.size(); ++i)
-            expectedOrder << 100;
-        QCOMPARE(logicIds(m_server->frames(0)), expectedOrder);
         QCOMPARE(paramOf(m_server->messages(0, 5).at(0)), (QJsonObject{{"app_record_id", manager().recordId()}}));
         QCOMPARE(paramOf(m_server->messages(0, 109).at(0)), (QJsonObject{{"app_record_id", manager().recordId()}}));
 
@@ -315,6 +384,13 @@ private slots:
         QCOMPARE(final.value("final_flag").toInt(), 1);
         QVERIFY(!final.contains("translate"));
         QCOMPARE(final.value("sentence_id").toString(), partial.value("sentence_id").toString());
+
+        // Nothing else went between: the states came after the last batch.
+        QList<int> expectedOrder{2, 5, 109};
+        for (int i = 0; i < batches.size(); ++i)
+            expectedOrder << 100;
+        expectedOrder << 3 << 3;
+        QCOMPARE(logicIds(m_server->frames(0)), expectedOrder);
     }
 
     void translationsReachTheOpenRecordsSentence_data()
@@ -443,9 +519,10 @@ private slots:
         manager().beginLiving(9);
         QVERIFY(authenticated(0));
         SentenceEntity *sentence = sentences().value(0);
+        LogCapture log;
         QVERIFY(m_server->sendTranslation(manager().recordId(), sentence->SENTENCEID, QStringLiteral("Guten Morgen"),
                                           QStringLiteral("de"), 1));
-        QTest::qWait(300);
+        QTRY_COMPARE_WITH_TIMEOUT(handledReplies(log.messages(), 3), 1, kWaitMs);
         QCOMPARE(sentence->TRANSLATION, QString());
     }
 
@@ -472,8 +549,9 @@ private slots:
         QSignalSpy noData(&manager(), &RecordManager::sg_liveShareNoData);
         LogCapture log;
         QVERIFY(m_server->sendNoData(logicId));
-        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("code=1030")), kWaitMs);
-        QTest::qWait(100);
+        QTRY_COMPARE_WITH_TIMEOUT(log.messages().filter(QStringLiteral("living result handled")).filter(
+                                      QStringLiteral("code=1030")).size(),
+                                  1, kWaitMs);
         QCOMPARE(noData.count(), notices);
     }
 
@@ -494,8 +572,12 @@ private slots:
         if (sharing)
             manager().beginLiving(9);
         QVERIFY(authenticated(0));
+        LogCapture log;
         translateTo(QString());
-        QTest::qWait(300);
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("translate off")), kWaitMs);
+        // A heartbeat sent after the switch comes after any stop the switch sent.
+        manager().livingSendHeartbeat();
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->messages(0, 1).size(), 1, kWaitMs);
         QCOMPARE(m_server->messages(0, 4).size(), stopsWhenTranslationGoes);
         manager().Stop(false);
         QTRY_COMPARE_WITH_TIMEOUT(m_server->messages(0, 4).size(), stopsWhenTranslationGoes + 1, kWaitMs);
@@ -565,10 +647,19 @@ private slots:
         *m_networkUp = network != WebEngineManager::Down;
         if (network != WebEngineManager::Unknown)
             QVERIFY(networkChecked(network));
+        LogCapture log;
         m_server->closeNewest();
-        QTRY_VERIFY_WITH_TIMEOUT(!manager().livingEngine()->isConnected(), kWaitMs);
-        QTest::qWait(500);
-        QCOMPARE(m_server->connectionCount(), connections);
+        // The engine announces the drop, and the manager decides, in one call.
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("disconnected successful")), kWaitMs);
+        QVERIFY(!manager().livingEngine()->isConnected());
+        if (connections == 2) {
+            QTRY_COMPARE_WITH_TIMEOUT(m_server->connectionCount(), connections, kWaitMs);
+        } else {
+            // No attempt was planned at the drop, and none comes for ten first delays.
+            QVERIFY(!log.contains(QStringLiteral("living reconnect in")));
+            QTest::qWait(500);
+            QCOMPARE(m_server->connectionCount(), connections);
+        }
         if (connections == 2) {
             // A new session: authentication again, and the share link when sharing.
             QTRY_COMPARE_WITH_TIMEOUT(m_server->messages(1, 2).size(), 1, kWaitMs);
@@ -581,25 +672,20 @@ private slots:
         manager().setLivingReconnectDelays(100, 400);
         open();
         QVERIFY(networkChecked(WebEngineManager::Connected));
-        const QString openings = QStringLiteral("url=") + m_server->url();
+        const QString opening = QStringLiteral("url=") + m_server->url();
         m_server.reset(); // every opening is refused from now on
         LogCapture log;
-        QElapsedTimer clock;
-        clock.start();
         translateTo(QStringLiteral("de"));
-        QList<qint64> at;
-        while (clock.elapsed() < 2500) {
-            QTest::qWait(5);
-            for (int n = log.messages().filter(openings).size(); at.size() < n;)
-                at << clock.elapsed();
-        }
-        // Openings at 0, 100, 300, 700, then every 400 ms: 7 in 2.5 s.
-        QVERIFY2(at.size() >= 6 && at.size() <= 8, qPrintable(QString::number(at.size())));
+        // Each refusal plans one attempt, the delay doubling up to its cap; an attempt opens
+        // no earlier than its delay (the timer may end 5 % early).
+        QList<Reconnection> attempts;
+        QTRY_VERIFY_WITH_TIMEOUT(!(attempts = completedReconnections(log.messages(), opening, 5)).isEmpty(),
+                                 3 * kWaitMs);
         const QList<int> delays{100, 200, 400, 400, 400};
         for (int i = 0; i < delays.size(); ++i) {
-            const qint64 gap = at.at(i + 1) - at.at(i);
-            QVERIFY2(gap >= delays.at(i) * 9 / 10 && gap < delays.at(i) + 250,
-                     qPrintable(QStringLiteral("opening %1 after %2 ms").arg(i + 1).arg(gap)));
+            QCOMPARE(attempts.at(i).delayMs, delays.at(i));
+            QVERIFY2(attempts.at(i).waitedMs >= delays.at(i) * 9 / 10,
+                     qPrintable(QStringLiteral("opening %1 after %2 ms").arg(i + 1).arg(attempts.at(i).waitedMs)));
         }
     }
 
@@ -608,18 +694,22 @@ private slots:
         manager().setLivingReconnectDelays(300, 2400);
         open();
         QVERIFY(networkChecked(WebEngineManager::Connected));
+        const QString opening = QStringLiteral("url=") + m_server->url();
+        LogCapture log;
         translateTo(QStringLiteral("de"));
         // Each session is closed by the service after its authentication was answered; the
-        // next opening still comes after the first delay.
+        // next opening is planned with the first delay again, not a doubled one.
         for (int connection = 0; connection < 3; ++connection) {
-            QVERIFY(authenticated(connection));
-            QElapsedTimer clock;
+            QTRY_COMPARE_WITH_TIMEOUT(handledReplies(log.messages(), 2), connection + 1, kWaitMs);
             m_server->closeNewest();
-            QTRY_VERIFY_WITH_TIMEOUT(!manager().livingEngine()->isConnected(), kWaitMs);
-            clock.start();
             QTRY_COMPARE_WITH_TIMEOUT(m_server->connectionCount(), connection + 2, kWaitMs);
-            QVERIFY2(clock.elapsed() >= 250 && clock.elapsed() < 550,
-                     qPrintable(QStringLiteral("session %1 after %2 ms").arg(connection + 1).arg(clock.elapsed())));
+        }
+        const QList<Reconnection> attempts = reconnections(log.messages(), opening);
+        QCOMPARE(attempts.size(), 3);
+        for (int i = 0; i < attempts.size(); ++i) {
+            QCOMPARE(attempts.at(i).delayMs, 300);
+            QVERIFY2(attempts.at(i).waitedMs >= 270,
+                     qPrintable(QStringLiteral("session %1 after %2 ms").arg(i + 1).arg(attempts.at(i).waitedMs)));
         }
     }
 

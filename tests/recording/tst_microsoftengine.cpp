@@ -134,15 +134,19 @@ private slots:
         m_service->setScript(script);
         auto speaker = engine(QStringLiteral("speaker"), kKey, QStringLiteral("ja-JP"));
         Owner owner(speaker.get());
+        // Timed from the engine's own announcement of the drop, which starts its delay.
+        QElapsedTimer sinceDrop;
+        QObject scope;
+        connect(speaker.get(), &MicrosoftEngine::sg_engineDisconnect, &scope, [&sinceDrop] { sinceDrop.start(); });
         speaker->connectUrl(QStringLiteral("1"));
         QTRY_COMPARE_WITH_TIMEOUT(owner.count(QStringLiteral("connect")), 1, 10000);
 
         pushTone(*speaker, 3200);
         QTRY_COMPARE_WITH_TIMEOUT(owner.count(QStringLiteral("disconnect")), 1, 10000);
-        QElapsedTimer clock;
-        clock.start();
         QVERIFY(m_service->waitForSessions(2, 10000));
-        QVERIFY2(clock.elapsed() >= MicrosoftEngine::FirstReconnectDelayMs - 100, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(sinceDrop.isValid());
+        QVERIFY2(sinceDrop.elapsed() >= MicrosoftEngine::FirstReconnectDelayMs * 9 / 10,
+                 qPrintable(QString::number(sinceDrop.elapsed())));
         QTRY_COMPARE_WITH_TIMEOUT(owner.count(QStringLiteral("connect")), 2, 10000);
         QVERIFY(speaker->isConnected());
         QCOMPARE(speaker->nextReconnectDelayMs(), MicrosoftEngine::FirstReconnectDelayMs);
@@ -192,7 +196,10 @@ private slots:
         QList<qint64> disconnectTimes;
         QElapsedTimer clock;
         clock.start();
-        connect(mic.get(), &MicrosoftEngine::sg_engineDisconnect, this, [&] { disconnectTimes << clock.elapsed(); });
+        // The connection ends with scope, before the locals it writes.
+        QObject scope;
+        connect(mic.get(), &MicrosoftEngine::sg_engineDisconnect, &scope,
+                [&disconnectTimes, &clock] { disconnectTimes << clock.elapsed(); });
 
         mic->connectUrl(QString());
         QVERIFY(m_service->waitForSessions(5, 15000));

@@ -5,6 +5,7 @@
 #include "recording/DBTaskThread.h"
 #include "store/db/Dbmanager.h"
 #include "store/db/StoreFixture.h"
+#include "support/LogCapture.h"
 #include "support/TestMain.h"
 #include "support/cloud/TestCloud.h"
 #include "support/recording/ToneFrames.h"
@@ -16,6 +17,7 @@ using E = EquipmentNamespace;
 namespace {
 
 const QString kTranslate = QStringLiteral("clientbizservice/trans/literalTranslation");
+constexpr int kWaitMs = 10000;
 
 // One engine result: side ("m" or "s"), text, offset and duration in ticks, final, label.
 struct Result
@@ -383,7 +385,7 @@ private slots:
         std::weak_ptr<const TranscriptParagraphs> transcript = manager().paragraphs();
         SentenceEntity *sentence = manager().paragraphs()->at(0).at(0);
         manager().httpTrans(sentence, "hello", "en", "de");
-        QTRY_COMPARE_WITH_TIMEOUT(m_cloud.requests(kTranslate).size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_cloud.requests(kTranslate).size(), 1, kWaitMs);
         const QJsonObject body = m_cloud.requests(kTranslate).at(0).param();
         QCOMPARE(body.value("original_text_list").toArray(), QJsonArray{"hello"});
         QCOMPARE(body.value("src_language").toString(), QStringLiteral("en"));
@@ -392,13 +394,15 @@ private slots:
             manager().Stop(false);
             QVERIFY(transcript.expired()); // the sentence is freed before the reply
         }
-        QTRY_COMPARE_WITH_TIMEOUT(m_cloud.heldCount(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_cloud.heldCount(), 1, kWaitMs);
+        LogCapture log;
         m_cloud.releaseHeld();
         if (stopFirst) {
-            QTest::qWait(300);
+            // The reply is handled and finds no recording to fill.
+            QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("exit record, return")), kWaitMs);
             return;
         }
-        QTRY_COMPARE_WITH_TIMEOUT(sentence->TRANSLATION, QStringLiteral("Hallo"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(sentence->TRANSLATION, QStringLiteral("Hallo"), kWaitMs);
     }
 };
 

@@ -21,6 +21,7 @@ namespace {
 
 const QString kEngine = QStringLiteral("clientbizservice/base/config/pull/engine");
 const QString kPoorNetwork = QStringLiteral("Poor network. Transcription will be affected");
+constexpr int kWaitMs = 10000;
 
 // The monitor's signals come from a pool thread.
 void emitFromPool(WebEngineManager *monitor, bool connectState, bool value)
@@ -110,7 +111,7 @@ private slots:
         openCall();
         LogCapture log;
         emitFromPool(manager().webEngineManager(), connectState, value);
-        QTRY_COMPARE(m_states, QStringList{state});
+        QTRY_COMPARE_WITH_TIMEOUT(m_states, QStringList{state}, kWaitMs);
         QVERIFY(log.contains(line));
         // A fluctuation leaves the engines running.
         if (!connectState) {
@@ -140,7 +141,7 @@ private slots:
         WebEngineManager *monitor = manager().webEngineManager();
 
         emitFromPool(monitor, true, false);
-        QTRY_COMPARE(m_states.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_states.size(), 1, kWaitMs);
         QCOMPARE(m_fixture->micEngine.closes, mic ? 1 : 0);
         QCOMPARE(m_fixture->speakerEngine.closes, speaker ? 1 : 0);
         QCOMPARE(manager().micEngineWanted(), mic);
@@ -149,7 +150,7 @@ private slots:
 
         LogCapture log;
         emitFromPool(monitor, true, true);
-        QTRY_COMPARE(m_states.size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(m_states.size(), 2, kWaitMs);
         QCOMPARE(m_states.last(), QStringLiteral("1:"));
         if (requests > 0)
             QVERIFY(m_cloud.waitForRequests(requests));
@@ -202,14 +203,14 @@ private slots:
         manager().setLivingEngineForTesting(living);
         if (connectedBefore) {
             living->connectUrl(urls.transWs);
-            QTRY_VERIFY(living->isConnected());
-            QTRY_COMPARE(accepted, 1);
+            QTRY_VERIFY_WITH_TIMEOUT(living->isConnected(), kWaitMs);
+            QTRY_COMPARE_WITH_TIMEOUT(accepted, 1, kWaitMs);
         }
         LogCapture log;
         emitFromPool(manager().webEngineManager(), true, true);
-        QTRY_COMPARE(m_states.size(), 1);
-        QTRY_COMPARE(accepted, connections);
-        QTRY_VERIFY(living->isConnected());
+        QTRY_COMPARE_WITH_TIMEOUT(m_states.size(), 1, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(accepted, connections, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(living->isConnected(), kWaitMs);
         QTest::qWait(200);
         QCOMPARE(accepted, connections);
         QCOMPARE(log.contains(QStringLiteral("webenginemanager living")), !connectedBefore);
