@@ -208,13 +208,15 @@ private slots:
                 stamps->append(Stamp{clock->elapsed(), data.size()});
             },
             Qt::DirectConnection);
+        bool enough = false;
         const int status = capture(service, [&] {
-            QTest::qWaitFor([&] {
+            enough = QTest::qWaitFor([&] {
                 QMutexLocker locker(lock.get());
                 return stamps->size() >= 12 && stamps->last().at - stamps->first().at >= 400;
             }, 60000);
         });
         QCOMPARE(status, 0);
+        QVERIFY(enough);
         QVERIFY(!got.blocks.isEmpty());
         for (const Block &b : got.blocks) {
             QVERIFY(b.vacuum);
