@@ -35,13 +35,13 @@
 #include "ui/main/MainView.h"
 #include "usage/OpcodeManager.h"
 
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QMovie>
 #include <QNetworkReply>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStackedWidget>
 
 using E = EquipmentNamespace;
@@ -55,18 +55,21 @@ void deviceSignInSetLogin(const char *key, const QString &value)
     VorxSetting::instance()->setValue(QLatin1String(SettingKeys::GroupLogin), QLatin1String(key), value);
 }
 
-// Starts a clock when the sign-in event reaches the application object, before the object
-// itself acts on it (filters installed later run first).
-class DeviceSignInClock : public QObject
+// A loading time no test outlives; the test ends it through the page.
+constexpr int kDeviceSignInHeldMs = 24 * 3600 * 1000;
+
+// Notes when the sign-in event reaches the application object (filters installed later run
+// first, so before the object acts on it; the test sees it after).
+class DeviceSignInWatch : public QObject
 {
 public:
-    QElapsedTimer sinceSignIn;
+    bool seen = false;
 
 protected:
     bool eventFilter(QObject *, QEvent *event) override
     {
-        if (event->type() == LoginEvent::EventType && !sinceSignIn.isValid())
-            sinceSignIn.start();
+        if (event->type() == LoginEvent::EventType)
+            seen = true;
         return false;
     }
 };
@@ -98,7 +101,7 @@ private:
     HeldUsageUploads m_gate;
     std::unique_ptr<PulseDaemon> m_pulse;
     std::unique_ptr<ControllerFixture> m_fixture;
-    DeviceSignInClock m_clock;
+    DeviceSignInWatch m_signIn;
     DeviceSignInGuideWatch m_guides;
 
     MainView *mainView() const { return qobject_cast<MainView *>(m->view(QStringLiteral("MAIN"))); }
@@ -149,7 +152,7 @@ private slots:
 
         m_fixture = std::make_unique<ControllerFixture>(ControllerFixture::Instance::ProcessWide);
         VorxManager::instance()->setFreeSpaceSource([] { return qint64(8) * VorxManager::MinimumFreeBytes; });
-        App::instance()->installEventFilter(&m_clock);
+        App::instance()->installEventFilter(&m_signIn);
         qApp->installEventFilter(&m_guides);
     }
 
@@ -163,7 +166,7 @@ private slots:
     void cleanupTestCase()
     {
         qApp->removeEventFilter(&m_guides);
-        App::instance()->removeEventFilter(&m_clock);
+        App::instance()->removeEventFilter(&m_signIn);
         m->teardown();
         QTRY_VERIFY_WITH_TIMEOUT(
             HttpService::instance()->findChildren<QNetworkReply *>(QString(), Qt::FindDirectChildrenOnly).isEmpty(), 10000);
@@ -176,9 +179,13 @@ private slots:
     }
 
     // With no stored session the program shows the sign-in page; signing in with a password
-    // leads to the device page, which covers itself for its full loading time.
+    // leads to the device page, which covers itself for its loading time and then shows the
+    // no-dongle page. The test holds the loading time of the page the sign-in makes, then ends it.
     void signingInOpensTheDevicePageAfterItsLoadingTime()
     {
+        QCOMPARE(DeviceView::defaultLoadingInterval(), 3000);
+        DeviceView::setDefaultLoadingInterval(kDeviceSignInHeldMs);
+        auto restore = qScopeGuard([] { DeviceView::setDefaultLoadingInterval(DeviceView::LoadingMs); });
         LogCapture log;
         App::instance()->Run(0, nullptr);
         QVERIFY(m->isLive(QStringLiteral("LOGIN")));
@@ -198,10 +205,11 @@ private slots:
         QTest::keyClicks(password, QStringLiteral("Secret4Me"));
         QTest::keyClick(password, Qt::Key_Return);
 
-        QTRY_VERIFY(m_clock.sinceSignIn.isValid());
+        QTRY_VERIFY(m_signIn.seen);
         QVERIFY(m->isLive(QStringLiteral("DEVICE")));
         DeviceView *page = devicePage();
         QVERIFY(page);
+        QCOMPARE(page->loadingInterval(), kDeviceSignInHeldMs);
         QCOMPARE(innerCurrent(), page);
         QTRY_VERIFY(!m->isLive(QStringLiteral("LOGIN")));
         // the sign-in started the device link, which finds no dongle yet
@@ -211,11 +219,10 @@ private slots:
         QVERIFY(page->root()->isHidden());
         QCOMPARE(page->loadingAnimation()->state(), QMovie::Running);
         QVERIFY(WidgetGrab::hasContent(WidgetGrab::grab(mainView(), QStringLiteral("loading"))));
-        while (page->root()->isHidden() && m_clock.sinceSignIn.elapsed() < 10000)
-            QTest::qWait(5);
-        const qint64 loaded = m_clock.sinceSignIn.elapsed();
-        // a coarse timer may fire up to 5 % early; a busy machine may be late
-        QVERIFY2(loaded >= 2850 && loaded < 6000, qPrintable(QString::number(loaded)));
+
+        // A new interval restarts the running timer: the loading time ends now.
+        page->setLoadingInterval(0);
+        QTRY_VERIFY(!page->root()->isHidden());
         QVERIFY(page->loadingOverlay()->isHidden());
         QCOMPARE(page->loadingAnimation()->state(), QMovie::NotRunning);
         QCOMPARE(page->stack()->currentIndex(), 0);

@@ -26,6 +26,7 @@ using E = EquipmentNamespace;
 namespace {
 
 const QString kDeviceViewDir = QStringLiteral(":/img/Resources/image/deviceView/");
+int s_loadingMs = DeviceView::LoadingMs;
 
 } // namespace
 
@@ -111,7 +112,7 @@ DeviceView::DeviceView(QWidget *parent)
     layout->addWidget(m_root);
 
     m_loadingTimer.setSingleShot(true);
-    m_loadingTimer.setInterval(LoadingMs);
+    m_loadingTimer.setInterval(s_loadingMs);
     connect(&m_loadingTimer, &QTimer::timeout, this, &DeviceView::onLoadingDone);
     m_loadingTimer.start();
 
@@ -133,6 +134,16 @@ DeviceView::DeviceView(QWidget *parent)
 }
 
 DeviceView::~DeviceView() = default;
+
+int DeviceView::defaultLoadingInterval()
+{
+    return s_loadingMs;
+}
+
+void DeviceView::setDefaultLoadingInterval(int ms)
+{
+    s_loadingMs = ms;
+}
 
 void DeviceView::onLoadingDone()
 {

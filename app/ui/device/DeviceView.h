@@ -47,6 +47,11 @@ public:
 
     // Tests shorten both delays; the loading delay only before it fired.
     void setLoadingInterval(int ms) { m_loadingTimer.setInterval(ms); }
+    int loadingInterval() const { return m_loadingTimer.interval(); }
+    // The loading delay of pages made from now on (LoadingMs unless a test changed it), for
+    // tests that reach the page only after the program made it.
+    static int defaultLoadingInterval();
+    static void setDefaultLoadingInterval(int ms);
     void setAnnouncementInterval(int ms) { m_announcementMs = ms; }
 
     // The parts, for tests.
