@@ -90,7 +90,7 @@ private:
 
     QMediaPlayer *m_player = nullptr;     // owned; no parent
     QMediaPlaylist *m_playlist = nullptr; // owned; no parent
-    QTimer *m_stallTimer = nullptr;
+    QTimer *m_stallTimer = nullptr; // child
     int m_stallCheckMs = StallCheckMs;
     std::function<qint64()> m_positionProbe;
     // The position the watchdog saw at its last look.
