@@ -7,6 +7,7 @@
 #include <QMediaPlaylist>
 #include <QMetaEnum>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
 
 
@@ -61,12 +62,16 @@ AudioMediaManager::AudioMediaManager(QObject *parent)
     connect(m_player, &QMediaPlayer::stateChanged, this, &AudioMediaManager::onMediaStateChanged);
     connect(m_player, &QMediaPlayer::positionChanged, this, &AudioMediaManager::onPositionChanged);
     connect(m_player, &QMediaPlayer::durationChanged, this, &AudioMediaManager::onDurationChanged);
+
+    m_stallTimer = new QTimer(this);
+    connect(m_stallTimer, &QTimer::timeout, this, &AudioMediaManager::checkProgress);
 }
 
 AudioMediaManager::~AudioMediaManager()
 {
     disconnect(this, nullptr, nullptr, nullptr);
     disconnect(m_player, nullptr, nullptr, nullptr);
+    m_stallTimer->stop();
     m_player->stop();
     m_playlist->clear();
     m_player->setPlaylist(nullptr);
@@ -129,6 +134,7 @@ void AudioMediaManager::loadMedia(const QString &id, const QString &filepath)
         m_currentIndex = index;
         m_ended = false;
         m_replayPending = false;
+        m_stallReloadedAt = -1;
         m_switching = true;
         m_playlist->setCurrentIndex(index);
         return;
@@ -150,6 +156,7 @@ void AudioMediaManager::loadMedia(const QString &id, const QString &filepath)
     m_currentIndex = index;
     m_ended = false;
     m_replayPending = false;
+    m_stallReloadedAt = -1;
     m_switching = true;
     m_playlist->setCurrentIndex(index);
 }
@@ -162,11 +169,7 @@ void AudioMediaManager::play(const QString &id)
         // After an end, and more so after a seek just before it, the back-end's sound stream
         // may never start again: load the item afresh and play once it has loaded.
         m_ended = false;
-        m_replayPending = true;
-        m_switching = true;
-        const int index = m_currentIndex;
-        m_playlist->setCurrentIndex(-1);
-        m_playlist->setCurrentIndex(index);
+        reloadAndPlay();
         return;
     }
     if (!m_player->isSeekable())
@@ -212,6 +215,73 @@ void AudioMediaManager::setPlaybackRate(const QString &id, const float &rate)
     MEDIA_LOG(QStringLiteral("playback rate %1").arg(double(rate), 0, 'g', 6));
 }
 
+void AudioMediaManager::reloadAndPlay()
+{
+    m_replayPending = true;
+    m_switching = true;
+    const int index = m_currentIndex;
+    m_playlist->setCurrentIndex(-1);
+    m_playlist->setCurrentIndex(index);
+}
+
+void AudioMediaManager::finishPlayback()
+{
+    const QString id = currentId();
+    if (m_positions.contains(id))
+        m_positions[id] = 0;
+    m_ended = true;
+    emit sg_playEnd(id);
+    m_player->setPosition(0);
+    m_player->stop();
+}
+
+void AudioMediaManager::setStallCheckInterval(int ms)
+{
+    m_stallCheckMs = ms;
+    if (m_stallTimer->isActive())
+        watchProgress();
+}
+
+void AudioMediaManager::watchProgress()
+{
+    m_watchedPosition = probedPosition();
+    m_stallTimer->start(m_stallCheckMs);
+}
+
+qint64 AudioMediaManager::probedPosition() const
+{
+    return m_positionProbe ? m_positionProbe() : m_player->position();
+}
+
+void AudioMediaManager::checkProgress()
+{
+    if (m_currentIndex < 0 || m_switching || m_player->state() != QMediaPlayer::PlayingState
+        || m_player->mediaStatus() == QMediaPlayer::LoadingMedia) {
+        m_watchedPosition = -1;
+        return;
+    }
+    const qint64 position = probedPosition();
+    if (position != m_watchedPosition) {
+        m_watchedPosition = position;
+        return;
+    }
+    m_watchedPosition = -1;
+    const QString id = currentId();
+    const qint64 duration = m_player->duration();
+    MEDIA_LOG(QStringLiteral("id=%1 stalled at position=%2 duration=%3").arg(id).arg(position).arg(duration));
+    // Near the end there is too little left to start the stream again; where a reload stood
+    // still as well, it would only stand still again.
+    if ((duration > 0 && position >= duration - StallEndMarginMs) || position == m_stallReloadedAt) {
+        m_stallReloadedAt = -1;
+        finishPlayback();
+        return;
+    }
+    m_stallReloadedAt = position;
+    if (m_positions.contains(id))
+        m_positions[id] = position;
+    reloadAndPlay();
+}
+
 void AudioMediaManager::announceLoaded()
 {
     const QString id = currentId();
@@ -241,12 +311,7 @@ void AudioMediaManager::onMediaStatusChanged(QMediaPlayer::MediaStatus status)
         }
         break;
     case QMediaPlayer::EndOfMedia:
-        if (m_positions.contains(id))
-            m_positions[id] = 0;
-        m_ended = true;
-        emit sg_playEnd(id);
-        m_player->setPosition(0);
-        m_player->stop();
+        finishPlayback();
         break;
     case QMediaPlayer::InvalidMedia:
         m_replayPending = false;
@@ -262,7 +327,12 @@ void AudioMediaManager::onMediaStateChanged(QMediaPlayer::State state)
 {
     MEDIA_LOG(QStringLiteral("QMediaPlayer::") + mediaEnumName("State", state) + QStringLiteral(" currentIndex=")
               + QString::number(m_currentIndex));
-    if (m_currentIndex >= 0 && state == QMediaPlayer::StoppedState)
+    if (state == QMediaPlayer::PlayingState) {
+        watchProgress();
+    } else {
+        m_stallTimer->stop();
+    }
+    if (m_currentIndex >= 0 && state == QMediaPlayer::StoppedState && !m_replayPending)
         emit sg_audioStop(currentId());
 }
 

@@ -5,20 +5,30 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class QMediaPlaylist;
+class QTimer;
 
 // The process-wide player of records on the detail screen: one QMediaPlayer on one playlist
 // that holds an item for every record opened since start, so that reopening a record
 // selects its item again and resumes where it stood. Every announcement names its record.
 // GUI thread only, except instance(), which any thread may call: it makes the manager on
 // first use under its own lock; destroyInstance() deletes it while the application object
-// still exists.
+// still exists. While it plays, a watchdog looks at the position every StallCheckMs: the
+// back-end may report playing while its sound stream never starts (seen after a seek close
+// to the end), so a position that stood still is ended as played out near the end and
+// reloaded at that position elsewhere.
 class AudioMediaManager : public QObject
 {
     Q_OBJECT
 public:
     static constexpr int NotifyIntervalMs = 900;
     static constexpr int SwitchPauseMs = 50;
+    // Longer than the back-end takes to start a stream on a loaded machine.
+    static constexpr int StallCheckMs = 4000;
+    // A position that stands still this close to the end is taken as the end.
+    static constexpr int StallEndMarginMs = 1000;
 
     static AudioMediaManager *instance();
     static bool hasInstance();
@@ -37,6 +47,11 @@ public:
     // Moves by offset ms, kept between 0 and 100 ms before the end.
     void seekBy(const QString &id, qint64 offset);
     void setPlaybackRate(const QString &id, const float &rate);
+
+    // The time a playing position may stand still; a running watchdog starts over with it.
+    void setStallCheckInterval(int ms);
+    // Where the watchdog reads the position; an empty probe restores the player's own.
+    void setPositionProbeForTesting(std::function<qint64()> probe) { m_positionProbe = std::move(probe); }
 
     QMediaPlayer *player() const { return m_player; }
     // The saved position of a record, or -1 when it was never queued.
@@ -57,6 +72,7 @@ private slots:
     void onMediaStateChanged(QMediaPlayer::State state);
     void onPositionChanged(qint64 position);
     void onDurationChanged(qint64 duration);
+    void checkProgress();
 
 private:
     QString currentId() const { return m_indexIds.value(m_currentIndex); }
@@ -64,9 +80,23 @@ private:
     // Stops a playing or paused record, keeping the position it stood at.
     void stopForSwitch();
     void announceLoaded();
+    // Loads the current item afresh and plays it from its saved position once it has loaded.
+    void reloadAndPlay();
+    // What the end of the current item does: position 0, stopped, announced as ended.
+    void finishPlayback();
+    // Starts the watchdog over from the position now.
+    void watchProgress();
+    qint64 probedPosition() const;
 
     QMediaPlayer *m_player = nullptr;     // owned; no parent
     QMediaPlaylist *m_playlist = nullptr; // owned; no parent
+    QTimer *m_stallTimer = nullptr; // child
+    int m_stallCheckMs = StallCheckMs;
+    std::function<qint64()> m_positionProbe;
+    // The position the watchdog saw at its last look.
+    qint64 m_watchedPosition = -1;
+    // Where the watchdog last reloaded a record that stood still, or -1.
+    qint64 m_stallReloadedAt = -1;
     QMap<int, QString> m_indexIds;
     QMap<QString, qint64> m_positions;
     int m_currentIndex = -1;
@@ -75,6 +105,7 @@ private:
     bool m_switching = false;
     // The current item played to its end; the next play() reloads it first.
     bool m_ended = false;
-    // play() asked during that reload: it starts once the item has loaded.
+    // play() asked during a reload: it starts once the item has loaded. The stop the reload
+    // causes is not announced.
     bool m_replayPending = false;
 };

@@ -250,6 +250,79 @@ private slots:
         QVERIFY(watch.failed.isEmpty());
     }
 
+    // The back-end may report playing while its position stands still: the watchdog ends the
+    // record as played out near its end and reloads it at that position elsewhere, once.
+    void aPositionStandingStillWhilePlayingIsMended_data()
+    {
+        QTest::addColumn<int>("stillAt"); // ms; below 0: from the end
+        QTest::addColumn<bool>("staysStill");
+        QTest::addColumn<int>("reloads");
+        QTest::addColumn<bool>("ends");
+        QTest::newRow("still near the end: ended as played out") << -100 << true << 0 << true;
+        QTest::newRow("still mid-record: reloaded there, plays on") << 1000 << false << 1 << false;
+        QTest::newRow("still at the same place after the reload: ended") << 1000 << true << 1 << true;
+    }
+    void aPositionStandingStillWhilePlayingIsMended()
+    {
+        QFETCH(int, stillAt);
+        QFETCH(bool, staysStill);
+        QFETCH(int, reloads);
+        QFETCH(bool, ends);
+        AudioMediaManager manager;
+        ManagerWatch watch(&manager);
+        const QString id = QStringLiteral("A");
+        QVERIFY(loadAndWait(manager, watch, id, m_longWav));
+        QVERIFY(QTest::qWaitFor([&] { return manager.player()->duration() > 0; }, kLoadTimeoutMs));
+        QVERIFY(playTo(manager, id, 1));
+        const qint64 still = stillAt < 0 ? manager.player()->duration() + stillAt : stillAt;
+
+        // Where the player stands when it plays again after a reload, what it said at an end,
+        // and the loads until either (the stop at an end reports its item loaded again).
+        qint64 restartedAt = -1;
+        QMediaPlayer::MediaStatus statusAtEnd = QMediaPlayer::UnknownMediaStatus;
+        const int loads = watch.loaded.count();
+        int loadsSeen = -1;
+        // The reloaded stream takes its time to start: the real position, watched as usual.
+        connect(&manager, &AudioMediaManager::sg_load, this, [&] {
+            if (staysStill)
+                return;
+            manager.setPositionProbeForTesting({});
+            manager.setStallCheckInterval(AudioMediaManager::StallCheckMs);
+        });
+        connect(manager.player(), &QMediaPlayer::stateChanged, this, [&](QMediaPlayer::State state) {
+            if (state == QMediaPlayer::PlayingState && watch.loaded.count() > loads && restartedAt < 0) {
+                restartedAt = manager.player()->position();
+                loadsSeen = watch.loaded.count() - loads;
+            }
+        });
+        connect(&manager, &AudioMediaManager::sg_playEnd, this, [&] {
+            statusAtEnd = manager.player()->mediaStatus();
+            loadsSeen = watch.loaded.count() - loads;
+        });
+        watch.order.clear();
+        manager.setPositionProbeForTesting([still] { return still; });
+        manager.setStallCheckInterval(50);
+
+        if (ends) {
+            QVERIFY2(QTest::qWaitFor([&] { return !watch.ended.isEmpty() && !watch.stopped.isEmpty(); }, kLoadTimeoutMs),
+                     qPrintable(watch.order.join(QStringLiteral(", "))));
+            // Ended by the watchdog, not by the media's own end.
+            QVERIFY2(statusAtEnd != QMediaPlayer::EndOfMedia, qPrintable(QString::number(int(statusAtEnd))));
+            QCOMPARE(manager.savedPosition(id), qint64(0));
+            QCOMPARE(manager.player()->state(), QMediaPlayer::StoppedState);
+        } else {
+            QVERIFY2(QTest::qWaitFor([&] { return restartedAt >= 0; }, kLoadTimeoutMs),
+                     qPrintable(watch.order.join(QStringLiteral(", "))));
+            QVERIFY2(std::abs(restartedAt - still) <= 50, qPrintable(QString::number(restartedAt)));
+            QVERIFY(QTest::qWaitFor([&] { return manager.player()->position() > still; }, kLoadTimeoutMs));
+            QCOMPARE(manager.player()->state(), QMediaPlayer::PlayingState);
+            // The reload's own stop is no stop of the record.
+            QVERIFY2(watch.stopped.isEmpty() && watch.ended.isEmpty(), qPrintable(watch.order.join(QStringLiteral(", "))));
+        }
+        QCOMPARE(loadsSeen, reloads);
+        QVERIFY(watch.failed.isEmpty());
+    }
+
     void theCurrentRecordLoadedAgainIsAnnouncedWhilePlaying()
     {
         AudioMediaManager manager;
