@@ -16,7 +16,9 @@ class TestHidflashWatcher : public QObject
 {
     Q_OBJECT
 
-    static constexpr int kWaitMs = 8000;
+    // A bound for a hung sound server, not a measure: pacat and the daemon start slowly on a
+    // loaded machine with the sanitizers.
+    static constexpr int kWaitMs = 30000;
 
     // A stream of silence into sink (empty: the default one), played while it lives.
     static std::unique_ptr<QProcess> play(const QString &sink = QString())
