@@ -1,0 +1,30 @@
+#pragma once
+
+#include "support/cloud/TestCloud.h"
+#include "support/speech/TestSpeechService.h"
+
+#include <QString>
+
+// The cloud side of a benchmark run, on 127.0.0.1: the test cloud with the replies a
+// signed-in user with a dongle and earbuds needs for a recording (sign-in, the earbuds'
+// model, the speech engine's configuration, the transcription time), and the scripted
+// speech service, whose sessions answer every two seconds of audio with a final sentence
+// after three interim results, as live speech does. Used from the driver's main thread.
+class BenchCloud
+{
+public:
+    static const QString Email;
+    static const QString Password;
+
+    // Starts both; false, with the reason in *error, when one does not listen.
+    bool start(QString *error);
+
+    TestCloud &cloud() { return m_cloud; }
+    TestSpeechService &speech() { return m_speech; }
+
+private:
+    void script();
+
+    TestCloud m_cloud;
+    TestSpeechService m_speech;
+};

@@ -1,0 +1,184 @@
+// The benchmark program: the program as main.cpp starts it (Startup::run, the image formats
+// linked in), on the fake hidapi with a simulated dongle (BenchDongle), with the benchmark's
+// probes of the GUI thread (GuiProbe) and its hands on the screens (the end-to-end test's
+// ProbeUi). Driven by bench_program through its environment and files:
+//   NERBO_BENCH_ROOT        folder of the run: data root ROOT/data, events ROOT/events.log
+//                           ("<text>" lines), commands ROOT/ctl/command (written aside and
+//                           renamed), figures ROOT/stats.json, widget answers ROOT/ui-<pid>
+//   NERBO_BENCH_CLOUD_BASE, NERBO_BENCH_CLOUD_USER_BASE, NERBO_BENCH_CLOUD_ROOT
+//                           the test cloud as built-in cloud (loopback http let through)
+// Commands: "exit N"; "plug" (the dongle, "earbuds linked" and "dongle status N" events);
+// "stream N" (N frames of each side in real time, the probes' figures zeroed);
+// "minimise" (the main window, then "minimised <0|1>"); "stop" (the recording, as its stop
+// buttons end it); "windows" (the visible windows as an event); "ui ..." (ProbeUi.h).
+// Its log lines go to the standard error as the program's do.
+#include "BenchDongle.h"
+#include "GuiProbe.h"
+
+#include "core/paths/CloudUrlPolicy.h"
+#include "core/paths/SystemConfig.h"
+#include "device/controller/VorxManager.h"
+#include "platform/oss/Vorx_oss.h"
+#include "startup/PresenterManager.h"
+#include "startup/ProbeUi.h"
+#include "startup/QSingleApplication.h"
+#include "startup/Startup.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileSystemWatcher>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+#include <QtPlugin>
+
+#include <unistd.h>
+
+// The program's own image formats, linked in statically, as main.cpp has them.
+Q_IMPORT_PLUGIN(ApngPlugin)
+
+namespace {
+
+QString g_root;
+GuiProbe *g_probe = nullptr;
+
+void writeEvent(const QString &text)
+{
+    QFile events(g_root + QStringLiteral("/events.log"));
+    if (!events.open(QIODevice::Append | QIODevice::Unbuffered))
+        return;
+    QString line = text;
+    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    events.write((line + QLatin1Char('\n')).toUtf8());
+}
+
+void aimAtTestFolders()
+{
+    SystemConfig::setDataRootForTests(g_root + QStringLiteral("/data"));
+    Vorx_oss::setLoopbackPlainHttpAllowedForTesting(true);
+    const QString base = qEnvironmentVariable("NERBO_BENCH_CLOUD_BASE");
+    if (base.isEmpty())
+        return;
+    SystemConfig::setBuiltInUrlsForTests({base, qEnvironmentVariable("NERBO_BENCH_CLOUD_USER_BASE"),
+                                          qEnvironmentVariable("NERBO_BENCH_CLOUD_ROOT"),
+                                          QStringLiteral("ws://127.0.0.1/ws")});
+    CloudUrlPolicy::setAllowedForTesting({QStringLiteral("127.0.0.1")}, true);
+}
+
+QWidget *mainWindow()
+{
+    return PresenterManager::instance() ? PresenterManager::instance()->view(QStringLiteral("MAIN")) : nullptr;
+}
+
+QString windowsText()
+{
+    QStringList windows;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible())
+            continue;
+        const QWindow *handle = window->windowHandle();
+        windows << QStringLiteral("%1#%2 %3x%4%5%6")
+                       .arg(QLatin1String(window->metaObject()->className()), window->objectName())
+                       .arg(window->width())
+                       .arg(window->height())
+                       .arg(window->isMinimized() ? QStringLiteral(" minimised") : QString())
+                       .arg(handle && handle->isExposed() ? QStringLiteral(" exposed") : QString());
+    }
+    return windows.join(QStringLiteral(", "));
+}
+
+void run(const QString &command)
+{
+    writeEvent(QStringLiteral("control ") + command.left(120));
+    if (command.startsWith(QLatin1String("exit "))) {
+        QCoreApplication::exit(command.mid(5).toInt());
+    } else if (command == QLatin1String("plug")) {
+        BenchDongle::plugIn();
+    } else if (command.startsWith(QLatin1String("stream "))) {
+        const int frames = command.mid(7).toInt();
+        if (g_probe)
+            g_probe->reset();
+        writeEvent(BenchDongle::stream(frames) ? QStringLiteral("stream started %1").arg(frames)
+                                               : QStringLiteral("stream refused"));
+    } else if (command == QLatin1String("minimise")) {
+        QWidget *window = mainWindow();
+        if (!window) {
+            writeEvent(QStringLiteral("minimised 0 no main window"));
+            return;
+        }
+        window->showMinimized();
+        // The window manager answers through the X server.
+        QTimer::singleShot(500, window, [window] {
+            writeEvent(QStringLiteral("minimised %1 %2").arg(window->isMinimized() ? 1 : 0).arg(windowsText()));
+        });
+    } else if (command == QLatin1String("stop")) {
+        VorxManager::instance()->stopRecord();
+    } else if (command == QLatin1String("windows")) {
+        writeEvent(QStringLiteral("windows ") + windowsText());
+    } else if (!ProbeUi::follow(command)) {
+        writeEvent(QStringLiteral("unknown command ") + command.left(120));
+    }
+}
+
+void takeCommand()
+{
+    // Taken by a rename, so a command put in its place meanwhile waits for the next look.
+    const QString path = g_root + QStringLiteral("/ctl/command");
+    const QString taken = path + QStringLiteral(".taken");
+    if (!QFile::exists(path) || !QFile::rename(path, taken))
+        return;
+    QFile control(taken);
+    if (!control.open(QIODevice::ReadOnly))
+        return;
+    const QString command = QString::fromUtf8(control.readAll()).trimmed();
+    control.close();
+    QFile::remove(taken);
+    run(command);
+}
+
+QString streamFields()
+{
+    return QStringLiteral("\"pushed\": %1, \"done\": %2, \"pending_reports\": %3, \"latest_push_ms\": %4")
+        .arg(BenchDongle::framesPushed())
+        .arg(BenchDongle::streamDone() ? 1 : 0)
+        .arg(BenchDongle::pendingReports())
+        .arg(BenchDongle::latestPushUs() / 1000.0, 0, 'f', 1);
+}
+
+void beforeEventLoop(QSingleApplication &app)
+{
+    BenchDongle::install(&writeEvent);
+    ProbeUi::setRoot(g_root);
+    // Commands arrive by inotify, without a poll on the GUI thread; the slow poll only
+    // catches one that came while a nested event loop ran the watcher's turn.
+    QDir().mkpath(g_root + QStringLiteral("/ctl"));
+    auto *watcher = new QFileSystemWatcher(QStringList{g_root + QStringLiteral("/ctl")}, &app);
+    QObject::connect(watcher, &QFileSystemWatcher::directoryChanged, &app, [] { takeCommand(); });
+    auto *poll = new QTimer(&app);
+    QObject::connect(poll, &QTimer::timeout, &app, &takeCommand);
+    poll->start(1000);
+    g_probe = new GuiProbe(g_root + QStringLiteral("/stats.json"), &streamFields, &app);
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, [] {
+        delete g_probe;
+        g_probe = nullptr;
+    });
+    g_probe->start();
+    writeEvent(QStringLiteral("ready pid=%1 listening=%2").arg(getpid()).arg(app.isListening() ? 1 : 0));
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    g_root = qEnvironmentVariable("NERBO_BENCH_ROOT");
+    if (g_root.isEmpty())
+        return 100;
+    writeEvent(QStringLiteral("started"));
+    Startup::Options options;
+    options.beforeSettings = &aimAtTestFolders;
+    options.beforeEventLoop = &beforeEventLoop;
+    const int code = Startup::run(argc, argv, options);
+    writeEvent(QStringLiteral("exit code %1").arg(code));
+    return code;
+}
