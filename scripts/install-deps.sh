@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian package that nerbo's build, the program and its tests need.
-# Idempotent; installs directly as root, through sudo otherwise. Pass --fuzz to add clang for the fuzz targets.
+# Idempotent; installs directly as root, through sudo otherwise. Pass --fuzz to add clang for the fuzz targets,
+# --bench to add the X server and window manager of the whole-program benchmark (benchmarks/program).
 set -euo pipefail
 
 packages=(
@@ -24,9 +25,12 @@ packages=(
   fonts-noto-core fonts-droid-fallback fonts-vlgothic
   fonts-dejavu-core fonts-liberation2
 )
-if [[ "${1:-}" == "--fuzz" ]]; then
-  packages+=(clang libclang-rt-14-dev)
-fi
+for option in "$@"; do
+  case "$option" in
+    --fuzz) packages+=(clang libclang-rt-14-dev) ;;
+    --bench) packages+=(xvfb openbox) ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

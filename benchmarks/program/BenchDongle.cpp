@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -43,6 +44,9 @@ std::unique_ptr<SimEarbuds> g_earbuds;
 // The stream thread reads g_dongle, which the GUI thread replaces only after joining it.
 std::thread g_streamer;
 std::atomic<bool> g_stop{false};
+// g_stopLock with g_stopped ends the stream thread's wait after its last frame.
+std::mutex g_stopLock;
+std::condition_variable g_stopped;
 std::atomic<int> g_pushed{0};
 std::atomic<bool> g_done{false};
 std::atomic<qint64> g_latestPushUs{0};
@@ -102,7 +106,11 @@ QList<QByteArray> vectorFrames(const QString &name)
 
 void endStream()
 {
-    g_stop = true;
+    {
+        std::lock_guard<std::mutex> lock(g_stopLock);
+        g_stop = true;
+    }
+    g_stopped.notify_all();
     if (g_streamer.joinable())
         g_streamer.join();
     g_stop = false;
@@ -135,6 +143,10 @@ void streamFrames(int frames, QList<QByteArray> mic, QList<QByteArray> far)
         std::this_thread::sleep_until(start + sent * kFramePeriod);
     }
     g_done = sent >= frames;
+    // The thread stays until the stream is ended, so that its CPU time can be told apart
+    // from the program's until then.
+    std::unique_lock<std::mutex> lock(g_stopLock);
+    g_stopped.wait(lock, [] { return g_stop.load(); });
 }
 
 } // namespace

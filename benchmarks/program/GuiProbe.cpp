@@ -1,8 +1,8 @@
 #include "GuiProbe.h"
 
+#include <QAbstractEventDispatcher>
 #include <QFile>
 #include <QPointer>
-#include <QTimer>
 
 #include <atomic>
 #include <chrono>
@@ -11,13 +11,13 @@
 #include <mutex>
 #include <thread>
 
+#include <glib.h>
 #include <pthread.h>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kTimerMs = 20;
 constexpr std::chrono::milliseconds kPostEvery{50};
 constexpr std::chrono::milliseconds kWriteEvery{200};
 
@@ -35,23 +35,30 @@ void raise(std::atomic<qint64> &maximum, qint64 value)
 
 } // namespace
 
-// The GUI thread writes the timer's figures and the queue call's result; the probe thread
+// A source on the GUI thread's glib main context that never dispatches: glib calls its check
+// right after the poll (a turn begins) and its prepare before the next poll (the turn ended).
+struct TurnSource
+{
+    GSource source;
+    GuiProbe::Private *probe;
+};
+
+// The GUI thread writes the turns' figures and the queue call's result; the probe thread
 // posts, reads everything and writes the file. All shared figures are atomics; m_lock with
 // m_wake only ends the probe thread's waits.
 struct GuiProbe::Private
 {
     QString statsPath;
     ExtraFields extra;
-    QTimer timer;
     QPointer<QObject> target;
 
-    std::atomic<qint64> sinceUs{0};       // the figures count from here
-    std::atomic<qint64> lastTickUs{0};    // the timer's last turn, 0 before the first
-    std::atomic<qint64> timerLateMaxUs{0};
-    std::atomic<int> timerTicks{0};
-    std::atomic<int> timerLateOver50{0};  // turns more than 50 ms late
-    std::atomic<int> timerLateOver100{0};
-    std::atomic<qint64> postedUs{0};      // the call in the queue, 0 when none
+    std::atomic<qint64> sinceUs{0};     // the figures count from here
+    std::atomic<qint64> turnStartUs{0}; // the running turn's start, 0 while the loop waits
+    std::atomic<qint64> turnMaxUs{0};
+    std::atomic<int> turns{0};
+    std::atomic<int> turnsOver50{0};
+    std::atomic<int> turnsOver100{0};
+    std::atomic<qint64> postedUs{0};    // the call in the queue, 0 when none
     std::atomic<qint64> queueLagMaxUs{0};
     std::atomic<int> queueCalls{0};
 
@@ -59,20 +66,25 @@ struct GuiProbe::Private
     std::condition_variable wake;
     bool ending = false;
     std::thread thread;
+    GSource *turnSource = nullptr;
 
-    void tick()
+    void turnBegins()
     {
-        const qint64 now = nowUs();
-        const qint64 last = lastTickUs.exchange(now);
-        ++timerTicks;
-        if (last == 0)
+        turnStartUs = nowUs();
+    }
+
+    void turnEnds()
+    {
+        const qint64 start = turnStartUs.exchange(0);
+        if (start == 0)
             return;
-        const qint64 late = now - last - kTimerMs * 1000;
-        raise(timerLateMaxUs, late);
-        if (late > 50000)
-            ++timerLateOver50;
-        if (late > 100000)
-            ++timerLateOver100;
+        const qint64 length = nowUs() - start;
+        raise(turnMaxUs, length);
+        ++turns;
+        if (length > 50000)
+            ++turnsOver50;
+        if (length > 100000)
+            ++turnsOver100;
     }
 
     void answered(qint64 posted)
@@ -84,21 +96,20 @@ struct GuiProbe::Private
 
     QString json(qint64 now) const
     {
-        // A stall or lag that lasts now counts as far as it went.
-        const qint64 last = lastTickUs;
-        const qint64 stall = last > 0 ? now - last - kTimerMs * 1000 : 0;
+        // A turn or lag that lasts now counts as far as it went.
+        const qint64 start = turnStartUs;
+        const qint64 turn = start > 0 ? now - start : 0;
         const qint64 posted = postedUs;
         const qint64 lag = posted > 0 ? now - posted : 0;
-        QString text = QStringLiteral("{\"t_us\": %1, \"timer_ticks\": %2, \"timer_late_max_ms\": %3, "
-                                      "\"timer_late_over_50\": %4, \"timer_late_over_100\": %5, "
-                                      "\"timer_stall_now_ms\": %6, \"queue_calls\": %7, \"queue_lag_max_ms\": %8, "
-                                      "\"queue_lag_now_ms\": %9")
+        QString text = QStringLiteral("{\"t_us\": %1, \"turns\": %2, \"turn_max_ms\": %3, \"turns_over_50\": %4, "
+                                      "\"turns_over_100\": %5, \"turn_now_ms\": %6, \"queue_calls\": %7, "
+                                      "\"queue_lag_max_ms\": %8, \"queue_lag_now_ms\": %9")
                            .arg(now - sinceUs)
-                           .arg(timerTicks.load())
-                           .arg(qMax(timerLateMaxUs.load(), stall) / 1000.0, 0, 'f', 1)
-                           .arg(timerLateOver50.load())
-                           .arg(timerLateOver100.load())
-                           .arg(qMax<qint64>(0, stall) / 1000.0, 0, 'f', 1)
+                           .arg(turns.load())
+                           .arg(qMax(turnMaxUs.load(), turn) / 1000.0, 0, 'f', 1)
+                           .arg(turnsOver50.load())
+                           .arg(turnsOver100.load() + (turn > 100000 ? 1 : 0))
+                           .arg(turn / 1000.0, 0, 'f', 1)
                            .arg(queueCalls.load())
                            .arg(qMax(queueLagMaxUs.load(), lag) / 1000.0, 0, 'f', 1)
                            .arg(lag / 1000.0, 0, 'f', 1);
@@ -129,9 +140,10 @@ struct GuiProbe::Private
             const auto now = Clock::now();
             if (now >= nextPost) {
                 nextPost = now + kPostEvery;
+                // Only into a running turn: a waiting loop is not behind, and a post would wake it.
                 qint64 none = 0;
                 const qint64 posted = nowUs();
-                if (postedUs.compare_exchange_strong(none, posted)) {
+                if (turnStartUs != 0 && postedUs.compare_exchange_strong(none, posted)) {
                     QMetaObject::invokeMethod(
                         target, [this, posted] { answered(posted); }, Qt::QueuedConnection);
                 }
@@ -145,14 +157,36 @@ struct GuiProbe::Private
     }
 };
 
-GuiProbe::GuiProbe(const QString &statsPath, ExtraFields extra, QObject *parent) : QObject(parent), d(std::make_unique<Private>())
+namespace {
+
+gboolean turnPrepare(GSource *source, gint *timeout)
+{
+    *timeout = -1;
+    reinterpret_cast<TurnSource *>(source)->probe->turnEnds();
+    return FALSE;
+}
+
+gboolean turnCheck(GSource *source)
+{
+    reinterpret_cast<TurnSource *>(source)->probe->turnBegins();
+    return FALSE;
+}
+
+gboolean turnDispatch(GSource *, GSourceFunc, gpointer)
+{
+    return TRUE;
+}
+
+GSourceFuncs g_turnFuncs = {&turnPrepare, &turnCheck, &turnDispatch, nullptr, nullptr, nullptr};
+
+} // namespace
+
+GuiProbe::GuiProbe(const QString &statsPath, ExtraFields extra, QObject *parent)
+    : QObject(parent), d(std::make_unique<Private>())
 {
     d->statsPath = statsPath;
     d->extra = std::move(extra);
     d->target = this;
-    d->timer.setTimerType(Qt::PreciseTimer);
-    d->timer.setInterval(kTimerMs);
-    connect(&d->timer, &QTimer::timeout, this, [this] { d->tick(); });
 }
 
 GuiProbe::~GuiProbe()
@@ -164,12 +198,21 @@ GuiProbe::~GuiProbe()
     d->wake.notify_all();
     if (d->thread.joinable())
         d->thread.join();
+    if (d->turnSource) {
+        g_source_destroy(d->turnSource);
+        g_source_unref(d->turnSource);
+    }
 }
 
 void GuiProbe::start()
 {
     reset();
-    d->timer.start();
+    // The main thread's glib dispatcher runs the default main context.
+    if (!d->turnSource && QAbstractEventDispatcher::instance()->inherits("QEventDispatcherGlib")) {
+        d->turnSource = g_source_new(&g_turnFuncs, sizeof(TurnSource));
+        reinterpret_cast<TurnSource *>(d->turnSource)->probe = d.get();
+        g_source_attach(d->turnSource, g_main_context_default());
+    }
     if (!d->thread.joinable())
         d->thread = std::thread([this] { d->run(); });
 }
@@ -177,11 +220,10 @@ void GuiProbe::start()
 void GuiProbe::reset()
 {
     d->sinceUs = nowUs();
-    d->lastTickUs = 0;
-    d->timerLateMaxUs = 0;
-    d->timerTicks = 0;
-    d->timerLateOver50 = 0;
-    d->timerLateOver100 = 0;
+    d->turnMaxUs = 0;
+    d->turns = 0;
+    d->turnsOver50 = 0;
+    d->turnsOver100 = 0;
     d->queueLagMaxUs = 0;
     d->queueCalls = 0;
 }

@@ -6,17 +6,20 @@
 #include <functional>
 #include <memory>
 
-// How late the GUI thread answers, measured from inside the benchmark program by two
-// probes of the benchmark's own:
-//   timer  a 20 ms timer on the GUI thread; its lateness is the time between two of its
-//          turns less 20 ms: how long the event loop did not come round (a click or an
-//          expose waits as long);
-//   queue  a call posted to the GUI thread's event queue every 50 ms (one at a time) from
-//          a thread of the probe ("bench-probe"); its lag is the time from the post to the
-//          call: how far behind the queue is, which every dongle report passes too.
+// How long the GUI thread does not answer, measured inside the benchmark program without
+// waking it:
+//   turns  each turn of the GUI thread's (glib) event loop, from the end of its poll to the
+//          start of the next: the time it spends on what it found ready (a batch of queued
+//          reports, a paint, a timer) before it looks at the window system again. A click or
+//          an expose that comes meanwhile waits that long; the longest turn is the longest
+//          time the window does not answer. Without the glib dispatcher there are no turns.
+//   queue  while a turn runs, a call posted to the GUI thread's event queue every 50 ms (one
+//          at a time) from a thread of the probe ("bench-probe"); its lag, from the post to
+//          the call, is how far behind the queue is, which every dongle report passes too.
+//          An idle loop has no lag and gets no call.
 // The probe's thread writes the figures every 200 ms to a JSON file (written aside and
-// renamed), with the current stall or lag included while it lasts, so a reader sees a GUI
-// thread that does not come back. Started and reset on the GUI thread.
+// renamed), a turn or lag that lasts counted as far as it went, so a reader sees a GUI thread
+// that does not come back. Made, started and reset on the GUI thread.
 class GuiProbe : public QObject
 {
     Q_OBJECT
@@ -32,7 +35,8 @@ public:
     // Zeroes the figures: what follows counts.
     void reset();
 
-private:
     struct Private;
+
+private:
     std::unique_ptr<Private> d;
 };

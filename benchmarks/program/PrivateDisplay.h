@@ -23,6 +23,8 @@ public:
 
     // ":N"; empty before start().
     QString display() const { return m_display; }
+    // The X server's pid; -1 when it is not running.
+    qint64 serverPid() const { return m_server; }
     QString error() const { return m_error; }
 
 private:

@@ -326,6 +326,7 @@ int work(const std::string &folder, int argc, char **argv)
     const qint64 pid = run.pid();
     const QList<ProcTimes::Task> tasksBefore = ProcTimes::tasks(pid);
     const qint64 ticksBefore = ProcTimes::processTicks(pid);
+    const qint64 serverTicksBefore = ProcTimes::processTicks(display.serverPid());
     QProcess attached;
     if (!options.attach.isEmpty()) {
         attached.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -350,6 +351,7 @@ int work(const std::string &folder, int argc, char **argv)
         options.seconds * 1000 + kStepTimeoutMs);
     const double seconds = window.elapsed() / 1000.0;
     const qint64 ticksAfter = ProcTimes::processTicks(pid);
+    const qint64 serverTicksAfter = ProcTimes::processTicks(display.serverPid());
     const QList<ProcTimes::Task> tasksAfter = ProcTimes::tasks(pid);
     const QJsonObject statsAtEnd = run.stats();
     const qint64 writtenAtEnd = framesWritten(run.dataRoot());
@@ -392,6 +394,7 @@ int work(const std::string &folder, int argc, char **argv)
 
     const qint64 programTicks = ticksAfter - ticksBefore - (benchTicks(tasksAfter) - benchTicks(tasksBefore));
     const double cpu = programTicks / ProcTimes::ticksPerSecond() / seconds * 100;
+    const double server = (serverTicksAfter - serverTicksBefore) / ProcTimes::ticksPerSecond() / seconds * 100;
     double gui = 0;
     const QJsonArray threads = threadShares(tasksBefore, tasksAfter, programTicks, seconds, &gui, pid);
     QJsonObject result{
@@ -401,10 +404,12 @@ int work(const std::string &folder, int argc, char **argv)
         {QStringLiteral("cpu_pct"), cpu},
         {QStringLiteral("gui_thread_cpu_pct"), gui},
         {QStringLiteral("threads"), threads},
-        {QStringLiteral("timer_late_max_ms"), statsAtEnd.value(QLatin1String("timer_late_max_ms")).toDouble()},
-        {QStringLiteral("timer_late_over_100"), statsAtEnd.value(QLatin1String("timer_late_over_100")).toInt()},
+        {QStringLiteral("x_server_cpu_pct"), server},
+        {QStringLiteral("gui_turn_max_ms"), statsAtEnd.value(QLatin1String("turn_max_ms")).toDouble()},
+        {QStringLiteral("gui_turns_over_100"), statsAtEnd.value(QLatin1String("turns_over_100")).toInt()},
+        {QStringLiteral("gui_turns"), statsAtEnd.value(QLatin1String("turns")).toInt()},
         {QStringLiteral("queue_lag_max_ms"), statsAtEnd.value(QLatin1String("queue_lag_max_ms")).toDouble()},
-        {QStringLiteral("timer_late_max_until_caught_up_ms"), statsAfter.value(QLatin1String("timer_late_max_ms")).toDouble()},
+        {QStringLiteral("gui_turn_max_until_caught_up_ms"), statsAfter.value(QLatin1String("turn_max_ms")).toDouble()},
         {QStringLiteral("queue_lag_max_until_caught_up_ms"), statsAfter.value(QLatin1String("queue_lag_max_ms")).toDouble()},
         {QStringLiteral("frames_delivered"), statsAtEnd.value(QLatin1String("pushed")).toInt()},
         {QStringLiteral("latest_push_ms"), statsAtEnd.value(QLatin1String("latest_push_ms")).toDouble()},
@@ -415,11 +420,12 @@ int work(const std::string &folder, int argc, char **argv)
         {QStringLiteral("frames_to_engine"), engineFrames},
         {QStringLiteral("exit_code"), exitCode},
     };
-    say(QStringLiteral("%1, %2: CPU %3 % of a core (GUI thread %4 %), timer late at most %5 ms, queue lag at most %6 ms")
+    say(QStringLiteral("%1, %2: CPU %3 % of a core (GUI thread %4 %, X server %5 %), longest GUI turn %6 ms, queue lag at most %7 ms")
             .arg(options.mode, result.value(QLatin1String("load")).toString())
             .arg(cpu, 0, 'f', 2)
             .arg(gui, 0, 'f', 2)
-            .arg(result.value(QLatin1String("timer_late_max_ms")).toDouble(), 0, 'f', 1)
+            .arg(server, 0, 'f', 2)
+            .arg(result.value(QLatin1String("gui_turn_max_ms")).toDouble(), 0, 'f', 1)
             .arg(result.value(QLatin1String("queue_lag_max_ms")).toDouble(), 0, 'f', 1));
     if (recording)
         say(QStringLiteral("  frames: %1 delivered, %2 written at the stream's end, %3 written in all (caught up after %4 ms), %5 to the engine")

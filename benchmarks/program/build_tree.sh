@@ -25,7 +25,7 @@ fi
 folder=$(cd "$folder" && pwd)
 if [[ "$folder" != "$repo" ]]; then
   mkdir -p "$folder/benchmarks/program"
-  cp "$here"/*.cpp "$here"/*.h "$here"/*.py "$here"/*.sh "$here"/*.md "$here"/CMakeLists.txt "$folder/benchmarks/program/"
+  cp -r "$here"/. "$folder/benchmarks/program/"
 fi
 
 export CCACHE_BASEDIR="$folder" CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime" CCACHE_NOHASHDIR=1

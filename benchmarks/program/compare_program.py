@@ -27,10 +27,11 @@ import sys
 FIGURES = [
     ("cpu_pct", "CPU, % of one core", "{:.2f}"),
     ("gui_thread_cpu_pct", "GUI thread CPU, % of one core", "{:.2f}"),
-    ("timer_late_max_ms", "GUI timer late at most, ms", "{:.0f}"),
-    ("timer_late_over_100", "GUI timer turns > 100 ms late", "{:.0f}"),
+    ("x_server_cpu_pct", "X server CPU, % of one core", "{:.2f}"),
+    ("gui_turn_max_ms", "longest GUI event-loop turn, ms", "{:.0f}"),
+    ("gui_turns_over_100", "GUI turns longer than 100 ms", "{:.0f}"),
     ("queue_lag_max_ms", "GUI queue lag at most, ms", "{:.0f}"),
-    ("timer_late_max_until_caught_up_ms", "GUI timer late at most until caught up, ms", "{:.0f}"),
+    ("gui_turn_max_until_caught_up_ms", "longest GUI turn until caught up, ms", "{:.0f}"),
     ("queue_lag_max_until_caught_up_ms", "GUI queue lag at most until caught up, ms", "{:.0f}"),
     ("frames_delivered", "frames delivered (each side)", "{:.0f}"),
     ("frames_written_at_stream_end", "frames in the file at the last frame", "{:.0f}"),
@@ -152,7 +153,7 @@ def main():
                     for build in order:
                         result = measure(builds[build], mode, load, options)
                         print(f"run {run + 1}, {mode}, {load}, {build}: "
-                              + (f"CPU {result['cpu_pct']:.2f} %, timer late {result['timer_late_max_ms']:.0f} ms, "
+                              + (f"CPU {result['cpu_pct']:.2f} %, longest turn {result['gui_turn_max_ms']:.0f} ms, "
                                  f"queue lag {result['queue_lag_max_ms']:.0f} ms, written "
                                  f"{result['frames_written']}/{result['frames_delivered']}" if result else "failed"),
                               flush=True)
