@@ -2,16 +2,21 @@
 
 #include <QPainter>
 #include <QPaintEvent>
+#include <QScreen>
+#include <QtMath>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
-RecordingPainter::RecordingPainter(QWidget *parent) : QWidget(parent)
+RecordingPainter::RecordingPainter(QWidget *parent) : QWidget(parent), m_frameTimer(this)
 {
     m_basePen = QPen(QColor(187, 187, 187), 1, Qt::SolidLine, Qt::RoundCap);
     m_dataPen = QPen(Qt::black, 1, Qt::SolidLine, Qt::RoundCap);
     m_playLinePen = QPen(Qt::black, 1, Qt::SolidLine, Qt::RoundCap);
+    m_frameTimer.setSingleShot(true);
+    m_frameTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_frameTimer, &QTimer::timeout, this, &RecordingPainter::askForPaint);
 }
 
 int RecordingPainter::queuedSamples(int channel) const
@@ -19,32 +24,69 @@ int RecordingPainter::queuedSamples(int channel) const
     return int(channel == 0 ? m_data.size() : m_data2.size());
 }
 
+void RecordingPainter::setSampleRate(int rate)
+{
+    m_sampleRate = rate;
+    m_barsStale = true;
+}
+
+void RecordingPainter::setMaxSeconds(int seconds)
+{
+    m_maxSeconds = seconds;
+    m_barsStale = true;
+}
+
+void RecordingPainter::setFrameInterval(int ms)
+{
+    m_frameIntervalMs = ms;
+    if (m_frameTimer.isActive()) {
+        m_frameTimer.stop();
+        planFrame();
+    }
+}
+
+int RecordingPainter::frameInterval() const
+{
+    if (m_frameIntervalMs >= 0)
+        return m_frameIntervalMs;
+    const QScreen *shown = screen();
+    const qreal rate = shown ? shown->refreshRate() : 0;
+    return qCeil(1000.0 / (rate >= 1 ? rate : 60.0));
+}
+
 void RecordingPainter::setOffset(int offset)
 {
     m_offset = offset;
+    m_barsStale = true;
+    wholeWidgetChanged();
 }
 
 void RecordingPainter::setDataColor(QColor color)
 {
     m_dataColor = color;
     m_dataPen.setColor(color);
+    m_barsStale = true;
+    wholeWidgetChanged();
 }
 
 void RecordingPainter::setPlayLineColor(QColor lineColor)
 {
     m_playLineColor = lineColor;
     m_playLinePen.setColor(lineColor);
+    wholeWidgetChanged();
 }
 
 void RecordingPainter::setPlayLineWidth(int lineWidth)
 {
     m_playLineWidth = lineWidth;
     m_playLinePen.setWidth(lineWidth);
+    wholeWidgetChanged();
 }
 
 void RecordingPainter::setPlayLineVisble(bool visble)
 {
     m_playLine = visble;
+    wholeWidgetChanged();
 }
 
 void RecordingPainter::appendByteData(QByteArray bdata)
@@ -61,19 +103,75 @@ void RecordingPainter::clearAllData()
 {
     m_data.clear();
     m_data2.clear();
+    m_barsStale = true;
 }
 
-void RecordingPainter::append(std::vector<qint16> &queue, const QByteArray &bytes)
+void RecordingPainter::SampleQueue::clear()
+{
+    samples.clear();
+    head = 0;
+}
+
+void RecordingPainter::append(SampleQueue &queue, const QByteArray &bytes)
 {
     if (m_sampleBit == 16) {
         const auto *raw = reinterpret_cast<const uchar *>(bytes.constData());
         for (int i = 0; i + 1 < bytes.size(); i += 2)
-            queue.push_back(qint16(quint16(raw[i]) | quint16(raw[i + 1]) << 8));
-        const size_t limit = size_t(std::max(0, m_sampleRate * m_maxSeconds));
-        if (queue.size() > limit)
-            queue.erase(queue.begin(), queue.begin() + std::ptrdiff_t(queue.size() - limit));
+            queue.samples.push_back(qint16(quint16(raw[i]) | quint16(raw[i + 1]) << 8));
+        trim(queue);
+        m_barsStale = true;
     }
-    repaint();
+    planFrame();
+}
+
+void RecordingPainter::trim(SampleQueue &queue) const
+{
+    const size_t limit = size_t(std::max(0, m_sampleRate * m_maxSeconds));
+    if (queue.size() > limit)
+        queue.head += queue.size() - limit;
+    // The dropped front goes once it is as long as what is kept.
+    if (queue.head > 0 && queue.head >= queue.samples.size() - queue.head) {
+        queue.samples.erase(queue.samples.begin(), queue.samples.begin() + std::ptrdiff_t(queue.head));
+        queue.head = 0;
+    }
+}
+
+void RecordingPainter::planFrame()
+{
+    // Hidden, nothing is drawn; shown again, the widget is painted whole.
+    if (!isVisible() || m_updateAsked || m_frameTimer.isActive())
+        return;
+    const int interval = frameInterval();
+    const qint64 since = m_sinceFrame.isValid() ? m_sinceFrame.elapsed() : qint64(interval);
+    if (since >= interval)
+        askForPaint();
+    else
+        m_frameTimer.start(int(interval - since));
+}
+
+void RecordingPainter::askForPaint()
+{
+    const QRect area = m_wholePending ? rect() : barsArea();
+    m_wholePending = false;
+    if (area.isEmpty())
+        return;
+    m_updateAsked = true;
+    update(area);
+}
+
+void RecordingPainter::wholeWidgetChanged()
+{
+    // A paint already asked for takes the change along; otherwise it waits for the next one.
+    if (m_updateAsked)
+        update();
+    else
+        m_wholePending = true;
+}
+
+QRect RecordingPainter::barsArea() const
+{
+    // The newest bar stands 4 px left of the centre; a column to spare on its right.
+    return QRect(0, m_offset, std::max(0, width() / 2 - 2), std::max(0, height() - 2 * m_offset));
 }
 
 void RecordingPainter::rebuildBackground(int width, int height)
@@ -148,7 +246,11 @@ void RecordingPainter::drawBars(QPainter &painter, int width, int height)
 
 void RecordingPainter::rebuildPlayLine(int width, int height)
 {
-    m_playLineLayer = QPixmap(width, height);
+    const QSize size(width, height);
+    if (m_playLineBuilt && m_playLineSize == size && m_playLineOffset == m_offset && m_playLineBuiltPen == m_playLinePen)
+        return;
+    if (m_playLineLayer.size() != size)
+        m_playLineLayer = QPixmap(size);
     m_playLineLayer.fill(Qt::transparent);
     QPainter painter(&m_playLineLayer);
     const int centre = width / 2;
@@ -156,6 +258,10 @@ void RecordingPainter::rebuildPlayLine(int width, int height)
     painter.drawLine(centre, 0, centre, height);
     painter.setPen(m_playLinePen);
     painter.drawLine(centre, m_offset / 2, centre, height - m_offset / 2);
+    m_playLineBuilt = true;
+    m_playLineSize = size;
+    m_playLineOffset = m_offset;
+    m_playLineBuiltPen = m_playLinePen;
 }
 
 void RecordingPainter::updateMask()
@@ -174,9 +280,34 @@ void RecordingPainter::updateMask()
     setMask(shape);
 }
 
+void RecordingPainter::rebuildBars(int width, int height)
+{
+    const QSize size(width, height - 2 * m_offset);
+    if (!m_barsStale && m_barsKey == QSize(width, height) && m_bars.size() == size)
+        return;
+    const bool fresh = m_bars.size() != size;
+    if (fresh) {
+        m_bars = QPixmap(size);
+        m_bars.fill(Qt::transparent); // also gives the pixmap its alpha channel
+    }
+    QPainter bars(&m_bars);
+    if (!fresh) {
+        // Bars never reach past the bars area, so only that part needs clearing.
+        bars.setCompositionMode(QPainter::CompositionMode_Source);
+        bars.fillRect(barsArea().translated(0, -m_offset), Qt::transparent);
+        bars.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
+    drawBars(bars, width, height);
+    m_barsStale = false;
+    m_barsKey = QSize(width, height);
+}
+
 void RecordingPainter::paintEvent(QPaintEvent *event)
 {
-    Q_UNUSED(event)
+    Q_UNUSED(event) // the region is the system's clip
+    // Also reached by render(), which paints elsewhere: m_wholePending stays for the screen.
+    m_updateAsked = false;
+    m_sinceFrame.start();
     const int width = this->width();
     const int height = this->height();
     if (width <= 0 || height <= 0)
@@ -187,13 +318,7 @@ void RecordingPainter::paintEvent(QPaintEvent *event)
     if (bandHeight > 0) {
         if (m_backgroundKey != size() || m_backgroundOffset != m_offset)
             rebuildBackground(width, height);
-        if (m_bars.size() != QSize(width, bandHeight))
-            m_bars = QPixmap(width, bandHeight);
-        m_bars.fill(Qt::transparent);
-        {
-            QPainter bars(&m_bars);
-            drawBars(bars, width, height);
-        }
+        rebuildBars(width, height);
         const QRect band(QPoint(0, m_offset), QPoint(width - 1, height - 1 - m_offset));
         painter.drawPixmap(band, m_background);
         painter.drawPixmap(band, m_bars);
