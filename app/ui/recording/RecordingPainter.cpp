@@ -9,6 +9,32 @@
 #include <cmath>
 #include <cstdlib>
 
+namespace {
+
+// Widens highest and lowest to the sums a[k] + b[k] for k from from to to - 1; without b, to a[k].
+// Plain loops over plain arrays, kept out of line so that the compiler makes vector code of them.
+Q_NEVER_INLINE void extremesOfSums(const qint16 *a, const qint16 *b, size_t from, size_t to, int &highest, int &lowest)
+{
+    int hi = highest;
+    int lo = lowest;
+    if (b) {
+        for (size_t k = from; k < to; ++k) {
+            const int sum = a[k] + b[k];
+            hi = std::max(hi, sum);
+            lo = std::min(lo, sum);
+        }
+    } else {
+        for (size_t k = from; k < to; ++k) {
+            hi = std::max(hi, int(a[k]));
+            lo = std::min(lo, int(a[k]));
+        }
+    }
+    highest = hi;
+    lowest = lo;
+}
+
+} // namespace
+
 RecordingPainter::RecordingPainter(QWidget *parent) : QWidget(parent), m_frameTimer(this)
 {
     m_basePen = QPen(QColor(187, 187, 187), 1, Qt::SolidLine, Qt::RoundCap);
@@ -188,7 +214,7 @@ void RecordingPainter::rebuildBackground(int width, int height)
     m_backgroundOffset = m_offset;
 }
 
-void RecordingPainter::drawBars(QPainter &painter, int width, int height)
+void RecordingPainter::drawBars(int width, int height)
 {
     const size_t n = std::max(m_data.size(), m_data2.size());
     if (n == 0)
@@ -200,48 +226,65 @@ void RecordingPainter::drawBars(QPainter &painter, int width, int height)
     const qint16 *second = m_data2.data();
     const size_t size1 = m_data.size();
     const size_t size2 = m_data2.size();
+    const quint32 pixel = barPixel();
+    uchar *bits = m_bars.bits();
+    const qsizetype stride = m_bars.bytesPerLine();
     m_barLines.clear();
     for (long long b = 0; b + 1 < bars; ++b) {
-        int hi = 0;
-        int lo = 0;
         // Bar b covers samples b * perBar to b * perBar + perBar - 1 of each queue; a queue
-        // that has run out counts as silence.
+        // that has run out counts as silence. Halving toward zero keeps the order of the
+        // sums, so the largest and smallest mixed values are the halves of the extreme sums.
+        int highest = 0;
+        int lowest = 0;
         const size_t from = size_t(b * perBar);
         const size_t to = from + size_t(perBar);
         const size_t both = std::min({to, size1, size2});
-        size_t k = from;
-        for (; k < both; ++k) {
-            const int mixed = (first[k] + second[k]) / 2;
-            hi = std::max(hi, mixed);
-            lo = std::min(lo, mixed);
-        }
-        for (; k < to; ++k) {
-            const int mixed = ((k < size1 ? first[k] : 0) + (k < size2 ? second[k] : 0)) / 2;
-            hi = std::max(hi, mixed);
-            lo = std::min(lo, mixed);
-        }
+        extremesOfSums(first, second, from, both, highest, lowest);
+        // Past the shorter queue only the longer one has samples.
+        extremesOfSums(size1 > size2 ? first : second, nullptr, std::max(from, both), to, highest, lowest);
+        const int hi = highest / 2;
+        const int lo = lowest / 2;
         const int peak = std::abs(hi) > std::abs(lo) ? hi : lo;
         const double fraction = peak > 0 ? peak / 32767.0 : -peak / 32768.0;
         const double length = height * fraction;
         const int x = int(width / 2 - 2 * bars + 2 * b);
+        if (x < 0)
+            continue;
         const double top = (height - length) / 2 - m_offset;
         const double bottom = (height + length) / 2 - m_offset;
         // A vertical one-pixel line of at least a pixel covers the rows floor(top) to
-        // floor(bottom), as the raster engine draws it; filling those rows is far cheaper.
+        // floor(bottom), as the raster engine draws it; setting those pixels is far cheaper.
         // Shorter lines go to the engine, whose rounding of dots is its own.
         if (bottom - top >= 1) {
             const int firstRow = std::max(0, int(std::floor(top)));
             const int lastRow = std::min(bandHeight - 1, int(std::floor(bottom)));
-            if (firstRow <= lastRow)
-                painter.fillRect(QRect(x, firstRow, 1, lastRow - firstRow + 1), m_dataPen.brush());
+            for (int y = firstRow; y <= lastRow; ++y)
+                reinterpret_cast<quint32 *>(bits + y * stride)[x] = pixel;
         } else {
             m_barLines.append(QLineF(x, top, x, bottom));
         }
     }
     if (!m_barLines.isEmpty()) {
+        QPainter painter(&m_bars);
         painter.setPen(m_dataPen);
         painter.drawLines(m_barLines);
     }
+}
+
+quint32 RecordingPainter::barPixel()
+{
+    // What the raster engine makes of the pen's brush on a transparent pixel, rounding and all.
+    if (!m_barPixelValid || m_barPixelBrush != m_dataPen.brush()) {
+        QImage probe(1, 1, QImage::Format_ARGB32_Premultiplied);
+        probe.fill(Qt::transparent);
+        QPainter painter(&probe);
+        painter.fillRect(QRect(0, 0, 1, 1), m_dataPen.brush());
+        painter.end();
+        m_barPixel = reinterpret_cast<const quint32 *>(probe.constScanLine(0))[0];
+        m_barPixelBrush = m_dataPen.brush();
+        m_barPixelValid = true;
+    }
+    return m_barPixel;
 }
 
 void RecordingPainter::rebuildPlayLine(int width, int height)
@@ -285,19 +328,16 @@ void RecordingPainter::rebuildBars(int width, int height)
     const QSize size(width, height - 2 * m_offset);
     if (!m_barsStale && m_barsKey == QSize(width, height) && m_bars.size() == size)
         return;
-    const bool fresh = m_bars.size() != size;
-    if (fresh) {
-        m_bars = QPixmap(size);
-        m_bars.fill(Qt::transparent); // also gives the pixmap its alpha channel
-    }
-    QPainter bars(&m_bars);
-    if (!fresh) {
+    if (m_bars.size() != size) {
+        m_bars = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        m_bars.fill(Qt::transparent);
+    } else {
         // Bars never reach past the bars area, so only that part needs clearing.
-        bars.setCompositionMode(QPainter::CompositionMode_Source);
-        bars.fillRect(barsArea().translated(0, -m_offset), Qt::transparent);
-        bars.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        const QRect area = barsArea().translated(0, -m_offset) & m_bars.rect();
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            std::fill_n(reinterpret_cast<quint32 *>(m_bars.scanLine(y)) + area.left(), area.width(), 0u);
     }
-    drawBars(bars, width, height);
+    drawBars(width, height);
     m_barsStale = false;
     m_barsKey = QSize(width, height);
 }
@@ -321,7 +361,7 @@ void RecordingPainter::paintEvent(QPaintEvent *event)
         rebuildBars(width, height);
         const QRect band(QPoint(0, m_offset), QPoint(width - 1, height - 1 - m_offset));
         painter.drawPixmap(band, m_background);
-        painter.drawPixmap(band, m_bars);
+        painter.drawImage(band, m_bars);
     }
     if (m_playLine)
         rebuildPlayLine(width, height);

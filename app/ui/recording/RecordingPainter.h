@@ -3,6 +3,7 @@
 #include <QBitmap>
 #include <QColor>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QPen>
 #include <QPixmap>
 #include <QTimer>
@@ -97,7 +98,10 @@ private:
     void rebuildBackground(int width, int height);
     void rebuildBars(int width, int height);
     void rebuildPlayLine(int width, int height);
-    void drawBars(QPainter &painter, int width, int height);
+    // Draws the bars into the cleared bar layer.
+    void drawBars(int width, int height);
+    // The layer's pixel of a bar in the data pen's colour.
+    quint32 barPixel();
     void updateMask();
 
     int m_sampleRate = 16000;
@@ -129,8 +133,11 @@ private:
     QPixmap m_background;
     QSize m_backgroundKey;
     int m_backgroundOffset = -1;
-    QPixmap m_bars;
+    QImage m_bars;
     bool m_barsStale = true;
+    QBrush m_barPixelBrush;
+    quint32 m_barPixel = 0;
+    bool m_barPixelValid = false;
     QSize m_barsKey;
     QPixmap m_playLineLayer; // kept while the line is off
     bool m_playLineBuilt = false;

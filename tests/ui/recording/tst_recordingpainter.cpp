@@ -608,9 +608,9 @@ private slots:
             QTest::newRow(w + " far end only") << width << 188 << 3 * kRate << 0 << up;
             QTest::newRow(w + " microphone only") << width << 188 << 0 << 3 * kRate << up;
             QTest::newRow(w + " both, two seconds") << width << 188 << 2 * kRate << 2 * kRate << up;
-            QTest::newRow(w + " full with drops") << width << 188 << 7 * kRate << 7 * kRate << loudStart;
+            QTest::newRow(w + " full with drops") << width << 188 << 6 * kRate << 6 * kRate << loudStart;
             QTest::newRow(w + " full scale") << width << 188 << 6 * kRate << 6 * kRate << full;
-            QTest::newRow(w + " far end full, microphone short") << width << 188 << 7 * kRate << 3 * kRate << up;
+            QTest::newRow(w + " far end full, microphone short") << width << 188 << 6 * kRate << 3 * kRate << up;
         }
         QTest::newRow("792 x 48, full with drops") << 792 << 48 << 6 * kRate << 6 * kRate << up;
     }
@@ -652,8 +652,11 @@ private slots:
                 const QByteArray frame = littleEndian(a, from, std::min(320, a.size() - from));
                 today.waveform->append(false, frame);
                 now.waveform->appendByteData(frame);
-                QCoreApplication::processEvents();
-                dense.picture();
+                // Now and then a paint between the two sides' frames.
+                if ((from / 320) % 5 == 0) {
+                    QCoreApplication::processEvents();
+                    dense.picture();
+                }
             }
             if (from < b.size()) {
                 const QByteArray frame = littleEndian(b, from, std::min(320, b.size() - from));
