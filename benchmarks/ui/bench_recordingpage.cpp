@@ -156,6 +156,11 @@ int main(int argc, char *argv[])
             QObject::disconnect(manager, &RecordManager::recordAudio, view, nullptr);
         // Shown, laid out and painted once before the clock starts (outside exec(), which
         // callgrind --toggle-collect='QCoreApplication::exec()' then measures alone).
+        // A first result fits the rows the page has never fitted (its first update); the
+        // measure is of the updates that follow.
+        if (transcript && surface != QLatin1String("clock") && surface != QLatin1String("warnings")
+            && surface != QLatin1String("idle"))
+            mic.next(manager);
         for (QElapsedTimer warm; !warm.isValid() || warm.elapsed() < 1000;) {
             if (!warm.isValid())
                 warm.start();

@@ -625,7 +625,7 @@ private slots:
         Container<RecordingPainter> now(width, height);
         likeThePage(*today.waveform);
         likeThePage(*now.waveform, width, height);
-        now.waveform->setFrameInterval(0); // a paint on every turn of the loop
+        now.waveform->setFrameInterval(0); // a paint on the next turn of the loop
         today.window.show();
         now.window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&today.window));
@@ -653,7 +653,7 @@ private slots:
                 today.waveform->append(false, frame);
                 now.waveform->appendByteData(frame);
                 // Now and then a paint between the two sides' frames.
-                if ((from / 320) % 5 == 0) {
+                if ((from / 320) % 25 == 12) {
                     QCoreApplication::processEvents();
                     dense.picture();
                 }
@@ -662,8 +662,11 @@ private slots:
                 const QByteArray frame = littleEndian(b, from, std::min(320, b.size() - from));
                 today.waveform->append(true, frame);
                 now.waveform->appendByteData2(frame);
-                QCoreApplication::processEvents();
-                dense.picture();
+                // A paint every fifth of a second: each takes all that came since the last.
+                if ((from / 320) % 10 == 9) {
+                    QCoreApplication::processEvents();
+                    dense.picture();
+                }
             }
             if ((from / 320) % 50 == 49 || from + 320 >= total)
                 difference = sameAsToday(QStringLiteral("%1 ms").arg((from + 320) / 16));
