@@ -2,16 +2,47 @@
 
 #include <QPainter>
 #include <QPaintEvent>
+#include <QScreen>
+#include <QtMath>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
-RecordingPainter::RecordingPainter(QWidget *parent) : QWidget(parent)
+namespace {
+
+// Widens highest and lowest to the sums a[k] + b[k] for k from from to to - 1; without b, to a[k].
+// Plain loops over plain arrays, kept out of line so that the compiler makes vector code of them.
+Q_NEVER_INLINE void extremesOfSums(const qint16 *a, const qint16 *b, size_t from, size_t to, int &highest, int &lowest)
+{
+    int hi = highest;
+    int lo = lowest;
+    if (b) {
+        for (size_t k = from; k < to; ++k) {
+            const int sum = a[k] + b[k];
+            hi = std::max(hi, sum);
+            lo = std::min(lo, sum);
+        }
+    } else {
+        for (size_t k = from; k < to; ++k) {
+            hi = std::max(hi, int(a[k]));
+            lo = std::min(lo, int(a[k]));
+        }
+    }
+    highest = hi;
+    lowest = lo;
+}
+
+} // namespace
+
+RecordingPainter::RecordingPainter(QWidget *parent) : QWidget(parent), m_frameTimer(this)
 {
     m_basePen = QPen(QColor(187, 187, 187), 1, Qt::SolidLine, Qt::RoundCap);
     m_dataPen = QPen(Qt::black, 1, Qt::SolidLine, Qt::RoundCap);
     m_playLinePen = QPen(Qt::black, 1, Qt::SolidLine, Qt::RoundCap);
+    m_frameTimer.setSingleShot(true);
+    m_frameTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_frameTimer, &QTimer::timeout, this, &RecordingPainter::askForPaint);
 }
 
 int RecordingPainter::queuedSamples(int channel) const
@@ -19,32 +50,69 @@ int RecordingPainter::queuedSamples(int channel) const
     return int(channel == 0 ? m_data.size() : m_data2.size());
 }
 
+void RecordingPainter::setSampleRate(int rate)
+{
+    m_sampleRate = rate;
+    m_barsStale = true;
+}
+
+void RecordingPainter::setMaxSeconds(int seconds)
+{
+    m_maxSeconds = seconds;
+    m_barsStale = true;
+}
+
+void RecordingPainter::setFrameInterval(int ms)
+{
+    m_frameIntervalMs = ms;
+    if (m_frameTimer.isActive()) {
+        m_frameTimer.stop();
+        planFrame();
+    }
+}
+
+int RecordingPainter::frameInterval() const
+{
+    if (m_frameIntervalMs >= 0)
+        return m_frameIntervalMs;
+    const QScreen *shown = screen();
+    const qreal rate = shown ? shown->refreshRate() : 0;
+    return qCeil(1000.0 / (rate >= 1 ? rate : 60.0));
+}
+
 void RecordingPainter::setOffset(int offset)
 {
     m_offset = offset;
+    m_barsStale = true;
+    wholeWidgetChanged();
 }
 
 void RecordingPainter::setDataColor(QColor color)
 {
     m_dataColor = color;
     m_dataPen.setColor(color);
+    m_barsStale = true;
+    wholeWidgetChanged();
 }
 
 void RecordingPainter::setPlayLineColor(QColor lineColor)
 {
     m_playLineColor = lineColor;
     m_playLinePen.setColor(lineColor);
+    wholeWidgetChanged();
 }
 
 void RecordingPainter::setPlayLineWidth(int lineWidth)
 {
     m_playLineWidth = lineWidth;
     m_playLinePen.setWidth(lineWidth);
+    wholeWidgetChanged();
 }
 
 void RecordingPainter::setPlayLineVisble(bool visble)
 {
     m_playLine = visble;
+    wholeWidgetChanged();
 }
 
 void RecordingPainter::appendByteData(QByteArray bdata)
@@ -61,19 +129,75 @@ void RecordingPainter::clearAllData()
 {
     m_data.clear();
     m_data2.clear();
+    m_barsStale = true;
 }
 
-void RecordingPainter::append(std::vector<qint16> &queue, const QByteArray &bytes)
+void RecordingPainter::SampleQueue::clear()
+{
+    samples.clear();
+    head = 0;
+}
+
+void RecordingPainter::append(SampleQueue &queue, const QByteArray &bytes)
 {
     if (m_sampleBit == 16) {
         const auto *raw = reinterpret_cast<const uchar *>(bytes.constData());
         for (int i = 0; i + 1 < bytes.size(); i += 2)
-            queue.push_back(qint16(quint16(raw[i]) | quint16(raw[i + 1]) << 8));
-        const size_t limit = size_t(std::max(0, m_sampleRate * m_maxSeconds));
-        if (queue.size() > limit)
-            queue.erase(queue.begin(), queue.begin() + std::ptrdiff_t(queue.size() - limit));
+            queue.samples.push_back(qint16(quint16(raw[i]) | quint16(raw[i + 1]) << 8));
+        trim(queue);
+        m_barsStale = true;
     }
-    repaint();
+    planFrame();
+}
+
+void RecordingPainter::trim(SampleQueue &queue) const
+{
+    const size_t limit = size_t(std::max(0, m_sampleRate * m_maxSeconds));
+    if (queue.size() > limit)
+        queue.head += queue.size() - limit;
+    // The dropped front goes once it is as long as what is kept.
+    if (queue.head > 0 && queue.head >= queue.samples.size() - queue.head) {
+        queue.samples.erase(queue.samples.begin(), queue.samples.begin() + std::ptrdiff_t(queue.head));
+        queue.head = 0;
+    }
+}
+
+void RecordingPainter::planFrame()
+{
+    // Hidden, nothing is drawn; shown again, the widget is painted whole.
+    if (!isVisible() || m_updateAsked || m_frameTimer.isActive())
+        return;
+    const int interval = frameInterval();
+    const qint64 since = m_sinceFrame.isValid() ? m_sinceFrame.elapsed() : qint64(interval);
+    if (since >= interval)
+        askForPaint();
+    else
+        m_frameTimer.start(int(interval - since));
+}
+
+void RecordingPainter::askForPaint()
+{
+    const QRect area = m_wholePending ? rect() : barsArea();
+    m_wholePending = false;
+    if (area.isEmpty())
+        return;
+    m_updateAsked = true;
+    update(area);
+}
+
+void RecordingPainter::wholeWidgetChanged()
+{
+    // A paint already asked for takes the change along; otherwise it waits for the next one.
+    if (m_updateAsked)
+        update();
+    else
+        m_wholePending = true;
+}
+
+QRect RecordingPainter::barsArea() const
+{
+    // The newest bar stands 4 px left of the centre; a column to spare on its right.
+    return QRect(0, m_offset, std::max(0, width() / 2 - 2), std::max(0, height() - 2 * m_offset));
 }
 
 void RecordingPainter::rebuildBackground(int width, int height)
@@ -90,7 +214,7 @@ void RecordingPainter::rebuildBackground(int width, int height)
     m_backgroundOffset = m_offset;
 }
 
-void RecordingPainter::drawBars(QPainter &painter, int width, int height)
+void RecordingPainter::drawBars(int width, int height)
 {
     const size_t n = std::max(m_data.size(), m_data2.size());
     if (n == 0)
@@ -102,53 +226,74 @@ void RecordingPainter::drawBars(QPainter &painter, int width, int height)
     const qint16 *second = m_data2.data();
     const size_t size1 = m_data.size();
     const size_t size2 = m_data2.size();
+    const quint32 pixel = barPixel();
+    uchar *bits = m_bars.bits();
+    const qsizetype stride = m_bars.bytesPerLine();
     m_barLines.clear();
     for (long long b = 0; b + 1 < bars; ++b) {
-        int hi = 0;
-        int lo = 0;
         // Bar b covers samples b * perBar to b * perBar + perBar - 1 of each queue; a queue
-        // that has run out counts as silence.
+        // that has run out counts as silence. Halving toward zero keeps the order of the
+        // sums, so the largest and smallest mixed values are the halves of the extreme sums.
+        int highest = 0;
+        int lowest = 0;
         const size_t from = size_t(b * perBar);
         const size_t to = from + size_t(perBar);
         const size_t both = std::min({to, size1, size2});
-        size_t k = from;
-        for (; k < both; ++k) {
-            const int mixed = (first[k] + second[k]) / 2;
-            hi = std::max(hi, mixed);
-            lo = std::min(lo, mixed);
-        }
-        for (; k < to; ++k) {
-            const int mixed = ((k < size1 ? first[k] : 0) + (k < size2 ? second[k] : 0)) / 2;
-            hi = std::max(hi, mixed);
-            lo = std::min(lo, mixed);
-        }
+        extremesOfSums(first, second, from, both, highest, lowest);
+        // Past the shorter queue only the longer one has samples.
+        extremesOfSums(size1 > size2 ? first : second, nullptr, std::max(from, both), to, highest, lowest);
+        const int hi = highest / 2;
+        const int lo = lowest / 2;
         const int peak = std::abs(hi) > std::abs(lo) ? hi : lo;
         const double fraction = peak > 0 ? peak / 32767.0 : -peak / 32768.0;
         const double length = height * fraction;
         const int x = int(width / 2 - 2 * bars + 2 * b);
+        if (x < 0)
+            continue;
         const double top = (height - length) / 2 - m_offset;
         const double bottom = (height + length) / 2 - m_offset;
         // A vertical one-pixel line of at least a pixel covers the rows floor(top) to
-        // floor(bottom), as the raster engine draws it; filling those rows is far cheaper.
+        // floor(bottom), as the raster engine draws it; setting those pixels is far cheaper.
         // Shorter lines go to the engine, whose rounding of dots is its own.
         if (bottom - top >= 1) {
             const int firstRow = std::max(0, int(std::floor(top)));
             const int lastRow = std::min(bandHeight - 1, int(std::floor(bottom)));
-            if (firstRow <= lastRow)
-                painter.fillRect(QRect(x, firstRow, 1, lastRow - firstRow + 1), m_dataPen.brush());
+            for (int y = firstRow; y <= lastRow; ++y)
+                reinterpret_cast<quint32 *>(bits + y * stride)[x] = pixel;
         } else {
             m_barLines.append(QLineF(x, top, x, bottom));
         }
     }
     if (!m_barLines.isEmpty()) {
+        QPainter painter(&m_bars);
         painter.setPen(m_dataPen);
         painter.drawLines(m_barLines);
     }
 }
 
+quint32 RecordingPainter::barPixel()
+{
+    // What the raster engine makes of the pen's brush on a transparent pixel, rounding and all.
+    if (!m_barPixelValid || m_barPixelBrush != m_dataPen.brush()) {
+        QImage probe(1, 1, QImage::Format_ARGB32_Premultiplied);
+        probe.fill(Qt::transparent);
+        QPainter painter(&probe);
+        painter.fillRect(QRect(0, 0, 1, 1), m_dataPen.brush());
+        painter.end();
+        m_barPixel = reinterpret_cast<const quint32 *>(probe.constScanLine(0))[0];
+        m_barPixelBrush = m_dataPen.brush();
+        m_barPixelValid = true;
+    }
+    return m_barPixel;
+}
+
 void RecordingPainter::rebuildPlayLine(int width, int height)
 {
-    m_playLineLayer = QPixmap(width, height);
+    const QSize size(width, height);
+    if (m_playLineBuilt && m_playLineSize == size && m_playLineOffset == m_offset && m_playLineBuiltPen == m_playLinePen)
+        return;
+    if (m_playLineLayer.size() != size)
+        m_playLineLayer = QPixmap(size);
     m_playLineLayer.fill(Qt::transparent);
     QPainter painter(&m_playLineLayer);
     const int centre = width / 2;
@@ -156,6 +301,10 @@ void RecordingPainter::rebuildPlayLine(int width, int height)
     painter.drawLine(centre, 0, centre, height);
     painter.setPen(m_playLinePen);
     painter.drawLine(centre, m_offset / 2, centre, height - m_offset / 2);
+    m_playLineBuilt = true;
+    m_playLineSize = size;
+    m_playLineOffset = m_offset;
+    m_playLineBuiltPen = m_playLinePen;
 }
 
 void RecordingPainter::updateMask()
@@ -174,9 +323,31 @@ void RecordingPainter::updateMask()
     setMask(shape);
 }
 
+void RecordingPainter::rebuildBars(int width, int height)
+{
+    const QSize size(width, height - 2 * m_offset);
+    if (!m_barsStale && m_barsKey == QSize(width, height) && m_bars.size() == size)
+        return;
+    if (m_bars.size() != size) {
+        m_bars = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        m_bars.fill(Qt::transparent);
+    } else {
+        // Bars never reach past the bars area, so only that part needs clearing.
+        const QRect area = barsArea().translated(0, -m_offset) & m_bars.rect();
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            std::fill_n(reinterpret_cast<quint32 *>(m_bars.scanLine(y)) + area.left(), area.width(), 0u);
+    }
+    drawBars(width, height);
+    m_barsStale = false;
+    m_barsKey = QSize(width, height);
+}
+
 void RecordingPainter::paintEvent(QPaintEvent *event)
 {
-    Q_UNUSED(event)
+    Q_UNUSED(event) // the region is the system's clip
+    // Also reached by render(), which paints elsewhere: m_wholePending stays for the screen.
+    m_updateAsked = false;
+    m_sinceFrame.start();
     const int width = this->width();
     const int height = this->height();
     if (width <= 0 || height <= 0)
@@ -187,16 +358,10 @@ void RecordingPainter::paintEvent(QPaintEvent *event)
     if (bandHeight > 0) {
         if (m_backgroundKey != size() || m_backgroundOffset != m_offset)
             rebuildBackground(width, height);
-        if (m_bars.size() != QSize(width, bandHeight))
-            m_bars = QPixmap(width, bandHeight);
-        m_bars.fill(Qt::transparent);
-        {
-            QPainter bars(&m_bars);
-            drawBars(bars, width, height);
-        }
+        rebuildBars(width, height);
         const QRect band(QPoint(0, m_offset), QPoint(width - 1, height - 1 - m_offset));
         painter.drawPixmap(band, m_background);
-        painter.drawPixmap(band, m_bars);
+        painter.drawImage(band, m_bars);
     }
     if (m_playLine)
         rebuildPlayLine(width, height);

@@ -2,8 +2,11 @@
 
 #include <QBitmap>
 #include <QColor>
+#include <QElapsedTimer>
+#include <QImage>
 #include <QPen>
 #include <QPixmap>
+#include <QTimer>
 #include <QVector>
 #include <QWidget>
 
@@ -12,8 +15,9 @@
 // The scrolling waveform of the live recording page: the last maxSeconds of the two audio
 // channels, mixed, as thin bars that grow leftwards from a play line in the middle, over a
 // dotted centre line on a translucent band, inside a rounded mask. The page feeds far-end
-// PCM through appendByteData and microphone PCM through appendByteData2; every append
-// repaints before it returns. GUI thread only.
+// PCM through appendByteData and microphone PCM through appendByteData2. An append only
+// queues the samples and plans a paint: at most one per display frame, which draws the
+// queues as they are then. GUI thread only.
 class RecordingPainter : public QWidget
 {
     Q_OBJECT
@@ -39,12 +43,19 @@ public:
     QColor dataColor() const { return m_dataColor; }
 
     // Stored for the next append; samples beyond the new limit go with it.
-    void setSampleRate(int rate) { m_sampleRate = rate; }
+    void setSampleRate(int rate);
     void setSampleBit(int bits) { m_sampleBit = bits; }
-    void setMaxSeconds(int seconds) { m_maxSeconds = seconds; }
+    void setMaxSeconds(int seconds);
 
     // The samples held by the first (0) or second (1) queue.
     int queuedSamples(int channel) const;
+
+    // The shortest time between two paints of appended samples, in ms; -1 (the default)
+    // takes one frame of the widget's screen. A planned paint is planned again.
+    void setFrameInterval(int ms);
+    int frameInterval() const;
+    // Whether appended samples wait for a paint that is planned and not yet made.
+    bool paintPending() const { return m_frameTimer.isActive() || m_updateAsked; }
 
 public slots:
     void setOffset(int offset);
@@ -52,7 +63,7 @@ public slots:
     void setPlayLineColor(QColor lineColor);
     void setPlayLineWidth(int lineWidth);
     void setPlayLineVisble(bool visble);
-    // Appends little-endian 16-bit samples to the first queue, then repaints.
+    // Appends little-endian 16-bit samples to the first queue and plans a paint.
     void appendByteData(QByteArray bdata);
     // The same for the second queue.
     void appendByteData2(QByteArray bdata);
@@ -63,10 +74,34 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    void append(std::vector<qint16> &queue, const QByteArray &bytes);
+    // Oldest first from head; the dropped front is cut off in bulk, so that the bar pass
+    // runs over one plain array and an append moves no samples.
+    struct SampleQueue
+    {
+        std::vector<qint16> samples;
+        size_t head = 0;
+
+        size_t size() const { return samples.size() - head; }
+        const qint16 *data() const { return samples.data() + head; }
+        void clear();
+    };
+
+    void append(SampleQueue &queue, const QByteArray &bytes);
+    void trim(SampleQueue &queue) const;
+    // Plans the paint of new samples: now when the last paint is a frame old, else when it is.
+    void planFrame();
+    void askForPaint();
+    // A change outside the bars: the next paint covers the whole widget.
+    void wholeWidgetChanged();
+    // The columns and rows the bars can cover, in widget coordinates.
+    QRect barsArea() const;
     void rebuildBackground(int width, int height);
+    void rebuildBars(int width, int height);
     void rebuildPlayLine(int width, int height);
-    void drawBars(QPainter &painter, int width, int height);
+    // Draws the bars into the cleared bar layer.
+    void drawBars(int width, int height);
+    // The layer's pixel of a bar in the data pen's colour.
+    quint32 barPixel();
     void updateMask();
 
     int m_sampleRate = 16000;
@@ -77,22 +112,38 @@ private:
     int m_playLineWidth = 0;
     QColor m_playLineColor;
     QColor m_dataColor;
-    // Oldest first; contiguous, so that the bar pass runs over plain arrays (trimming moves
-    // at most five seconds of samples per append).
-    std::vector<qint16> m_data;  // far end
-    std::vector<qint16> m_data2; // microphone
+    SampleQueue m_data;  // far end
+    SampleQueue m_data2; // microphone
 
     QPen m_basePen;
     QPen m_dataPen;
     QPen m_playLinePen;
 
-    // The band and the mask depend only on the size and offset; the bar layer is redrawn
-    // in every paint into a pixmap kept for that size.
+    // Paint planning: m_frameTimer waits out the rest of a frame; m_updateAsked is set from
+    // update() until the paint; m_wholePending widens the next update to the whole widget.
+    QTimer m_frameTimer;
+    QElapsedTimer m_sinceFrame;
+    int m_frameIntervalMs = -1;
+    bool m_updateAsked = false;
+    bool m_wholePending = false;
+
+    // Layers, each rebuilt only when what it shows changed: the band for its size and
+    // offset, the bars for the samples, size, offset and colour, the play line for its size,
+    // offset and pen while it is shown, the mask for the size.
     QPixmap m_background;
     QSize m_backgroundKey;
     int m_backgroundOffset = -1;
-    QPixmap m_bars;
+    QImage m_bars;
+    bool m_barsStale = true;
+    QBrush m_barPixelBrush;
+    quint32 m_barPixel = 0;
+    bool m_barPixelValid = false;
+    QSize m_barsKey;
     QPixmap m_playLineLayer; // kept while the line is off
-    QVector<QLineF> m_barLines; // reused by every paint
+    bool m_playLineBuilt = false;
+    QSize m_playLineSize;
+    int m_playLineOffset = 0;
+    QPen m_playLineBuiltPen;
+    QVector<QLineF> m_barLines; // reused by every bar pass
     QSize m_maskSize;
 };

@@ -7,12 +7,15 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QFont>
 #include <QList>
 #include <QMap>
 #include <QPointer>
 #include <QSet>
+#include <QSize>
 #include <QString>
 #include <QVariant>
+#include <QVector>
 #include <QWidget>
 
 #include <functional>
@@ -224,6 +227,31 @@ private:
     // The rows' labels by paragraph index; the rows own them.
     QList<QPointer<RecordingLabel>> m_topLabels;
     QList<QPointer<RecordingLabel>> m_bottomLabels;
+    // Each row as its last fitting left it (width -1: never fitted).
+    struct FittedRow
+    {
+        int width = -1;
+        QString top;
+        QFont topFont;
+        QSize topSize;
+        int topMaximumHeight = 0;
+        bool bottomShown = false;
+        QString bottom;
+        QFont bottomFont;
+        QSize bottomSize;
+        int bottomMaximumHeight = 0;
+        QSize rowSize;
+        QSize itemHint;
+        bool operator==(const FittedRow &other) const
+        {
+            return width == other.width && top == other.top && topFont == other.topFont && topSize == other.topSize &&
+                   topMaximumHeight == other.topMaximumHeight && bottomShown == other.bottomShown &&
+                   bottom == other.bottom && bottomFont == other.bottomFont && bottomSize == other.bottomSize &&
+                   bottomMaximumHeight == other.bottomMaximumHeight && rowSize == other.rowSize &&
+                   itemHint == other.itemHint;
+        }
+    };
+    QVector<FittedRow> m_fittedRows;
 
     // All children of the page.
     QHBoxLayout *m_pageLayout = nullptr;

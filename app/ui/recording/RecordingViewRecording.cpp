@@ -166,6 +166,7 @@ void RecordingView::clearTranscript()
     m_list->clear();
     m_topLabels.clear();
     m_bottomLabels.clear();
+    m_fittedRows.clear();
     m_prefixLengths.clear();
     m_inProgressParagraphs.clear();
     m_transcript.reset();

@@ -294,17 +294,33 @@ void RecordingView::onParagraphFontChanged(int index)
 void RecordingView::resizeParagraphs(int width, int first, int end)
 {
     end = qMin(end, m_list->count());
+    if (m_fittedRows.size() < end)
+        m_fittedRows.resize(end);
     for (int b = first; b < end; ++b) {
         RecordingLabel *top = m_topLabels.value(b);
         if (!top)
             continue;
-        int height = recordingViewFit(top, width);
         RecordingLabel *bottom = m_bottomLabels.value(b);
-        if (bottom && !bottom->isHidden())
+        const bool bottomShown = bottom && !bottom->isHidden();
+        // A row left as it was fitted to the same width, texts and fonts would be fitted to the
+        // same heights again: laying its text out, several times over, is most of what a
+        // result costs.
+        auto fittedNow = [&] {
+            return FittedRow{width, top->text(), top->font(), QSize(top->width(), top->height()), top->maximumHeight(),
+                             bottomShown, bottomShown ? bottom->text() : QString(), bottomShown ? bottom->font() : QFont(),
+                             bottomShown ? QSize(bottom->width(), bottom->height()) : QSize(),
+                             bottomShown ? bottom->maximumHeight() : 0,
+                             top->parentWidget() ? top->parentWidget()->size() : QSize(), m_list->item(b)->sizeHint()};
+        };
+        if (m_fittedRows.at(b) == fittedNow())
+            continue;
+        int height = recordingViewFit(top, width);
+        if (bottomShown)
             height += recordingViewFit(bottom, width);
         if (QWidget *row = top->parentWidget())
             row->adjustSize();
         m_list->item(b)->setSizeHint(QSize(width, height + 16));
+        m_fittedRows[b] = fittedNow();
     }
 }
 

@@ -2,8 +2,12 @@
 #include "support/ui/WidgetGrab.h"
 #include "ui/recording/RecordingPainter.h"
 
+#include <QBitmap>
 #include <QPainter>
+#include <QQueue>
+#include <QScreen>
 #include <QVector>
+#include <QtMath>
 
 #include <algorithm>
 #include <cmath>
@@ -28,6 +32,17 @@ QVector<qint16> squareTone(double seconds, const std::function<double(double)> &
         const bool up = (i / 40) % 2 == 0;
         const double level = envelope(t);
         samples[i] = qint16(up ? std::lround(32767 * level) : std::lround(-32768 * level));
+    }
+    return samples;
+}
+
+// count samples of a square tone of the period in samples whose amplitude follows the envelope.
+QVector<qint16> tone(int count, const std::function<double(double)> &envelope, int period)
+{
+    QVector<qint16> samples(count);
+    for (int i = 0; i < count; ++i) {
+        const double level = envelope(double(i) / kRate);
+        samples[i] = qint16((i / (period / 2)) % 2 == 0 ? std::lround(32767 * level) : std::lround(-32768 * level));
     }
     return samples;
 }
@@ -105,9 +120,9 @@ QColor bandOver(const QColor &background)
 }
 
 // The page's settings of the waveform.
-void likeThePage(RecordingPainter &painter, int width)
+void likeThePage(RecordingPainter &painter, int width, int height = kHeight)
 {
-    painter.setFixedSize(width, kHeight);
+    painter.setFixedSize(width, height);
     painter.setOffset(kOffset);
     painter.setDataColor(kBarColour);
     painter.setPlayLineColor(kLineColour);
@@ -143,6 +158,218 @@ public:
     }
     int paints = 0;
 };
+
+// Today's waveform, drawn straight from its algorithm, to compare the widget with: two
+// queues of the last five seconds, and a paint that builds the band, the bars (each the
+// data pen's line) and the play line anew and composes them inside the rounded shape. It
+// paints when asked (repaint), not on every append.
+class ReferenceWaveform : public QWidget
+{
+public:
+    explicit ReferenceWaveform(QWidget *parent) : QWidget(parent) {}
+
+    void append(bool second, const QByteArray &bytes)
+    {
+        QQueue<qint16> &queue = second ? data2 : data;
+        for (int i = 0; i + 1 < bytes.size(); i += 2)
+            queue.enqueue(qint16(quint16(uchar(bytes[i])) | quint16(uchar(bytes[i + 1])) << 8));
+        while (queue.size() > kKept)
+            queue.dequeue();
+    }
+
+    QQueue<qint16> data;
+    QQueue<qint16> data2;
+    int offset = 0;
+    QColor dataColour = Qt::black;
+    QColor lineColour = Qt::black;
+    int lineWidth = 1;
+    bool lineShown = false;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const int w = width();
+        const int h = height();
+        const int o = offset;
+        QPainter painter(this);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+
+        QPixmap background(w, h - 2 * o);
+        background.fill(QColor(255, 255, 255, 163));
+        {
+            QPainter dots(&background);
+            dots.setPen(QPen(QColor(187, 187, 187), 1, Qt::SolidLine, Qt::RoundCap));
+            for (int x = 1; x < w; x += 2)
+                dots.drawLine(QPointF(x, h / 2.0 - 0.5 - o), QPointF(x, h / 2.0 + 0.5 - o));
+        }
+
+        QPixmap bars(w, h - 2 * o);
+        bars.fill(Qt::transparent);
+        const int n = std::max(data.size(), data2.size());
+        if (n > 0) {
+            QPainter lines(&bars);
+            lines.setPen(QPen(dataColour, 1, Qt::SolidLine, Qt::RoundCap));
+            const int s = std::max(1, kRate * 5 * 4 / w);
+            const int count = n / s;
+            for (int b = 0; b + 1 < count; ++b) {
+                int hi = 0;
+                int lo = 0;
+                for (int k = b * s; k < b * s + s; ++k) {
+                    const int mixed = ((k < data.size() ? data[k] : 0) + (k < data2.size() ? data2[k] : 0)) / 2;
+                    hi = std::max(hi, mixed);
+                    lo = std::min(lo, mixed);
+                }
+                const int peak = std::abs(hi) > std::abs(lo) ? hi : lo;
+                const double fraction = peak > 0 ? std::abs(peak) / 32767.0 : std::abs(peak) / 32768.0;
+                const double length = h * fraction;
+                const int x = w / 2 - 2 * count + 2 * b;
+                lines.drawLine(QPointF(x, (h - length) / 2 - o), QPointF(x, (h + length) / 2 - o));
+            }
+        }
+
+        if (lineShown) {
+            m_lineLayer = QPixmap(w, h);
+            m_lineLayer.fill(Qt::transparent);
+            QPainter line(&m_lineLayer);
+            const int c = w / 2;
+            line.setPen(QPen(QColor(0, 0, 0, 20), 3, Qt::SolidLine, Qt::RoundCap));
+            line.drawLine(c, 0, c, h);
+            line.setPen(QPen(lineColour, lineWidth, Qt::SolidLine, Qt::RoundCap));
+            line.drawLine(c, o / 2, c, h - o / 2);
+        }
+
+        const QRect band(QPoint(0, o), QPoint(w - 1, h - 1 - o));
+        painter.drawPixmap(band, background);
+        painter.drawPixmap(band, bars);
+        painter.drawPixmap(0, 0, m_lineLayer);
+        painter.end();
+
+        if (m_maskSize != size()) {
+            QBitmap shape(size());
+            shape.clear();
+            QPainter round(&shape);
+            round.setRenderHint(QPainter::Antialiasing);
+            round.setPen(Qt::NoPen);
+            round.setBrush(Qt::color1);
+            round.drawRoundedRect(QRectF(0, 0, w, h), 8, 8, Qt::AbsoluteSize);
+            round.end();
+            m_maskSize = size();
+            setMask(shape);
+        }
+    }
+
+private:
+    QPixmap m_lineLayer;
+    QSize m_maskSize;
+};
+
+// A window of the page's wave container holding a waveform of the page's settings.
+template <typename Waveform>
+struct Container
+{
+    Container(int width, int height)
+    {
+        window.setFixedSize(width, height);
+        window.setAutoFillBackground(true);
+        QPalette palette = window.palette();
+        palette.setColor(QPalette::Window, QColor(0xDD, 0xDD, 0xDD));
+        window.setPalette(palette);
+        waveform = new Waveform(&window);
+        waveform->setFixedSize(width, height);
+    }
+    QWidget window;
+    Waveform *waveform = nullptr; // child of window
+};
+
+void likeThePage(ReferenceWaveform &waveform)
+{
+    waveform.offset = kOffset;
+    waveform.dataColour = kBarColour;
+    waveform.lineColour = kLineColour;
+    waveform.lineWidth = 1;
+    waveform.lineShown = true;
+}
+
+// What the window's backing store holds: what the user sees, in device pixels.
+QImage onScreen(QWidget *window)
+{
+    return window->screen()
+        ->grabWindow(window->winId(), 0, 0, window->width(), window->height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// The window painted afresh at a device pixel ratio.
+QImage renderedAt(QWidget *window, qreal ratio)
+{
+    QImage image(window->size() * ratio, QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::white);
+    window->render(&image);
+    return image;
+}
+
+// The window as a screen of twice the density holds it: pictured once, then every paint the
+// window gets is made again into the picture, for the region it covered.
+class DenseScreen : public QObject
+{
+public:
+    DenseScreen(QWidget *window, QWidget *waveform) : m_window(window), m_picture(renderedAt(window, 2))
+    {
+        window->installEventFilter(this);
+        waveform->installEventFilter(this);
+    }
+
+    // Call before anything that changes what the window would show.
+    const QImage &picture()
+    {
+        if (!m_dirty.isEmpty()) {
+            const QRegion dirty = m_dirty;
+            m_dirty = QRegion();
+            m_replaying = true;
+            m_window->render(&m_picture, dirty.boundingRect().topLeft(), dirty);
+            m_replaying = false;
+        }
+        return m_picture;
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && !m_replaying) {
+            const QPoint at = static_cast<QWidget *>(watched)->mapTo(m_window, QPoint(0, 0));
+            m_dirty += static_cast<QPaintEvent *>(event)->region().translated(at);
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_window; // not owned
+    QImage m_picture;
+    QRegion m_dirty;
+    bool m_replaying = false;
+};
+
+// Empty when both pictures are the same, else where they first differ; both are saved then.
+QString firstDifference(const QImage &expected, const QImage &actual, const QString &name)
+{
+    QString difference;
+    if (expected.size() != actual.size()) {
+        difference = QStringLiteral("sizes %1x%2 and %3x%4")
+                         .arg(expected.width()).arg(expected.height()).arg(actual.width()).arg(actual.height());
+    } else {
+        for (int y = 0; y < expected.height() && difference.isEmpty(); ++y)
+            for (int x = 0; x < expected.width() && difference.isEmpty(); ++x)
+                if (expected.pixel(x, y) != actual.pixel(x, y))
+                    difference = QStringLiteral("device pixel (%1, %2): %3, today's drawing %4")
+                                     .arg(x).arg(y)
+                                     .arg(QColor(actual.pixel(x, y)).name(), QColor(expected.pixel(x, y)).name());
+    }
+    if (!difference.isEmpty()) {
+        WidgetGrab::save(expected, name + QStringLiteral("-today"));
+        WidgetGrab::save(actual, name);
+    }
+    return difference;
+}
 
 double flat(double)
 {
@@ -292,7 +519,7 @@ private slots:
         QVERIFY(WidgetGrab::near(image, QPoint(346, kOffset / 2), kLineColour, 8));
     }
 
-    void onlySixteenBitSamplesAreQueuedButEveryAppendPaints_data()
+    void onlySixteenBitSamplesAreQueuedAndAppendsPlanOnePaint_data()
     {
         QTest::addColumn<int>("bits");
         QTest::addColumn<QByteArray>("bytes");
@@ -302,7 +529,7 @@ private slots:
         QTest::newRow("8 bit") << 8 << QByteArray(640, '\x01') << 0;
         QTest::newRow("24 bit") << 24 << QByteArray(642, '\x01') << 0;
     }
-    void onlySixteenBitSamplesAreQueuedButEveryAppendPaints()
+    void onlySixteenBitSamplesAreQueuedAndAppendsPlanOnePaint()
     {
         QFETCH(int, bits);
         QFETCH(QByteArray, bytes);
@@ -311,24 +538,246 @@ private slots:
         RecordingPainter &painter = *shown.painter;
         QVERIFY(QTest::qWaitForWindowExposed(&shown.host));
         painter.setSampleBit(bits);
+        painter.repaint(); // the last frame starts now
         PaintCounter counter;
         painter.installEventFilter(&counter);
-        painter.appendByteData(bytes);
+
+        // Within one frame, however many appends come, no paint; the frame's end paints once.
+        painter.setFrameInterval(3600000);
+        for (int i = 0; i < 10; ++i) {
+            painter.appendByteData(bytes);
+            painter.appendByteData2(bytes);
+            QCoreApplication::processEvents();
+        }
+        QVERIFY(painter.paintPending());
+        QCOMPARE(counter.paints, 0);
+        const int kept = std::min(10 * queued, kKept);
+        QCOMPARE(painter.queuedSamples(0), kept);
+        QCOMPARE(painter.queuedSamples(1), kept);
+        painter.setFrameInterval(0);
+        QTRY_VERIFY(!painter.paintPending());
         QCOMPARE(counter.paints, 1);
-        painter.appendByteData2(bytes);
-        QCOMPARE(counter.paints, 2);
-        QCOMPARE(painter.queuedSamples(0), queued);
-        QCOMPARE(painter.queuedSamples(1), queued);
-        // Setters and clearing paint nothing.
+
+        // Setters and clearing plan and paint nothing.
         painter.setOffset(2);
         painter.setDataColor(Qt::red);
         painter.setPlayLineColor(Qt::red);
         painter.setPlayLineWidth(3);
         painter.setPlayLineVisble(false);
         painter.clearAllData();
-        QCOMPARE(counter.paints, 2);
+        QCoreApplication::processEvents();
+        QVERIFY(!painter.paintPending());
+        QCOMPARE(counter.paints, 1);
         QCOMPARE(painter.queuedSamples(0), 0);
         QCOMPARE(painter.queuedSamples(1), 0);
+
+        // The next append paints again, as soon as the last paint is a frame old.
+        painter.appendByteData(bytes);
+        QTRY_VERIFY(!painter.paintPending());
+        QCOMPARE(counter.paints, 2);
+    }
+
+    void theDefaultFrameIsOneOfTheScreens()
+    {
+        Shown shown(692);
+        const qreal rate = shown.painter->screen()->refreshRate();
+        QVERIFY(rate >= 1);
+        QCOMPARE(shown.painter->frameInterval(), qCeil(1000 / rate));
+        shown.painter->setFrameInterval(5);
+        QCOMPARE(shown.painter->frameInterval(), 5);
+    }
+
+    // What the window shows after each second of a feed, painted frame by frame as the
+    // samples come, on this screen and on one of twice the pixel density, is what today's
+    // drawing shows for the same queues, pixel for pixel.
+    void eachPaintShowsWhatTodaysDrawingShows_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<int>("farEnd");
+        QTest::addColumn<int>("microphone");
+        QTest::addColumn<std::function<double(double)>>("envelope");
+        const std::function<double(double)> loudStart(firstSecondOnly);
+        const std::function<double(double)> up(rising);
+        const std::function<double(double)> full(flat);
+        for (int width : {692, 792}) {
+            const QByteArray w = QByteArray::number(width);
+            const int perBar = kKept * 4 / width;
+            QTest::newRow(w + " empty") << width << 188 << 0 << 0 << full;
+            QTest::newRow(w + " under two bars") << width << 188 << 2 * perBar - 1 << 0 << full;
+            QTest::newRow(w + " far end only") << width << 188 << 3 * kRate << 0 << up;
+            QTest::newRow(w + " microphone only") << width << 188 << 0 << 3 * kRate << up;
+            QTest::newRow(w + " both, two seconds") << width << 188 << 2 * kRate << 2 * kRate << up;
+            QTest::newRow(w + " full with drops") << width << 188 << 6 * kRate << 6 * kRate << loudStart;
+            QTest::newRow(w + " full scale") << width << 188 << 6 * kRate << 6 * kRate << full;
+            QTest::newRow(w + " far end full, microphone short") << width << 188 << 6 * kRate << 3 * kRate << up;
+        }
+        QTest::newRow("792 x 48, full with drops") << 792 << 48 << 6 * kRate << 6 * kRate << up;
+    }
+    void eachPaintShowsWhatTodaysDrawingShows()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(int, farEnd);
+        QFETCH(int, microphone);
+        QFETCH(std::function<double(double)>, envelope);
+        Container<ReferenceWaveform> today(width, height);
+        Container<RecordingPainter> now(width, height);
+        likeThePage(*today.waveform);
+        likeThePage(*now.waveform, width, height);
+        now.waveform->setFrameInterval(0); // a paint on the next turn of the loop
+        today.window.show();
+        now.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&today.window));
+        QVERIFY(QTest::qWaitForWindowExposed(&now.window));
+
+        QCoreApplication::processEvents();
+        DenseScreen dense(&now.window, now.waveform);
+        const QVector<qint16> a = tone(farEnd, envelope, 40);
+        const QVector<qint16> b = tone(microphone, envelope, 57);
+        auto sameAsToday = [&](const QString &when) {
+            today.waveform->repaint();
+            if (!QTest::qWaitFor([&] { return !now.waveform->paintPending(); }))
+                return QStringLiteral("%1: the paint never came").arg(when);
+            QCoreApplication::processEvents(); // the window's own updates (a new mask uncovers it)
+            QString difference = firstDifference(onScreen(&today.window), onScreen(&now.window), when);
+            if (difference.isEmpty())
+                difference = firstDifference(renderedAt(&today.window, 2), dense.picture(), when + QStringLiteral("-x2"));
+            return difference.isEmpty() ? difference : when + QStringLiteral(": ") + difference;
+        };
+        QString difference = sameAsToday(QStringLiteral("start"));
+        const int total = std::max(a.size(), b.size());
+        for (int from = 0; from < total && difference.isEmpty(); from += 320) {
+            if (from < a.size()) {
+                const QByteArray frame = littleEndian(a, from, std::min(320, a.size() - from));
+                today.waveform->append(false, frame);
+                now.waveform->appendByteData(frame);
+                // Now and then a paint between the two sides' frames.
+                if ((from / 320) % 25 == 12) {
+                    QCoreApplication::processEvents();
+                    dense.picture();
+                }
+            }
+            if (from < b.size()) {
+                const QByteArray frame = littleEndian(b, from, std::min(320, b.size() - from));
+                today.waveform->append(true, frame);
+                now.waveform->appendByteData2(frame);
+                // A paint every fifth of a second: each takes all that came since the last.
+                if ((from / 320) % 10 == 9) {
+                    QCoreApplication::processEvents();
+                    dense.picture();
+                }
+            }
+            if ((from / 320) % 50 == 49 || from + 320 >= total)
+                difference = sameAsToday(QStringLiteral("%1 ms").arg((from + 320) / 16));
+        }
+        QCOMPARE(now.waveform->queuedSamples(0), today.waveform->data.size());
+        QCOMPARE(now.waveform->queuedSamples(1), today.waveform->data2.size());
+        if (!difference.isEmpty())
+            QFAIL(qPrintable(difference));
+    }
+
+    // A setter or a clear shows nothing by itself; the next paint, made for an append, shows
+    // the new value, also when the change came while that paint was already on its way.
+    void theNextPaintShowsEveryChange_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("whilePaintAsked");
+        for (bool asked : {false, true}) {
+            const QByteArray when = asked ? " while a paint is asked" : "";
+            for (const char *change : {"play line colour", "play line width", "play line off, then its colour",
+                                       "offset", "data colour", "clear"})
+                QTest::newRow(QByteArray(change) + when) << QString::fromLatin1(change) << asked;
+        }
+    }
+    void theNextPaintShowsEveryChange()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, whilePaintAsked);
+        Container<ReferenceWaveform> today(792, 188);
+        Container<RecordingPainter> now(792, 188);
+        likeThePage(*today.waveform);
+        likeThePage(*now.waveform, 792, 188);
+        now.waveform->setFrameInterval(0);
+        today.window.show();
+        now.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&today.window));
+        QVERIFY(QTest::qWaitForWindowExposed(&now.window));
+        const QVector<qint16> samples = tone(3 * kRate, rising, 40);
+        auto feed = [&](int from, int count) {
+            for (int at = from; at < from + count; at += 320) {
+                const QByteArray frame = littleEndian(samples, at, 320);
+                today.waveform->append(false, frame);
+                now.waveform->appendByteData(frame);
+                today.waveform->append(true, frame);
+                now.waveform->appendByteData2(frame);
+            }
+        };
+        QCoreApplication::processEvents();
+        DenseScreen dense(&now.window, now.waveform);
+        auto settled = [&] {
+            const bool painted = QTest::qWaitFor([&] { return !now.waveform->paintPending(); });
+            QCoreApplication::processEvents(); // the window's own updates (a new mask uncovers it)
+            dense.picture();
+            return painted;
+        };
+        // Today's drawing as it was last painted against both screens.
+        auto sameAsToday = [&](const QString &when) {
+            const QString difference = firstDifference(onScreen(&today.window), onScreen(&now.window), when);
+            return difference.isEmpty() ? firstDifference(renderedAt(&today.window, 2), dense.picture(), when + QStringLiteral("-x2"))
+                                        : difference;
+        };
+        feed(0, 2 * kRate);
+        today.waveform->repaint();
+        QVERIFY(settled());
+        QCOMPARE(sameAsToday(QStringLiteral("before")), QString());
+        const QImage before = onScreen(&now.window);
+        const QImage denseBefore = dense.picture();
+
+        auto applyChange = [&] {
+            if (change == QLatin1String("play line colour")) {
+                today.waveform->lineColour = QColor(0xF6, 0x3C, 0x00);
+                now.waveform->setPlayLineColor(QColor(0xF6, 0x3C, 0x00));
+            } else if (change == QLatin1String("play line width")) {
+                today.waveform->lineWidth = 9;
+                now.waveform->setPlayLineWidth(9);
+            } else if (change == QLatin1String("play line off, then its colour")) {
+                today.waveform->lineShown = false;
+                now.waveform->setPlayLineVisble(false);
+                today.waveform->lineColour = QColor(0xF6, 0x3C, 0x00);
+                now.waveform->setPlayLineColor(QColor(0xF6, 0x3C, 0x00));
+            } else if (change == QLatin1String("offset")) {
+                today.waveform->offset = 10;
+                now.waveform->setOffset(10);
+            } else if (change == QLatin1String("data colour")) {
+                today.waveform->dataColour = QColor(0x20, 0x80, 0x40, 128);
+                now.waveform->setDataColor(QColor(0x20, 0x80, 0x40, 128));
+            } else {
+                today.waveform->data.clear();
+                today.waveform->data2.clear();
+                now.waveform->clearAllData();
+            }
+        };
+        if (whilePaintAsked) {
+            feed(2 * kRate, 320);
+            QVERIFY(now.waveform->paintPending());
+            applyChange();
+        } else {
+            applyChange();
+            QVERIFY(settled());
+            QVERIFY(!now.waveform->paintPending());
+            QCOMPARE(firstDifference(before, onScreen(&now.window), QStringLiteral("unchanged")), QString());
+            QCOMPARE(firstDifference(denseBefore, dense.picture(), QStringLiteral("unchanged-x2")), QString());
+            feed(2 * kRate, 320);
+        }
+        today.waveform->repaint();
+        QVERIFY(settled());
+        QCOMPARE(sameAsToday(QStringLiteral("after")), QString());
+        // And a paint of the next frame's samples alone keeps it so.
+        feed(2 * kRate + 320, 320);
+        today.waveform->repaint();
+        QVERIFY(settled());
+        QCOMPARE(sameAsToday(QStringLiteral("next")), QString());
     }
 
     void samplesAreSignedLittleEndian()

@@ -18,6 +18,7 @@
 #include "support/hid/SimDongle.h"
 #include "support/hid/SimDongleReadOut.h"
 #include "support/hid/SimEarbuds.h"
+#include "support/recording/RecordingEngine.h"
 #include "support/recording/ToneFrames.h"
 #include "support/udev/HidrawFixtures.h"
 #include "support/ui/UiTestMain.h"
@@ -41,6 +42,7 @@
 #include "ui/transClick.h"
 
 #include <QAbstractEventDispatcher>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QNetworkReply>
@@ -50,8 +52,10 @@
 #include <QStackedLayout>
 #include <QTimer>
 
+#include <chrono>
 #include <ctime>
 #include <memory>
+#include <thread>
 
 using E = EquipmentNamespace;
 
@@ -108,6 +112,21 @@ public:
                 [this](int width) { lines << QStringLiteral("minWidth %1").arg(width); });
     }
     QStringList lines;
+};
+
+// Paints of a widget, each made slow: a machine far slower than this one.
+class SlowPaints : public QObject
+{
+public:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            ++paints;
+        }
+        return false;
+    }
+    int paints = 0;
 };
 
 } // namespace
@@ -303,6 +322,77 @@ private slots:
         // The panel's grey inside the 144 px side margins, the background outside them.
         QVERIFY(WidgetGrab::near(standard, QPoint(300, 300), QColor(0xF9, 0xF9, 0xF9)));
         QVERIFY(!WidgetGrab::near(standard, QPoint(60, 300), QColor(0xF9, 0xF9, 0xF9), 4));
+    }
+
+    // However long the waveform takes to paint, every frame the dongle streams through the
+    // HID reader reaches the PCM files, the engines and the waveform as the routing of the
+    // recording's kind has it, and the paints take whatever came meanwhile at once.
+    void everyFrameIsRecordedHoweverSlowThePaint_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("speakerFileFed");
+        QTest::addColumn<bool>("speakerEngineFed");
+        QTest::addColumn<bool>("farEndShown");
+        // A scene keeps the far end out of the files; a call without the earbuds' link takes
+        // its far end from the PC and its microphone through the echo canceller's thread.
+        QTest::newRow("scene") << int(E::RS_SCENE) << false << true << true;
+        QTest::newRow("call") << int(E::RS_CALL) << false << false << false;
+    }
+    void everyFrameIsRecordedHoweverSlowThePaint()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, speakerFileFed);
+        QFETCH(bool, speakerEngineFed);
+        QFETCH(bool, farEndShown);
+        constexpr int kFrames = 250; // five seconds a side
+        constexpr qint64 kBytes = qint64(kFrames) * 640;
+        startRecording(E::RecordStatus(status));
+        open();
+        RecordingEngine micEngine;
+        RecordingEngine speakerEngine;
+        manager()->setEnginesForTesting(&micEngine, &speakerEngine);
+        SlowPaints slow;
+        m_view->painter()->installEventFilter(&slow);
+        qint64 shown[2] = {0, 0}; // far end, microphone
+        int appends = 0;
+        connect(manager(), &RecordManager::recordAudio, &slow, [&](bool mic, const QByteArray &data) {
+            shown[mic] += data.size();
+            ++appends;
+        });
+
+        const QList<QByteArray> mic = ToneFrames::encode(kFrames, 440, 8000);
+        const QList<QByteArray> far = ToneFrames::encode(kFrames, 660, 8000);
+        // The dongle keeps its own pace, whatever the GUI thread does.
+        std::thread dongle([&] {
+            const auto start = std::chrono::steady_clock::now();
+            for (int i = 0; i < kFrames; ++i) {
+                std::this_thread::sleep_until(start + std::chrono::milliseconds(20 * i));
+                m_dongle->push(SimDongleReadOut::audioReport(true, mic.at(i)));
+                m_dongle->push(SimDongleReadOut::audioReport(false, far.at(i)));
+            }
+        });
+        // Every microphone frame decoded and counted, and shown as far as the echo job let it.
+        const bool decoded = QTest::qWaitFor([&] { return manager()->durationMs() >= kFrames * 20; }, 120000);
+        dongle.join();
+        QVERIFY2(decoded, qPrintable(QStringLiteral("%1 ms").arg(manager()->durationMs())));
+        QTRY_VERIFY(!m_view->painter()->paintPending());
+        QCOMPARE(m_view->painter()->queuedSamples(1), int(std::min<qint64>(shown[1] / 2, 80000)));
+        QCOMPARE(m_view->painter()->queuedSamples(0), int(std::min<qint64>(shown[0] / 2, 80000)));
+        QVERIFY(slow.paints > 0);
+        QVERIFY2(slow.paints < appends, qPrintable(QStringLiteral("%1 paints of %2 appends").arg(slow.paints).arg(appends)));
+
+        // The end takes what the echo job still held.
+        const QString micFile = manager()->micFileName();
+        const QString speakerFileName = manager()->speakerFileName();
+        controller()->stopRecord();
+        QTRY_VERIFY_WITH_TIMEOUT(!manager()->isRecording(), 20000);
+        QCOMPARE(QFileInfo(micFile).size(), kBytes);
+        QCOMPARE(QFileInfo(speakerFileName).size(), speakerFileFed ? kBytes : 0);
+        QCOMPARE(qint64(micEngine.bytes.size()), kBytes);
+        QCOMPARE(qint64(speakerEngine.bytes.size()), speakerEngineFed ? kBytes : 0);
+        QCOMPARE(shown[1], kBytes);
+        QCOMPARE(shown[0], farEndShown ? kBytes : 0);
+        manager()->setEnginesForTesting(nullptr, nullptr);
     }
 
     void theClockAndTheScrollRuleRunEvery800Ms()
