@@ -32,10 +32,16 @@ void RecordManager::DBTaskThread::addTask(Task task)
 {
     LOG_LINE(QStringLiteral("addTask"));
     QMutexLocker lock(&m_lock);
+    const bool first = m_tasks.isEmpty();
+    if (first)
+        m_oldestDue = QDeadlineTimer(m_maxWaitMs, Qt::PreciseTimer);
     m_tasks.append(std::move(task));
     ++m_accepted;
     if (m_tasks.size() > BatchThreshold) {
         LOG_LINE(QStringLiteral("addTask wake count=%1").arg(m_tasks.size()));
+        m_wake.wakeAll();
+    } else if (first) {
+        // The writer sleeps without a limit while nothing waits: from now on it waits until this task is due.
         m_wake.wakeAll();
     }
 }
@@ -58,6 +64,24 @@ void RecordManager::DBTaskThread::requestFlush()
         return;
     m_flushRequested = true;
     m_wake.wakeAll();
+}
+
+void RecordManager::DBTaskThread::setMaxTaskWait(int ms)
+{
+    QMutexLocker lock(&m_lock);
+    m_maxWaitMs = ms;
+}
+
+int RecordManager::DBTaskThread::maxTaskWait() const
+{
+    QMutexLocker lock(&m_lock);
+    return m_maxWaitMs;
+}
+
+QDeadlineTimer RecordManager::DBTaskThread::oldestTaskDue() const
+{
+    QMutexLocker lock(&m_lock);
+    return m_tasks.isEmpty() ? QDeadlineTimer(QDeadlineTimer::Forever) : m_oldestDue;
 }
 
 bool RecordManager::DBTaskThread::flush(int timeoutMs)
@@ -86,10 +110,16 @@ void RecordManager::DBTaskThread::run()
         LOG_LINE(QStringLiteral("wait full"));
         lock.relock();
         // A wake-up while a batch was running is not lost: the predicate is still true.
-        while (m_running && m_tasks.size() <= BatchThreshold && !m_flushRequested)
-            m_wake.wait(&m_lock);
+        // Pending tasks are written together once the oldest is due.
+        while (m_running && m_tasks.size() <= BatchThreshold && !m_flushRequested) {
+            if (m_tasks.isEmpty())
+                m_wake.wait(&m_lock);
+            else if (m_oldestDue.hasExpired() || !m_wake.wait(&m_lock, m_oldestDue))
+                break;
+        }
         QList<Task> batch;
         batch.swap(m_tasks);
+        m_oldestDue = QDeadlineTimer(QDeadlineTimer::Forever);
         m_flushRequested = false;
         lock.unlock();
         runBatch(batch);

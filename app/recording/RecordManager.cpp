@@ -16,6 +16,7 @@
 #include "recording/DeviceAudioDecoder.h"
 #include "recording/LiveTranscript.h"
 #include "recording/TranslateManager.h"
+#include "recording/UnfinishedRecords.h"
 #include "recording/capture/ISpeakerCaptureService.h"
 #include "recording/capture/SpeakerCaptureFactory.h"
 #include "recording/engine/IBaseEngine.h"
@@ -272,6 +273,8 @@ void RecordManager::start(int recordType)
 
     const RecordEntity row = buildRecordRow();
     OpcodeManager::instance()->addEvent(QStringLiteral("K0099"), {{QStringLiteral("mode"), usageMode(recordType)}});
+    // Marked before the row exists: a row is never left unmarked by a lost recording.
+    UnfinishedRecords::markOpen(m_recordId, row.USERID);
     Dbmanager::instance()->recordDAO(kMainConnection, false).insert(row);
     emit recordStart(m_recordId);
 
@@ -374,6 +377,7 @@ void RecordManager::completeStop(bool destruct)
         LOG_LINE(QStringLiteral("sentence writer not done after %1 ms").arg(WriterFlushMs));
     const RecordEntity row = Dbmanager::instance()->recordDAO(kMainConnection, false).load(m_recordId);
     const qint64 duration = recordCheck(row);
+    UnfinishedRecords::markClosed(m_recordId);
     LOG_LINE(QStringLiteral("recordtype=%1 duration=%2 onlyRecord=%3").arg(type).arg(duration).arg(row.ONLYRECORD));
     const QString id = duration != 0 ? m_recordId : QString();
 

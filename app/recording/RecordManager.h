@@ -118,6 +118,10 @@ public:
 
     // Record check: completes (or, without audio, deletes) the row; the duration in ms.
     qint64 recordCheck(RecordEntity entity);
+    // The check itself, on the connection "main": sizes and duration from the row's audio
+    // files, the end time and the subtitle when not empty; without audio the row, its
+    // sentences and its empty files go. The duration in ms, 0 for a row without an ID.
+    static qint64 checkRecord(const RecordEntity &entity, const QString &subtitle, qint64 endTimeMs);
 
     // Live sharing; without a living engine these do nothing.
     void beginLiving(int type);

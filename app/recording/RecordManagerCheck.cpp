@@ -31,6 +31,14 @@ qint64 fileSize(const QString &name)
 
 qint64 RecordManager::recordCheck(RecordEntity entity)
 {
+    QString subtitle = m_subtitle;
+    if (subtitle.isEmpty() && m_paragraphs && !m_paragraphs->isEmpty() && !m_paragraphs->first().isEmpty())
+        subtitle = m_paragraphs->first().first()->CONTENT;
+    return checkRecord(entity, subtitle, QDateTime::currentMSecsSinceEpoch());
+}
+
+qint64 RecordManager::checkRecord(const RecordEntity &entity, const QString &subtitle, qint64 endTimeMs)
+{
     if (entity.ID.isEmpty())
         return 0;
     const qint64 micSize = fileSize(entity.FILEPATHMIC);
@@ -49,16 +57,14 @@ qint64 RecordManager::recordCheck(RecordEntity entity)
         return 0;
     }
     RowMap columns;
-    if (m_recordType == 1)
+    if (entity.RECORDTYPE == 1)
         columns.insert(QStringLiteral("FILESIZE"), QString::number(speakerSize));
     columns.insert(QStringLiteral("FILESIZEMIC"), QString::number(micSize));
     columns.insert(QStringLiteral("FILESIZESPEAKER"), QString::number(speakerSize));
     columns.insert(QStringLiteral("DURATION"), QString::number(duration));
-    columns.insert(QStringLiteral("ENDTIME"), QString::number(QDateTime::currentMSecsSinceEpoch()));
-    if (!m_subtitle.isEmpty())
-        columns.insert(QStringLiteral("SUBTITLE"), m_subtitle);
-    else if (m_paragraphs && !m_paragraphs->isEmpty() && !m_paragraphs->first().isEmpty())
-        columns.insert(QStringLiteral("SUBTITLE"), m_paragraphs->first().first()->CONTENT);
+    columns.insert(QStringLiteral("ENDTIME"), QString::number(endTimeMs));
+    if (!subtitle.isEmpty())
+        columns.insert(QStringLiteral("SUBTITLE"), subtitle);
     records.update(entity.ID, columns);
     return duration;
 }

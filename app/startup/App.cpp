@@ -9,6 +9,7 @@
 #include "core/settings/VorxSetting.h"
 #include "device/controller/VorxManager.h"
 #include "platform/crash/CrashDump.h"
+#include "recording/UnfinishedRecords.h"
 #include "startup/LoginLanguageFiles.h"
 #include "startup/PresenterManager.h"
 #include "startup/PromptToneFetcher.h"
@@ -103,7 +104,9 @@ void App::Run(int argc, char *argv[])
 
     connect(PresenterManager::instance(), &PresenterManager::sg_exitApp, this, &App::onExitApp, Qt::UniqueConnection);
 
-    Dbmanager::instance()->init();
+    // A recording the last run lost is completed before the list or the upload reads it.
+    if (Dbmanager::instance()->init())
+        UnfinishedRecords::completeAll();
 
     const QString userId = UserManager::instance()->userId();
     LOG_LINE(QStringLiteral("启动App userId: ") + userId);

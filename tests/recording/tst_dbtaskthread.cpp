@@ -2,9 +2,11 @@
 
 #include "store/db/Dbmanager.h"
 #include "store/db/StoreFixture.h"
+#include "support/LogCapture.h"
 #include "support/TestMain.h"
 
 #include <QMutex>
+#include <QRegularExpression>
 #include <QSemaphore>
 
 #include <memory>
@@ -12,6 +14,9 @@
 using Task = RecordManager::DBTaskThread::Task;
 
 namespace {
+
+// A task waits this long at most in the tests that judge batches, so only batches wake the writer.
+constexpr int kHourMs = 3600000;
 
 SentenceEntity sentence(const QString &sentenceId, const QString &content = QStringLiteral("text"))
 {
@@ -21,6 +26,19 @@ SentenceEntity sentence(const QString &sentenceId, const QString &content = QStr
     s.ID = s.RECORDID + QLatin1Char('_') + sentenceId;
     s.CONTENT = content;
     return s;
+}
+
+// The batch sizes the writer logged, in order.
+QStringList batches(const LogCapture &log)
+{
+    QStringList sizes;
+    const QRegularExpression batch(QStringLiteral("excu task (\\d+)"));
+    for (const QString &line : log.messages()) {
+        const QRegularExpressionMatch match = batch.match(line);
+        if (match.hasMatch())
+            sizes << match.captured(1);
+    }
+    return sizes;
 }
 
 QStringList storedSentenceIds()
@@ -103,6 +121,7 @@ private slots:
         m_journal.reset(new Journal);
         m_gate.reset(new Gate);
         m_writer.reset(new RecordManager::DBTaskThread);
+        m_writer->setMaxTaskWait(kHourMs);
         m_writer->start();
     }
     void cleanup()
@@ -127,6 +146,83 @@ private slots:
         const QStringList all{"1", "2", "3", "4", "5", "6"};
         QTRY_COMPARE_WITH_TIMEOUT(m_journal->order(), all, 5000);
         QCOMPARE(storedSentenceIds(), all);
+    }
+
+    void aLoneTaskIsWrittenOnceItIsDue_data()
+    {
+        QTest::addColumn<QString>("task");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("a final sentence") << "save" << "a:final:";
+        QTest::newRow("a mark") << "mark" << "a:text:[{\"begin_index\":1,\"end_index\":3}]";
+        QTest::newRow("a removal") << "delete" << "";
+    }
+    void aLoneTaskIsWrittenOnceItIsDue()
+    {
+        QFETCH(QString, task);
+        QFETCH(QString, stored);
+        m_writer->addTask(RecordManager::DBTaskThread::saveSentenceTask(sentence(QStringLiteral("a"))));
+        QVERIFY(m_writer->flush(5000));
+        LogCapture log;
+        m_writer->setMaxTaskWait(20);
+        if (task == QLatin1String("save"))
+            m_writer->addTask(RecordManager::DBTaskThread::saveSentenceTask(sentence(QStringLiteral("a"), QStringLiteral("final"))));
+        else if (task == QLatin1String("mark"))
+            m_writer->addTask(RecordManager::DBTaskThread::updateSentenceTask(
+                sentence(QStringLiteral("a")).ID, {{QStringLiteral("MARKLIST"), QStringLiteral("[{\"begin_index\":1,\"end_index\":3}]")}}));
+        else
+            m_writer->addTask(RecordManager::DBTaskThread::deleteSentenceTask(sentence(QStringLiteral("a"))));
+        // Neither a sixth task nor a flush: the writer wakes for the task's age alone.
+        const auto row = [] {
+            const QList<RowMap> rows = StoreFixture::rows(QStringLiteral("SELECT SENTENCEID, CONTENT, MARKLIST FROM t_sentence"));
+            QStringList texts;
+            for (const RowMap &r : rows)
+                texts << r.value(QStringLiteral("SENTENCEID")) + ':' + r.value(QStringLiteral("CONTENT")) + ':'
+                             + r.value(QStringLiteral("MARKLIST"));
+            return texts.join(QLatin1Char('|'));
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(row(), stored, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(batches(log), QStringList{QStringLiteral("1")}, 10000);
+        QVERIFY(m_writer->oldestTaskDue().isForever());
+    }
+
+    void theOldestPendingTaskSetsTheWriterWakeUp()
+    {
+        // The program's writer lets a task wait about two seconds.
+        QCOMPARE(RecordManager::DBTaskThread().maxTaskWait(), 2000);
+
+        QVERIFY(m_writer->oldestTaskDue().isForever());
+        addSave(QStringLiteral("a"));
+        const QDeadlineTimer due = m_writer->oldestTaskDue();
+        QVERIFY(!due.isForever());
+        // Planned a task's wait ahead; the test's own delay may have used a little of it.
+        QVERIFY2(due.remainingTime() <= kHourMs && due.remainingTime() > kHourMs - 60000,
+                 qPrintable(QString::number(due.remainingTime())));
+        // A later task does not put the wake-up off.
+        addSave(QStringLiteral("b"));
+        QVERIFY(m_writer->oldestTaskDue() == due);
+        QVERIFY(m_writer->flush(5000));
+        QVERIFY(m_writer->oldestTaskDue().isForever());
+        // The next task plans anew, with the wait set by then.
+        m_writer->setMaxTaskWait(kHourMs / 2);
+        addSave(QStringLiteral("c"));
+        const qint64 remaining = m_writer->oldestTaskDue().remainingTime();
+        QVERIFY2(remaining <= kHourMs / 2 && remaining > kHourMs / 2 - 60000, qPrintable(QString::number(remaining)));
+    }
+
+    void tasksWaitingWhenTheOldestIsDueAreWrittenAsOneBatch()
+    {
+        LogCapture log;
+        m_writer->addTask(m_journal->note(QStringLiteral("slow"), m_gate->task()));
+        m_writer->requestFlush();
+        QVERIFY(m_gate->entered(5000));
+        // Due at once, all three wait while the writer is busy.
+        m_writer->setMaxTaskWait(0);
+        for (int i = 1; i <= 3; ++i)
+            addSave(QString::number(i));
+        m_gate->open();
+        QTRY_COMPARE_WITH_TIMEOUT(m_journal->order(), (QStringList{"slow", "1", "2", "3"}), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(batches(log), (QStringList{"1", "3"}), 10000);
+        QCOMPARE(storedSentenceIds(), (QStringList{"1", "2", "3"}));
     }
 
     void deleteAndSaveOfOneSentenceApplyInOrder_data()

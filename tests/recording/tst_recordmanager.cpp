@@ -9,6 +9,7 @@
 #include "core/paths/SystemConfig.h"
 #include "device/protocol/CommandIdNamespace.h"
 #include "recording/DBTaskThread.h"
+#include "recording/UnfinishedRecords.h"
 #include "recording/engine/IBaseEngine.h"
 #include "recording/net/WebEngineManager.h"
 #include "store/db/Dbmanager.h"
@@ -255,6 +256,9 @@ private slots:
         m_speech->setKey(kSpeechKey);
         m_db = StoreFixture::openFreshDatabase();
         QVERIFY(m_db);
+        // Marks of recordings an earlier test left open.
+        for (const QString &id : UnfinishedRecords::ids())
+            UnfinishedRecords::markClosed(id);
         SystemConfig::setRecordAutoStartAsr(true);
         SystemConfig::setRecordRoleAuto(true);
         SystemConfig::setPlaytipEnable(false);
@@ -369,6 +373,8 @@ private slots:
         QCOMPARE(recorder.starts.size(), 1);
         const QString id = recorder.starts.at(0);
         QCOMPARE(manager().recordId(), id);
+        // The start marks the record as open until its stop has checked it.
+        QCOMPARE(UnfinishedRecords::ids(), QStringList{id});
 
         RowMap row = recordRow(id);
         const QString mic = m_fixture->manager().micFileName();
@@ -401,6 +407,7 @@ private slots:
 
         QCOMPARE(recorder.ends, QStringList{QStringLiteral("%1 %2").arg(kept ? id : QString()).arg(record)});
         QVERIFY(!manager().isRecording());
+        QVERIFY(UnfinishedRecords::ids().isEmpty());
         QCOMPARE(manager().recordType(), -1);
         row = recordRow(id);
         QCOMPARE(!mic.isEmpty() && QFile::exists(mic), kept && type != 1);
@@ -1060,7 +1067,7 @@ private slots:
         QVERIFY2(sum >= seconds - 1 && sum <= seconds + 1, qPrintable(QStringLiteral("%1 s in %2 s").arg(sum).arg(seconds)));
     }
 
-    void destructionWithARecordingOpenLeavesTheRowAsWritten()
+    void destructionWithARecordingOpenLeavesTheRowForTheNextStart()
     {
         answerEngineRequests();
         openCall();
@@ -1069,10 +1076,22 @@ private slots:
         manager().onMicrosoftResultParse(true, QStringLiteral("last words"), 0, 10000, false, "en-US", QString());
         const QString id = manager().recordId();
         m_fixture->destroyManager();
-        const RowMap row = recordRow(id);
+        RowMap row = recordRow(id);
         QCOMPARE(row.value("ID"), id);
         QCOMPARE(row.value("DURATION"), QStringLiteral("0"));
         QCOMPARE(row.value("ENDTIME"), QString());
+        QCOMPARE(count("SELECT COUNT(*) AS n FROM t_sentence WHERE RECORDID = '" + id + "'"), 1);
+
+        // The next start finds the mark and completes the row from the audio written.
+        QCOMPARE(UnfinishedRecords::ids(), QStringList{id});
+        QCOMPARE(UnfinishedRecords::completeAll(), 1);
+        QVERIFY(UnfinishedRecords::ids().isEmpty());
+        row = recordRow(id);
+        QCOMPARE(row.value("FILESIZEMIC"), QString::number(10 * 640));
+        QCOMPARE(row.value("FILESIZESPEAKER"), QStringLiteral("0"));
+        QCOMPARE(row.value("DURATION"), QString::number(10 * 640 / 32));
+        QVERIFY(row.value("ENDTIME").toLongLong() >= id.toLongLong());
+        QCOMPARE(row.value("SUBTITLE"), QStringLiteral("last words"));
         QCOMPARE(count("SELECT COUNT(*) AS n FROM t_sentence WHERE RECORDID = '" + id + "'"), 1);
     }
 };

@@ -283,6 +283,28 @@ private slots:
         QCOMPARE(rows.first().value("CONTENT"), QStringLiteral("abcdefg"));
     }
 
+    void aLoneFinalSentenceAndAMarkAreStoredWhileTheRecordingGoesOn()
+    {
+        open(3, false);
+        // The manager's writer lets a task wait about two seconds; here a moment.
+        QCOMPARE(manager().dbThread()->maxTaskWait(), 2000);
+        manager().dbThread()->setMaxTaskWait(20);
+        LogCapture log;
+        manager().onMicrosoftResultParse(true, "abcdefg", 0, 10000, true, "en-US", QString());
+        const QString id = manager().recordId();
+        QTRY_COMPARE_WITH_TIMEOUT(storedSentences(id).value(0).value("CONTENT"), QStringLiteral("abcdefg"), kWaitMs);
+        SentenceEntity *sentence = manager().paragraphs()->at(0).at(0);
+        sentence->marks = {MarkIndex(2, 4)};
+        manager().updateMarks(*sentence);
+        QTRY_COMPARE_WITH_TIMEOUT(storedSentences(id).value(0).value("MARKLIST"),
+                                  QStringLiteral("[{\"begin_index\":2,\"end_index\":4}]"), kWaitMs);
+        // Written for their age: no full batch woke the writer, and the recording runs.
+        QVERIFY(manager().isRecording());
+        QVERIFY(log.messages().filter(QStringLiteral("addTask wake")).isEmpty());
+        QVERIFY(log.messages().filter(QStringLiteral("Stop begin")).isEmpty());
+        QCOMPARE(storedSentences(id).size(), 1);
+    }
+
     void aNewSessionPlacesTimesAfterTheWrittenAudio()
     {
         open(3, false);

@@ -1073,6 +1073,31 @@ private slots:
         QVERIFY(finals >= 6);
         for (const QString &id : earlier)
             QVERIFY(!sentencesOf(id).isEmpty());
+
+        // The next start completed the record the kill left open before it signed in, so
+        // before its list or upload read it: sizes and length from its audio, an end time.
+        const QStringList restartEvents = m_run->events(restarted);
+        int checkedAt = -1;
+        int signedInAt = -1;
+        for (int i = 0; i < restartEvents.size(); ++i) {
+            if (checkedAt < 0 && restartEvents.at(i).contains(QStringLiteral("unfinished record %1 checked").arg(second)))
+                checkedAt = i;
+            if (signedInAt < 0 && restartEvents.at(i).contains(QLatin1String("onLoginIn")))
+                signedInAt = i;
+        }
+        QVERIFY2(checkedAt >= 0 && checkedAt < signedInAt, qPrintable(QStringLiteral("%1 %2").arg(checkedAt).arg(signedInAt)));
+        const QList<Row> completed = rows(QStringLiteral("SELECT * FROM t_record WHERE ID = ?"), {second});
+        QCOMPARE(completed.size(), 1);
+        const Row record = completed.first();
+        const qint64 micBytes = QFileInfo(record.value(QStringLiteral("FILEPATHMIC")).toString()).size();
+        const qint64 speakerBytes = QFileInfo(record.value(QStringLiteral("FILEPATHSPEAKER")).toString()).size();
+        QVERIFY2(micBytes > 0 && speakerBytes > 0, qPrintable(QStringLiteral("%1 %2").arg(micBytes).arg(speakerBytes)));
+        QCOMPARE(record.value(QStringLiteral("FILESIZEMIC")).toLongLong(), micBytes);
+        QCOMPARE(record.value(QStringLiteral("FILESIZESPEAKER")).toLongLong(), speakerBytes);
+        QCOMPARE(record.value(QStringLiteral("DURATION")).toLongLong(), std::max(micBytes, speakerBytes) / 32);
+        const qint64 endTime = record.value(QStringLiteral("ENDTIME")).toLongLong();
+        QVERIFY2(endTime > second.toLongLong() && endTime <= QDateTime::currentMSecsSinceEpoch(),
+                 qPrintable(record.value(QStringLiteral("ENDTIME")).toString()));
         m_killedRecord = second;
         m_ready << Ready::CallKilled;
         qInfo("second call: %d sentences stored before the kill, %d after the restart, %d records",
