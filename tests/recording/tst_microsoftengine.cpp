@@ -6,7 +6,9 @@
 #include "support/speech/TestSpeechService.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTimer>
 
 #include <cmath>
 #include <memory>
@@ -60,6 +62,24 @@ private:
         return std::make_unique<MicrosoftEngine>(languages, m_service->url(path), key);
     }
 
+    // The delays the engine announced for its reconnections so far, in ms, in order.
+    QList<int> plannedDelays() const
+    {
+        static const QRegularExpression line(QStringLiteral("reconnect=\\d+ in (\\d+) ms"));
+        QList<int> out;
+        for (const QString &message : m_log->messages()) {
+            const QRegularExpressionMatch match = line.match(message);
+            if (match.hasMatch())
+                out << match.captured(1).toInt();
+        }
+        return out;
+    }
+
+    static QTimer *reconnectTimer(const MicrosoftEngine &engine)
+    {
+        return engine.findChild<QTimer *>(QStringLiteral("reconnectTimer"));
+    }
+
 private slots:
     void init()
     {
@@ -71,10 +91,12 @@ private slots:
     void cleanup()
     {
         // Neither the subscription key nor the region ever reaches a log line.
-        QVERIFY(!m_log->contains(kKey));
-        QVERIFY(!m_log->contains(m_service->url(QStringLiteral("mic"))));
+        const QStringList leaks = m_log->messages().filter(QRegularExpression(
+            QRegularExpression::escape(kKey) + '|' + QRegularExpression::escape(m_service->url(QStringLiteral("mic")))));
+        // Gone before the check, so that a failure leaves the next case a clean start.
         m_service.reset();
         m_log.reset();
+        QVERIFY2(leaks.isEmpty(), qPrintable(leaks.join('\n')));
     }
 
     void twoEnginesLoadThePluginOnceAndOpenWithTheirOwnArguments()
@@ -127,26 +149,22 @@ private slots:
         mic->close();
     }
 
-    void aSessionTheServiceEndsOpensAgainAfterTheDelay()
+    void aSessionTheServiceEndsOpensAgainAtOnce()
     {
         SpeechScript script;
         script.stopAtBytes = 3200;
         m_service->setScript(script);
         auto speaker = engine(QStringLiteral("speaker"), kKey, QStringLiteral("ja-JP"));
         Owner owner(speaker.get());
-        // Timed from the engine's own announcement of the drop, which starts its delay.
-        QElapsedTimer sinceDrop;
-        QObject scope;
-        connect(speaker.get(), &MicrosoftEngine::sg_engineDisconnect, &scope, [&sinceDrop] { sinceDrop.start(); });
         speaker->connectUrl(QStringLiteral("1"));
         QTRY_COMPARE_WITH_TIMEOUT(owner.count(QStringLiteral("connect")), 1, 10000);
 
         pushTone(*speaker, 3200);
         QTRY_COMPARE_WITH_TIMEOUT(owner.count(QStringLiteral("disconnect")), 1, 10000);
+        // Reopened inside the drop's own handling: no delay is left running.
+        QCOMPARE(plannedDelays(), QList<int>{0});
+        QVERIFY(!reconnectTimer(*speaker)->isActive());
         QVERIFY(m_service->waitForSessions(2, 10000));
-        QVERIFY(sinceDrop.isValid());
-        QVERIFY2(sinceDrop.elapsed() >= MicrosoftEngine::FirstReconnectDelayMs * 9 / 10,
-                 qPrintable(QString::number(sinceDrop.elapsed())));
         QTRY_COMPARE_WITH_TIMEOUT(owner.count(QStringLiteral("connect")), 2, 10000);
         QVERIFY(speaker->isConnected());
         QCOMPARE(speaker->nextReconnectDelayMs(), MicrosoftEngine::FirstReconnectDelayMs);
@@ -159,6 +177,75 @@ private slots:
         QCOMPARE(owner.lines.filter(QStringLiteral("session ")),
                  (QStringList{"session " + sessions.at(0).id, "session " + sessions.at(1).id}));
         speaker->close();
+    }
+
+    // Each attempt's outcome, one letter each: S a session that starts and is ended by the
+    // service, X one that starts and loses its connection, K a refused key, D a service that
+    // drops the connection before any session. The delays are the engine's planned ones, at
+    // their real values; a delay that runs is fired by hand.
+    void reconnectionsBackOffOnlyWhileTheyFail_data()
+    {
+        QTest::addColumn<QString>("outcomes");
+        QTest::addColumn<QList<int>>("delays");
+        QTest::newRow("a session that ran ends: at once") << QStringLiteral("S") << QList<int>{0};
+        QTest::newRow("a session that ran loses its connection: at once") << QStringLiteral("X") << QList<int>{0};
+        QTest::newRow("a refused key again and again: 1 s doubling up to 30 s")
+            << QStringLiteral("KKKKKKK") << QList<int>{1000, 2000, 4000, 8000, 16000, 30000, 30000};
+        QTest::newRow("a service that drops before any session: backed off")
+            << QStringLiteral("DDD") << QList<int>{1000, 2000, 4000};
+        QTest::newRow("a session that starts resets the back-off")
+            << QStringLiteral("KKKSK") << QList<int>{1000, 2000, 4000, 0, 1000};
+        QTest::newRow("a failure after a drop waits the first delay")
+            << QStringLiteral("SKS") << QList<int>{0, 1000, 0};
+    }
+    void reconnectionsBackOffOnlyWhileTheyFail()
+    {
+        QFETCH(QString, outcomes);
+        QFETCH(QList<int>, delays);
+        auto mic = engine(QStringLiteral("mic"));
+        Owner owner(mic.get());
+        QTimer *timer = reconnectTimer(*mic);
+        QVERIFY(timer);
+        for (int i = 0; i < outcomes.size(); ++i) {
+            const QChar outcome = outcomes.at(i);
+            SpeechScript script;
+            script.stopAtBytes = outcome == 'S' ? 1280 : -1;
+            script.dropAtBytes = outcome == 'X' ? 1280 : -1;
+            script.closeAtOnce = outcome == 'D';
+            m_service->setScript(script);
+            m_service->setKey(outcome == 'K' ? QStringLiteral("another-subscription-value") : kKey);
+            // The attempt: the first by hand; after a failure, the delay fired; after a
+            // session that ran, its end, which reopens by itself.
+            if (i == 0) {
+                mic->connectUrl(QString());
+            } else if (outcomes.at(i - 1) == 'K' || outcomes.at(i - 1) == 'D') {
+                QVERIFY(timer->isActive());
+                QCOMPARE(timer->interval(), delays.at(i - 1));
+                timer->stop();
+                QVERIFY(QMetaObject::invokeMethod(timer, "timeout"));
+            } else {
+                QVERIFY(!timer->isActive());
+                pushTone(*mic, 1280);
+            }
+            QVERIFY2(m_service->waitForSessions(i + 1, 10000), qPrintable(QString::number(i)));
+            if (outcome == 'S' || outcome == 'X')
+                QTRY_VERIFY_WITH_TIMEOUT(mic->isConnected(), 10000);
+            else
+                QTRY_COMPARE_WITH_TIMEOUT(plannedDelays().size(), i + 1, 10000);
+        }
+        int started = outcomes.count('S') + outcomes.count('X');
+        if (outcomes.endsWith('S') || outcomes.endsWith('X')) {
+            // The last session's end reopens it, on the same script.
+            pushTone(*mic, 1280);
+            QTRY_COMPARE_WITH_TIMEOUT(plannedDelays().size(), outcomes.size(), 10000);
+            QVERIFY(m_service->waitForSessions(outcomes.size() + 1, 10000));
+            QTRY_VERIFY_WITH_TIMEOUT(mic->isConnected(), 10000);
+            ++started;
+        }
+        QCOMPARE(plannedDelays(), delays);
+        QCOMPARE(owner.count(QStringLiteral("disconnect")), outcomes.size());
+        QCOMPARE(owner.count(QStringLiteral("connect")), started);
+        mic->close();
     }
 
     void nothingReachesTheOwnerAfterClose()

@@ -174,6 +174,20 @@ void AudioMediaManager::play(const QString &id)
     }
     if (!m_player->isSeekable())
         return;
+    startPlayback();
+}
+
+void AudioMediaManager::startPlayback()
+{
+    const qint64 position = m_player->position();
+    const qint64 duration = m_player->duration();
+    if (m_player->state() != QMediaPlayer::PlayingState && position > 0 && duration > 0
+        && position >= duration - EndMarginMs) {
+        // Too little is left for the sound stream to start: it would stand still there.
+        MEDIA_LOG(QStringLiteral("id=%1 played out at position=%2 duration=%3").arg(currentId()).arg(position).arg(duration));
+        finishPlayback();
+        return;
+    }
     m_player->play();
 }
 
@@ -253,15 +267,20 @@ qint64 AudioMediaManager::probedPosition() const
     return m_positionProbe ? m_positionProbe() : m_player->position();
 }
 
+bool AudioMediaManager::judgesProgress(QMediaPlayer::MediaStatus status)
+{
+    return status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia;
+}
+
 void AudioMediaManager::checkProgress()
 {
+    const qint64 position = probedPosition();
     if (m_currentIndex < 0 || m_switching || m_player->state() != QMediaPlayer::PlayingState
-        || m_player->mediaStatus() == QMediaPlayer::LoadingMedia) {
+        || !judgesProgress(m_status)) {
         m_watchedPosition = -1;
         return;
     }
-    const qint64 position = probedPosition();
-    if (position != m_watchedPosition) {
+    if (m_watchedPosition < 0 || position != m_watchedPosition) {
         m_watchedPosition = position;
         return;
     }
@@ -269,16 +288,21 @@ void AudioMediaManager::checkProgress()
     const QString id = currentId();
     const qint64 duration = m_player->duration();
     MEDIA_LOG(QStringLiteral("id=%1 stalled at position=%2 duration=%3").arg(id).arg(position).arg(duration));
-    // Near the end there is too little left to start the stream again; where a reload stood
-    // still as well, it would only stand still again.
-    if ((duration > 0 && position >= duration - StallEndMarginMs) || position == m_stallReloadedAt) {
+    if (duration > 0 && position >= duration - EndMarginMs) {
         m_stallReloadedAt = -1;
         finishPlayback();
         return;
     }
-    m_stallReloadedAt = position;
     if (m_positions.contains(id))
         m_positions[id] = position;
+    if (position == m_stallReloadedAt) {
+        // A reload stood still at the same place: wait there for the user.
+        MEDIA_LOG(QStringLiteral("id=%1 paused at position=%2").arg(id).arg(position));
+        m_stallReloadedAt = -1;
+        m_player->pause();
+        return;
+    }
+    m_stallReloadedAt = position;
     reloadAndPlay();
 }
 
@@ -294,6 +318,7 @@ void AudioMediaManager::onMediaStatusChanged(QMediaPlayer::MediaStatus status)
 {
     MEDIA_LOG(QStringLiteral("QMediaPlayer::") + mediaEnumName("MediaStatus", status) + QStringLiteral(" currentIndex=")
               + QString::number(m_currentIndex));
+    m_status = status;
     if (m_currentIndex < 0)
         return;
     // The selected item has an outcome (loaded, playing, stalled, at its end or unplayable):
@@ -307,7 +332,7 @@ void AudioMediaManager::onMediaStatusChanged(QMediaPlayer::MediaStatus status)
         announceLoaded();
         if (m_replayPending) {
             m_replayPending = false;
-            m_player->play();
+            startPlayback();
         }
         break;
     case QMediaPlayer::EndOfMedia:

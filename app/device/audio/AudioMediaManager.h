@@ -15,10 +15,12 @@ class QTimer;
 // selects its item again and resumes where it stood. Every announcement names its record.
 // GUI thread only, except instance(), which any thread may call: it makes the manager on
 // first use under its own lock; destroyInstance() deletes it while the application object
-// still exists. While it plays, a watchdog looks at the position every StallCheckMs: the
-// back-end may report playing while its sound stream never starts (seen after a seek close
-// to the end), so a position that stood still is ended as played out near the end and
-// reloaded at that position elsewhere.
+// still exists. With less than EndMarginMs left, the back-end's sound stream may never
+// start (its position then stands still at "playing"), so a play() there ends the record as
+// played out. While it plays with its data at hand, a watchdog looks at the position every
+// StallCheckMs: one that stood still near the end is taken as the end; elsewhere the record
+// is reloaded at that position, and where it stands still again it is paused there. Loading,
+// buffering and stalled media are waited for, never judged.
 class AudioMediaManager : public QObject
 {
     Q_OBJECT
@@ -27,8 +29,8 @@ public:
     static constexpr int SwitchPauseMs = 50;
     // Longer than the back-end takes to start a stream on a loaded machine.
     static constexpr int StallCheckMs = 4000;
-    // A position that stands still this close to the end is taken as the end.
-    static constexpr int StallEndMarginMs = 1000;
+    // Closer than this to the end, a play() or a position standing still is the end.
+    static constexpr int EndMarginMs = 500;
 
     static AudioMediaManager *instance();
     static bool hasInstance();
@@ -39,7 +41,8 @@ public:
 
     // Queues the record's file and selects it, or selects the record's item again.
     void loadMedia(const QString &id, const QString &filepath);
-    // Starts or resumes playback of a queued record once its media can seek.
+    // Starts or resumes playback of a queued record once its media can seek; within
+    // EndMarginMs of the end (and not at 0) the record ends as played out instead.
     void play(const QString &id);
     void pause();
     // Moves to position ms, unclamped.
@@ -50,7 +53,8 @@ public:
 
     // The time a playing position may stand still; a running watchdog starts over with it.
     void setStallCheckInterval(int ms);
-    // Where the watchdog reads the position; an empty probe restores the player's own.
+    // Where the watchdog reads the position, once per look; an empty probe restores the
+    // player's own.
     void setPositionProbeForTesting(std::function<qint64()> probe) { m_positionProbe = std::move(probe); }
 
     QMediaPlayer *player() const { return m_player; }
@@ -80,6 +84,9 @@ private:
     // Stops a playing or paused record, keeping the position it stood at.
     void stopForSwitch();
     void announceLoaded();
+    // Plays the current item from where it stands; within EndMarginMs of the end (and not
+    // at 0) ends it as played out instead.
+    void startPlayback();
     // Loads the current item afresh and plays it from its saved position once it has loaded.
     void reloadAndPlay();
     // What the end of the current item does: position 0, stopped, announced as ended.
@@ -87,6 +94,9 @@ private:
     // Starts the watchdog over from the position now.
     void watchProgress();
     qint64 probedPosition() const;
+    // True for the statuses in which a position standing still is a stall: the media is at
+    // hand. Loading, buffering and stalled media are still on their way.
+    static bool judgesProgress(QMediaPlayer::MediaStatus status);
 
     QMediaPlayer *m_player = nullptr;     // owned; no parent
     QMediaPlaylist *m_playlist = nullptr; // owned; no parent
@@ -97,6 +107,8 @@ private:
     qint64 m_watchedPosition = -1;
     // Where the watchdog last reloaded a record that stood still, or -1.
     qint64 m_stallReloadedAt = -1;
+    // The media status the back-end announced last.
+    QMediaPlayer::MediaStatus m_status = QMediaPlayer::UnknownMediaStatus;
     QMap<int, QString> m_indexIds;
     QMap<QString, qint64> m_positions;
     int m_currentIndex = -1;

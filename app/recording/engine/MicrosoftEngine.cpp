@@ -63,8 +63,9 @@ bool resolve(F *pointer, const char *symbol, const char *name)
 } // namespace
 
 MicrosoftEngine::MicrosoftEngine(QString languages, QString region, QString key)
-    : m_languages(std::move(languages)), m_region(std::move(region)), m_key(std::move(key))
+    : m_languages(std::move(languages)), m_region(std::move(region)), m_key(std::move(key)), m_reconnectTimer(this)
 {
+    m_reconnectTimer.setObjectName(QStringLiteral("reconnectTimer"));
     m_reconnectTimer.setSingleShot(true);
     connect(&m_reconnectTimer, &QTimer::timeout, this, &MicrosoftEngine::reconnect);
 }
@@ -106,6 +107,7 @@ void MicrosoftEngine::connectUrl(QString url)
     if (loadDllFunc()) {
         Plugin &p = plugin();
         LOG_LINE(QStringLiteral("create microsoft engine"));
+        m_sessionStarted = false;
         m_instance = p.createInst(m_key, m_region);
         m_url = url;
         p.start(m_instance, m_languages, url == QLatin1String("1"));
@@ -193,6 +195,7 @@ void MicrosoftEngine::sessionStartedId(QString startedId)
     if (m_closedByHand)
         return;
     m_connected = true;
+    m_sessionStarted = true;
     m_reconnectDelayMs = m_firstReconnectDelayMs;
     m_errorShown = false;
     emit setSessionId(startedId);
@@ -215,11 +218,18 @@ void MicrosoftEngine::slotengineDisconnect()
         LOG_LINE(QStringLiteral("reconnect=%1 already pending").arg(addressText(this)));
         return;
     }
-    LOG_LINE(QStringLiteral("reconnect=%1 in %2 ms").arg(addressText(this)).arg(m_reconnectDelayMs));
+    // A session that ran reopens at once; only attempts that never started back off.
+    const int delayMs = m_sessionStarted ? 0 : m_reconnectDelayMs;
+    LOG_LINE(QStringLiteral("reconnect=%1 in %2 ms").arg(addressText(this)).arg(delayMs));
     emit sg_engineDisconnect();
     if (m_instance && plugin().destroyInst)
         plugin().destroyInst(m_instance);
     m_instance = nullptr;
+    if (m_sessionStarted) {
+        m_sessionStarted = false;
+        reconnect();
+        return;
+    }
     m_reconnectTimer.start(m_reconnectDelayMs);
     m_reconnectDelayMs = std::min(m_reconnectDelayMs * 2, m_maxReconnectDelayMs);
 }
@@ -233,7 +243,13 @@ void MicrosoftEngine::reconnect()
 
 void MicrosoftEngine::slotengineErrorData(QString errorData)
 {
-    LOG_LINE(QStringLiteral("engine error: ") + errorData);
+    // The plug-in's texts may name its endpoint, which holds the region.
+    QString logged = errorData;
+    for (const QString &credential : {m_region, m_key}) {
+        if (!credential.isEmpty())
+            logged.replace(credential, QStringLiteral("***"));
+    }
+    LOG_LINE(QStringLiteral("engine error: ") + logged);
     if (m_closedByHand || m_errorShown)
         return;
     m_errorShown = true;

@@ -9,10 +9,12 @@
 // A live speech engine on the speech plug-in libvorx_microsoft.so, loaded once per
 // process from the program's folder. It creates a plug-in instance with its
 // subscription key and region, pushes audio into it and turns the plug-in's signals into
-// its own. When a session ends without close it reopens by itself, after a delay that
-// doubles from one second up to thirty and starts again at one second once a session
-// has started. After close nothing reaches the owner any more. Created without parent
-// on the GUI thread and used there; the plug-in's signals arrive there queued.
+// its own. When a session ends without close it reopens by itself: at once after a
+// session that had started, else (a refused key, a service out of reach) after a delay
+// that doubles from one second up to thirty while the attempts keep failing, and starts
+// again at one second once a session starts. The delay runs on the child timer
+// "reconnectTimer". After close nothing reaches the owner any more. Created without
+// parent on the GUI thread and used there; the plug-in's signals arrive there queued.
 class MicrosoftEngine : public QObject, public IBaseEngine
 {
     Q_OBJECT
@@ -35,7 +37,8 @@ public:
 
     // The reconnection delays; tests shorten them.
     void setReconnectDelays(int firstMs, int maxMs);
-    // The delay before the next reconnection.
+    // The delay before the next reconnection after an attempt that fails; a session that
+    // has started reconnects at once when it ends.
     int nextReconnectDelayMs() const { return m_reconnectDelayMs; }
 
 signals:
@@ -71,6 +74,7 @@ private:
     QString m_region;
     QString m_key; // the subscription key; never logged
     void *m_instance = nullptr;
+    bool m_sessionStarted = false; // the current instance reported a started session
     QTimer m_reconnectTimer;
     int m_firstReconnectDelayMs = FirstReconnectDelayMs;
     int m_maxReconnectDelayMs = MaxReconnectDelayMs;

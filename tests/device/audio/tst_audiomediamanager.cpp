@@ -233,8 +233,12 @@ private slots:
                 manager.setPosition(id, manager.player()->duration() - seekBeforeEnd);
             }
             manager.play(id);
-            QVERIFY2(QTest::qWaitFor([&] { return watch.ended.count() > ends && watch.stopped.count() > stops; }, kLoadTimeoutMs),
+            // A record that was stopped already ends without a second stop.
+            QVERIFY2(QTest::qWaitFor([&] { return watch.ended.count() > ends
+                                                  && manager.player()->state() == QMediaPlayer::StoppedState; },
+                                     kLoadTimeoutMs),
                      qPrintable(QStringLiteral("round %1 stood at %2").arg(round).arg(manager.player()->position())));
+            QVERIFY(watch.stopped.count() > stops || (round == 0 && seekBeforeEnd > 0));
             QCOMPARE(manager.savedPosition(id), qint64(0));
             if (replayAfterMs > 0)
                 QTest::qWait(replayAfterMs);
@@ -250,24 +254,108 @@ private slots:
         QVERIFY(watch.failed.isEmpty());
     }
 
+    // The sequence a user stalled the back-end with: seeks near the end while paused, then
+    // play. With that little left the sound stream may never start and the position stands
+    // at "playing"; the play ends the record as played out instead, with no watchdog to help.
+    void aPlayCloseToTheEndEndsTheRecordAsPlayedOut_data()
+    {
+        QTest::addColumn<int>("fromEnd"); // where a position is set; 0: the detail screen's jumps
+        QTest::addColumn<bool>("settled");
+        QTest::addColumn<bool>("endsAtOnce");
+        QTest::newRow("back, a sentence, forward past the end, played at once") << 0 << false << true;
+        QTest::newRow("back, a sentence, forward past the end, played once settled") << 0 << true << true;
+        QTest::newRow("100 ms before the end, settled") << 100 << true << true;
+        QTest::newRow("400 ms before the end, settled") << 400 << true << true;
+        QTest::newRow("1.5 s before the end: plays to its end") << 1500 << true << false;
+    }
+    void aPlayCloseToTheEndEndsTheRecordAsPlayedOut()
+    {
+        QFETCH(int, fromEnd);
+        QFETCH(bool, settled);
+        QFETCH(bool, endsAtOnce);
+        AudioMediaManager manager;
+        ManagerWatch watch(&manager);
+        const QString id = QStringLiteral("A");
+        QVERIFY(loadAndWait(manager, watch, id, m_longWav));
+        QVERIFY(QTest::qWaitFor([&] { return manager.player()->duration() > 0; }, kLoadTimeoutMs));
+        QVERIFY(playTo(manager, id, 1000));
+        manager.pause();
+        QVERIFY(QTest::qWaitFor([&] { return manager.player()->state() == QMediaPlayer::PausedState; }, kLoadTimeoutMs));
+        // Whatever ends the record here, it is not the watchdog.
+        manager.setStallCheckInterval(600000);
+        const qint64 duration = manager.player()->duration();
+        watch.positions.clear();
+        qint64 target = 0;
+        if (fromEnd == 0) {
+            manager.seekBy(id, -15000);
+            manager.setPosition(id, 2600);
+            manager.seekBy(id, 15000);
+            target = duration - 100;
+        } else {
+            target = duration - fromEnd;
+            manager.setPosition(id, target);
+        }
+        // Settled: the back-end reported the position it sought.
+        if (settled) {
+            QVERIFY2(QTest::qWaitFor([&] { return !watch.positions.isEmpty()
+                                                  && std::abs(watch.positions.last().at(1).toLongLong() - target) <= 50; },
+                                     kLoadTimeoutMs),
+                     qPrintable(QString::number(manager.player()->position())));
+        }
+        bool played = false;
+        connect(manager.player(), &QMediaPlayer::stateChanged, this,
+                [&played](QMediaPlayer::State state) { played = played || state == QMediaPlayer::PlayingState; });
+        watch.order.clear();
+
+        manager.play(id);
+        if (endsAtOnce) {
+            QVERIFY2(!played, "the stream was started with too little left");
+            // Ended, then stopped; the stop reports its item loaded again on the way.
+            QVERIFY2(watch.order.value(0) == "end " + id && watch.order.count("stop " + id) == 1
+                         && watch.ended.count() == 1,
+                     qPrintable(watch.order.join(QStringLiteral(", "))));
+            QCOMPARE(manager.savedPosition(id), qint64(0));
+            QCOMPARE(manager.player()->state(), QMediaPlayer::StoppedState);
+        } else {
+            QVERIFY2(QTest::qWaitFor([&] { return !watch.ended.isEmpty(); }, kLoadTimeoutMs),
+                     qPrintable(QStringLiteral("stood at %1").arg(manager.player()->position())));
+            QVERIFY(played);
+            qint64 furthest = 0;
+            for (const QList<QVariant> &report : qAsConst(watch.positions))
+                furthest = std::max(furthest, report.at(1).toLongLong());
+            QVERIFY2(furthest > target, qPrintable(QString::number(furthest)));
+            QCOMPARE(manager.savedPosition(id), qint64(0));
+        }
+        // Played again, it starts from the top.
+        manager.play(id);
+        QVERIFY2(QTest::qWaitFor([&] { return manager.player()->state() == QMediaPlayer::PlayingState
+                                              && manager.player()->position() > 0; },
+                                 kLoadTimeoutMs),
+                 qPrintable(QString::number(manager.player()->position())));
+        QVERIFY2(manager.player()->position() < 1000, qPrintable(QString::number(manager.player()->position())));
+        QVERIFY(watch.failed.isEmpty());
+    }
+
     // The back-end may report playing while its position stands still: the watchdog ends the
-    // record as played out near its end and reloads it at that position elsewhere, once.
+    // record as played out near its end, and elsewhere reloads it at that position, then
+    // pauses there; a record never loses its place for a stall in the middle.
     void aPositionStandingStillWhilePlayingIsMended_data()
     {
         QTest::addColumn<int>("stillAt"); // ms; below 0: from the end
         QTest::addColumn<bool>("staysStill");
         QTest::addColumn<int>("reloads");
-        QTest::addColumn<bool>("ends");
-        QTest::newRow("still near the end: ended as played out") << -100 << true << 0 << true;
-        QTest::newRow("still mid-record: reloaded there, plays on") << 1000 << false << 1 << false;
-        QTest::newRow("still at the same place after the reload: ended") << 1000 << true << 1 << true;
+        QTest::addColumn<QMediaPlayer::State>("outcome");
+        QTest::newRow("still near the end: ended as played out") << -100 << true << 0 << QMediaPlayer::StoppedState;
+        QTest::newRow("still mid-record: reloaded there, plays on") << 1000 << false << 1 << QMediaPlayer::PlayingState;
+        QTest::newRow("still at the same place after the reload: paused there")
+            << 1000 << true << 1 << QMediaPlayer::PausedState;
     }
     void aPositionStandingStillWhilePlayingIsMended()
     {
         QFETCH(int, stillAt);
         QFETCH(bool, staysStill);
         QFETCH(int, reloads);
-        QFETCH(bool, ends);
+        QFETCH(QMediaPlayer::State, outcome);
         AudioMediaManager manager;
         ManagerWatch watch(&manager);
         const QString id = QStringLiteral("A");
@@ -303,7 +391,7 @@ private slots:
         manager.setPositionProbeForTesting([still] { return still; });
         manager.setStallCheckInterval(50);
 
-        if (ends) {
+        if (outcome == QMediaPlayer::StoppedState) {
             QVERIFY2(QTest::qWaitFor([&] { return !watch.ended.isEmpty() && !watch.stopped.isEmpty(); }, kLoadTimeoutMs),
                      qPrintable(watch.order.join(QStringLiteral(", "))));
             // Ended by the watchdog, not by the media's own end.
@@ -314,12 +402,79 @@ private slots:
             QVERIFY2(QTest::qWaitFor([&] { return restartedAt >= 0; }, kLoadTimeoutMs),
                      qPrintable(watch.order.join(QStringLiteral(", "))));
             QVERIFY2(std::abs(restartedAt - still) <= 50, qPrintable(QString::number(restartedAt)));
-            QVERIFY(QTest::qWaitFor([&] { return manager.player()->position() > still; }, kLoadTimeoutMs));
-            QCOMPARE(manager.player()->state(), QMediaPlayer::PlayingState);
+            if (outcome == QMediaPlayer::PlayingState) {
+                QVERIFY(QTest::qWaitFor([&] { return manager.player()->position() > still; }, kLoadTimeoutMs));
+            } else {
+                QVERIFY(QTest::qWaitFor([&] { return manager.player()->state() == QMediaPlayer::PausedState; },
+                                        kLoadTimeoutMs));
+                // Kept where it stood, give or take the reloaded stream's first steps.
+                const qint64 kept = manager.savedPosition(id);
+                QVERIFY2(kept >= still - 50 && kept <= still + 2000, qPrintable(QString::number(kept)));
+            }
+            QCOMPARE(manager.player()->state(), outcome);
             // The reload's own stop is no stop of the record.
             QVERIFY2(watch.stopped.isEmpty() && watch.ended.isEmpty(), qPrintable(watch.order.join(QStringLiteral(", "))));
         }
         QCOMPARE(loadsSeen, reloads);
+        QVERIFY(watch.failed.isEmpty());
+    }
+
+    // A position standing still while the back-end loads, buffers or waits for data is no
+    // stall: the watchdog looks on, counted by its reads of the position, and judges only once
+    // the media is at hand again.
+    void aPositionStandingStillWhileTheMediaIsOnItsWayIsWaitedFor_data()
+    {
+        QTest::addColumn<QMediaPlayer::MediaStatus>("status");
+        QTest::addColumn<bool>("judged");
+        QTest::newRow("loading") << QMediaPlayer::LoadingMedia << false;
+        QTest::newRow("buffering") << QMediaPlayer::BufferingMedia << false;
+        QTest::newRow("stalled") << QMediaPlayer::StalledMedia << false;
+        QTest::newRow("buffered: judged") << QMediaPlayer::BufferedMedia << true;
+    }
+    void aPositionStandingStillWhileTheMediaIsOnItsWayIsWaitedFor()
+    {
+        QFETCH(QMediaPlayer::MediaStatus, status);
+        QFETCH(bool, judged);
+        AudioMediaManager manager;
+        ManagerWatch watch(&manager);
+        const QString id = QStringLiteral("A");
+        QVERIFY(loadAndWait(manager, watch, id, m_longWav));
+        QVERIFY(playTo(manager, id, 1000));
+        const qint64 still = manager.player()->position();
+        int looks = 0;
+        manager.setPositionProbeForTesting([&looks, still] {
+            ++looks;
+            return still;
+        });
+        const int loads = watch.loaded.count();
+        watch.order.clear();
+        // Announced as the back-end does, the player's own state left as it is.
+        QVERIFY(QMetaObject::invokeMethod(&manager, "onMediaStatusChanged", Qt::DirectConnection,
+                                          Q_ARG(QMediaPlayer::MediaStatus, status)));
+        manager.setStallCheckInterval(50);
+        const int firstLook = looks;
+        if (judged) {
+            QVERIFY2(QTest::qWaitFor([&] { return watch.loaded.count() > loads; }, kLoadTimeoutMs),
+                     qPrintable(watch.order.join(QStringLiteral(", "))));
+        } else {
+            // Ten looks at one position, each StallCheckMs long in real use, and no reload.
+            QVERIFY(QTest::qWaitFor([&] { return looks >= firstLook + 10 || watch.loaded.count() > loads; },
+                                    kLoadTimeoutMs));
+            QVERIFY2(watch.loaded.count() == loads, "judged a stall and reloaded");
+            QCOMPARE(manager.player()->state(), QMediaPlayer::PlayingState);
+            // Kept as the player reports it, about every NotifyIntervalMs.
+            QVERIFY2(manager.savedPosition(id) >= still - 2 * AudioMediaManager::NotifyIntervalMs,
+                     qPrintable(QString::number(manager.savedPosition(id))));
+            // The media at hand again: a position that still stands is judged.
+            QVERIFY(QMetaObject::invokeMethod(&manager, "onMediaStatusChanged", Qt::DirectConnection,
+                                              Q_ARG(QMediaPlayer::MediaStatus, QMediaPlayer::BufferedMedia)));
+            QVERIFY2(QTest::qWaitFor([&] { return watch.loaded.count() > loads; }, kLoadTimeoutMs),
+                     qPrintable(watch.order.join(QStringLiteral(", "))));
+        }
+        // A reload at the place it stood; never an end.
+        QVERIFY2(watch.ended.isEmpty() && watch.stopped.isEmpty(), qPrintable(watch.order.join(QStringLiteral(", "))));
+        QVERIFY(manager.savedPosition(id) >= still - 50);
+        manager.setPositionProbeForTesting({});
         QVERIFY(watch.failed.isEmpty());
     }
 

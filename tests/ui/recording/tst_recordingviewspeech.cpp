@@ -85,9 +85,16 @@ private slots:
 
     void aRecognitionTheServiceBreaksOffShowsThePill()
     {
-        SpeechScript drop;
-        drop.dropAtBytes = 1280;
-        m_speech->setScript(drop);
+        // The first session breaks off; the engine reopens at once, and the service then
+        // holds the new connection without starting a session, so the drop stays shown.
+        m_speech->setScriptChooser([](const SpeechSession &session) {
+            SpeechScript script;
+            if (session.id == QLatin1String("session-1"))
+                script.dropAtBytes = 1280;
+            else
+                script.silent = true;
+            return script;
+        });
         const QJsonObject engine{
             {"transfer_engine", QJsonObject{{"config", QJsonObject{{"key", m_speech->url()}, {"secret", kSpeechPageKey}}}}},
             {"transfer_time", 600},
@@ -112,6 +119,7 @@ private slots:
         for (const QByteArray &frame : ToneFrames::encode(8, 440, 8000))
             model()->paraResult(SimDongleReadOut::audioReport(true, frame));
         QTRY_VERIFY_WITH_TIMEOUT(m_view->warningPill()->isVisible(), 10000);
+        QVERIFY(m_speech->waitForSessions(2, 10000));
         // The engine's report, not the network's.
         QTRY_VERIFY(reported.contains(int(RecordManager::REC_ERR_ENGINE)));
         QVERIFY(!reported.contains(int(RecordManager::REC_ERR_NETWORK)));
