@@ -18,6 +18,7 @@ packages=(
   pulseaudio pulseaudio-utils
   libcpp-httplib-dev
   dbus-daemon
+  xvfb
   libsqlite3-dev
   qtwebengine5-dev
   python3

@@ -57,6 +57,16 @@ RecordManager *RecordManager::instance()
     return Singleton<RecordManager>::instance();
 }
 
+bool RecordManager::hasInstance()
+{
+    return Singleton<RecordManager>::exists();
+}
+
+void RecordManager::destroyInstance()
+{
+    Singleton<RecordManager>::destroy();
+}
+
 RecordManager::RecordManager()
     : RecordManager(VorxManager::instance())
 {

@@ -91,6 +91,11 @@ public:
     static constexpr int ParagraphBreakLength = 180;
 
     static RecordManager *instance();
+    // Whether instance() has made the manager (and it was not destroyed since).
+    static bool hasInstance();
+    // Deletes the manager now, for the shut-down once its writer ended; a later instance()
+    // makes a new one.
+    static void destroyInstance();
 
     // The manager of that device controller; instance() uses the process-wide one.
     explicit RecordManager(VorxManager *device);

@@ -17,6 +17,7 @@
 #include "startup/App.h"
 #include "startup/PresenterManager.h"
 #include "startup/QSingleApplication.h"
+#include "startup/ShutDown.h"
 #include "ai/service/SummaryService.h"
 #include "ai/service/TodoService.h"
 #include "store/db/Dbmanager.h"
@@ -102,6 +103,14 @@ void dropOpenRequests()
     QThread::msleep(kHttpAbortGraceMs);
 }
 
+// The sign-in pages' releases (each may run again), then every screen.
+void releaseWindows()
+{
+    for (const std::function<void()> &release : signInReleases())
+        release();
+    PresenterManager::instance()->teardown();
+}
+
 // Everything that owns widgets or runs threads goes while the application object still
 // exists, and the database is closed; plain data singletons stay until static destruction.
 void teardown()
@@ -113,6 +122,8 @@ void teardown()
     SummaryService::instance()->shutdown();
     PresenterManager::instance()->teardown();
     App::instance()->teardown();
+    // Its threads and engines go before the device controller they follow.
+    RecordManager::destroyInstance();
     AudioMediaManager::destroyInstance();
     VorxManager::destroyInstance();
     dropOpenRequests();
@@ -239,33 +250,69 @@ int run(int argc, char *argv[], const Options &options)
     // The Google sign-in view goes before the application object.
     static const bool googleReleaseAdded = (addSignInRelease(&GoogleAuth::release), true);
     Q_UNUSED(googleReleaseAdded)
+
+    // The shut-down, once: after the event loop returned, or at an exit() called on this
+    // thread before that (the display gone), while every singleton and Qt's state still exist.
+    // This frame is not unwound by an exit(), so the stages may keep its locals by reference.
+    int code = 0;
+    using ShutDown::When;
+    ShutDown::arm({
+        // Inside exit() the display may be gone and no event loop may run again (the xcb
+        // plug-in would exit anew): the windows go before the recording's end could make a
+        // screen wait in an event loop of its own.
+        {"windows", [] { releaseWindows(); }, When::AtExit},
+        {"recording",
+         [] {
+             if (VorxManager::hasInstance()) {
+                 VorxManager::instance()->stopRecord();
+                 // The engines a stop closes are deleted on the next turn of the loop, which
+                 // has ended: they go now, while the application object and their threads exist.
+                 QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+             }
+             // The sentence writer's thread ends here, not in static destruction at the exit.
+             if (RecordManager::hasInstance())
+                 RecordManager::instance()->endWriter();
+         }},
+        {"sign-in",
+         [] {
+             for (const std::function<void()> &release : signInReleases())
+                 release();
+         }},
+        {"services", [] { teardown(); }},
+        {"request parameters",
+         [&] {
+             if (HttpService::baseParamSource() == &baseParams)
+                 HttpService::setBaseParamSource(nullptr);
+         }},
+        {"application",
+         [&] {
+             if (code == RestartCode) {
+                 // The new copy must find no server, or it would take itself for a second copy.
+                 app->releaseServer();
+                 XLogImp::instance()->flush();
+                 const bool started = QProcess::startDetached(QCoreApplication::applicationFilePath(), QStringList());
+                 LOG_LINE(QStringLiteral("restart started=%1").arg(started ? 1 : 0));
+                 code = 0;
+             }
+             app.reset();
+         },
+         When::AfterEventLoop},
+        // Destroyed inside exit(), the application object would close a display that may be
+        // gone, and the GL contexts on it, where Xlib exits anew and Mesa crashes: it stays to
+        // the process's end, and what its destructor does for us (socket, log) is done here.
+        {"application",
+         [&] {
+             LOG_LINE(QStringLiteral("shut-down done inside exit: the application object stays"));
+             app->releaseServer();
+             XLogImp::instance()->close();
+         },
+         When::AtExit},
+    });
     App::instance()->Run(argc, argv);
     if (options.beforeEventLoop)
         options.beforeEventLoop(*app);
-    int code = app->exec();
-
-    if (VorxManager::hasInstance()) {
-        VorxManager::instance()->stopRecord();
-        // The engines a stop closes are deleted on the next turn of the loop, which has
-        // ended: they go now, while the application object and their threads exist.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        // The sentence writer's thread ends here, not in static destruction at the exit.
-        RecordManager::instance()->endWriter();
-    }
-    for (const std::function<void()> &release : signInReleases())
-        release();
-    teardown();
-    if (HttpService::baseParamSource() == &baseParams)
-        HttpService::setBaseParamSource(nullptr);
-    if (code == RestartCode) {
-        // The new copy must find no server, or it would take itself for a second copy.
-        app->releaseServer();
-        XLogImp::instance()->flush();
-        const bool started = QProcess::startDetached(QCoreApplication::applicationFilePath(), QStringList());
-        LOG_LINE(QStringLiteral("restart started=%1").arg(started ? 1 : 0));
-        code = 0;
-    }
-    app.reset();
+    code = app->exec();
+    ShutDown::run();
     return code;
 }
 

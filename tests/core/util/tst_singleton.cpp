@@ -97,14 +97,26 @@ private slots:
         QCOMPARE(Counted::gone, 2);
     }
 
+    void destroyedAfterMainInReverseOrder_data()
+    {
+        QTest::addColumn<QString>("child");
+        QTest::addColumn<QString>("output");
+        QTest::newRow("left to the exit") << QStringLiteral("--destruction-order")
+                                          << QStringLiteral("main returned\n~Second\n~First\n");
+        // Deleted at once by destroy, made anew by a later instance(), and at the exit only
+        // what exists then is deleted: each object once.
+        QTest::newRow("destroyed before") << QStringLiteral("--destroyed-before")
+                                          << QStringLiteral("~First\n~Second\nexists 0 0\nmain returned\n~First\n");
+    }
     void destroyedAfterMainInReverseOrder()
     {
-        QProcess child;
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--destruction-order")});
-        QVERIFY(child.waitForFinished(10000));
-        QCOMPARE(child.exitCode(), 0);
-        const QString out = QString::fromLatin1(child.readAllStandardOutput());
-        QCOMPARE(out, QStringLiteral("main returned\n~Second\n~First\n"));
+        QFETCH(QString, child);
+        QFETCH(QString, output);
+        QProcess process;
+        process.start(QCoreApplication::applicationFilePath(), {child});
+        QVERIFY(process.waitForFinished(10000));
+        QCOMPARE(process.exitCode(), 0);
+        QCOMPARE(QString::fromLatin1(process.readAllStandardOutput()), output);
     }
 };
 
@@ -117,10 +129,25 @@ static int destructionOrderChild()
     return 0;
 }
 
+static int destroyedBeforeChild()
+{
+    Singleton<First>::instance();
+    Singleton<Second>::instance();
+    Singleton<First>::destroy();
+    Singleton<Second>::destroy();
+    std::printf("exists %d %d\n", Singleton<First>::exists() ? 1 : 0, Singleton<Second>::exists() ? 1 : 0);
+    Singleton<First>::instance();
+    std::printf("main returned\n");
+    std::fflush(stdout);
+    return 0;
+}
+
 int main(int argc, char *argv[])
 {
     if (argc > 1 && std::strcmp(argv[1], "--destruction-order") == 0)
         return destructionOrderChild();
+    if (argc > 1 && std::strcmp(argv[1], "--destroyed-before") == 0)
+        return destroyedBeforeChild();
     TestEnvironment::prepareProcess();
     QApplication app(argc, argv);
     TestEnvironment::prepareApplication();
