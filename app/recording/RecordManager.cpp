@@ -147,6 +147,8 @@ RecordManager::~RecordManager()
     ConfigModel::instance()->unRegisterPropertyID(this, -1);
     m_dbThread->addTask(DBTaskThread::releaseConnectionTask());
     if (m_isRecording) {
+        // An open recording's mark stays for the next start, as a lost one's would.
+        UnfinishedRecords::releaseOpen(m_recordId);
         // The echo job reads the members: it must have ended before they go.
         m_isRecording = false;
         stopCapture();
@@ -285,6 +287,7 @@ void RecordManager::start(int recordType)
     OpcodeManager::instance()->addEvent(QStringLiteral("K0099"), {{QStringLiteral("mode"), usageMode(recordType)}});
     // Marked before the row exists: a row is never left unmarked by a lost recording.
     UnfinishedRecords::markOpen(m_recordId, row.USERID);
+    UnfinishedRecords::holdOpen(m_recordId);
     Dbmanager::instance()->recordDAO(kMainConnection, false).insert(row);
     emit recordStart(m_recordId);
 

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSet>
 
 #include <algorithm>
 
@@ -21,6 +22,13 @@ const QString kUnfinishedConnection = QStringLiteral("main");
 QString markFolder()
 {
     return SystemConfig::dataPath(QStringLiteral("unfinished"));
+}
+
+// Recordings this process has open: their marks are no lost recording's. GUI thread.
+QSet<QString> &openHere()
+{
+    static QSet<QString> ids;
+    return ids;
 }
 
 QString markOwner(const QString &recordId)
@@ -68,8 +76,19 @@ bool markOpen(const QString &recordId, const QString &userId)
     return true;
 }
 
+void holdOpen(const QString &recordId)
+{
+    openHere().insert(recordId);
+}
+
+void releaseOpen(const QString &recordId)
+{
+    openHere().remove(recordId);
+}
+
 void markClosed(const QString &recordId)
 {
+    releaseOpen(recordId);
     QFile file(markFolder() + recordId);
     if (file.exists() && !file.remove())
         LOG_LINE(QStringLiteral("unfinished record %1: mark not removed: %2").arg(recordId, file.errorString()));
@@ -85,6 +104,8 @@ int completeAll()
     const QString user = UserManager::instance()->userId();
     int checked = 0;
     for (const QString &id : ids()) {
+        if (openHere().contains(id))
+            continue;
         if (markOwner(id) != user) {
             LOG_LINE(QStringLiteral("unfinished record %1 belongs to another user, left for them").arg(id));
             continue;

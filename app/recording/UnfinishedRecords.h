@@ -12,14 +12,19 @@ namespace UnfinishedRecords {
 
 // Writes the mark of a recording being opened; false (logged) when it could not be written.
 bool markOpen(const QString &recordId, const QString &userId);
+// The recording of that id is open in this process (from its start until its Stop or its
+// manager's end): completeAll() leaves its mark alone.
+void holdOpen(const QString &recordId);
+void releaseOpen(const QString &recordId);
 // Removes the mark of a recording whose row was checked.
 void markClosed(const QString &recordId);
 // The marked record ids, in the order of their names (their start times).
 QStringList ids();
-// For the start-up, with the database open and before any recording: completes each marked
-// record of the signed-in user as Stop's check does (sizes, duration and the end time from
-// its audio files; removed when they hold none) and drops its mark. Marks of another user
-// stay for a start of theirs. The number of records checked.
+// At the start-up, with the database open, and at every sign-in, before the record list or
+// the upload service reads the records: completes each marked record of the signed-in user
+// as Stop's check does (sizes, duration and the end time from its audio files; removed when
+// they hold none) and drops its mark. Marks of another user stay for their sign-in; a
+// recording open in this process is left to its Stop. The number of records checked.
 int completeAll();
 
 } // namespace UnfinishedRecords

@@ -139,6 +139,8 @@ bool App::eventFilter(QObject *watched, QEvent *event)
 
 void App::onLoginIn()
 {
+    // A user signing in after the start finds their lost recording completed as well.
+    UnfinishedRecords::completeAll();
     showView(QStringLiteral("DEVICE"), QStringLiteral("MAIN"));
     VorxManager::instance()->init();
     UploadService::instance()->start();

@@ -375,6 +375,9 @@ private slots:
         QCOMPARE(manager().recordId(), id);
         // The start marks the record as open until its stop has checked it.
         QCOMPARE(UnfinishedRecords::ids(), QStringList{id});
+        // A sign-in meanwhile leaves the mark of the recording still open to its stop.
+        QCOMPARE(UnfinishedRecords::completeAll(), 0);
+        QCOMPARE(UnfinishedRecords::ids(), QStringList{id});
 
         RowMap row = recordRow(id);
         const QString mic = m_fixture->manager().micFileName();
