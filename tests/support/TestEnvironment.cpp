@@ -26,6 +26,19 @@ void TestEnvironment::prepareApplication()
     SystemConfig::setDataRootForTests(dataRoot());
 }
 
+QStringList TestEnvironment::testArguments(int argc, char *argv[])
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    if (!arguments.contains(QStringLiteral("-maxwarnings"))) {
+        const int afterProgram = qMin(1, arguments.size());
+        arguments.insert(afterProgram, QStringLiteral("0"));
+        arguments.insert(afterProgram, QStringLiteral("-maxwarnings"));
+    }
+    return arguments;
+}
+
 QString TestEnvironment::root()
 {
     return tempDir() ? tempDir()->path() : QString();

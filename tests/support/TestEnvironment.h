@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -14,6 +15,10 @@ public:
     static void prepareProcess();
     // Called once after the application object exists.
     static void prepareApplication();
+    // Qt Test's command line: argv as the application object left it, with no limit on the
+    // messages printed (-maxwarnings 0) unless it sets one. Every log line of the program is
+    // a message, and past Qt Test's default of 2,000 a late failure would show none of its own.
+    static QStringList testArguments(int argc, char *argv[]);
 
     // The temporary folder of this test process; removed when the process ends.
     static QString root();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/TestEnvironment.h"
+#include "support/TestValues.h"
 
 #include <QApplication>
 #include <QtTest>
@@ -14,5 +15,5 @@
         TestEnvironment::prepareApplication();                                                     \
         TestClass test;                                                                            \
         QTEST_SET_MAIN_SOURCE_PATH                                                                 \
-        return QTest::qExec(&test, argc, argv);                                                    \
+        return QTest::qExec(&test, TestEnvironment::testArguments(argc, argv));                    \
     }

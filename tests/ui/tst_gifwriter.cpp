@@ -2,13 +2,14 @@
 
 #include "resources/tools/GifWriter.h"
 
+#include "support/TestMain.h"
+
 #include <QBuffer>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QMovie>
 #include <QPainter>
 #include <QRandomGenerator>
-#include <QtTest>
 
 namespace {
 
@@ -134,5 +135,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestGifWriter)
+NERBO_TEST_MAIN(TestGifWriter)
 #include "tst_gifwriter.moc"

@@ -14,6 +14,7 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -101,6 +102,39 @@ QImage composite(QWidget *host, QWidget *popup)
     return image;
 }
 
+// Runs the current row again in a copy of this test program whose display scale is ratio,
+// set as the program sets it (QT_SCALE_FACTOR); empty when the row passed there, else the
+// copy's output.
+QString failureAtScale(qreal ratio)
+{
+    const QString function = QString::fromUtf8(QTest::currentTestFunction());
+    const QString tag = QString::fromUtf8(QTest::currentDataTag());
+    QProcess copy;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::number(ratio));
+    copy.setProcessEnvironment(environment);
+    copy.setProcessChannelMode(QProcess::MergedChannels);
+    copy.start(QCoreApplication::applicationFilePath(), {function + QLatin1Char(':') + tag});
+    // A bound for a copy that hangs, not a speed.
+    const bool ended = copy.waitForFinished(120000);
+    if (!ended)
+        copy.kill();
+    const QString output = QString::fromLocal8Bit(copy.readAll());
+    // Qt Test passes a row it does not know: the row must be named as passed.
+    if (ended && copy.exitStatus() == QProcess::NormalExit && copy.exitCode() == 0
+        && output.contains(QStringLiteral("PASS   : TestPopups::%1(%2)").arg(function, tag)))
+        return QString();
+    QStringList lines;
+    for (const QString &line : output.split(QLatin1Char('\n'))) {
+        if (!line.startsWith(QLatin1String("QDEBUG")))
+            lines << line;
+    }
+    return QStringLiteral("at device pixel ratio %1 (%2):\n%3")
+        .arg(ratio)
+        .arg(ended ? QStringLiteral("exit code %1").arg(copy.exitCode()) : QStringLiteral("no end"))
+        .arg(lines.join(QLatin1Char('\n')));
+}
+
 // The toast's box centre in screen coordinates.
 QPoint boxCentre(const ToastDlg *box)
 {
@@ -174,17 +208,27 @@ private slots:
     }
 
     // The opaque overlay draws the covered window's children where they stand, dimmed, also
-    // when only part of the overlay paints again (a progress bar of the panel, an exposure).
+    // when only part of the overlay paints again (a progress bar of the panel, an exposure),
+    // and at a display scale, where a widget's pixels are not the screen's.
     void opaqueOverlayShowsTheCoveredWindowsChildrenInPlace_data()
     {
         QTest::addColumn<bool>("partly");
-        QTest::newRow("whole overlay") << false;
-        QTest::newRow("the child's area alone") << true;
+        QTest::addColumn<qreal>("ratio");
+        QTest::newRow("whole overlay") << false << qreal(1);
+        QTest::newRow("the child's area alone") << true << qreal(1);
+        QTest::newRow("whole overlay at device pixel ratio 2") << false << qreal(2);
+        QTest::newRow("the child's area alone at device pixel ratio 2") << true << qreal(2);
     }
 
     void opaqueOverlayShowsTheCoveredWindowsChildrenInPlace()
     {
         QFETCH(bool, partly);
+        QFETCH(qreal, ratio);
+        if (!qFuzzyCompare(qApp->devicePixelRatio(), ratio)) {
+            const QString failure = failureAtScale(ratio);
+            QVERIFY2(failure.isEmpty(), qPrintable(failure));
+            return;
+        }
         auto *red = new QWidget(m_host.get());
         red->setObjectName(QStringLiteral("red"));
         red->setStyleSheet(QStringLiteral("QWidget#red{background: #FF0000;}"));
@@ -198,7 +242,9 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&popup));
         QWidget *overlay = overlayOf(&popup);
         const QRect area = red->geometry();
-        QImage image(overlay->size(), QImage::Format_ARGB32_Premultiplied);
+        // As the window's backing store: in device pixels.
+        QImage image(overlay->size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
         image.fill(Qt::green);
         // A region is drawn with its top-left corner at the offset.
         const QRegion painted = partly ? QRegion(area) : QRegion(overlay->rect());

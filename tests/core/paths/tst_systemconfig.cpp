@@ -2,10 +2,9 @@
 #include "core/paths/SystemConfig.h"
 #include "core/settings/VorxSetting.h"
 #include "support/LogCapture.h"
-#include "support/TestEnvironment.h"
+#include "support/TestMain.h"
 
 #include <QProcess>
-#include <QtTest>
 
 #include <cstdio>
 #include <cstring>
@@ -348,7 +347,7 @@ int main(int argc, char *argv[])
     TestEnvironment::prepareApplication();
     TestSystemConfig test;
     QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
+    return QTest::qExec(&test, TestEnvironment::testArguments(argc, argv));
 }
 
 #include "tst_systemconfig.moc"

@@ -2,11 +2,10 @@
 #include "core/settings/SettingKeys.h"
 #include "core/settings/VorxSetting.h"
 #include "support/LogCapture.h"
-#include "support/TestEnvironment.h"
+#include "support/TestMain.h"
 
 #include <QProcess>
 #include <QSettings>
-#include <QtTest>
 
 #include <algorithm>
 #include <cstdio>
@@ -365,7 +364,7 @@ int main(int argc, char *argv[])
     TestEnvironment::prepareApplication();
     TestVorxSetting test;
     QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
+    return QTest::qExec(&test, TestEnvironment::testArguments(argc, argv));
 }
 
 #include "tst_vorxsetting.moc"

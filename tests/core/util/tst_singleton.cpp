@@ -152,7 +152,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     TestEnvironment::prepareApplication();
     TestSingleton test;
-    return QTest::qExec(&test, argc, argv);
+    return QTest::qExec(&test, TestEnvironment::testArguments(argc, argv));
 }
 
 #include "tst_singleton.moc"

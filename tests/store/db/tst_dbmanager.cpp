@@ -397,6 +397,6 @@ int main(int argc, char *argv[])
     TestEnvironment::prepareApplication();
     TestDbmanager test;
     QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
+    return QTest::qExec(&test, TestEnvironment::testArguments(argc, argv));
 }
 #include "tst_dbmanager.moc"

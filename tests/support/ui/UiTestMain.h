@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/TestEnvironment.h"
+#include "support/TestValues.h"
 #include "support/ui/UiTestEnvironment.h"
 
 #include <QApplication>
@@ -18,5 +19,5 @@
         UiTestEnvironment::prepare();                                                              \
         TestClass test;                                                                            \
         QTEST_SET_MAIN_SOURCE_PATH                                                                 \
-        return QTest::qExec(&test, argc, argv);                                                    \
+        return QTest::qExec(&test, TestEnvironment::testArguments(argc, argv));                    \
     }

@@ -4,6 +4,7 @@
 #include "core/audio/AudioTranscoder.h"
 #include "device/audio/AudioMediaManager.h"
 #include "platform/desktop/FileRevealer.h"
+#include "support/ConversionHold.h"
 #include "support/LogCapture.h"
 #include "support/TestFiles.h"
 #include "support/dbus/FakeFileManager.h"
@@ -44,6 +45,9 @@ const QString kTransferDelete = QStringLiteral("clientbizservice/transfer/delete
 const QString kRecycleClear = QStringLiteral("clientbizservice/recycle/clear");
 const QString kRecycleRestore = QStringLiteral("clientbizservice/recycle/restore");
 constexpr qint64 kCloudTime = 1765900000123;
+// How long a case holds a conversion at most: then the hold lets go by itself, so a GUI
+// thread that waits for the conversion comes free and the case fails.
+constexpr int kConversionHoldMs = 30000;
 
 QByteArray readAll(const QString &path)
 {
@@ -1070,7 +1074,8 @@ private slots:
     // The MP3 an export makes from a record's WAV is made off the GUI thread: the progress bar
     // moves meanwhile, and Cancel stops the conversion before the export ends, leaving neither
     // the MP3 nor a part of it. The conversion is held after its first piece until Cancel, so
-    // it is still running then and the bar shows that piece.
+    // it is still running then and the bar shows that piece. Should the bar never move, or
+    // Cancel wait for the held conversion, the hold's deadline lets it go and the case fails.
     void cancelStopsTheConversionAndLeavesNothing()
     {
         const QString folder = TestEnvironment::freshFolder(QStringLiteral("out"));
@@ -1083,7 +1088,7 @@ private slots:
         select({r.ID});
         bool cancelled = false;
         bool moved = false;
-        AudioConversion::setHoldAtFirstProgressForTesting(true);
+        ConversionHold hold(kConversionHoldMs);
         QTimer watch;
         watch.setInterval(10);
         connect(&watch, &QTimer::timeout, this, [&] {
@@ -1096,15 +1101,9 @@ private slots:
                 return;
             cancelled = true;
             QTest::keyClick(dialog, Qt::Key_Escape);
-            AudioConversion::setHoldAtFirstProgressForTesting(false);
+            hold.letGo();
         });
         watch.start();
-        // Should the bar never move, the conversion goes on after a while and the checks fail
-        // instead of the export waiting for ever.
-        QTimer giveUp;
-        giveUp.setSingleShot(true);
-        connect(&giveUp, &QTimer::timeout, this, [] { AudioConversion::setHoldAtFirstProgressForTesting(false); });
-        giveUp.start(30000);
         int runningAtTheEnd = -1;
         // Dies before the locals, and the connection with it, on every way out.
         QObject listening;
@@ -1113,6 +1112,7 @@ private slots:
         LogCapture log;
         exportShown(folder, 1);
         watch.stop();
+        QVERIFY2(!hold.expired(), "the bar never moved, or Cancel waited for the held conversion");
         QVERIFY(moved);
         QVERIFY(cancelled);
         QCOMPARE(runningAtTheEnd, 0);
@@ -1157,6 +1157,7 @@ private slots:
         QVERIFY(records().insert(second));
         select({first.ID, second.ID});
         QPointer<MaterialDetailControl> screen = detail();
+        std::unique_ptr<ConversionHold> hold;
         bool completed = false;
         // Dies before completed, and the connection with it, on every way out.
         QObject listening;
@@ -1170,9 +1171,11 @@ private slots:
             });
         } else {
             // The screen goes once the export waits: for its conversion, held at its first piece
-            // until then, or for a reply held back.
+            // until then, or for a reply held back. A close that waits for the held conversion
+            // is let go by the hold's deadline.
             const bool converting = when == QLatin1String("conversion");
-            AudioConversion::setHoldAtFirstProgressForTesting(converting);
+            if (converting)
+                hold = std::make_unique<ConversionHold>(kConversionHoldMs);
             connect(&watch, &QTimer::timeout, this, [&, converting] {
                 if (m_page && (converting ? AudioConversion::heldForTesting() > 0 : m_cloud.heldCount() > 0))
                     m_page.reset();
@@ -1183,8 +1186,9 @@ private slots:
         QVERIFY(QMetaObject::invokeMethod(screen, "onFileExport", Qt::QueuedConnection, Q_ARG(QString, folder),
                                           Q_ARG(ushort, ushort(0))));
         QTRY_VERIFY_WITH_TIMEOUT(!m_page, 30000);
+        QVERIFY2(!hold || !hold->expired(), "closing the screen waited for its held conversion");
         QVERIFY(screen.isNull());
-        AudioConversion::setHoldAtFirstProgressForTesting(false);
+        hold.reset();
         m_cloud.releaseHeld();
         QTRY_COMPARE_WITH_TIMEOUT(AudioConversion::running(), 0, 30000);
         QTest::qWait(50);

@@ -9,6 +9,7 @@
 #include "device/audio/AudioMediaManager.h"
 #include "platform/lame/WavHeader.h"
 #include "platform/oss/Vorx_oss.h"
+#include "support/ConversionHold.h"
 #include "support/HeldUsageUploads.h"
 #include "support/cloud/FakeObjectStore.h"
 #include "support/pulse/PulseDaemon.h"
@@ -739,7 +740,8 @@ private slots:
 
     // Closing the screen never waits for the WAV it is having made: the conversion is
     // cancelled, leaves no file and reports nowhere. The conversion is held at its first
-    // piece until the screen has gone, so it is still running when the screen closes.
+    // piece until the screen has gone, so it is still running when the screen closes; a
+    // close that waited for it is let go by the hold's deadline.
     void closingTheScreenNeverWaitsForItsConversion()
     {
         const QString id = fresh("closing");
@@ -747,13 +749,14 @@ private slots:
         QVERIFY(QFile::copy(m_mp3, SystemConfig::mp3FilePath(id)));
         storeRecord(id, wav, QStringLiteral("r-") + id);
         QVERIFY(!QFileInfo::exists(wav)); // the screen makes it
-        AudioConversion::setHoldAtFirstProgressForTesting(true);
+        ConversionHold hold(2 * kDetailWaitMs);
         select({id});
         QTRY_COMPARE_WITH_TIMEOUT(AudioConversion::heldForTesting(), 1, kDetailWaitMs);
         QCOMPARE(AudioConversion::running(), 1);
         m_page.reset();
+        QVERIFY2(!hold.expired(), "closing the screen waited for its held conversion");
         QCOMPARE(AudioConversion::running(), 1);
-        AudioConversion::setHoldAtFirstProgressForTesting(false);
+        hold.letGo();
         // The transcoder removes what it wrote before it returns.
         QTRY_COMPARE_WITH_TIMEOUT(AudioConversion::running(), 0, kDetailWaitMs);
         QVERIFY(!QFileInfo::exists(wav));

@@ -54,6 +54,8 @@ constexpr qint64 kEditTime = 1765800000777;
 constexpr int kTodoWaitMs = 30000;
 // A reply the test holds back may wait this long before its request gives up.
 constexpr int kTodoHeldReplyMs = 4 * kTodoWaitMs;
+// The time-out of a request the cloud leaves unanswered, in the cases about that.
+constexpr int kTodoTimeOutMs = 400;
 
 // Keeps the usage events in t_op_code, where the test reads them.
 class TodoViewHeldEvents : public UsageUploadGate
@@ -402,8 +404,9 @@ private slots:
         Toast::instance()->show(0, QStringLiteral("-"));
         QGuiApplication::clipboard()->setText(QStringLiteral("untouched"));
         m_panel.reset(new MaterialAITodoView);
-        m_panel->setEditTimeout(400);
-        m_panel->setDetailTimeout(400);
+        // Replies may be slow under load; the rows about time-outs set short ones.
+        m_panel->setEditTimeout(kTodoWaitMs);
+        m_panel->setDetailTimeout(kTodoWaitMs);
         m_panel->resize(400, 560);
         m_panel->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_panel.get()));
@@ -611,6 +614,7 @@ private slots:
         QFETCH(CloudReply, reply);
         scriptStream("r1", todoStreamOf({"Streamed\n"}).reply());
         scriptDetail("r1", reply);
+        m_panel->setDetailTimeout(kTodoTimeOutMs);
         showStandard();
         const QStringList before = storeRows("r1");
         QSignalSpy toasts(m_panel.get(), &MaterialAITodoView::sg_toast);
@@ -718,7 +722,7 @@ private slots:
         MaterialAITodoView second;
         MaterialAITodoView third;
         for (MaterialAITodoView *panel : {&second, &third}) {
-            panel->setDetailTimeout(400);
+            panel->setDetailTimeout(kTodoWaitMs);
             panel->resize(400, 560);
             panel->show();
         }
@@ -851,6 +855,7 @@ private slots:
     void editReplyAfterThePanelIsGoneStillStores()
     {
         scriptEdits(CloudReply::heldBackUntilReleased(CloudReply::envelope(kOk, QJsonObject{{"update_time", kEditTime}})));
+        m_panel->setEditTimeout(kTodoHeldReplyMs); // its reply is held meanwhile
         showStandard();
         QTest::mouseClick(checkBox(2), Qt::LeftButton, {}, QPoint(8, 10));
         QTRY_COMPARE_WITH_TIMEOUT(m_cloud.heldCount(), 1, kTodoWaitMs);
@@ -1086,6 +1091,7 @@ private slots:
         QFETCH(CloudReply, reply);
         QFETCH(QString, edit);
         scriptEdits(reply);
+        m_panel->setEditTimeout(kTodoTimeOutMs);
         showStandard();
         const QStringList before = storeRows("r1");
         if (edit == QLatin1String("check")) {
