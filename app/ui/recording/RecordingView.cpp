@@ -667,7 +667,17 @@ bool RecordingView::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_wave && event->type() == QEvent::Resize)
         placePill();
+    // Back from minimised: what came meanwhile is shown before the window is.
+    if (watched == m_watchedWindow && event->type() == QEvent::WindowStateChange)
+        showHeldTranscript();
     return QWidget::eventFilter(watched, event);
+}
+
+void RecordingView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    watchWindow();
+    showHeldTranscript();
 }
 
 void RecordingView::resizeEvent(QResizeEvent *event)

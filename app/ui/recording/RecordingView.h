@@ -30,6 +30,7 @@ class QListWidgetItem;
 class QLabel;
 class QMenu;
 class QResizeEvent;
+class QShowEvent;
 class QStackedLayout;
 class QWheelEvent;
 class RecordLiveShareDialog;
@@ -135,6 +136,7 @@ public slots:
 protected:
     void timerEvent(QTimerEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -182,6 +184,11 @@ private:
     // The paragraph's rich text; translation (when not null) gets its translations.
     QString getParagraphText(int index, const TranscriptParagraph &paragraph, QString *translation);
     void resizeParagraphs(int width, int first, int end);
+    // Whether the transcript can be seen: the page shown and its window not minimised.
+    bool transcriptOnScreen() const;
+    // Applies what results changed while the transcript was off screen, once it is on screen.
+    void showHeldTranscript();
+    void watchWindow();
     void onTranscriptResize(QResizeEvent *event);
     void autoScroll();
     void mark(bool set);
@@ -252,6 +259,24 @@ private:
         }
     };
     QVector<FittedRow> m_fittedRows;
+    // What updates made of an existing row while the transcript was off screen, applied once
+    // it is on screen: the last texts, the family the language fonts came to (empty: kept)
+    // and whether a font was set at all, the translation label's last text and visibility.
+    struct HeldRow
+    {
+        QString top;
+        bool topFontSet = false;
+        QString topFamily;
+        bool bottomTextSet = false;
+        QString bottom;
+        bool bottomFontSet = false;
+        QString bottomFamily;
+        bool bottomShown = false;
+    };
+    QMap<int, HeldRow> m_heldRows;
+    // The first row a shown page's updates would have refitted meanwhile; -1 for none.
+    int m_heldRefitFrom = -1;
+    QPointer<QWidget> m_watchedWindow; // the page's window, for its minimised state
 
     // All children of the page.
     QHBoxLayout *m_pageLayout = nullptr;

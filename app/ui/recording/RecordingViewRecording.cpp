@@ -167,6 +167,8 @@ void RecordingView::clearTranscript()
     m_topLabels.clear();
     m_bottomLabels.clear();
     m_fittedRows.clear();
+    m_heldRows.clear();
+    m_heldRefitFrom = -1;
     m_prefixLengths.clear();
     m_inProgressParagraphs.clear();
     m_transcript.reset();

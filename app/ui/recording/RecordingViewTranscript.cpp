@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -67,6 +68,30 @@ int recordingViewFit(QLabel *label, int width)
     return label->height();
 }
 
+// The family a transcript language asks for; empty for a language that keeps the label's.
+QString recordingViewFamily(const QString &code)
+{
+    if (code == QLatin1String("th"))
+        return QStringLiteral("MiSans Thai Normal");
+    if (code == QLatin1String("ar"))
+        return QStringLiteral("MiSans Arabic Normal");
+    if (code == QLatin1String("en"))
+        return QStringLiteral("MiSans Latin Normal");
+    if (code == QLatin1String("ja"))
+        return QStringLiteral("MiSans Normal");
+    return QString();
+}
+
+// The label's font as setLanguageFont leaves it after a run of languages whose last
+// family-giving one gave family (empty: none did).
+void recordingViewSetFamily(QLabel *label, const QString &family)
+{
+    QFont font = label->font();
+    if (!family.isEmpty())
+        font.setFamily(family);
+    label->setFont(font);
+}
+
 } // namespace
 
 int RecordingView::resumeIndex()
@@ -79,14 +104,9 @@ void RecordingView::setLanguageFont(QLabel *label, const QString &code)
     if (!label)
         return;
     QFont font = label->font();
-    if (code == QLatin1String("th"))
-        font.setFamily(QStringLiteral("MiSans Thai Normal"));
-    else if (code == QLatin1String("ar"))
-        font.setFamily(QStringLiteral("MiSans Arabic Normal"));
-    else if (code == QLatin1String("en"))
-        font.setFamily(QStringLiteral("MiSans Latin Normal"));
-    else if (code == QLatin1String("ja"))
-        font.setFamily(QStringLiteral("MiSans Normal"));
+    const QString family = recordingViewFamily(code);
+    if (!family.isEmpty())
+        font.setFamily(family);
     label->setFont(font);
 }
 
@@ -234,6 +254,11 @@ void RecordingView::onRecordResult(QList<SentenceEntity *> sentences)
     std::sort(touched.begin(), touched.end());
     for (int j = qMax(0, end - kRecordingViewLastRows); j < end; ++j)
         touched << j;
+    // Off screen the rows keep what they show until they can be seen: laying out their rich
+    // text for nobody is most of what a result costs.
+    const bool onScreen = transcriptOnScreen();
+    if (onScreen)
+        showHeldTranscript();
     for (int j : qAsConst(touched)) {
         if (j >= end)
             continue;
@@ -242,6 +267,28 @@ void RecordingView::onRecordResult(QList<SentenceEntity *> sentences)
         const QString text = getParagraphText(j, paragraph, &translation);
         if (j >= count)
             continue;
+        if (!onScreen) {
+            HeldRow &held = m_heldRows[j];
+            held.top = text;
+            if (!paragraph.isEmpty()) {
+                held.topFontSet = true;
+                const QString family = recordingViewFamily(paragraph.last()->SRCLANGUAGE);
+                if (!family.isEmpty())
+                    held.topFamily = family;
+            }
+            held.bottomShown = !translation.isEmpty();
+            if (held.bottomShown) {
+                held.bottomTextSet = true;
+                held.bottom = translation;
+                if (!paragraph.isEmpty()) {
+                    held.bottomFontSet = true;
+                    const QString family = recordingViewFamily(paragraph.last()->TARLANGUAGE);
+                    if (!family.isEmpty())
+                        held.bottomFamily = family;
+                }
+            }
+            continue;
+        }
         if (RecordingLabel *top = m_topLabels.value(j)) {
             if (!paragraph.isEmpty())
                 setLanguageFont(top, paragraph.last()->SRCLANGUAGE);
@@ -270,18 +317,22 @@ void RecordingView::onRecordResult(QList<SentenceEntity *> sentences)
         s_recordingViewVisibleKnown = true;
         s_recordingViewVisibleAtLastUpdate = isVisible();
     }
+    int first = end <= kRecordingViewLastRows ? 0 : end - kRecordingViewLastRows;
     if (isVisible()) {
-        int first = end <= kRecordingViewLastRows ? 0 : end - kRecordingViewLastRows;
         if (!s_recordingViewVisibleAtLastUpdate) {
             first = qMin(s_recordingViewResumeIndex, first);
             s_recordingViewVisibleAtLastUpdate = true;
         }
-        resizeParagraphs(m_list->width() - 16, qMax(0, first), end);
     } else {
         if (s_recordingViewVisibleAtLastUpdate)
             s_recordingViewResumeIndex = qMax(0, end - 1);
         s_recordingViewVisibleAtLastUpdate = false;
     }
+    first = qMax(0, first);
+    if (onScreen)
+        resizeParagraphs(m_list->width() - 16, first, end);
+    else
+        m_heldRefitFrom = m_heldRefitFrom < 0 ? first : qMin(m_heldRefitFrom, first);
 }
 
 void RecordingView::onParagraphFontChanged(int index)
@@ -322,6 +373,47 @@ void RecordingView::resizeParagraphs(int width, int first, int end)
         m_list->item(b)->setSizeHint(QSize(width, height + 16));
         m_fittedRows[b] = fittedNow();
     }
+}
+
+bool RecordingView::transcriptOnScreen() const
+{
+    return isVisible() && !window()->isMinimized();
+}
+
+void RecordingView::showHeldTranscript()
+{
+    if (!m_list || !transcriptOnScreen())
+        return;
+    const QMap<int, HeldRow> held = std::exchange(m_heldRows, {});
+    for (auto it = held.cbegin(); it != held.cend(); ++it) {
+        const HeldRow &row = it.value();
+        if (RecordingLabel *top = m_topLabels.value(it.key())) {
+            if (row.topFontSet)
+                recordingViewSetFamily(top, row.topFamily);
+            top->setText(row.top);
+        }
+        if (RecordingLabel *bottom = m_bottomLabels.value(it.key())) {
+            if (row.bottomFontSet)
+                recordingViewSetFamily(bottom, row.bottomFamily);
+            if (row.bottomTextSet)
+                bottom->setText(row.bottom);
+            bottom->setVisible(row.bottomShown);
+        }
+    }
+    const int from = std::exchange(m_heldRefitFrom, -1);
+    if (from >= 0)
+        resizeParagraphs(m_list->width() - 16, from, m_list->count());
+}
+
+void RecordingView::watchWindow()
+{
+    QWidget *shown = window();
+    if (shown == m_watchedWindow)
+        return;
+    if (m_watchedWindow)
+        m_watchedWindow->removeEventFilter(this);
+    m_watchedWindow = shown;
+    shown->installEventFilter(this);
 }
 
 void RecordingView::onTranscriptResize(QResizeEvent *event)
@@ -474,8 +566,11 @@ void RecordingView::mark(bool set)
         // Through the recording's writer, after any earlier state of the row still waiting there.
         manager->updateMarks(*sentence);
     }
-    if (RecordingLabel *top = m_topLabels.value(m_selectedParagraph))
+    if (RecordingLabel *top = m_topLabels.value(m_selectedParagraph)) {
         top->setText(getParagraphText(m_selectedParagraph, paragraph, nullptr));
+        if (m_heldRows.contains(m_selectedParagraph))
+            m_heldRows[m_selectedParagraph].top = top->text();
+    }
 }
 
 void RecordingView::onCopyClick()

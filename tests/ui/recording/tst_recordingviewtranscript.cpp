@@ -471,6 +471,92 @@ private slots:
             QCOMPARE(top(i)->width() == 100, i < rows - 5);
     }
 
+    // Results while the page is hidden (the caption window took the screen) or its window is
+    // minimised; once it can be seen again, every row is what a page shown all along shows:
+    // texts, fonts, translations shown or hidden, heights.
+    void aPageBackOnScreenShowsWhatAPageShownAllAlongShows_data()
+    {
+        QTest::addColumn<bool>("minimise");
+        QTest::newRow("hidden") << false;
+        QTest::newRow("minimised") << true;
+    }
+    void aPageBackOnScreenShowsWhatAPageShownAllAlongShows()
+    {
+        QFETCH(bool, minimise);
+        startRecording(E::RS_SCENE);
+        open();
+        RecordingView shown;
+        shown.load();
+        shown.resize(m_view->size());
+        shown.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&shown));
+        TransferConfigEngine config = manager()->engineConfig();
+        config.translateLanguage = QStringLiteral("en");
+        manager()->setEngineConfig(config);
+        for (int i = 0; i < 3; ++i)
+            result(true, words(QLatin1Char('a' + i)), true, QStringLiteral("el"));
+        result(true, QStringLiteral("Encore"), false, QStringLiteral("en"));
+        const int growing = m_view->micInProgressParagraph();
+        QVERIFY(growing > 0);
+
+        if (minimise)
+            m_view->showMinimized();
+        else
+            m_view->hide();
+        QCOMPARE(m_view->isVisible(), minimise);
+        const QString before = top(growing)->text();
+        // A row in progress grows and changes language, translations come and go, rows close
+        // and new ones follow past the last five.
+        sentence(0, 0)->TRANSLATION = QStringLiteral("Hello <b>.");
+        result(true, QStringLiteral("Encore une"), false, QStringLiteral("th"));
+        manager()->paragraphs()->at(growing).last()->TRANSLATION = QStringLiteral("Again");
+        result(true, words(QLatin1Char('k')), true, QStringLiteral("en"));
+        config.translateLanguage = QStringLiteral("ja");
+        manager()->setEngineConfig(config);
+        for (int i = 0; i < 6; ++i)
+            result(true, words(QLatin1Char('m' + i)), true, i % 2 ? QStringLiteral("th") : QStringLiteral("el"));
+        int last = manager()->paragraphs()->size() - 1;
+        while (last > 0 && manager()->paragraphs()->at(last).isEmpty())
+            --last;
+        SentenceEntity *closing = manager()->paragraphs()->at(last).last();
+        closing->TRANSLATION = QStringLiteral("Later");
+        result(true, QStringLiteral("Fin"), false, QStringLiteral("ja"));
+        closing->TRANSLATION.clear();
+        result(true, QStringLiteral("Fin de"), false, QStringLiteral("en"));
+        // Meanwhile the rows show what they showed.
+        QCOMPARE(top(growing)->text(), before);
+        QVERIFY(before != shown.findChild<RecordingLabel *>(QStringLiteral("top_%1").arg(growing))->text());
+
+        if (minimise)
+            m_view->showNormal();
+        else
+            m_view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_view.data()));
+        const int rows = shown.transcriptList()->count();
+        QCOMPARE(m_view->transcriptList()->count(), rows);
+        QVERIFY(rows > growing + 5); // the grown row left the last five
+        for (int i = 0; i < rows; ++i) {
+            auto *shownTop = shown.findChild<RecordingLabel *>(QStringLiteral("top_%1").arg(i));
+            auto *shownBottom = shown.findChild<RecordingLabel *>(QStringLiteral("bottom_%1").arg(i));
+            QVERIFY(shownTop && shownBottom && top(i) && bottom(i));
+            QCOMPARE(top(i)->text(), shownTop->text());
+            QCOMPARE(top(i)->font().toString(), shownTop->font().toString());
+            QCOMPARE(bottom(i)->text(), shownBottom->text());
+            QCOMPARE(bottom(i)->isHidden(), shownBottom->isHidden());
+            QCOMPARE(bottom(i)->font().toString(), shownBottom->font().toString());
+            QCOMPARE(m_view->transcriptList()->item(i)->sizeHint(), shown.transcriptList()->item(i)->sizeHint());
+        }
+        // The rows the sequence meant to change did change.
+        QVERIFY(!bottom(0)->isHidden());
+        // The growing sentence turned Thai in its row, then its final text closed it into the next.
+        QCOMPARE(top(growing)->font().family(), QStringLiteral("MiSans Thai Normal"));
+        QCOMPARE(bottom(growing + 1)->text(), QStringLiteral("Again"));
+        QCOMPARE(top(growing + 1)->font().family(), QStringLiteral("MiSans Latin Normal"));
+        QVERIFY(bottom(last)->isHidden());
+        QCOMPARE(bottom(last)->font().family(), QStringLiteral("MiSans Normal"));
+        QCOMPARE(bottom(last)->text(), QStringLiteral("Later"));
+    }
+
     void aSameSizeOrQuickResizeChangesNoHeight()
     {
         startRecording(E::RS_SCENE);
