@@ -187,8 +187,19 @@ private slots:
         QCOMPARE(bar->value() <= 2, true);
         const int bottom = bar->maximum();
         QTRY_COMPARE_WITH_TIMEOUT(bar->value(), bottom, 60000);
+        // At the bottom the ticks stop: nothing is left to scroll.
+        QVERIFY(!line.scrolling());
         QTest::qWait(100);
         QCOMPARE(bar->value(), bottom);
+
+        // Scrolled up from outside, the line makes its way down again.
+        bar->setValue(bottom - 10);
+        QVERIFY(line.scrolling());
+        QTRY_COMPARE_WITH_TIMEOUT(bar->value(), bottom, 60000);
+        QVERIFY(!line.scrolling());
+        // The same text again leaves it at the bottom.
+        line.animation(words.join(QLatin1Char(' ')), QString(), QStringLiteral("F"));
+        QVERIFY(!line.scrolling());
 
         // New text makes the label taller; the scrolling goes on from where it stopped.
         line.animation(words.join(QLatin1Char(' ')) + QLatin1Char(' ') + words.join(QLatin1Char(' ')), QString(),
@@ -197,6 +208,7 @@ private slots:
         QTRY_VERIFY(bar->maximum() > bottom);
         QTRY_VERIFY(bar->value() > bottom);
         QVERIFY(bar->value() < bar->maximum());
+        QVERIFY(line.scrolling());
     }
 
     void countdownTicksOncePerSecondUnlessShortened()
