@@ -177,6 +177,7 @@ void RecordingPainter::planFrame()
 
 void RecordingPainter::askForPaint()
 {
+    updateBackdrop();
     const QRect area = m_wholePending ? rect() : barsArea();
     m_wholePending = false;
     if (area.isEmpty())
@@ -353,6 +354,12 @@ void RecordingPainter::paintEvent(QPaintEvent *event)
     if (width <= 0 || height <= 0)
         return;
     QPainter painter(this);
+    if (testAttribute(Qt::WA_OpaquePaintEvent)) {
+        // What the parent would have painted first; render() may paint at another ratio.
+        const qreal ratio = painter.device()->devicePixelRatioF();
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(0, 0, ratio == m_backdropRatio ? m_backdrop : parentUnder(ratio));
+    }
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     const int bandHeight = height - 2 * m_offset;
     if (bandHeight > 0) {
@@ -368,4 +375,106 @@ void RecordingPainter::paintEvent(QPaintEvent *event)
     painter.drawPixmap(0, 0, m_playLineLayer);
     painter.end();
     updateMask();
+}
+
+QImage RecordingPainter::parentUnder(qreal ratio)
+{
+    QImage image(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    if (QWidget *parent = parentWidget())
+        parent->render(&image, QPoint(), QRegion(geometry()), QWidget::RenderFlags());
+    return image;
+}
+
+void RecordingPainter::updateBackdrop()
+{
+    QWidget *parent = parentWidget();
+    const qreal ratio = devicePixelRatioF();
+    if (m_backdropTaken && parent == m_backdropParent && m_backdropGeometry == geometry() && parent &&
+        m_backdropParentSize == parent->size() && m_backdropMaskSize == m_maskSize && m_backdropRatio == ratio)
+        return;
+    dropBackdrop();
+    if (!parent || m_maskSize != size() || size().isEmpty())
+        return;
+    if (m_backdropParent != parent) {
+        if (m_backdropParent)
+            m_backdropParent->removeEventFilter(this);
+        m_backdropParent = parent;
+        parent->installEventFilter(this);
+    }
+    const QImage image = parentUnder(ratio);
+    // Opaque wherever the mask shows the widget, device pixel by device pixel.
+    bool opaque = true;
+    const QRegion shown = mask().isEmpty() ? QRegion(rect()) : mask();
+    for (const QRect &part : shown) {
+        const QRect pixels = QRect(QPoint(qFloor(part.left() * ratio), qFloor(part.top() * ratio)),
+                                   QPoint(qCeil((part.right() + 1) * ratio) - 1, qCeil((part.bottom() + 1) * ratio) - 1)) &
+                             image.rect();
+        for (int y = pixels.top(); opaque && y <= pixels.bottom(); ++y) {
+            const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+            for (int x = pixels.left(); x <= pixels.right(); ++x)
+                if (qAlpha(line[x]) != 255) {
+                    opaque = false;
+                    break;
+                }
+        }
+    }
+    m_backdropTaken = true;
+    m_backdropGeometry = geometry();
+    m_backdropParentSize = parent->size();
+    m_backdropMaskSize = m_maskSize;
+    m_backdropRatio = ratio;
+    if (opaque) {
+        m_backdrop = image;
+        setAttribute(Qt::WA_OpaquePaintEvent, true);
+    }
+}
+
+void RecordingPainter::dropBackdrop()
+{
+    m_backdropTaken = false;
+    m_backdrop = QImage();
+    // What the backdrop held may be gone: the widget is painted again over its parent.
+    if (testAttribute(Qt::WA_OpaquePaintEvent)) {
+        setAttribute(Qt::WA_OpaquePaintEvent, false);
+        update();
+    }
+}
+
+void RecordingPainter::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::StyleChange || event->type() == QEvent::PaletteChange ||
+        event->type() == QEvent::ParentChange)
+        dropBackdrop();
+    QWidget::changeEvent(event);
+}
+
+void RecordingPainter::resizeEvent(QResizeEvent *event)
+{
+    dropBackdrop();
+    QWidget::resizeEvent(event);
+}
+
+void RecordingPainter::moveEvent(QMoveEvent *event)
+{
+    dropBackdrop();
+    QWidget::moveEvent(event);
+}
+
+bool RecordingPainter::eventFilter(QObject *watched, QEvent *event)
+{
+    // The parent's look under the widget changes with these.
+    if (watched == m_backdropParent) {
+        switch (event->type()) {
+        case QEvent::Resize:
+        case QEvent::StyleChange:
+        case QEvent::PaletteChange:
+            dropBackdrop();
+            break;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }

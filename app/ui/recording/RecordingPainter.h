@@ -10,6 +10,9 @@
 #include <QVector>
 #include <QWidget>
 
+class QMoveEvent;
+class QResizeEvent;
+
 #include <vector>
 
 // The scrolling waveform of the live recording page: the last maxSeconds of the two audio
@@ -17,7 +20,10 @@
 // dotted centre line on a translucent band, inside a rounded mask. The page feeds far-end
 // PCM through appendByteData and microphone PCM through appendByteData2. An append only
 // queues the samples and plans a paint: at most one per display frame, which draws the
-// queues as they are then. GUI thread only.
+// queues as they are then. Where the parent paints opaque pixels under all of it, it keeps
+// them as its backdrop and paints every pixel itself, so the parent is not painted again
+// under each frame: for a parent whose look there changes only with its size, style and
+// palette. GUI thread only.
 class RecordingPainter : public QWidget
 {
     Q_OBJECT
@@ -72,6 +78,10 @@ public slots:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // Oldest first from head; the dropped front is cut off in bulk, so that the bar pass
@@ -103,6 +113,14 @@ private:
     // The layer's pixel of a bar in the data pen's colour.
     quint32 barPixel();
     void updateMask();
+    // Takes what the parent paints under the widget, when it is opaque wherever the widget
+    // shows, and paints opaque from then on; else the parent paints under every paint.
+    void updateBackdrop();
+    // Something the backdrop was taken from changed: the parent paints under the next paint.
+    void dropBackdrop();
+    // The parent's pixels under the widget at a device pixel ratio, transparent where it
+    // paints none.
+    QImage parentUnder(qreal ratio);
 
     int m_sampleRate = 16000;
     int m_sampleBit = 16;
@@ -146,4 +164,11 @@ private:
     QPen m_playLineBuiltPen;
     QVector<QLineF> m_barLines; // reused by every bar pass
     QSize m_maskSize;
+    QImage m_backdrop; // valid while the widget paints opaque
+    bool m_backdropTaken = false; // the backdrop's keys below hold, opaque or not
+    QRect m_backdropGeometry;
+    QSize m_backdropParentSize;
+    QSize m_backdropMaskSize;
+    qreal m_backdropRatio = 0;
+    QWidget *m_backdropParent = nullptr; // the parent watched for changes
 };

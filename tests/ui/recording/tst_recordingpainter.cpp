@@ -821,6 +821,65 @@ private slots:
         QVERIFY(WidgetGrab::near(image, QPoint(346, 30), bandOver(WidgetGrab::pixel(image, QPoint(100, 1))), 3));
     }
 
+    // Over a parent that paints opaque under all of it, the waveform takes that as its
+    // backdrop and paints every pixel itself, also after the parent's colour or size changed;
+    // over a see-through parent the parent paints under it as before. What the window shows
+    // is today's drawing throughout.
+    void overAnOpaqueParentEveryPixelIsItsOwn_data()
+    {
+        QTest::addColumn<bool>("opaqueParent");
+        QTest::newRow("opaque parent") << true;
+        QTest::newRow("see-through parent") << false;
+    }
+    void overAnOpaqueParentEveryPixelIsItsOwn()
+    {
+        QFETCH(bool, opaqueParent);
+        Container<ReferenceWaveform> today(792, 188);
+        Container<RecordingPainter> now(792, 188);
+        likeThePage(*today.waveform);
+        likeThePage(*now.waveform, 792, 188);
+        today.window.setAutoFillBackground(opaqueParent);
+        now.window.setAutoFillBackground(opaqueParent);
+        now.waveform->setFrameInterval(0);
+        today.window.show();
+        now.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&today.window));
+        QVERIFY(QTest::qWaitForWindowExposed(&now.window));
+        const QVector<qint16> a = tone(8 * kRate, rising, 40);
+        int from = 0;
+        auto half = [&](const QString &when) {
+            for (const int end = from + kRate / 2; from < end; from += 320) {
+                const QByteArray frame = littleEndian(a, from, 320);
+                today.waveform->append(false, frame);
+                now.waveform->appendByteData(frame);
+            }
+            today.waveform->repaint();
+            if (!QTest::qWaitFor([&] { return !now.waveform->paintPending(); }))
+                return QStringLiteral("%1: the paint never came").arg(when);
+            QCoreApplication::processEvents();
+            return firstDifference(onScreen(&today.window), onScreen(&now.window), when);
+        };
+        QCOMPARE(half(QStringLiteral("first")), QString());
+        QCOMPARE(half(QStringLiteral("second")), QString());
+        QCOMPARE(now.waveform->testAttribute(Qt::WA_OpaquePaintEvent), opaqueParent);
+
+        for (QWidget *window : {static_cast<QWidget *>(&today.window), static_cast<QWidget *>(&now.window)}) {
+            QPalette palette = window->palette();
+            palette.setColor(QPalette::Window, QColor(0xC8, 0xE0, 0xF0));
+            window->setPalette(palette);
+        }
+        QCOMPARE(half(QStringLiteral("new colour")), QString());
+        QCOMPARE(half(QStringLiteral("new colour, again")), QString());
+        QCOMPARE(now.waveform->testAttribute(Qt::WA_OpaquePaintEvent), opaqueParent);
+
+        for (Container<ReferenceWaveform> *side : {&today})
+            side->waveform->setFixedSize(692, 188);
+        now.waveform->setFixedSize(692, 188);
+        QCOMPARE(half(QStringLiteral("narrower")), QString());
+        QCOMPARE(half(QStringLiteral("narrower, again")), QString());
+        QCOMPARE(now.waveform->testAttribute(Qt::WA_OpaquePaintEvent), opaqueParent);
+    }
+
     void theShapeIsARoundedRectangle_data()
     {
         QTest::addColumn<int>("width");
