@@ -358,7 +358,7 @@ void RecordingPainter::paintEvent(QPaintEvent *event)
         // What the parent would have painted first; render() may paint at another ratio.
         const qreal ratio = painter.device()->devicePixelRatioF();
         painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.drawImage(0, 0, ratio == m_backdropRatio ? m_backdrop : parentUnder(ratio));
+        painter.drawImage(0, 0, ratio == m_backdropRatio ? m_backdrop : underneath(ratio));
     }
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     const int bandHeight = height - 2 * m_offset;
@@ -377,35 +377,53 @@ void RecordingPainter::paintEvent(QPaintEvent *event)
     updateMask();
 }
 
-QImage RecordingPainter::parentUnder(qreal ratio)
+QImage RecordingPainter::underneath(qreal ratio)
 {
     QImage image(size() * ratio, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(ratio);
     image.fill(Qt::transparent);
-    if (QWidget *parent = parentWidget())
-        parent->render(&image, QPoint(), QRegion(geometry()), QWidget::RenderFlags());
+    QVector<QWidget *> chain; // from the window down to the parent
+    for (QWidget *up = parentWidget(); up; up = up->isWindow() ? nullptr : up->parentWidget())
+        chain.prepend(up);
+    for (int i = 0; i < chain.size(); ++i) {
+        QWidget *ancestor = chain.at(i);
+        const QWidget *child = i + 1 < chain.size() ? chain.at(i + 1) : this;
+        const QRect under(mapTo(ancestor, QPoint(0, 0)), size());
+        // A sibling below the way down that reaches under the widget: not taken.
+        for (const QObject *object : ancestor->children()) {
+            if (object == child)
+                break;
+            const auto *sibling = qobject_cast<const QWidget *>(object);
+            if (sibling && !sibling->isWindow() && sibling->isVisible() && sibling->geometry().intersects(under))
+                return QImage();
+        }
+        ancestor->render(&image, QPoint(), QRegion(under),
+                         ancestor->isWindow() ? QWidget::DrawWindowBackground : QWidget::RenderFlags());
+    }
     return image;
+}
+
+QVector<QRect> RecordingPainter::backdropKey() const
+{
+    QVector<QRect> key{geometry(), QRect(QPoint(), m_maskSize)};
+    for (const QWidget *up = parentWidget(); up; up = up->isWindow() ? nullptr : up->parentWidget())
+        key << (up->isWindow() ? up->rect() : up->geometry());
+    return key;
 }
 
 void RecordingPainter::updateBackdrop()
 {
-    QWidget *parent = parentWidget();
     const qreal ratio = devicePixelRatioF();
-    if (m_backdropTaken && parent == m_backdropParent && m_backdropGeometry == geometry() && parent &&
-        m_backdropParentSize == parent->size() && m_backdropMaskSize == m_maskSize && m_backdropRatio == ratio)
+    const QVector<QRect> key = backdropKey();
+    if (m_backdropTaken && key == m_backdropKey && m_backdropRatio == ratio)
         return;
     dropBackdrop();
-    if (!parent || m_maskSize != size() || size().isEmpty())
+    if (!parentWidget() || m_maskSize != size() || size().isEmpty())
         return;
-    if (m_backdropParent != parent) {
-        if (m_backdropParent)
-            m_backdropParent->removeEventFilter(this);
-        m_backdropParent = parent;
-        parent->installEventFilter(this);
-    }
-    const QImage image = parentUnder(ratio);
+    watchAncestors();
+    const QImage image = underneath(ratio);
     // Opaque wherever the mask shows the widget, device pixel by device pixel.
-    bool opaque = true;
+    bool opaque = !image.isNull();
     const QRegion shown = mask().isEmpty() ? QRegion(rect()) : mask();
     for (const QRect &part : shown) {
         const QRect pixels = QRect(QPoint(qFloor(part.left() * ratio), qFloor(part.top() * ratio)),
@@ -421,9 +439,7 @@ void RecordingPainter::updateBackdrop()
         }
     }
     m_backdropTaken = true;
-    m_backdropGeometry = geometry();
-    m_backdropParentSize = parent->size();
-    m_backdropMaskSize = m_maskSize;
+    m_backdropKey = key;
     m_backdropRatio = ratio;
     if (opaque) {
         m_backdrop = image;
@@ -462,19 +478,30 @@ void RecordingPainter::moveEvent(QMoveEvent *event)
     QWidget::moveEvent(event);
 }
 
+void RecordingPainter::watchAncestors()
+{
+    for (QWidget *up = parentWidget(); up; up = up->isWindow() ? nullptr : up->parentWidget()) {
+        if (m_watched.contains(up))
+            continue;
+        m_watched << up;
+        up->installEventFilter(this);
+    }
+}
+
 bool RecordingPainter::eventFilter(QObject *watched, QEvent *event)
 {
-    // The parent's look under the widget changes with these.
-    if (watched == m_backdropParent) {
-        switch (event->type()) {
-        case QEvent::Resize:
-        case QEvent::StyleChange:
-        case QEvent::PaletteChange:
+    // What the ancestors paint under the widget changes with these.
+    switch (event->type()) {
+    case QEvent::Resize:
+    case QEvent::Move:
+    case QEvent::StyleChange:
+    case QEvent::PaletteChange:
+    case QEvent::ParentChange:
+        if (m_watched.contains(watched))
             dropBackdrop();
-            break;
-        default:
-            break;
-        }
+        break;
+    default:
+        break;
     }
     return QWidget::eventFilter(watched, event);
 }

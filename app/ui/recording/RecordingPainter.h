@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPen>
 #include <QPixmap>
+#include <QPointer>
 #include <QTimer>
 #include <QVector>
 #include <QWidget>
@@ -20,10 +21,10 @@ class QResizeEvent;
 // dotted centre line on a translucent band, inside a rounded mask. The page feeds far-end
 // PCM through appendByteData and microphone PCM through appendByteData2. An append only
 // queues the samples and plans a paint: at most one per display frame, which draws the
-// queues as they are then. Where the parent paints opaque pixels under all of it, it keeps
-// them as its backdrop and paints every pixel itself, so the parent is not painted again
-// under each frame: for a parent whose look there changes only with its size, style and
-// palette. GUI thread only.
+// queues as they are then. Where its window and ancestors paint opaque pixels under all of
+// it, it keeps them as its backdrop and paints every pixel itself, so they are not painted
+// again under each frame: for ancestors whose look there changes only with their geometry,
+// style and palette. GUI thread only.
 class RecordingPainter : public QWidget
 {
     Q_OBJECT
@@ -118,9 +119,12 @@ private:
     void updateBackdrop();
     // Something the backdrop was taken from changed: the parent paints under the next paint.
     void dropBackdrop();
-    // The parent's pixels under the widget at a device pixel ratio, transparent where it
-    // paints none.
-    QImage parentUnder(qreal ratio);
+    // What the window and the ancestors paint under the widget at a device pixel ratio,
+    // transparent where they paint none; null when a sibling on the way down reaches under it.
+    QImage underneath(qreal ratio);
+    // The geometries the backdrop depends on: the widget's, its mask's and its ancestors'.
+    QVector<QRect> backdropKey() const;
+    void watchAncestors();
 
     int m_sampleRate = 16000;
     int m_sampleBit = 16;
@@ -166,9 +170,7 @@ private:
     QSize m_maskSize;
     QImage m_backdrop; // valid while the widget paints opaque
     bool m_backdropTaken = false; // the backdrop's keys below hold, opaque or not
-    QRect m_backdropGeometry;
-    QSize m_backdropParentSize;
-    QSize m_backdropMaskSize;
+    QVector<QRect> m_backdropKey;
     qreal m_backdropRatio = 0;
-    QWidget *m_backdropParent = nullptr; // the parent watched for changes
+    QVector<QPointer<QObject>> m_watched; // the ancestors watched for changes
 };

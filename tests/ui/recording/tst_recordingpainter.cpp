@@ -821,25 +821,35 @@ private slots:
         QVERIFY(WidgetGrab::near(image, QPoint(346, 30), bandOver(WidgetGrab::pixel(image, QPoint(100, 1))), 3));
     }
 
-    // Over a parent that paints opaque under all of it, the waveform takes that as its
-    // backdrop and paints every pixel itself, also after the parent's colour or size changed;
-    // over a see-through parent the parent paints under it as before. What the window shows
-    // is today's drawing throughout.
-    void overAnOpaqueParentEveryPixelIsItsOwn_data()
+    // Where the window paints opaque under all of it, the waveform takes that as its backdrop
+    // and paints every pixel itself, also after the window's colour or the waveform's size
+    // changed; over a sibling below it the window paints under it as before. What the window
+    // shows is today's drawing throughout.
+    void overAnOpaqueWindowEveryPixelIsItsOwn_data()
     {
-        QTest::addColumn<bool>("opaqueParent");
-        QTest::newRow("opaque parent") << true;
-        QTest::newRow("see-through parent") << false;
+        QTest::addColumn<bool>("overSibling");
+        QTest::newRow("over the window") << false;
+        QTest::newRow("over a sibling") << true;
     }
-    void overAnOpaqueParentEveryPixelIsItsOwn()
+    void overAnOpaqueWindowEveryPixelIsItsOwn()
     {
-        QFETCH(bool, opaqueParent);
+        QFETCH(bool, overSibling);
         Container<ReferenceWaveform> today(792, 188);
         Container<RecordingPainter> now(792, 188);
         likeThePage(*today.waveform);
         likeThePage(*now.waveform, 792, 188);
-        today.window.setAutoFillBackground(opaqueParent);
-        now.window.setAutoFillBackground(opaqueParent);
+        if (overSibling) {
+            for (QWidget *window : {static_cast<QWidget *>(&today.window), static_cast<QWidget *>(&now.window)}) {
+                auto *below = new QWidget(window);
+                below->setGeometry(100, 20, 300, 100);
+                below->setAutoFillBackground(true);
+                QPalette palette = below->palette();
+                palette.setColor(QPalette::Window, QColor(0x80, 0x40, 0x20));
+                below->setPalette(palette);
+                below->lower();
+            }
+        }
+        const bool opaque = !overSibling;
         now.waveform->setFrameInterval(0);
         today.window.show();
         now.window.show();
@@ -861,7 +871,7 @@ private slots:
         };
         QCOMPARE(half(QStringLiteral("first")), QString());
         QCOMPARE(half(QStringLiteral("second")), QString());
-        QCOMPARE(now.waveform->testAttribute(Qt::WA_OpaquePaintEvent), opaqueParent);
+        QCOMPARE(now.waveform->testAttribute(Qt::WA_OpaquePaintEvent), opaque);
 
         for (QWidget *window : {static_cast<QWidget *>(&today.window), static_cast<QWidget *>(&now.window)}) {
             QPalette palette = window->palette();
@@ -870,14 +880,14 @@ private slots:
         }
         QCOMPARE(half(QStringLiteral("new colour")), QString());
         QCOMPARE(half(QStringLiteral("new colour, again")), QString());
-        QCOMPARE(now.waveform->testAttribute(Qt::WA_OpaquePaintEvent), opaqueParent);
+        QCOMPARE(now.waveform->testAttribute(Qt::WA_OpaquePaintEvent), opaque);
 
         for (Container<ReferenceWaveform> *side : {&today})
             side->waveform->setFixedSize(692, 188);
         now.waveform->setFixedSize(692, 188);
         QCOMPARE(half(QStringLiteral("narrower")), QString());
         QCOMPARE(half(QStringLiteral("narrower, again")), QString());
-        QCOMPARE(now.waveform->testAttribute(Qt::WA_OpaquePaintEvent), opaqueParent);
+        QCOMPARE(now.waveform->testAttribute(Qt::WA_OpaquePaintEvent), opaque);
     }
 
     void theShapeIsARoundedRectangle_data()
