@@ -355,7 +355,7 @@ void RecordingPainter::paintEvent(QPaintEvent *event)
         return;
     QPainter painter(this);
     if (testAttribute(Qt::WA_OpaquePaintEvent)) {
-        // What the parent would have painted first; render() may paint at another ratio.
+        // What the ancestors would have painted first; render() may paint at another ratio.
         const qreal ratio = painter.device()->devicePixelRatioF();
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         painter.drawImage(0, 0, ratio == m_backdropRatio ? m_backdrop : underneath(ratio));
@@ -451,7 +451,7 @@ void RecordingPainter::dropBackdrop()
 {
     m_backdropTaken = false;
     m_backdrop = QImage();
-    // What the backdrop held may be gone: the widget is painted again over its parent.
+    // What the backdrop held may be gone: the widget is painted again over its ancestors.
     if (testAttribute(Qt::WA_OpaquePaintEvent)) {
         setAttribute(Qt::WA_OpaquePaintEvent, false);
         update();

@@ -11,10 +11,10 @@
 #include <QVector>
 #include <QWidget>
 
+#include <vector>
+
 class QMoveEvent;
 class QResizeEvent;
-
-#include <vector>
 
 // The scrolling waveform of the live recording page: the last maxSeconds of the two audio
 // channels, mixed, as thin bars that grow leftwards from a play line in the middle, over a
@@ -114,10 +114,10 @@ private:
     // The layer's pixel of a bar in the data pen's colour.
     quint32 barPixel();
     void updateMask();
-    // Takes what the parent paints under the widget, when it is opaque wherever the widget
-    // shows, and paints opaque from then on; else the parent paints under every paint.
+    // Takes what the ancestors paint under the widget, when it is opaque wherever the widget
+    // shows, and paints opaque from then on; else they paint under every paint.
     void updateBackdrop();
-    // Something the backdrop was taken from changed: the parent paints under the next paint.
+    // Something the backdrop was taken from changed: the ancestors paint under the next paint.
     void dropBackdrop();
     // What the window and the ancestors paint under the widget at a device pixel ratio,
     // transparent where they paint none; null when a sibling on the way down reaches under it.
