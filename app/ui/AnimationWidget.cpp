@@ -22,7 +22,7 @@ AnimationWidget::AnimationWidget(QWidget *parent) : QWidget(parent)
 
 AnimationWidget::~AnimationWidget()
 {
-    if (m_timerId >= 0)
+    if (m_timerStarted)
         killTimer(m_timerId);
 }
 
@@ -56,10 +56,6 @@ void AnimationWidget::initWidget()
     m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     layout->addWidget(m_scrollArea);
-    // A taller text (laid out later) or a scroll away from the bottom has the ticks resume.
-    QScrollBar *bar = m_scrollArea->verticalScrollBar();
-    connect(bar, &QScrollBar::rangeChanged, this, &AnimationWidget::followBottom);
-    connect(bar, &QScrollBar::valueChanged, this, &AnimationWidget::followBottom);
 }
 
 int AnimationWidget::setFontSize(int size)
@@ -89,33 +85,21 @@ void AnimationWidget::setBold(bool bold)
 
 void AnimationWidget::animation(const QString &text, const QString &last, const QString &family)
 {
-    m_timerStarted = true;
+    if (!m_timerStarted) {
+        m_timerStarted = true;
+        m_timerId = startTimer(IntervalMs, Qt::CoarseTimer);
+    }
     initWidget();
     // Recognised text and names are the speakers', never markup.
     m_label->setText(QString::fromLatin1(kTemplate)
                          .arg(text.toHtmlEscaped(), last.toHtmlEscaped(), QString::number(m_fontSize),
                               QString::number(m_lineHeight), m_textColor.name(), family.toHtmlEscaped()));
     LOG_LINE(QStringLiteral("animation %1 %2").arg(height()).arg(m_label->height()));
-    followBottom();
-}
-
-void AnimationWidget::followBottom()
-{
-    if (!m_timerStarted || !m_scrollArea)
-        return;
-    const QScrollBar *bar = m_scrollArea->verticalScrollBar();
-    const bool below = bar->value() < bar->maximum();
-    if (below && m_timerId < 0) {
-        m_timerId = startTimer(IntervalMs, Qt::CoarseTimer);
-    } else if (!below && m_timerId >= 0) {
-        killTimer(m_timerId);
-        m_timerId = -1;
-    }
 }
 
 void AnimationWidget::timerEvent(QTimerEvent *event)
 {
-    if (m_timerId < 0 || event->timerId() != m_timerId) {
+    if (event->timerId() != m_timerId) {
         QWidget::timerEvent(event);
         return;
     }

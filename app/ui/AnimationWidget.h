@@ -8,7 +8,7 @@ class QScrollArea;
 
 // A caption line: one block of rich text in a word-wrapping label inside a frameless scroll
 // area without scroll bars, scrolled down a pixel per 10 ms tick so that the newest words
-// slide in at the bottom; the ticks stop at the bottom and resume once there is more below. The texts are shown as plain text (escaped); the family is the
+// slide in at the bottom. The texts are shown as plain text (escaped); the family is the
 // caller's own font name. GUI thread only.
 class AnimationWidget : public QWidget
 {
@@ -28,14 +28,12 @@ public:
     void setBold(bool bold);
     // The colour of the next animation.
     void setTextColor(const QColor &colour) { m_textColor = colour; }
-    // Shows text followed at once by last in that family; the first call starts the scrolling.
+    // Shows text followed at once by last in that family; the first call starts the scroll timer.
     void animation(const QString &text, const QString &last, const QString &family);
 
     int fontSize() const { return m_fontSize; }
     int lineHeight() const { return m_lineHeight; }
     bool timerStarted() const { return m_timerStarted; }
-    // Whether the scroll ticks run now: started and not yet at the bottom.
-    bool scrolling() const { return m_timerId >= 0; }
     QLabel *label() const { return m_label; }
     QScrollArea *scrollArea() const { return m_scrollArea; }
 
@@ -43,9 +41,6 @@ protected:
     void timerEvent(QTimerEvent *event) override;
 
 private:
-    // Ticks while the label's text reaches below the view, else not.
-    void followBottom();
-
     bool m_built = false;
     bool m_timerStarted = false;
     int m_timerId = -1;

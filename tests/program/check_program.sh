@@ -68,6 +68,13 @@ elapsed=$(( ($(date +%s%N) - started) / 1000000 ))
 [ "$code" -ne 124 ] || fail "a second start was still running after 60 s"
 [ "$code" -eq 0 ] || fail "a second start exited with code $code"
 kill -0 "$first" 2>/dev/null || fail "the first copy ended when the second started"
+# The second start's road, from its own lines: it found the first copy, and the next and last
+# thing it wrote was its application object's end: no server, time-out or shut-down of its own.
+grep -q '"creater server\."$' "$work/second.log" && fail "a second start made a server of its own"
+road="$(sed -n '/"Have already connected to server\."$/,$p' "$work/second.log")"
+[ -n "$road" ] || fail "a second start did not find the first copy"
+[ "$(printf '%s\n' "$road" | wc -l)" -eq 2 ] && printf '%s\n' "$road" | tail -n 1 | grep -q '"~single application"$' \
+  || fail "a second start did more than hand over and end"
 # the hand-over: the first copy took the second's contact
 for _ in $(seq 1 600); do
   grep -q "new connection coming" "$work/first.log" && break

@@ -5,11 +5,12 @@
 //   NERBO_PROBE_CLOUD_BASE, NERBO_PROBE_CLOUD_USER_BASE, NERBO_PROBE_CLOUD_ROOT
 //                            the test cloud as built-in cloud (loopback http let through)
 //   NERBO_PROBE_CRASH        a signal number raised once the event loop runs
-// Every Qt message and a few events ("started", "ready", "sg_show", "env ...", "exit code N")
-// go to the events file as "<pid> <text>" lines; a control file holding "exit N" ends the loop
-// with N, "login" posts a sign-in event to the application object, "record" sets a call
-// recording's status on the dongle model without announcing it. Built with NERBO_PROBE_DEVICE,
-// it also drives a simulated dongle (ProbeDevice) and the screens as a user does (ProbeUi).
+// Every Qt message and a few events ("started", "ready", "sg_show", "env ...", "exit code N",
+// "event loop waits" the first time an event loop waits for events) go to the events file as
+// "<pid> <text>" lines; a control file holding "exit N" ends the loop with N, "login" posts a
+// sign-in event to the application object, "record" sets a call recording's status on the
+// dongle model without announcing it. Built with NERBO_PROBE_DEVICE, it also drives a
+// simulated dongle (ProbeDevice) and the screens as a user does (ProbeUi).
 #include "core/paths/CloudUrlPolicy.h"
 #include "core/paths/SystemConfig.h"
 #include "core/session/LoginEvent.h"
@@ -22,12 +23,14 @@
 #include "startup/ProbeUi.h"
 #endif
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTimer>
 
 #include <csignal>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -47,6 +50,24 @@ void writeEvent(const QString &text)
 void onMessage(QtMsgType, const QMessageLogContext &, const QString &message)
 {
     writeEvent(message);
+}
+
+// Runs as the application object is made: a copy that hands over to the first one ends
+// without any event loop waiting.
+void watchEventLoops()
+{
+    QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
+    if (!dispatcher) {
+        writeEvent(QStringLiteral("no event dispatcher to watch"));
+        return;
+    }
+    auto noted = std::make_shared<bool>(false);
+    QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, dispatcher, [noted] {
+        if (*noted)
+            return;
+        *noted = true;
+        writeEvent(QStringLiteral("event loop waits"));
+    });
 }
 
 void aimAtTestFolders()
@@ -115,6 +136,8 @@ void beforeEventLoop(QSingleApplication &app)
 }
 
 } // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(watchEventLoops)
 
 int main(int argc, char *argv[])
 {

@@ -249,20 +249,24 @@ private slots:
         QCOMPARE(ConfigModel::instance()->recordLanguages().size(), 1);
         QCOMPARE(ConfigModel::instance()->recordLanguages().first().lang, QStringLiteral("en"));
 
-        // A later sign-in event runs the completion again; the event goes on.
-        QTest::qWait(100);
+        // A later sign-in event runs the completion again; the event goes on. Each completion
+        // waits for the one before to have handled its prompt list, or it would ask for none.
+        const auto *tone = App::instance()->findChild<PromptToneFetcher *>();
+        QVERIFY(tone);
+        QTRY_VERIFY_WITH_TIMEOUT(!tone->isBusy(), kWaitMs);
         m_cloud.reset();
         log.clear();
         LoginEvent event;
         QVERIFY(!App::instance()->eventFilter(App::instance(), &event));
-        QVERIFY(m_cloud.waitForRequests(8, kWaitMs));
+        QVERIFY2(m_cloud.waitForRequests(8, kWaitMs), qPrintable(requestPaths().join(' ')));
         QCOMPARE(sentPaths(log), signInRequests(true));
-        QTest::qWait(100);
+        QTRY_VERIFY_WITH_TIMEOUT(!tone->isBusy(), kWaitMs);
         m_cloud.reset();
+        log.clear();
         QCoreApplication::postEvent(App::instance(), new LoginEvent());
-        QVERIFY(m_cloud.waitForRequests(8, kWaitMs));
-        const auto *tone = App::instance()->findChild<PromptToneFetcher *>();
-        QTRY_VERIFY_WITH_TIMEOUT(!tone || !tone->isBusy(), kWaitMs);
+        QVERIFY2(m_cloud.waitForRequests(8, kWaitMs), qPrintable(requestPaths().join(' ')));
+        QCOMPARE(sentPaths(log), signInRequests(true));
+        QTRY_VERIFY_WITH_TIMEOUT(!tone->isBusy(), kWaitMs);
 
         // Three sign-in completions, and each background service runs one worker.
         for (const char *worker : {"upload-pacer", "download-pacer", "offline-asr-pacer", "summary-pacer", "todo-pacer"})

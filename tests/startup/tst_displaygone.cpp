@@ -1,4 +1,5 @@
 #include "device/controller/ControllerFixture.h"
+#include "startup/ProbeCloud.h"
 #include "startup/ProbeRun.h"
 #include "support/TestMain.h"
 #include "support/cloud/TestCloud.h"
@@ -241,29 +242,7 @@ private:
         return recordIds().last();
     }
 
-    void scriptCloud()
-    {
-        const QJsonObject session{{QStringLiteral("userid"), kUserId},
-                                  {QStringLiteral("token"), QStringLiteral("tok-gone")},
-                                  {QStringLiteral("refreshtoken"), QStringLiteral("ref-gone")},
-                                  {QStringLiteral("token_expire"), 30 * 86400},
-                                  {QStringLiteral("refreshtoken_expire"), 60 * 86400}};
-        m_cloud.reply(QStringLiteral("center/user/login"), CloudReply::envelope(kOk, session));
-        m_cloud.reply(QStringLiteral("center/user/check/register"),
-                      CloudReply::envelope(kOk, {{QStringLiteral("exist"), true}}));
-        m_cloud.reply(QStringLiteral("center/base/config/country"),
-                      CloudReply::envelope(kOk, {{QStringLiteral("countries"), QJsonArray()}}));
-        ControllerFixture::scriptCloud(m_cloud);
-        // The speech engine's configuration names the scripted service and its key.
-        const QJsonObject engine{
-            {QStringLiteral("record_time"), 14400},
-            {QStringLiteral("transfer_time"), 36000},
-            {QStringLiteral("transfer_engine"),
-             QJsonObject{{QStringLiteral("config"),
-                          QJsonObject{{QStringLiteral("key"), m_speech.url()}, {QStringLiteral("secret"), kSpeechKey}}}}}};
-        m_cloud.reply(QStringLiteral("clientbizservice/base/config/pull/engine"), CloudReply::envelope(kOk, engine));
-        m_cloud.reply(QStringLiteral("clientbizservice/transfer/time/upload"), CloudReply::envelope(kOk));
-    }
+    void scriptCloud() { scriptProbeCloud(m_cloud, kUserId, QStringLiteral("gone"), m_speech.url(), kSpeechKey); }
 
 private slots:
     void initTestCase()

@@ -1,4 +1,5 @@
 #include "device/controller/ControllerFixture.h"
+#include "startup/ProbeCloud.h"
 #include "startup/ProbeRun.h"
 #include "support/TestMain.h"
 #include "support/cloud/AiStreamScript.h"
@@ -43,7 +44,6 @@ const QString kOtherLabel = QStringLiteral("Counterpart:");
 const QString kSpace = QStringLiteral("clientbizservice/cloudspace/permission/apply");
 const QString kPermission = QStringLiteral("clientbizservice/file/permission/apply");
 const QString kSync = QStringLiteral("clientbizservice/transfer/upload/sync");
-const QString kEngine = QStringLiteral("clientbizservice/base/config/pull/engine");
 const QString kSummaryStream = QStringLiteral("clientbizservice/summary/stream");
 const QString kTodoStream = QStringLiteral("clientbizservice/todo/stream");
 const QString kAiDetail = QStringLiteral("clientbizservice/transfer/detail");
@@ -353,26 +353,7 @@ private:
 
     void scriptCloud()
     {
-        const QJsonObject session{{QStringLiteral("userid"), kUserId},
-                                  {QStringLiteral("token"), QStringLiteral("tok-e2e")},
-                                  {QStringLiteral("refreshtoken"), QStringLiteral("ref-e2e")},
-                                  {QStringLiteral("token_expire"), 30 * 86400},
-                                  {QStringLiteral("refreshtoken_expire"), 60 * 86400}};
-        m_cloud.reply(QStringLiteral("center/user/login"), CloudReply::envelope(kOk, session));
-        m_cloud.reply(QStringLiteral("center/user/check/register"),
-                      CloudReply::envelope(kOk, {{QStringLiteral("exist"), true}}));
-        m_cloud.reply(QStringLiteral("center/base/config/country"),
-                      CloudReply::envelope(kOk, {{QStringLiteral("countries"), QJsonArray()}}));
-        ControllerFixture::scriptCloud(m_cloud);
-        // The speech engine's configuration names the scripted service and its key.
-        const QJsonObject engine{
-            {QStringLiteral("record_time"), 14400},
-            {QStringLiteral("transfer_time"), 36000},
-            {QStringLiteral("transfer_engine"),
-             QJsonObject{{QStringLiteral("config"),
-                          QJsonObject{{QStringLiteral("key"), m_speech.url()}, {QStringLiteral("secret"), kSpeechKey}}}}}};
-        m_cloud.reply(kEngine, CloudReply::envelope(kOk, engine));
-        m_cloud.reply(QStringLiteral("clientbizservice/transfer/time/upload"), CloudReply::envelope(kOk));
+        scriptProbeCloud(m_cloud, kUserId, QStringLiteral("e2e"), m_speech.url(), kSpeechKey);
         m_cloud.on(kSpace, [](const CloudRequest &request) {
             const QString id = request.param().value(QLatin1String("file_name")).toString().chopped(4);
             return CloudReply::envelope(kOk, {{QStringLiteral("file_path"), QStringLiteral("rec/%1/%2.mp3").arg(kUserId, id)},

@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 
 #include <csignal>
+#include <sys/types.h>
 
 namespace {
 
@@ -39,6 +40,20 @@ private:
         return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
     }
 
+    // A later copy's road from its contact with the first copy to its end, as the texts of its
+    // log lines and events: the contact, its application object's end, main's return.
+    static QStringList roadFromContact(const ProbeRun &run, qint64 pid)
+    {
+        QStringList road;
+        for (const QString &line : run.events(pid)) {
+            // a log line ends in its quoted text
+            const QString text = line.endsWith(QLatin1Char('"')) ? line.section(QLatin1Char('"'), -2, -2) : line;
+            if (!road.isEmpty() || text == QLatin1String("Have already connected to server."))
+                road << text;
+        }
+        return road;
+    }
+
     static bool decoySurvived(const ProbeRun &run)
     {
         QFile decoy(run.workFolder() + QStringLiteral("/nerbo"));
@@ -51,17 +66,30 @@ private slots:
         ProbeRun run(QStringLiteral("second"));
         std::unique_ptr<QProcess> first = startFirst(run);
         QVERIFY(first);
+        const qint64 pid = first->processId();
         for (int i = 0; i < 3; ++i) {
+            // The second one while the first copy cannot answer: the hand-over needs no answer.
+            const bool frozen = i == 1;
+            if (frozen)
+                QCOMPARE(::kill(pid_t(pid), SIGSTOP), 0);
             std::unique_ptr<QProcess> later = run.start();
             QVERIFY(later);
             const qint64 laterPid = later->processId();
-            QVERIFY(later->waitForFinished(kCopyEndsMs));
+            const bool ended = later->waitForFinished(kCopyEndsMs);
+            if (frozen)
+                QCOMPARE(::kill(pid_t(pid), SIGCONT), 0);
+            QVERIFY(ended);
             QCOMPARE(later->exitStatus(), QProcess::NormalExit);
             QCOMPARE(later->exitCode(), 0);
             QCOMPARE(run.count(laterPid, QStringLiteral("Have already connected to server.")), 1);
             QCOMPARE(run.count(laterPid, QStringLiteral("ready listening")), 0);
+            // It went from the contact straight to its end: no event loop, no time-out, no
+            // shut-down of its own, and nothing after main returned.
+            QCOMPARE(roadFromContact(run, laterPid).join(QStringLiteral(" | ")),
+                     QStringLiteral("Have already connected to server. | ~single application | exit code 0"));
+            QCOMPARE(run.count(laterPid, QStringLiteral("event loop waits")), 0);
         }
-        const qint64 pid = first->processId();
+        QVERIFY(run.waitFor(pid, QStringLiteral("event loop waits")));
         QTRY_COMPARE_WITH_TIMEOUT(run.count(pid, QStringLiteral("sg_show")), 3, 10000);
         QCOMPARE(run.count(pid, QStringLiteral("new connection coming")), 3);
         QCOMPARE(stop(run, *first), 0);

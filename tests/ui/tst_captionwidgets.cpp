@@ -5,10 +5,14 @@
 #include "ui/RecordingStartWidget.h"
 #include "ui/transClick.h"
 
+#include <QAbstractEventDispatcher>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTextDocument>
+#include <QTimerEvent>
+
+#include <memory>
 
 namespace {
 
@@ -32,6 +36,58 @@ public:
     }
     QStringList lines;
 };
+
+// The timers Qt runs for the object itself (not for its children).
+QList<QAbstractEventDispatcher::TimerInfo> timersOf(QObject *object)
+{
+    return QAbstractEventDispatcher::instance()->registeredTimers(object);
+}
+
+// Hands each tick of a caption line's timer on and notes the scroll bar around it, as
+// "<before> <after> <maximum>": every tick is seen, however many one pass of the loop delivers.
+class ScrollTickWatch : public QObject
+{
+public:
+    ScrollTickWatch(AnimationWidget *line, int timerId) : m_line(line), m_timerId(timerId)
+    {
+        line->installEventFilter(this);
+    }
+    ~ScrollTickWatch() override { m_line->removeEventFilter(this); }
+    QStringList ticks;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Timer || m_delivering || static_cast<QTimerEvent *>(event)->timerId() != m_timerId)
+            return false;
+        const QScrollBar *bar = m_line->scrollArea()->verticalScrollBar();
+        const int before = bar->value();
+        m_delivering = true;
+        QCoreApplication::sendEvent(watched, event);
+        m_delivering = false;
+        ticks << QStringLiteral("%1 %2 %3").arg(before).arg(bar->value()).arg(bar->maximum());
+        return true;
+    }
+
+private:
+    AnimationWidget *m_line; // not owned
+    int m_timerId;
+    bool m_delivering = false;
+};
+
+// The first ticks that did not move the bar one pixel towards its maximum, as
+// "<before> <after> <maximum>" joined by " | "; empty when every tick did.
+QString ticksOffTheStep(const QStringList &ticks)
+{
+    QStringList off;
+    for (const QString &tick : ticks) {
+        const QStringList parts = tick.split(QLatin1Char(' '));
+        const int before = parts.at(0).toInt();
+        if (parts.at(1).toInt() != qMin(before + 1, parts.at(2).toInt()) && off.size() < 3)
+            off << tick;
+    }
+    return off.join(QStringLiteral(" | "));
+}
 
 void press(QWidget *widget)
 {
@@ -180,35 +236,40 @@ private slots:
         QStringList words;
         for (int i = 0; i < 60; ++i)
             words << QStringLiteral("word%1").arg(i);
+        QVERIFY(timersOf(&line).isEmpty());
         line.animation(words.join(QLatin1Char(' ')), QString(), QStringLiteral("F"));
         QVERIFY(line.timerStarted());
+        // One timer planned at 10 ms; each of its ticks moves the text a pixel.
+        const QList<QAbstractEventDispatcher::TimerInfo> timers = timersOf(&line);
+        QCOMPARE(timers.size(), 1);
+        QCOMPARE(timers.first().interval, 10);
+        auto watch = std::make_unique<ScrollTickWatch>(&line, timers.first().timerId);
         QScrollBar *bar = line.scrollArea()->verticalScrollBar();
         QTRY_VERIFY(bar->maximum() > 20);
         QCOMPARE(bar->value() <= 2, true);
         const int bottom = bar->maximum();
-        QTRY_COMPARE_WITH_TIMEOUT(bar->value(), bottom, 60000);
-        // At the bottom the ticks stop: nothing is left to scroll.
-        QVERIFY(!line.scrolling());
-        QTest::qWait(100);
+        QTRY_VERIFY_WITH_TIMEOUT(bar->value() == bottom || !ticksOffTheStep(watch->ticks).isEmpty(), 60000);
+        QCOMPARE(ticksOffTheStep(watch->ticks), QString());
+        QCOMPARE(bar->value(), bottom);
+        // At the bottom it stays there, tick after tick.
+        const int ticksToTheBottom = watch->ticks.size();
+        QTRY_VERIFY(watch->ticks.size() >= ticksToTheBottom + 10);
+        QCOMPARE(ticksOffTheStep(watch->ticks), QString());
         QCOMPARE(bar->value(), bottom);
 
-        // Scrolled up from outside, the line makes its way down again.
-        bar->setValue(bottom - 10);
-        QVERIFY(line.scrolling());
-        QTRY_COMPARE_WITH_TIMEOUT(bar->value(), bottom, 60000);
-        QVERIFY(!line.scrolling());
-        // The same text again leaves it at the bottom.
-        line.animation(words.join(QLatin1Char(' ')), QString(), QStringLiteral("F"));
-        QVERIFY(!line.scrolling());
-
-        // New text makes the label taller; the scrolling goes on from where it stopped.
+        // New text makes the label taller; the scrolling goes on from where it stopped, on the
+        // same timer.
+        watch->ticks.clear();
         line.animation(words.join(QLatin1Char(' ')) + QLatin1Char(' ') + words.join(QLatin1Char(' ')), QString(),
                        QStringLiteral("F"));
         QVERIFY(line.timerStarted());
+        QCOMPARE(timersOf(&line).size(), 1);
+        QCOMPARE(timersOf(&line).first().timerId, timers.first().timerId);
         QTRY_VERIFY(bar->maximum() > bottom);
         QTRY_VERIFY(bar->value() > bottom);
         QVERIFY(bar->value() < bar->maximum());
-        QVERIFY(line.scrolling());
+        QCOMPARE(ticksOffTheStep(watch->ticks), QString());
+        watch.reset();
     }
 
     void countdownTicksOncePerSecondUnlessShortened()

@@ -288,10 +288,20 @@ QWidget *headSettingDialog::buildConnect(QWidget *parent)
 void headSettingDialog::getView()
 {
     m_manager->getHeadsetPairList();
-    // Single-shot steps bound to the dialog: gone with it.
-    QTimer::singleShot(QueryStepMs, this, [this] { m_manager->getHeadsetGameMode(); });
-    QTimer::singleShot(2 * QueryStepMs, this, [this] { m_manager->getHeadsetTouch(); });
-    QTimer::singleShot(3 * QueryStepMs, this, [this] { m_manager->getHeadsetEQ(); });
+    queryLater("gameModeQuery", QueryStepMs, &VorxManager::getHeadsetGameMode);
+    queryLater("touchQuery", 2 * QueryStepMs, &VorxManager::getHeadsetTouch);
+    queryLater("eqQuery", 3 * QueryStepMs, &VorxManager::getHeadsetEQ);
+}
+
+void headSettingDialog::queryLater(const char *name, int ms, void (VorxManager::*query)())
+{
+    // A child of the dialog: dropped with it, and every showing plans its own steps.
+    auto *timer = new QTimer(this);
+    timer->setObjectName(QLatin1String(name));
+    timer->setSingleShot(true);
+    connect(timer, &QTimer::timeout, m_manager, query);
+    connect(timer, &QTimer::timeout, timer, &QObject::deleteLater);
+    timer->start(ms);
 }
 
 void headSettingDialog::closePop()
@@ -513,7 +523,7 @@ void headSettingDialog::onDelete(const HeadsetPairListBean &entry)
     const QPointer<HeadsetPairDeleteDialog> guard(confirm);
     connect(confirm, &HeadsetPairDeleteDialog::sg_confirm, this, [this, guard, entry] {
         m_manager->deleteHeadsetPair(entry.rawMac);
-        QTimer::singleShot(PairListRefreshMs, this, [this] { m_manager->getHeadsetPairList(); });
+        queryLater("pairListRefresh", PairListRefreshMs, &VorxManager::getHeadsetPairList);
         if (guard)
             guard->closePop();
     });

@@ -79,6 +79,9 @@ private:
     void onConnect(const HeadsetPairListBean &entry);
     void onDelete(const HeadsetPairListBean &entry);
     void emptyLists();
+    // Sends query once after ms, from a single-shot child timer of that name ("gameModeQuery",
+    // "touchQuery", "eqQuery", "pairListRefresh"), which goes once it has fired.
+    void queryLater(const char *name, int ms, void (VorxManager::*query)());
 
     VorxManager *m_manager = nullptr; // not owned
     QList<GameModeEntity *> m_gameOptions;      // owned

@@ -361,7 +361,9 @@ private slots:
 
     // Left with its defaults, a request that received part of the body and then nothing fails
     // once a minute has passed on its clock since the last byte, and not before. The test
-    // moves the clock and wakes the stall timer itself; the timer's own minute never passes.
+    // moves the clock and wakes the stall timer itself; the timer's own minute never passes,
+    // so what it is set to is checked: a minute from the last byte, and after an early wake
+    // what is left of that minute.
     void withItsDefaultsAStalledRequestFailsAfterAMinute()
     {
         const QByteArray bytes = CloudReply::fileBytes(4000);
@@ -381,13 +383,18 @@ private slots:
         auto *stallTimer = job.findChild<QTimer *>(QStringLiteral("stallTimer"));
         QVERIFY(stallTimer);
         QVERIFY(stallTimer->isActive());
+        QVERIFY(stallTimer->isSingleShot());
+        QCOMPARE(stallTimer->interval(), HttpDownload::StallTimeoutMs);
+        QCOMPARE(HttpDownload::StallTimeoutMs, 60000);
 
         for (const qint64 quietMs : {qint64(1), qint64(30000), qint64(59999)}) {
             now = kLastByteAt + quietMs;
             QVERIFY(QMetaObject::invokeMethod(stallTimer, "timeout"));
             QVERIFY2(!log.contains(QStringLiteral("stalled")), qPrintable(QString::number(quietMs)));
             QVERIFY2(!job.isFinished() && errors.isEmpty(), qPrintable(QString::number(quietMs)));
-            QVERIFY(stallTimer->isActive()); // woken early, it waits for the rest
+            // woken early, it waits for the rest of the minute
+            QVERIFY(stallTimer->isActive());
+            QCOMPARE(qint64(stallTimer->interval()), 60000 - quietMs);
         }
         now = kLastByteAt + 60000;
         QVERIFY(QMetaObject::invokeMethod(stallTimer, "timeout"));

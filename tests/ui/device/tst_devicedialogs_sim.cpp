@@ -11,6 +11,7 @@
 #include "store/db/Dbmanager.h"
 #include "store/db/StoreFixture.h"
 #include "support/LogCapture.h"
+#include "support/TimerTickWatch.h"
 #include "support/cloud/TestCloud.h"
 #include "support/hid/SimDongleReports.h"
 #include "support/hid/SimEarbudReports.h"
@@ -47,9 +48,11 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTimer>
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 using E = EquipmentNamespace;
 
@@ -490,6 +493,15 @@ private slots:
         VorxSetting::instance()->setCommonValue(QStringLiteral("updateprogress_down_load_url"), QString());
     }
 
+    // The ids of the frames written since the first `from` ones, in hexadecimal ("5a11").
+    QStringList hexIdsFrom(int from) const
+    {
+        QStringList out;
+        for (int id : idsFrom(from))
+            out << QString::number(id, 16);
+        return out;
+    }
+
     void theEarbudDialogQueriesStepByStep()
     {
         headSettingDialog dialog(&m_window);
@@ -498,6 +510,19 @@ private slots:
         clock.start();
         dialog.showPop();
         const QList<int> steps{0x5A11, 0x5A6B, 0x5A84, 0x5A69};
+        // The pair list goes with the showing, each other query at the single time-out of its
+        // own timer, planned 100, 200 and 300 ms after the showing.
+        QCOMPARE(hexIdsFrom(from).join(QLatin1Char(' ')), QStringLiteral("5a11"));
+        const QStringList timers{"gameModeQuery", "touchQuery", "eqQuery"};
+        std::vector<std::unique_ptr<TimerTickWatch>> watches;
+        for (int i = 0; i < timers.size(); ++i) {
+            auto *timer = dialog.findChild<QTimer *>(timers.at(i), Qt::FindDirectChildrenOnly);
+            QVERIFY2(timer, qPrintable(timers.at(i)));
+            QVERIFY(timer->isActive());
+            QVERIFY(timer->isSingleShot());
+            QCOMPARE(timer->interval(), 100 * (i + 1));
+            watches.push_back(std::make_unique<TimerTickWatch>(timer, [this, from] { return hexIdsFrom(from); }));
+        }
         QList<qint64> at;
         for (int step : steps) {
             QVERIFY(QTest::qWaitFor([&] { return idsFrom(from).contains(step); }, 10000));
@@ -508,6 +533,11 @@ private slots:
         // them (the first goes with the showing, as tst_earbudsettings shows).
         for (int i = 1; i < 4; ++i)
             QVERIFY2(at[i] >= 100 * i - 5, qPrintable(QStringLiteral("%1: %2").arg(i).arg(at[i])));
+        // Each timer ticked once, and that tick wrote its query.
+        QStringList ticks;
+        for (const std::unique_ptr<TimerTickWatch> &watch : watches)
+            ticks << watch->ticks.join(QStringLiteral(" | "));
+        QCOMPARE(ticks.join(QStringLiteral(", ")), QStringLiteral("5a6b, 5a84, 5a69"));
         // The earbuds' list: the dongle's own entry.
         QTRY_COMPARE(dialog.currentList()->count(), 1);
         dialog.closePop();
@@ -533,9 +563,17 @@ private slots:
         QCOMPARE(frame.mid(7, 2), QByteArray("\x07\x03", 2));
         QCOMPARE(frame.mid(9, 6), kSimPhoneRaw);
         QVERIFY(!idsFrom(from).contains(0x5A11));
+        // Asked again on the single time-out of a timer planned 300 ms after the confirmation.
+        auto *refresh = dialog.findChild<QTimer *>(QStringLiteral("pairListRefresh"), Qt::FindDirectChildrenOnly);
+        QVERIFY(refresh);
+        QVERIFY(refresh->isActive());
+        QVERIFY(refresh->isSingleShot());
+        QCOMPARE(refresh->interval(), 300);
+        TimerTickWatch watch(refresh, [this, from] { return hexIdsFrom(from); });
         QVERIFY(QTest::qWaitFor([&] { return idsFrom(from).contains(0x5A11); }, 10000));
         // Asked again no sooner than the refresh time; a loaded machine only makes it later.
         QVERIFY2(clock.elapsed() >= 290, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(watch.ticks.join(QStringLiteral(", ")), QStringLiteral("5a11"));
         QTRY_COMPARE(dialog.historyList()->count(), 0);
         dialog.closePop();
     }

@@ -9,6 +9,7 @@
 #include "store/db/StoreFixture.h"
 #include "support/HeldUsageUploads.h"
 #include "support/LogCapture.h"
+#include "support/TimerTickWatch.h"
 #include "support/ui/UiTestMain.h"
 #include "support/ui/WidgetGrab.h"
 #include "ui/BasePopDialog.h"
@@ -28,6 +29,10 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTimer>
+
+#include <memory>
+#include <vector>
 
 using E = EquipmentNamespace;
 
@@ -69,6 +74,21 @@ QStringList rowNames(QListWidget *list)
 HClickLabel *rowIcon(QListWidget *list, int row, const char *name)
 {
     return list->itemWidget(list->item(row))->findChild<HClickLabel *>(QString::fromLatin1(name));
+}
+
+// The earbud queries among the log lines, in the order they were sent.
+QStringList queriesSent(const LogCapture &log)
+{
+    static const QStringList queries{QStringLiteral("getHeadsetPairList"), QStringLiteral("getHeadsetGameMode"),
+                                     QStringLiteral("getHeadsetTouch"), QStringLiteral("getHeadsetEQ")};
+    QStringList sent;
+    for (const QString &line : log.messages()) {
+        for (const QString &query : queries) {
+            if (line.contains(QLatin1Char('"') + query + QLatin1Char('"')))
+                sent << query;
+        }
+    }
+    return sent;
 }
 
 NormalComboxListMenu *openMenu(QWidget *dialog)
@@ -122,8 +142,19 @@ private slots:
         dialog.showPop();
         const QStringList steps{"getHeadsetPairList", "getHeadsetGameMode", "getHeadsetTouch", "getHeadsetEQ"};
         // The first query goes with the showing itself, the others follow it.
-        QVERIFY(log.contains(QStringLiteral("\"%1\"").arg(steps.first())));
-        QVERIFY(!log.contains(QStringLiteral("\"%1\"").arg(steps.at(1))));
+        QCOMPARE(queriesSent(log).join(QLatin1Char(' ')), QStringLiteral("getHeadsetPairList"));
+        // Each of the others on the single time-out of its own timer, planned 100, 200 and
+        // 300 ms after the showing.
+        const QStringList timers{"gameModeQuery", "touchQuery", "eqQuery"};
+        std::vector<std::unique_ptr<TimerTickWatch>> watches;
+        for (int i = 0; i < timers.size(); ++i) {
+            auto *timer = dialog.findChild<QTimer *>(timers.at(i), Qt::FindDirectChildrenOnly);
+            QVERIFY2(timer, qPrintable(timers.at(i)));
+            QVERIFY(timer->isActive());
+            QVERIFY(timer->isSingleShot());
+            QCOMPARE(timer->interval(), 100 * (i + 1));
+            watches.push_back(std::make_unique<TimerTickWatch>(timer, [&log] { return queriesSent(log); }));
+        }
         QList<qint64> at{0};
         for (const QString &step : steps.mid(1)) {
             QVERIFY(QTest::qWaitFor([&] { return log.contains(QStringLiteral("\"%1\"").arg(step)); }, 10000));
@@ -132,6 +163,14 @@ private slots:
         // 100, 200 and 300 ms after the showing at the earliest; a loaded machine only delays them.
         for (int i = 1; i < 4; ++i)
             QVERIFY2(at[i] >= 100 * i - 5, qPrintable(QStringLiteral("%1: %2").arg(i).arg(at[i])));
+        // Each timer ticked once, and that tick sent its query.
+        QStringList ticks;
+        for (const std::unique_ptr<TimerTickWatch> &watch : watches)
+            ticks << watch->ticks.join(QStringLiteral(" | "));
+        QCOMPARE(ticks.join(QStringLiteral(", ")), QStringLiteral("getHeadsetGameMode, getHeadsetTouch, getHeadsetEQ"));
+        // A fired step's timer goes.
+        for (const QString &name : timers)
+            QTRY_VERIFY2(!dialog.findChild<QTimer *>(name), qPrintable(name));
     }
 
     void featuresFollowTheEarbuds_data()
@@ -270,8 +309,16 @@ private slots:
         QTest::mouseClick(confirm->okButton(), Qt::LeftButton);
         QVERIFY(log.contains(QStringLiteral("deleteHeadsetPair b00000000000")));
         QVERIFY(!log.contains(QStringLiteral("\"getHeadsetPairList\"")));
-        QVERIFY(QTest::qWaitFor([&] { return log.contains(QStringLiteral("\"getHeadsetPairList\"")); }, 3000));
+        // Asked again on the single time-out of a timer planned 300 ms after the confirmation.
+        auto *refresh = dialog.findChild<QTimer *>(QStringLiteral("pairListRefresh"), Qt::FindDirectChildrenOnly);
+        QVERIFY(refresh);
+        QVERIFY(refresh->isActive());
+        QVERIFY(refresh->isSingleShot());
+        QCOMPARE(refresh->interval(), 300);
+        TimerTickWatch watch(refresh, [&log] { return queriesSent(log); });
+        QVERIFY(QTest::qWaitFor([&] { return log.contains(QStringLiteral("\"getHeadsetPairList\"")); }, 10000));
         QVERIFY2(clock.elapsed() >= 290, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(watch.ticks.join(QStringLiteral(", ")), QStringLiteral("getHeadsetPairList"));
     }
 
     void aGamePickMovesTheSelectorAtOnceAndTheReportOnlyToasts()
