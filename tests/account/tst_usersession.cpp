@@ -108,10 +108,15 @@ private slots:
         QFETCH(bool, renewal);
         bool result = false;
         // The second may turn between storing the deadline and the check; then check again.
+        // Each attempt has its own refresh token: a renewal an earlier attempt sent may still
+        // be on its way, and only the last attempt's requests count.
+        QString refreshToken;
         for (int attempt = 0; attempt < 3; ++attempt) {
             m_cloud.reset();
             m_cloud.reply(kRenewal, CloudReply::envelope(QStringLiteral("123456")));
             signIn(0);
+            refreshToken = attempt == 0 ? QStringLiteral("ref-old-9a2") : QStringLiteral("ref-retry-%1").arg(attempt);
+            user()->setRefreshToken(refreshToken);
             const qint64 now = QDateTime::currentSecsSinceEpoch();
             bool number = false;
             const qint64 left = deadline.toLongLong(&number);
@@ -125,14 +130,22 @@ private slots:
         QCOMPARE(user()->userId(), valid ? QStringLiteral("u1") : QString());
         if (!valid)
             QCOMPARE(login(SettingKeys::LocalTokenValidTime), QStringLiteral("0"));
+        const QJsonObject renewalParam{{QStringLiteral("refreshtoken"), refreshToken}};
+        const auto lastAttemptsRequests = [&] {
+            QList<CloudRequest> mine;
+            for (const CloudRequest &request : m_cloud.requests())
+                if (request.param().value(QLatin1String("refreshtoken")) == refreshToken)
+                    mine << request;
+            return mine;
+        };
         if (renewal) {
-            QVERIFY(m_cloud.waitForRequests(1));
-            const CloudRequest request = m_cloud.requests().first();
+            QVERIFY(QTest::qWaitFor([&] { return !lastAttemptsRequests().isEmpty(); }, 5000));
+            const CloudRequest request = lastAttemptsRequests().first();
             QCOMPARE(request.path, kRenewal);
-            QCOMPARE(request.param(), (QJsonObject{{QStringLiteral("refreshtoken"), QStringLiteral("ref-old-9a2")}}));
+            QCOMPARE(request.param(), renewalParam);
         } else {
             QTest::qWait(200);
-            QCOMPARE(m_cloud.requestCount(), 0);
+            QCOMPARE(lastAttemptsRequests().size(), 0);
         }
     }
 

@@ -65,8 +65,9 @@ private slots:
 
         // A stream into another sink is not the PC's sound until that sink is the default.
         QVERIFY(daemon.addNullSink(QStringLiteral("nerbo_other"), QStringLiteral("Other Output")) >= 0);
-        player = play(QStringLiteral("nerbo_other"));
+        // Counted before the stream starts: the watcher may read its arrival while pacat starts.
         const int readings = watcher.readings();
+        player = play(QStringLiteral("nerbo_other"));
         QTRY_VERIFY_WITH_TIMEOUT(watcher.readings() > readings, kWaitMs);
         QVERIFY(!watcher.playing());
         QVERIFY(daemon.setDefaultSink(QStringLiteral("nerbo_other")));
