@@ -390,8 +390,9 @@ private slots:
         QCOMPARE(QFileInfo(speakerFileName).size(), speakerFileFed ? kBytes : 0);
         QCOMPARE(qint64(micEngine.bytes.size()), kBytes);
         QCOMPARE(qint64(speakerEngine.bytes.size()), speakerEngineFed ? kBytes : 0);
-        QCOMPARE(shown[1], kBytes);
-        QCOMPARE(shown[0], farEndShown ? kBytes : 0);
+        // The echo job's last blocks reach the page through the event queue after the stop.
+        QTRY_COMPARE(shown[1], kBytes);
+        QTRY_COMPARE(shown[0], farEndShown ? kBytes : 0);
         manager()->setEnginesForTesting(nullptr, nullptr);
     }
 
