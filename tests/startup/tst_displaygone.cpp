@@ -1,5 +1,6 @@
 #include "device/controller/ControllerFixture.h"
 #include "startup/ProbeCloud.h"
+#include "startup/ProbeStore.h"
 #include "startup/ProbeRun.h"
 #include "support/TestMain.h"
 #include "support/cloud/TestCloud.h"
@@ -13,10 +14,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
 
 #include <memory>
 
@@ -99,31 +96,10 @@ private:
     // The rows of a statement on a read-only connection of our own; empty when it fails.
     QList<Row> rows(const QString &statement, const QVariantList &values = {}) const
     {
-        const QString name = QStringLiteral("gone-reader");
-        QList<Row> result;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-            db.setDatabaseName(dbFile());
-            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
-            if (db.open()) {
-                QSqlQuery query(db);
-                query.prepare(statement);
-                for (const QVariant &value : values)
-                    query.addBindValue(value);
-                if (query.exec()) {
-                    while (query.next()) {
-                        Row row;
-                        const QSqlRecord record = query.record();
-                        for (int i = 0; i < record.count(); ++i)
-                            row.insert(record.fieldName(i), record.value(i));
-                        result << row;
-                    }
-                } else {
-                    qWarning("%s: %s", qPrintable(statement), qPrintable(query.lastError().text()));
-                }
-            }
-        }
-        QSqlDatabase::removeDatabase(name);
+        QString error;
+        const QList<Row> result = readProbeRows(dbFile(), statement, values, &error);
+        if (!error.isEmpty())
+            qWarning("%s: %s", qPrintable(statement), qPrintable(error));
         return result;
     }
 

@@ -1,5 +1,6 @@
 #include "device/controller/ControllerFixture.h"
 #include "startup/ProbeCloud.h"
+#include "startup/ProbeStore.h"
 #include "startup/ProbeRun.h"
 #include "support/TestMain.h"
 #include "support/cloud/AiStreamScript.h"
@@ -18,10 +19,6 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSet>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QTime>
 
 #include <algorithm>
@@ -133,34 +130,7 @@ private:
     // The rows of a statement on a read-only connection of our own; empty when it fails.
     QList<Row> rows(const QString &statement, const QVariantList &values = {}, QString *error = nullptr) const
     {
-        const QString name = QStringLiteral("e2e-reader");
-        QList<Row> result;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-            db.setDatabaseName(dbFile());
-            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
-            if (db.open()) {
-                QSqlQuery query(db);
-                query.prepare(statement);
-                for (const QVariant &value : values)
-                    query.addBindValue(value);
-                if (query.exec()) {
-                    while (query.next()) {
-                        Row row;
-                        const QSqlRecord record = query.record();
-                        for (int i = 0; i < record.count(); ++i)
-                            row.insert(record.fieldName(i), record.value(i));
-                        result << row;
-                    }
-                } else if (error) {
-                    *error = query.lastError().text();
-                }
-            } else if (error) {
-                *error = db.lastError().text();
-            }
-        }
-        QSqlDatabase::removeDatabase(name);
-        return result;
+        return readProbeRows(dbFile(), statement, values, error);
     }
 
     QList<Row> sentencesOf(const QString &recordId) const

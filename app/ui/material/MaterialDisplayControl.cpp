@@ -5,7 +5,7 @@
 #include "ui/ListWidgetUtil.h"
 #include "ui/material/ParagraphOneControl.h"
 #include "ui/material/ParagraphTextControl.h"
-#include "ui/material/TranscriptFont.h"
+#include "ui/TranscriptFont.h"
 
 #include <QFile>
 #include <QListWidget>

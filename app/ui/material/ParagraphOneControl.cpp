@@ -1,6 +1,6 @@
 #include "ui/material/ParagraphOneControl.h"
 
-#include "ui/material/TranscriptFont.h"
+#include "ui/TranscriptFont.h"
 
 #include <QFocusEvent>
 #include <QMouseEvent>

@@ -1,7 +1,7 @@
 #include "ui/material/ParagraphTextControl.h"
 
 #include "ui/MarkMenu.h"
-#include "ui/material/TranscriptFont.h"
+#include "ui/TranscriptFont.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -6,6 +6,7 @@
 #include "store/entity/ValueRange.h"
 #include "ui/MarkMenu.h"
 #include "ui/Toast.h"
+#include "ui/TranscriptFont.h"
 #include "ui/WheelListWidget.h"
 #include "ui/recording/RecordingLabel.h"
 #include "ui/recording/ShownTextPositions.h"
@@ -68,20 +69,6 @@ int recordingViewFit(QLabel *label, int width)
     return label->height();
 }
 
-// The family a transcript language asks for; empty for a language that keeps the label's.
-QString recordingViewFamily(const QString &code)
-{
-    if (code == QLatin1String("th"))
-        return QStringLiteral("MiSans Thai Normal");
-    if (code == QLatin1String("ar"))
-        return QStringLiteral("MiSans Arabic Normal");
-    if (code == QLatin1String("en"))
-        return QStringLiteral("MiSans Latin Normal");
-    if (code == QLatin1String("ja"))
-        return QStringLiteral("MiSans Normal");
-    return QString();
-}
-
 // The label's font as setLanguageFont leaves it after a run of languages whose last
 // family-giving one gave family (empty: none did).
 void recordingViewSetFamily(QLabel *label, const QString &family)
@@ -104,7 +91,7 @@ void RecordingView::setLanguageFont(QLabel *label, const QString &code)
     if (!label)
         return;
     QFont font = label->font();
-    const QString family = recordingViewFamily(code);
+    const QString family = TranscriptFont::familyFor(code);
     if (!family.isEmpty())
         font.setFamily(family);
     label->setFont(font);
@@ -272,7 +259,7 @@ void RecordingView::onRecordResult(QList<SentenceEntity *> sentences)
             held.top = text;
             if (!paragraph.isEmpty()) {
                 held.topFontSet = true;
-                const QString family = recordingViewFamily(paragraph.last()->SRCLANGUAGE);
+                const QString family = TranscriptFont::familyFor(paragraph.last()->SRCLANGUAGE);
                 if (!family.isEmpty())
                     held.topFamily = family;
             }
@@ -282,7 +269,7 @@ void RecordingView::onRecordResult(QList<SentenceEntity *> sentences)
                 held.bottom = translation;
                 if (!paragraph.isEmpty()) {
                     held.bottomFontSet = true;
-                    const QString family = recordingViewFamily(paragraph.last()->TARLANGUAGE);
+                    const QString family = TranscriptFont::familyFor(paragraph.last()->TARLANGUAGE);
                     if (!family.isEmpty())
                         held.bottomFamily = family;
                 }

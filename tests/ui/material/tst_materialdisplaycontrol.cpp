@@ -11,7 +11,7 @@
 #include "ui/material/MaterialDisplayControl.h"
 #include "ui/material/ParagraphOneControl.h"
 #include "ui/material/ParagraphTextControl.h"
-#include "ui/material/TranscriptFont.h"
+#include "ui/TranscriptFont.h"
 
 #include <QListWidget>
 #include <QScrollBar>

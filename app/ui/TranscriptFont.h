@@ -3,8 +3,8 @@
 #include <QString>
 #include <QStringList>
 
-// The font families of the detail screen's transcript: the default family and the family
-// a paragraph's languages call for. Stateless; GUI thread only (reads the font database).
+// The font families of the transcripts (detail screen, live page): the default family and
+// the family a paragraph's languages call for. Stateless; GUI thread only (reads the font database).
 class TranscriptFont
 {
 public:

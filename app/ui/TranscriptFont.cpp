@@ -1,4 +1,4 @@
-#include "ui/material/TranscriptFont.h"
+#include "ui/TranscriptFont.h"
 
 #include <QFontDatabase>
 
