@@ -492,8 +492,12 @@ bool RecordingPainter::eventFilter(QObject *watched, QEvent *event)
 {
     // What the ancestors paint under the widget changes with these.
     switch (event->type()) {
-    case QEvent::Resize:
     case QEvent::Move:
+        // A window moving on the screen keeps what it paints under the widget.
+        if (m_watched.contains(watched) && !static_cast<QWidget *>(watched)->isWindow())
+            dropBackdrop();
+        break;
+    case QEvent::Resize:
     case QEvent::StyleChange:
     case QEvent::PaletteChange:
     case QEvent::ParentChange:
