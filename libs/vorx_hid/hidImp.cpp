@@ -5,6 +5,7 @@
 #include <QDeadlineTimer>
 #include <QDebug>
 #include <QMutexLocker>
+#include <QPointer>
 
 #include <exception>
 
@@ -12,6 +13,7 @@ namespace {
 
 std::atomic<int> g_probePauseMs{hidImp::ProbePauseMs};
 std::atomic<int> g_joinPauseMs{hidImp::JoinPauseMs};
+std::atomic<int> g_deliveryIntervalMs{hidImp::DeliveryIntervalMs};
 
 // hidapi keeps one global error text, which hid_enumerate, hid_open_path and hid_close
 // replace without a lock of their own; the pool thread and the owner's thread take turns.
@@ -100,6 +102,11 @@ void hidImp::setPausesForTesting(int probePauseMs, int joinPauseMs)
 {
     g_probePauseMs = probePauseMs;
     g_joinPauseMs = joinPauseMs;
+}
+
+void hidImp::setDeliveryIntervalForTesting(int ms)
+{
+    g_deliveryIntervalMs = ms;
 }
 
 int hidImp::EnumDevices(const QString &vendorId, const QString &productId)
@@ -316,6 +323,60 @@ void hidImp::pauseAfterReadError(Device *failed)
         m_openCondition.wait(&m_openLock, deadline);
 }
 
+void hidImp::keepReport(const unsigned char *report)
+{
+    {
+        QMutexLocker lock(&m_inboxLock);
+        m_inbox.append(QByteArray(reinterpret_cast<const char *>(report), ReportSize));
+    }
+    m_keeping = true;
+}
+
+void hidImp::handOver(bool now)
+{
+    if (!m_keeping)
+        return;
+    if (!now && m_sinceHandOver.isValid() && m_sinceHandOver.elapsed() < g_deliveryIntervalMs.load())
+        return;
+    m_keeping = false;
+    QMutexLocker lock(&m_inboxLock);
+    // A delivery still on its way takes these along.
+    if (m_deliveryPosted || m_inbox.isEmpty())
+        return;
+    m_deliveryPosted = true;
+    m_sinceHandOver.start();
+    QMetaObject::invokeMethod(this, &hidImp::deliverReports, Qt::QueuedConnection);
+}
+
+int hidImp::nextReadTimeout() const
+{
+    if (!m_keeping)
+        return ReadTimeoutMs;
+    const qint64 left = g_deliveryIntervalMs.load() - m_sinceHandOver.elapsed();
+    return int(qBound<qint64>(0, left, ReadTimeoutMs));
+}
+
+void hidImp::deliverReports()
+{
+    {
+        QMutexLocker lock(&m_inboxLock);
+        m_outbox.append(m_inbox);
+        m_inbox.clear();
+        m_deliveryPosted = false;
+    }
+    if (m_emitting)
+        return;
+    m_emitting = true;
+    // A slot may destroy the owner, and this object with it.
+    const QPointer<hidImp> self(this);
+    while (!m_outbox.isEmpty()) {
+        emit sg_receiveInfos(m_outbox.takeFirst());
+        if (!self)
+            return;
+    }
+    m_emitting = false;
+}
+
 void hidImp::ReceiveMsg()
 {
     Device *failing = nullptr;
@@ -324,7 +385,7 @@ void hidImp::ReceiveMsg()
         m_readLock.lock();
         if (Device *device = m_device.load()) {
             unsigned char buffer[ReportSize] = {};
-            const int read = hid_read_timeout(device, buffer, ReportSize, ReadTimeoutMs);
+            const int read = hid_read_timeout(device, buffer, ReportSize, nextReadTimeout());
             if (read < 0 && failing != device) {
                 failing = device;
                 // A write replaces the handle's error text: read it while none can run.
@@ -334,14 +395,18 @@ void hidImp::ReceiveMsg()
             m_readLock.unlock();
             if (read > 0) {
                 failing = nullptr;
-                emit sg_receiveInfos(QByteArray(reinterpret_cast<const char *>(buffer), ReportSize));
-            } else if (read < 0) {
+                keepReport(buffer);
+            }
+            handOver(false);
+            if (read < 0) {
+                handOver(true);
                 pauseAfterReadError(device);
             }
             continue;
         }
         m_readLock.unlock();
         failing = nullptr;
+        handOver(true);
 
         QMutexLocker lock(&m_openLock);
         if (m_running && !m_device.load()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
 #include <QMutex>
 #include <QObject>
@@ -16,8 +17,12 @@
 
 struct hid_device_;
 
-// The worker behind Vorx_hid. A reader thread delivers the input reports of the open
-// interface; enumerate and open requests run one at a time on a private pool thread.
+// The worker behind Vorx_hid. A reader thread reads the input reports of the open
+// interface and hands them to the owner's thread, where they are emitted one by one, in
+// order: a report that follows a hand-over by DeliveryIntervalMs or more goes at once,
+// later ones of a stream wait for the rest of that interval and go together, so that a
+// stream of reports wakes the owner's thread once an interval. Enumerate and open requests
+// run one at a time on a private pool thread.
 class hidImp : public QObject, public QRunnable
 {
     Q_OBJECT
@@ -28,6 +33,7 @@ public:
     static constexpr int ProbePauseMs = 500;
     static constexpr int JoinPauseMs = 100;
     static constexpr int JobPriority = 0;
+    static constexpr int DeliveryIntervalMs = 40;
 
     static constexpr int ResultOk = 0;
     static constexpr int ResultThreadStartFailed = 3001;
@@ -45,6 +51,8 @@ public:
     // The pause between opening a candidate and probing it, and the pause before the
     // reader is joined at destruction; tests shorten them (exported for them).
     static VORX_HID_EXPORT void setPausesForTesting(int probePauseMs, int joinPauseMs);
+    // The interval between two hand-overs of a stream; tests lengthen it.
+    static VORX_HID_EXPORT void setDeliveryIntervalForTesting(int ms);
 
 signals:
     void sg_receiveInfos(QByteArray info);
@@ -89,6 +97,14 @@ private:
     bool stopping();
     bool pauseUnlessStopping(int milliseconds);
     void pauseAfterReadError(Device *failed);
+    // Reader thread: keeps a report for the owner's thread; hands over what is kept once
+    // the interval since the last hand-over has passed, or at once when now is set.
+    void keepReport(const unsigned char *report);
+    void handOver(bool now);
+    // Reader thread: the time-out of the next read, shortened to when kept reports are due.
+    int nextReadTimeout() const;
+    // Owner's thread: emits what was handed over, in order.
+    void deliverReports();
 
     // Changed only while holding both the read lock and the write lock.
     std::atomic<Device *> m_device{nullptr};
@@ -117,4 +133,17 @@ private:
     bool m_stopping = false;
     QWaitCondition m_stopCondition;
     QThreadPool m_pool;
+
+    // m_inboxLock guards m_inbox (reports read and not yet taken by the owner's thread) and
+    // m_deliveryPosted (a delivery is on its way to the owner's thread).
+    QMutex m_inboxLock;
+    QList<QByteArray> m_inbox;
+    bool m_deliveryPosted = false;
+    // The reader's own: since its last hand-over, and whether it keeps reports not handed over.
+    QElapsedTimer m_sinceHandOver;
+    bool m_keeping = false;
+    // The owner's thread's own: reports taken and not yet emitted, and whether a delivery
+    // is emitting them (one a slot starts inside it only adds to them).
+    QList<QByteArray> m_outbox;
+    bool m_emitting = false;
 };

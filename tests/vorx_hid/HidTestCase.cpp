@@ -58,6 +58,7 @@ void HidTestCase::init()
 {
     FakeHidBus::instance().reset();
     hidImp::setPausesForTesting(ShortProbePauseMs, ShortJoinPauseMs);
+    hidImp::setDeliveryIntervalForTesting(hidImp::DeliveryIntervalMs);
 }
 
 void HidTestCase::cleanup()

@@ -23,6 +23,31 @@ QByteArray frame(quint8 command)
     return SimDongle::padded(QByteArray::fromHex("5560") + QByteArray(1, 3) + QByteArray(1, char(command)));
 }
 
+QByteArray numbered(int n)
+{
+    return SimDongle::dongleReport(0x16, QByteArray::number(n));
+}
+
+// Counts the hand-overs of reports to the owner's thread: the calls queued to the worker.
+class HandOverCount : public QObject
+{
+public:
+    HandOverCount() { QCoreApplication::instance()->installEventFilter(this); }
+    int count() const { return m_count; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // The library exports no meta-object of its worker: its class name tells it.
+        if (event->type() == QEvent::MetaCall && qstrcmp(watched->metaObject()->className(), "hidImp") == 0)
+            ++m_count;
+        return false;
+    }
+
+private:
+    int m_count = 0;
+};
+
 } // namespace
 
 // Input reports, writes, closing and reopening on an open dongle.
@@ -81,6 +106,124 @@ private slots:
             QCOMPARE(reports.at(i).at(0).toByteArray(), burst.at(i));
         QTest::qWait(60);
         QCOMPARE(reports.size(), burst.size());
+    }
+
+    void aStreamOfReportsWakesTheOwnerOnceAnInterval()
+    {
+        SimDongle dongle;
+        Vorx_hid hid;
+        QVERIFY(openAndWait(hid));
+        QList<QByteArray> received;
+        connect(&hid, &Vorx_hid::sg_receiveInfos, this, [&received](QByteArray info) { received.append(info); });
+        HandOverCount handOvers;
+
+        // A dongle streaming audio: a report every 5 ms, pushed from a thread of its own.
+        constexpr int Reports = 40;
+        QElapsedTimer streaming;
+        streaming.start();
+        std::thread dongleThread([&dongle] {
+            for (int i = 0; i < Reports; ++i) {
+                dongle.push(numbered(i));
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+        while (!QTest::qWaitFor([&] { return received.size() == Reports; }, 50) && streaming.elapsed() < 10000) {
+        }
+        dongleThread.join();
+        const qint64 took = streaming.elapsed();
+        QCOMPARE(received.size(), Reports);
+        for (int i = 0; i < Reports; ++i)
+            QCOMPARE(received.at(i), numbered(i));
+        // A hand-over at the start, then one per interval the stream lasted; however slow
+        // the machine, never one a report.
+        const qint64 most = took / hidImp::DeliveryIntervalMs + 2;
+        QVERIFY2(handOvers.count() <= most && handOvers.count() < Reports,
+                 qPrintable(QStringLiteral("%1 hand-overs in %2 ms").arg(handOvers.count()).arg(took)));
+    }
+
+    void aLoneReportGoesAtOnceAndTheNextWaitsForTheInterval()
+    {
+        hidImp::setDeliveryIntervalForTesting(60000);
+        SimDongle dongle;
+        Vorx_hid hid;
+        QVERIFY(openAndWait(hid));
+        QSignalSpy reports(&hid, &Vorx_hid::sg_receiveInfos);
+        dongle.push(numbered(1));
+        QVERIFY(reports.wait(3000));
+        dongle.push(numbered(2));
+        dongle.push(numbered(3));
+        QTRY_COMPARE_WITH_TIMEOUT(dongle.commandInterface()->pendingReports(), 0, 3000);
+        QTest::qWait(200);
+        QCOMPARE(reports.size(), 1);
+        // Closing hands over what the reader keeps.
+        hid.CloseDevice();
+        QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 3, 3000);
+        QCOMPARE(reports.at(1).at(0).toByteArray(), numbered(2));
+        QCOMPARE(reports.at(2).at(0).toByteArray(), numbered(3));
+    }
+
+    void aSlotThatRunsTheEventLoopIsNotReenteredAndKeepsTheOrder()
+    {
+        constexpr int Interval = 300;
+        hidImp::setDeliveryIntervalForTesting(Interval);
+        SimDongle dongle;
+        const auto device = dongle.commandInterface();
+        Vorx_hid hid;
+        QVERIFY(openAndWait(hid));
+        QSignalSpy first(&hid, &Vorx_hid::sg_receiveInfos);
+        dongle.push(numbered(-1));
+        QVERIFY(first.wait(3000));
+
+        QList<QByteArray> received;
+        bool inSlot = false;
+        bool reentered = false;
+        bool laterHandedOver = false;
+        HandOverCount handOvers;
+        connect(&hid, &Vorx_hid::sg_receiveInfos, this, [&](QByteArray info) {
+            reentered = reentered || inSlot;
+            received.append(info);
+            if (info != numbered(0))
+                return;
+            inSlot = true;
+            // Later reports are handed over while this slot waits in a loop of its own.
+            const int before = handOvers.count();
+            for (int i = 3; i < 6; ++i)
+                dongle.push(numbered(i));
+            laterHandedOver = QTest::qWaitFor([&] { return handOvers.count() > before; }, 3 * Interval + 3000);
+            inSlot = false;
+        });
+        // Within the interval of the first report's hand-over: these three go together.
+        for (int i = 0; i < 3; ++i)
+            dongle.push(numbered(i));
+        QTRY_COMPARE_WITH_TIMEOUT(received.size(), 6, 3 * Interval + 5000);
+        QVERIFY(laterHandedOver);
+        QVERIFY(!reentered);
+        for (int i = 0; i < 6; ++i)
+            QCOMPARE(received.at(i), numbered(i));
+    }
+
+    void aSlotThatDestroysTheOwnerEndsTheDelivery()
+    {
+        hidImp::setDeliveryIntervalForTesting(60000);
+        SimDongle dongle;
+        auto *hid = new Vorx_hid;
+        QVERIFY(openAndWait(*hid));
+        int received = 0;
+        connect(hid, &Vorx_hid::sg_receiveInfos, this, [&](QByteArray) {
+            ++received;
+            if (received == 2)
+                delete hid;
+        });
+        dongle.push(numbered(0));
+        QTRY_COMPARE_WITH_TIMEOUT(received, 1, 3000);
+        for (int i = 1; i < 5; ++i)
+            dongle.push(numbered(i));
+        QTRY_COMPARE_WITH_TIMEOUT(dongle.commandInterface()->pendingReports(), 0, 3000);
+        // The four kept reports go in one hand-over when the device closes.
+        hid->CloseDevice();
+        QTRY_COMPARE_WITH_TIMEOUT(received, 2, 3000);
+        QTest::qWait(100);
+        QCOMPARE(received, 2);
     }
 
     void sendMsgWithoutAnOpenDeviceWritesNothing_data()
