@@ -34,8 +34,6 @@ bool PushAudioInputStream::write(const uint8_t *data, uint32_t size)
     if (!data || size == 0)
         return true;
     m_pending.append(reinterpret_cast<const char *>(data), static_cast<int>(size));
-    if (m_listener)
-        m_listener();
     return true;
 }
 

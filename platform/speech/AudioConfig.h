@@ -43,8 +43,8 @@ public:
     const AudioStreamFormat &format() const { return *m_format; }
 
     // The reader's side: the bytes written since the last take, and whether the stream
-    // is closed. The listener runs after every write and on close, on the caller's
-    // thread; it is never called after setListener returns with another one.
+    // is closed. The reader takes the audio at its own pace; the listener runs on close,
+    // on the closing thread, and is never called after setListener returns with another one.
     QByteArray take(bool *closed);
     void setListener(std::function<void()> listener);
 

@@ -17,9 +17,12 @@ SessionBackend::SessionBackend(RecognitionSession *session, const SessionSetup &
     , m_setup(setup)
     , m_endpoint(endpoint)
     , m_timer(this)
+    , m_sendTimer(this)
 {
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &SessionBackend::onTimeout);
+    m_sendTimer.setInterval(SendIntervalMs);
+    connect(&m_sendTimer, &QTimer::timeout, this, &SessionBackend::drain);
 }
 
 SessionBackend::~SessionBackend()
@@ -52,6 +55,7 @@ void SessionBackend::onConnected()
     m_timer.start(RecognitionSession::AnswerTimeoutMs);
     m_session->markOpened();
     drain();
+    m_sendTimer.start();
 }
 
 QJsonObject SessionBackend::startMessage() const
@@ -105,6 +109,9 @@ void SessionBackend::requestStop()
         break;
     case State::Open:
     case State::Running:
+        // What was pushed before the stop goes ahead of it.
+        drain();
+        m_sendTimer.stop();
         m_state = State::Stopping;
         sendJson(QJsonObject{{p::Type, p::Stop}});
         m_timer.start(RecognitionSession::StopTimeoutMs);
@@ -234,6 +241,7 @@ void SessionBackend::finish()
     const bool connected = m_state != State::Idle && m_state != State::Connecting;
     m_state = State::Ended;
     m_timer.stop();
+    m_sendTimer.stop();
     if (m_socket) {
         m_socket->disconnect(this);
         if (connected)

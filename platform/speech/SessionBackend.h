@@ -13,13 +13,17 @@ namespace nerbo::speech {
 
 // The websocket side of one recognition session; lives on the session's thread and is
 // only called there. Speaks the messages of SpeechProtocol.h, forwards the pushed audio
-// as binary frames and turns the service's answers into the session's events. Every way
-// out (session stopped, stop, a lost or refused connection, a silent service) ends in one
-// session stopped, after a cancellation when the session failed.
+// as binary frames (what gathered, every SendIntervalMs while the session is open, and
+// all of it before a stop or the end of the stream) and turns the service's answers into
+// the session's events. Every way out (session stopped, stop, a lost or refused
+// connection, a silent service) ends in one session stopped, after a cancellation when
+// the session failed.
 class SessionBackend : public QObject
 {
     Q_OBJECT
 public:
+    static constexpr int SendIntervalMs = 100;
+
     SessionBackend(RecognitionSession *session, const SessionSetup &setup, const QUrl &endpoint);
     ~SessionBackend() override;
 
@@ -47,7 +51,8 @@ private:
     const SessionSetup &m_setup;         // the session's, which outlives this object
     const QUrl m_endpoint;
     QWebSocket *m_socket = nullptr;
-    QTimer m_timer; // the deadline of the current state
+    QTimer m_timer;     // the deadline of the current state
+    QTimer m_sendTimer; // sends the pushed audio while open
     State m_state = State::Idle;
     std::string m_sessionId;
     bool m_canceled = false;

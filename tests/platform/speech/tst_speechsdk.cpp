@@ -1,5 +1,6 @@
 #include "platform/speech/AudioConfig.h"
 #include "platform/speech/RecognizerBase.h"
+#include "platform/speech/SessionBackend.h"
 #include "platform/speech/SpeechConfig.h"
 #include "platform/speech/SpeechEndpoint.h"
 #include "support/TestMain.h"
@@ -216,6 +217,37 @@ private slots:
         QTest::qWait(200);
         QCOMPARE(log.lines(), (QStringList{"started", "stopped"}));
         QCOMPARE(m_service.sessions().last().stopMessages, 1);
+    }
+
+    void pushedAudioGoesOutInChunksAndAheadOfTheStop()
+    {
+        auto stream = PushAudioInputStream::create(nullptr);
+        auto recognizer = SpeechRecognizer::fromConfig(config(), AudioConfig::fromStreamInput(stream));
+        EventLog log;
+        log.listen(*recognizer, recognizer->Recognizing, recognizer->Recognized);
+        QVERIFY(recognizer->startContinuousRecognition().ok());
+        QVERIFY(log.waitFor(QStringLiteral("started")));
+
+        // Device frames of 20 ms, written every 10 ms.
+        constexpr int Frames = 30;
+        constexpr int FrameBytes = 640;
+        QElapsedTimer pushing;
+        pushing.start();
+        for (int i = 0; i < Frames; ++i) {
+            push(*stream, FrameBytes);
+            QThread::msleep(10);
+        }
+        const qint64 took = pushing.elapsed();
+        recognizer->stopContinuousRecognition();
+        QVERIFY(log.waitFor(QStringLiteral("stopped")));
+
+        const SpeechSession session = m_service.sessions().last();
+        QCOMPARE(session.bytes, qint64(Frames * FrameBytes));
+        QCOMPARE(session.bytesAtStop, qint64(Frames * FrameBytes));
+        // One message an interval at most, and one each at the start and the stop.
+        const qint64 most = took / SessionBackend::SendIntervalMs + 3;
+        QVERIFY2(session.audioMessages >= 1 && session.audioMessages <= most && session.audioMessages < Frames,
+                 qPrintable(QStringLiteral("%1 messages in %2 ms").arg(session.audioMessages).arg(took)));
     }
 
     void aSecondStartFailsAtOnce()

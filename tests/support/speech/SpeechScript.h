@@ -53,6 +53,8 @@ struct SpeechSession
     int bitsPerSample = 0;
     int channels = 0;
     qint64 bytes = 0;       // audio received
+    int audioMessages = 0;  // the binary messages that carried it
+    qint64 bytesAtStop = -1; // audio received when the stop message came
     bool endOfStream = false;
     int stopMessages = 0;
     QStringList sent;       // the types of the messages sent, in order

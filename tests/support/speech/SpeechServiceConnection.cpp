@@ -104,7 +104,10 @@ void SpeechServiceConnection::onBinary(const QByteArray &bytes)
     if (m_index < 0)
         return;
     m_bytes += bytes.size();
-    update([this](SpeechSession &session) { session.bytes = m_bytes; });
+    update([this](SpeechSession &session) {
+        session.bytes = m_bytes;
+        ++session.audioMessages;
+    });
     if (m_over || m_script.silent)
         return;
     if (m_script.dropAtBytes >= 0 && m_bytes >= m_script.dropAtBytes) {
@@ -135,7 +138,11 @@ void SpeechServiceConnection::onEndOfStream()
 
 void SpeechServiceConnection::onStop()
 {
-    update([](SpeechSession &session) { ++session.stopMessages; });
+    update([this](SpeechSession &session) {
+        ++session.stopMessages;
+        if (session.bytesAtStop < 0)
+            session.bytesAtStop = m_bytes;
+    });
     m_stopped = true;
     if (m_over || m_script.silent || m_index < 0)
         return;
