@@ -1,5 +1,7 @@
 #include "ui/recording/RecordingPainter.h"
 
+#include "ui/recording/SampleExtremes.h"
+
 #include <QPainter>
 #include <QPaintEvent>
 #include <QScreen>
@@ -9,31 +11,6 @@
 #include <cmath>
 #include <cstdlib>
 
-namespace {
-
-// Widens highest and lowest to the sums a[k] + b[k] for k from from to to - 1; without b, to a[k].
-// Plain loops over plain arrays, kept out of line so that the compiler makes vector code of them.
-Q_NEVER_INLINE void extremesOfSums(const qint16 *a, const qint16 *b, size_t from, size_t to, int &highest, int &lowest)
-{
-    int hi = highest;
-    int lo = lowest;
-    if (b) {
-        for (size_t k = from; k < to; ++k) {
-            const int sum = a[k] + b[k];
-            hi = std::max(hi, sum);
-            lo = std::min(lo, sum);
-        }
-    } else {
-        for (size_t k = from; k < to; ++k) {
-            hi = std::max(hi, int(a[k]));
-            lo = std::min(lo, int(a[k]));
-        }
-    }
-    highest = hi;
-    lowest = lo;
-}
-
-} // namespace
 
 RecordingPainter::RecordingPainter(QWidget *parent) : QWidget(parent), m_frameTimer(this)
 {
@@ -240,9 +217,12 @@ void RecordingPainter::drawBars(int width, int height)
         const size_t from = size_t(b * perBar);
         const size_t to = from + size_t(perBar);
         const size_t both = std::min({to, size1, size2});
-        extremesOfSums(first, second, from, both, highest, lowest);
+        if (both > from)
+            widenToExtremeSums(first + from, second + from, both - from, highest, lowest);
         // Past the shorter queue only the longer one has samples.
-        extremesOfSums(size1 > size2 ? first : second, nullptr, std::max(from, both), to, highest, lowest);
+        const size_t rest = std::max(from, both);
+        if (to > rest)
+            widenToExtremeSums((size1 > size2 ? first : second) + rest, nullptr, to - rest, highest, lowest);
         const int hi = highest / 2;
         const int lo = lowest / 2;
         const int peak = std::abs(hi) > std::abs(lo) ? hi : lo;
