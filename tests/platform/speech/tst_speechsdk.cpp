@@ -109,6 +109,18 @@ private:
         return result;
     }
 
+    // A recogniser on the stream whose session has started, its events in log; null when
+    // it did not start.
+    std::shared_ptr<SpeechRecognizer> startedRecognizer(const std::shared_ptr<PushAudioInputStream> &stream,
+                                                        EventLog &log) const
+    {
+        auto recognizer = SpeechRecognizer::fromConfig(config(), AudioConfig::fromStreamInput(stream));
+        log.listen(*recognizer, recognizer->Recognizing, recognizer->Recognized);
+        if (!recognizer->startContinuousRecognition().ok() || !log.waitFor(QStringLiteral("started")))
+            return nullptr;
+        return recognizer;
+    }
+
 private slots:
     void initTestCase() { QVERIFY(m_service.start()); }
     void init() { m_service.setScript(SpeechScript()); }
@@ -205,11 +217,9 @@ private slots:
     void stopEndsInOneSessionStopped()
     {
         auto stream = PushAudioInputStream::create(nullptr);
-        auto recognizer = SpeechRecognizer::fromConfig(config(), AudioConfig::fromStreamInput(stream));
         EventLog log;
-        log.listen(*recognizer, recognizer->Recognizing, recognizer->Recognized);
-        QVERIFY(recognizer->startContinuousRecognition().ok());
-        QVERIFY(log.waitFor(QStringLiteral("started")));
+        const auto recognizer = startedRecognizer(stream, log);
+        QVERIFY(recognizer);
         recognizer->stopContinuousRecognition();
         QCOMPARE(log.lines(), (QStringList{"started", "stopped"}));
         recognizer->stopContinuousRecognition();
@@ -222,11 +232,9 @@ private slots:
     void pushedAudioGoesOutInChunksAndAheadOfTheStop()
     {
         auto stream = PushAudioInputStream::create(nullptr);
-        auto recognizer = SpeechRecognizer::fromConfig(config(), AudioConfig::fromStreamInput(stream));
         EventLog log;
-        log.listen(*recognizer, recognizer->Recognizing, recognizer->Recognized);
-        QVERIFY(recognizer->startContinuousRecognition().ok());
-        QVERIFY(log.waitFor(QStringLiteral("started")));
+        const auto recognizer = startedRecognizer(stream, log);
+        QVERIFY(recognizer);
 
         // Device frames of 20 ms, written every 10 ms.
         constexpr int Frames = 30;
