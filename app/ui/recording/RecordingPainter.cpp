@@ -11,7 +11,6 @@
 #include <cmath>
 #include <cstdlib>
 
-
 RecordingPainter::RecordingPainter(QWidget *parent) : QWidget(parent), m_frameTimer(this)
 {
     m_basePen = QPen(QColor(187, 187, 187), 1, Qt::SolidLine, Qt::RoundCap);
