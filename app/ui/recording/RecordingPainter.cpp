@@ -29,13 +29,13 @@ int RecordingPainter::queuedSamples(int channel) const
 void RecordingPainter::setSampleRate(int rate)
 {
     m_sampleRate = rate;
-    m_barsStale = true;
+    barsChanged();
 }
 
 void RecordingPainter::setMaxSeconds(int seconds)
 {
     m_maxSeconds = seconds;
-    m_barsStale = true;
+    barsChanged();
 }
 
 void RecordingPainter::setFrameInterval(int ms)
@@ -59,7 +59,7 @@ int RecordingPainter::frameInterval() const
 void RecordingPainter::setOffset(int offset)
 {
     m_offset = offset;
-    m_barsStale = true;
+    barsChanged();
     wholeWidgetChanged();
 }
 
@@ -67,7 +67,7 @@ void RecordingPainter::setDataColor(QColor color)
 {
     m_dataColor = color;
     m_dataPen.setColor(color);
-    m_barsStale = true;
+    barsChanged();
     wholeWidgetChanged();
 }
 
@@ -105,7 +105,13 @@ void RecordingPainter::clearAllData()
 {
     m_data.clear();
     m_data2.clear();
+    barsChanged();
+}
+
+void RecordingPainter::barsChanged()
+{
     m_barsStale = true;
+    m_frameBarsStale = true;
 }
 
 void RecordingPainter::SampleQueue::clear()
@@ -121,7 +127,7 @@ void RecordingPainter::append(SampleQueue &queue, const QByteArray &bytes)
         for (int i = 0; i + 1 < bytes.size(); i += 2)
             queue.samples.push_back(qint16(quint16(raw[i]) | quint16(raw[i + 1]) << 8));
         trim(queue);
-        m_barsStale = true;
+        barsChanged();
     }
     planFrame();
 }
@@ -189,9 +195,10 @@ void RecordingPainter::rebuildBackground(int width, int height)
         painter.drawLine(QPointF(x, centre - 0.5), QPointF(x, centre + 0.5));
     m_backgroundKey = QSize(width, height);
     m_backgroundOffset = m_offset;
+    m_stillStale = true;
 }
 
-void RecordingPainter::drawBars(int width, int height)
+void RecordingPainter::drawBars(QImage &target, int top, int width, int height)
 {
     const size_t n = std::max(m_data.size(), m_data2.size());
     if (n == 0)
@@ -204,8 +211,8 @@ void RecordingPainter::drawBars(int width, int height)
     const size_t size1 = m_data.size();
     const size_t size2 = m_data2.size();
     const quint32 pixel = barPixel();
-    uchar *bits = m_bars.bits();
-    const qsizetype stride = m_bars.bytesPerLine();
+    uchar *bits = target.bits() + top * target.bytesPerLine();
+    const qsizetype stride = target.bytesPerLine();
     m_barLines.clear();
     for (long long b = 0; b + 1 < bars; ++b) {
         // Bar b covers samples b * perBar to b * perBar + perBar - 1 of each queue; a queue
@@ -245,7 +252,9 @@ void RecordingPainter::drawBars(int width, int height)
         }
     }
     if (!m_barLines.isEmpty()) {
-        QPainter painter(&m_bars);
+        QPainter painter(&target);
+        painter.setClipRect(QRect(0, top, width, bandHeight));
+        painter.translate(0, top);
         painter.setPen(m_dataPen);
         painter.drawLines(m_barLines);
     }
@@ -285,6 +294,7 @@ void RecordingPainter::rebuildPlayLine(int width, int height)
     m_playLineSize = size;
     m_playLineOffset = m_offset;
     m_playLineBuiltPen = m_playLinePen;
+    m_stillStale = true;
 }
 
 void RecordingPainter::updateMask()
@@ -317,7 +327,7 @@ void RecordingPainter::rebuildBars(int width, int height)
         for (int y = area.top(); y <= area.bottom(); ++y)
             std::fill_n(reinterpret_cast<quint32 *>(m_bars.scanLine(y)) + area.left(), area.width(), 0u);
     }
-    drawBars(width, height);
+    drawBars(m_bars, 0, width, height);
     m_barsStale = false;
     m_barsKey = QSize(width, height);
 }
@@ -333,27 +343,84 @@ void RecordingPainter::paintEvent(QPaintEvent *event)
     if (width <= 0 || height <= 0)
         return;
     QPainter painter(this);
-    if (testAttribute(Qt::WA_OpaquePaintEvent)) {
-        // What the ancestors would have painted first; render() may paint at another ratio.
-        const qreal ratio = painter.device()->devicePixelRatioF();
+    const bool opaque = testAttribute(Qt::WA_OpaquePaintEvent);
+    // What the ancestors would have painted first; render() may paint at another ratio.
+    const qreal ratio = painter.device()->devicePixelRatioF();
+    const int bandHeight = height - 2 * m_offset;
+    if (bandHeight > 0 && (m_backgroundKey != size() || m_backgroundOffset != m_offset))
+        rebuildBackground(width, height);
+    if (m_playLine)
+        rebuildPlayLine(width, height);
+    if (opaque && ratio == 1 && m_backdropRatio == 1) {
+        rebuildStill(width, height);
+        if (m_playLineClearOfBars && qAlpha(barPixel()) == 255) {
+            // The frame is the still picture with the bars set into it: one copy to the screen.
+            rebuildFrame(width, height);
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            painter.drawImage(0, 0, m_frame);
+            painter.end();
+            updateMask();
+            return;
+        }
+    }
+    if (opaque) {
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         painter.drawImage(0, 0, ratio == m_backdropRatio ? m_backdrop : underneath(ratio));
     }
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    const int bandHeight = height - 2 * m_offset;
     if (bandHeight > 0) {
-        if (m_backgroundKey != size() || m_backgroundOffset != m_offset)
-            rebuildBackground(width, height);
         rebuildBars(width, height);
         const QRect band(QPoint(0, m_offset), QPoint(width - 1, height - 1 - m_offset));
         painter.drawPixmap(band, m_background);
         painter.drawImage(band, m_bars);
     }
-    if (m_playLine)
-        rebuildPlayLine(width, height);
     painter.drawPixmap(0, 0, m_playLineLayer);
     painter.end();
     updateMask();
+}
+
+void RecordingPainter::rebuildStill(int width, int height)
+{
+    if (!m_stillStale && m_still.size() == size())
+        return;
+    QImage still(size(), QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&still);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(0, 0, m_backdrop);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    if (height - 2 * m_offset > 0)
+        painter.drawPixmap(QRect(QPoint(0, m_offset), QPoint(width - 1, height - 1 - m_offset)), m_background);
+    painter.drawPixmap(0, 0, m_playLineLayer);
+    painter.end();
+    // Opaque throughout, as the backdrop is.
+    m_still = still.convertToFormat(QImage::Format_RGB32);
+    m_frame = m_still;
+    m_frameBarsStale = true;
+    m_stillStale = false;
+
+    // Drawn over the bars, the line must leave the bars' area as it is for the frame to hold.
+    m_playLineClearOfBars = true;
+    const QImage line = m_playLineLayer.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QRect area = barsArea() & line.rect();
+    for (int y = area.top(); m_playLineClearOfBars && y <= area.bottom(); ++y) {
+        const auto *pixels = reinterpret_cast<const QRgb *>(line.constScanLine(y));
+        m_playLineClearOfBars = std::all_of(pixels + area.left(), pixels + area.right() + 1,
+                                            [](QRgb pixel) { return qAlpha(pixel) == 0; });
+    }
+}
+
+void RecordingPainter::rebuildFrame(int width, int height)
+{
+    if (!m_frameBarsStale)
+        return;
+    // Back to the still picture where bars were, then the bars of now.
+    const QRect area = barsArea() & m_frame.rect();
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        std::copy_n(reinterpret_cast<const quint32 *>(m_still.constScanLine(y)) + area.left(), area.width(),
+                    reinterpret_cast<quint32 *>(m_frame.scanLine(y)) + area.left());
+    if (height - 2 * m_offset > 0)
+        drawBars(m_frame, m_offset, width, height);
+    m_frameBarsStale = false;
 }
 
 QImage RecordingPainter::underneath(qreal ratio)
@@ -422,6 +489,7 @@ void RecordingPainter::updateBackdrop()
     m_backdropRatio = ratio;
     if (opaque) {
         m_backdrop = image;
+        m_stillStale = true;
         setAttribute(Qt::WA_OpaquePaintEvent, true);
     }
 }
@@ -430,6 +498,9 @@ void RecordingPainter::dropBackdrop()
 {
     m_backdropTaken = false;
     m_backdrop = QImage();
+    m_still = QImage();
+    m_frame = QImage();
+    m_stillStale = true;
     // What the backdrop held may be gone: the widget is painted again over its ancestors.
     if (testAttribute(Qt::WA_OpaquePaintEvent)) {
         setAttribute(Qt::WA_OpaquePaintEvent, false);

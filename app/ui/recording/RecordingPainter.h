@@ -24,7 +24,9 @@ class QResizeEvent;
 // queues as they are then. Where its window and ancestors paint opaque pixels under all of
 // it, it keeps them as its backdrop and paints every pixel itself, so they are not painted
 // again under each frame: for ancestors whose look there changes only with their geometry,
-// style and palette. GUI thread only.
+// style and palette. On a screen of one pixel per point it then keeps the backdrop with the
+// band and play line on it, sets the bars into a copy, and a paint is that one picture.
+// GUI thread only.
 class RecordingPainter : public QWidget
 {
     Q_OBJECT
@@ -98,6 +100,8 @@ private:
     };
 
     void append(SampleQueue &queue, const QByteArray &bytes);
+    // The samples, their scale or the bars' look changed: both pictures of the bars are stale.
+    void barsChanged();
     void trim(SampleQueue &queue) const;
     // Plans the paint of new samples: now when the last paint is a frame old, else when it is.
     void planFrame();
@@ -109,8 +113,13 @@ private:
     void rebuildBackground(int width, int height);
     void rebuildBars(int width, int height);
     void rebuildPlayLine(int width, int height);
-    // Draws the bars into the cleared bar layer.
-    void drawBars(int width, int height);
+    // Draws the bars into target, whose row top is the band's first, over what it holds there.
+    void drawBars(QImage &target, int top, int width, int height);
+    // Over an opaque backdrop at a ratio of 1: the backdrop with the band and the play line on
+    // it, and whether the line leaves the bars' area untouched.
+    void rebuildStill(int width, int height);
+    // The still picture with the bars set into it.
+    void rebuildFrame(int width, int height);
     // The layer's pixel of a bar in the data pen's colour.
     quint32 barPixel();
     void updateMask();
@@ -169,6 +178,13 @@ private:
     QVector<QLineF> m_barLines; // reused by every bar pass
     QSize m_maskSize;
     QImage m_backdrop; // valid while the widget paints opaque
+    // Over an opaque backdrop, where the bars' colour is opaque and the play line keeps out of
+    // their area, a paint is one copy of m_frame: m_still with the bars set into it.
+    QImage m_still;
+    bool m_stillStale = true;
+    bool m_playLineClearOfBars = false;
+    QImage m_frame;
+    bool m_frameBarsStale = true;
     bool m_backdropTaken = false; // the backdrop's keys below hold, opaque or not
     QVector<QRect> m_backdropKey;
     qreal m_backdropRatio = 0;

@@ -41,6 +41,7 @@ const char *const kRecordingViewMuteOffStyle =
     "ClickWidget#mute{background: rgba(0, 0, 0, 0);border: 0.5px solid rgba(0, 0, 0, 0.08);border-radius: 8px;}"
     "ClickWidget#mute:hover{background: #CCCCCC;border: 0.5px solid rgba(0, 0, 0, 0.08);border-radius: 8px;}";
 constexpr int kRecordingViewMinWidth = 1065;
+constexpr int kRecordingViewWaveFrameMs = 80;
 
 QString recordingViewImage(const char *name)
 {
@@ -308,6 +309,9 @@ QWidget *RecordingView::buildWave(QWidget *root)
     m_painter->setPlayLineColor(QColor(8, 109, 230));
     m_painter->setPlayLineWidth(1);
     m_painter->setPlayLineVisble(true);
+    // Every frame costs a repaint and a round trip to the display, whatever it draws: at 12.5
+    // a second (some three new bars each) the page costs about what the recording itself does.
+    m_painter->setFrameInterval(kRecordingViewWaveFrameMs);
     layout->addWidget(m_painter, 1);
 
     // Floats over the waveform, outside its layout.

@@ -42,6 +42,7 @@
 #include "ui/transClick.h"
 
 #include <QAbstractEventDispatcher>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
@@ -124,6 +125,18 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(30));
             ++paints;
         }
+        return false;
+    }
+    int paints = 0;
+};
+
+class PaintCount : public QObject
+{
+public:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
         return false;
     }
     int paints = 0;
@@ -322,6 +335,30 @@ private slots:
         // The panel's grey inside the 144 px side margins, the background outside them.
         QVERIFY(WidgetGrab::near(standard, QPoint(300, 300), QColor(0xF9, 0xF9, 0xF9)));
         QVERIFY(!WidgetGrab::near(standard, QPoint(60, 300), QColor(0xF9, 0xF9, 0xF9), 4));
+    }
+
+    // A frame of the dongle every 20 ms: the waveform paints at most every 80 ms, and the last
+    // samples are shown.
+    void theWaveformPaintsAtMostEveryEightyMilliseconds()
+    {
+        startRecording(E::RS_SCENE);
+        open();
+        QTest::qWait(100); // the page's own first paints
+        PaintCount count;
+        m_view->painter()->installEventFilter(&count);
+        const QList<QByteArray> encoded = ToneFrames::encode(100, 440, 8000);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        for (const QByteArray &frame : encoded) {
+            model()->paraResult(SimDongleReadOut::audioReport(true, frame));
+            QTest::qWait(20);
+        }
+        QTRY_VERIFY(!m_view->painter()->paintPending());
+        const qint64 ms = elapsed.elapsed();
+        QCOMPARE(m_view->painter()->queuedSamples(1), 100 * 320);
+        QVERIFY(count.paints > 0);
+        // A few to spare for paints of the page's own.
+        QVERIFY2(count.paints <= ms / 80 + 5, qPrintable(QStringLiteral("%1 paints in %2 ms").arg(count.paints).arg(ms)));
     }
 
     // However long the waveform takes to paint, every frame the dongle streams through the
