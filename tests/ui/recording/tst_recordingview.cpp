@@ -115,31 +115,23 @@ public:
     QStringList lines;
 };
 
-// Paints of a widget, each made slow: a machine far slower than this one.
-class SlowPaints : public QObject
+// Counts a widget's paints; a delay makes each slow, as on a machine far slower than this one.
+class PaintCount : public QObject
 {
 public:
+    explicit PaintCount(std::chrono::milliseconds delay = {}) : m_delay(delay) {}
     bool eventFilter(QObject *, QEvent *event) override
     {
         if (event->type() == QEvent::Paint) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            std::this_thread::sleep_for(m_delay);
             ++paints;
         }
         return false;
     }
     int paints = 0;
-};
 
-class PaintCount : public QObject
-{
-public:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-    int paints = 0;
+private:
+    std::chrono::milliseconds m_delay;
 };
 
 } // namespace
@@ -388,7 +380,7 @@ private slots:
         RecordingEngine micEngine;
         RecordingEngine speakerEngine;
         manager()->setEnginesForTesting(&micEngine, &speakerEngine);
-        SlowPaints slow;
+        PaintCount slow(std::chrono::milliseconds(30));
         m_view->painter()->installEventFilter(&slow);
         qint64 shown[2] = {0, 0}; // far end, microphone
         int appends = 0;
