@@ -1,0 +1,62 @@
+#pragma once
+
+#include "support/TestMain.h"
+
+#include <QString>
+
+// A small tmpfs mounted over a test's folder, so that the code under test meets a disk that
+// is really full: writes come back short, flushes fail and SQLite answers "database or disk
+// is full". The mount lives in a mount namespace of the test process's own, entered by
+// enterPrivateMounts() before any thread starts (as root, or through an unprivileged user
+// namespace); nothing outside the process sees it. Made and used on one thread.
+class SmallDisk
+{
+public:
+    SmallDisk() = default;
+    SmallDisk(const SmallDisk &) = delete;
+    SmallDisk &operator=(const SmallDisk &) = delete;
+    ~SmallDisk();
+
+    // Called first in main, before the application object and every thread: moves the
+    // process into a private mount namespace. Returns false when neither root nor a user
+    // namespace allows it; available() then says why.
+    static bool enterPrivateMounts();
+    // True once enterPrivateMounts succeeded; why() says why not.
+    static bool available();
+    static QString why();
+
+    // Mounts a tmpfs of the given size over dir (made when missing). False when it cannot;
+    // error() then says why.
+    bool mount(const QString &dir, qint64 bytes);
+    QString error() const { return m_error; }
+    QString dir() const { return m_dir; }
+
+    // Fills what is left of the disk with a ballast file, until a write is refused. True when
+    // the disk is then full.
+    bool fill();
+    // Leaves only the given number of bytes free (rounded down to whole blocks).
+    bool fillLeaving(qint64 freeBytes);
+    // Removes the ballast: the disk has room again.
+    void release();
+    // Bytes the filesystem still has for an ordinary writer.
+    qint64 freeBytes() const;
+
+private:
+    QString m_dir;
+    QString m_error;
+    bool m_mounted = false;
+};
+
+// A test entry like NERBO_TEST_MAIN that first enters a private mount namespace, so the test
+// can mount SmallDisks. Tests that need one skip with SmallDisk::why() when it failed.
+#define NERBO_TEST_MAIN_WITH_SMALL_DISKS(TestClass)                                                \
+    int main(int argc, char *argv[])                                                               \
+    {                                                                                              \
+        SmallDisk::enterPrivateMounts();                                                           \
+        TestEnvironment::prepareProcess();                                                         \
+        QApplication app(argc, argv);                                                              \
+        TestEnvironment::prepareApplication();                                                     \
+        TestClass test;                                                                            \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
+        return QTest::qExec(&test, TestEnvironment::testArguments(argc, argv));                    \
+    }
