@@ -21,6 +21,7 @@
 #include <type_traits>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -31,6 +32,14 @@ namespace {
 const char kLevelLetters[] = "VDIWEF";
 constexpr size_t kBatchRecords = 64;
 constexpr qint64 kBatchBytes = 256 * 1024;
+// Records the log file refused wait in memory up to this many bytes; later ones are dropped
+// and counted until the file takes the waiting ones.
+constexpr qint64 kWaitingBytes = 4 * 1024 * 1024;
+// Waiting records go to the file in blocks of at most this many bytes, so a disk with a
+// little room takes some of them.
+constexpr int kBlockBytes = 512 * 1024;
+// How often the writer tries again to write what the log file refused.
+constexpr int kRetryMs = 500;
 
 // The decimal text of a number, formatted once where it is kept.
 struct NumberText
@@ -113,7 +122,8 @@ QByteArray errorText(int error)
     return QByteArray(::strerror_r(error, text, sizeof text));
 }
 
-// Appends bytes to the file at path, creating it; empty on success, else why not.
+// Appends bytes to the file at path, creating it; empty on success, else why not. A write
+// the file takes only in part is cut off again, so the file holds whole blocks only.
 QByteArray appendToFile(const QByteArray &path, const QByteArray &bytes)
 {
     const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
@@ -126,7 +136,15 @@ QByteArray appendToFile(const QByteArray &path, const QByteArray &bytes)
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
-            const int error = n < 0 ? errno : EIO;
+            const int error = n < 0 ? errno : ENOSPC;
+            const off_t end = ::lseek(fd, 0, SEEK_CUR);
+            const off_t start = end - off_t(at - bytes.constData());
+            struct stat info {};
+            // Only when no other writer appended after the part written; a part that stays
+            // is a damaged block the decoder skips.
+            const bool cut = at != bytes.constData() && end >= 0 && ::fstat(fd, &info) == 0 && info.st_size == end
+                             && ::ftruncate(fd, start) == 0;
+            (void)cut;
             ::close(fd);
             return errorText(error);
         }
@@ -185,7 +203,10 @@ struct Appender::Impl
     quint64 appended = 0;
     quint64 written = 0;
     LogBufferFile buffer;
-    quint64 droppedBatches = 0; // since the last batch written, or the open
+    qint64 waitingBytes = 0;  // taken by the writer but refused by the log file
+    quint64 refusedRecords = 0; // dropped since the waiting bytes reached kWaitingBytes
+    // The writer's own.
+    quint64 failedWrites = 0; // since the last write that worked, or the open
 
     // "<log folder>/<prefix>_yyyyMMdd.xlog" for today's local date.
     QByteArray filePath() const
@@ -244,68 +265,138 @@ struct Appender::Impl
         return stopping || flushRequested || pendingRecords >= kBatchRecords || pending.size() >= kBatchBytes;
     }
 
-    // Empty when the batch is in the file; otherwise why it was dropped.
-    static QByteArray writeBatch(const QByteArray &plain, const QByteArray &path, const QByteArray &key)
+    // The block of the file for records; empty when they cannot be compressed or encrypted.
+    static QByteArray seal(const QByteArray &plain, const QByteArray &key)
     {
         const QByteArray packed = compress(plain);
-        const QByteArray block = packed.isEmpty() ? QByteArray() : LogCipher::seal(key, packed);
-        if (block.isEmpty())
-            return QByteArrayLiteral("cannot compress or encrypt the records");
-        return appendToFile(path, block);
+        return packed.isEmpty() ? QByteArray() : LogCipher::seal(key, packed);
     }
 
-    // One line for the first batch dropped, one with the count when more followed.
-    void reportDrop(const QByteArray &path, const QByteArray &reason)
+    // The bytes of the waiting records that go into the next block: all of them, or whole
+    // lines up to kBlockBytes.
+    static int blockSize(const QByteArray &waiting)
     {
-        if (++droppedBatches == 1)
-            std::fprintf(stderr, "xlog: log records dropped, cannot write %s: %s\n", path.constData(),
-                         reason.constData());
+        if (waiting.size() <= kBlockBytes)
+            return waiting.size();
+        const int end = waiting.lastIndexOf('\n', kBlockBytes - 1) + 1;
+        return end > 0 ? end : kBlockBytes;
     }
 
-    void reportDropCount()
+    // A record of the appender's own, appended as write appends one. Called under mutex.
+    void note(Level noteLevel, int line, const QByteArray &text)
     {
-        if (droppedBatches > 1)
-            std::fprintf(stderr, "xlog: %llu log record batches dropped in all\n",
-                         static_cast<unsigned long long>(droppedBatches));
-        droppedBatches = 0;
+        char stamp[kStampSize];
+        const int stampLength = formatStamp(localNow(), stamp);
+        const int start = pending.size();
+        appendRecord(pending, noteLevel, stamp, stampLength, QByteArrayLiteral("xlog"),
+                     QByteArrayLiteral("LogAppender.cpp"), QByteArrayLiteral("Appender"), line, text.constData(),
+                     text.size());
+        buffer.append(pending.constData() + start, pending.size() - start);
+        ++pendingRecords;
+        ++appended;
+        std::fprintf(stderr, "xlog: %s\n", text.constData());
+    }
+
+    // One line when the log file first refuses records, one when it takes them again.
+    void reportWrite(const QByteArray &path, const QByteArray &failure)
+    {
+        if (!failure.isEmpty()) {
+            if (++failedWrites == 1)
+                std::fprintf(stderr, "xlog: cannot write %s: %s; log records wait in memory\n", path.constData(),
+                             failure.constData());
+        } else if (failedWrites > 0) {
+            std::fprintf(stderr, "xlog: %s took the waiting log records after %llu failed writes\n", path.constData(),
+                         static_cast<unsigned long long>(failedWrites));
+            failedWrites = 0;
+        }
+    }
+
+    // At the close, what the log file did not take. Called under mutex.
+    void reportLeft(const QByteArray &path, qint64 left)
+    {
+        if (left == 0 && refusedRecords == 0)
+            return;
+        const bool kept = left > 0 && buffer.holdsAll();
+        std::fprintf(stderr, "xlog: %llu failed writes to %s; %lld bytes of log records not written%s, %llu dropped\n",
+                     static_cast<unsigned long long>(failedWrites), path.constData(), static_cast<long long>(left),
+                     kept ? " (kept in the buffer file for the next start)" : "",
+                     static_cast<unsigned long long>(refusedRecords));
     }
 
     void run()
     {
         // The two buffers take turns: the callers append to one while the writer writes the
-        // other, and each keeps its room.
+        // other, and each keeps its room. What the log file refuses waits in the writer's
+        // buffer, ahead of what comes later, and is tried again every kRetryMs, at a flush and
+        // at the close; its first block is sealed once for all its tries.
         QByteArray batch;
+        QByteArray block;
+        int blockBytes = 0; // of batch, in block
         std::unique_lock<std::mutex> lock(mutex);
         for (;;) {
-            if (pending.isEmpty())
-                wake.wait(lock, [this] { return stopping || flushRequested || !pending.isEmpty(); });
-            if (!pending.isEmpty())
-                wake.wait_for(lock, std::chrono::milliseconds(config.maxDelayMs), [this] { return batchReady(); });
+            if (!batch.isEmpty()) {
+                wake.wait_for(lock, std::chrono::milliseconds(kRetryMs), [this] { return stopping || flushRequested; });
+            } else {
+                if (pending.isEmpty())
+                    wake.wait(lock, [this] { return stopping || flushRequested || !pending.isEmpty(); });
+                if (!pending.isEmpty())
+                    wake.wait_for(lock, std::chrono::milliseconds(config.maxDelayMs), [this] { return batchReady(); });
+            }
 
-            batch.swap(pending);
+            if (batch.isEmpty())
+                batch.swap(pending);
+            else
+                batch.append(pending);
             pending.resize(0);
-            buffer.batchTaken();
             pendingRecords = 0;
             flushRequested = false;
             readyNotified = false;
+            waitingBytes = batch.size();
             const quint64 target = appended;
             const bool last = stopping;
             const QByteArray path = filePath();
             const QByteArray key = recipient;
             lock.unlock();
 
-            const QByteArray failure = batch.isEmpty() ? QByteArray() : writeBatch(batch, path, key);
-            if (!failure.isEmpty())
-                reportDrop(path, failure);
-            else if (!batch.isEmpty())
-                reportDropCount(); // writing works again
+            QByteArray failure;
+            qint64 done = 0; // bytes of batch now in the file, or dropped
+            while (!batch.isEmpty()) {
+                if (blockBytes == 0) {
+                    blockBytes = blockSize(batch);
+                    block = seal(blockBytes == batch.size() ? batch : batch.left(blockBytes), key);
+                }
+                if (block.isEmpty()) {
+                    std::fprintf(stderr, "xlog: %d bytes of log records dropped: cannot compress or encrypt them\n",
+                                 blockBytes);
+                } else {
+                    failure = appendToFile(path, block);
+                    if (!failure.isEmpty())
+                        break;
+                }
+                if (blockBytes == batch.size())
+                    batch.resize(0);
+                else
+                    batch.remove(0, blockBytes);
+                done += blockBytes;
+                blockBytes = 0;
+                block.clear();
+            }
+            reportWrite(path, failure);
 
             lock.lock();
-            buffer.dropWritten();
+            buffer.dropWritten(size_t(done));
+            waitingBytes = batch.size();
+            if (batch.isEmpty() && refusedRecords > 0) {
+                note(Level::Warning, __LINE__,
+                     QByteArray::number(refusedRecords)
+                         + " log records dropped: the log file did not take the records before them");
+                refusedRecords = 0;
+                flushRequested = true;
+            }
             written = target;
             drained.notify_all();
-            if (last && pending.isEmpty()) {
-                reportDropCount();
+            if (last && (pending.isEmpty() || !failure.isEmpty())) {
+                reportLeft(path, batch.size() + pending.size());
                 return;
             }
         }
@@ -367,7 +458,9 @@ bool Appender::open(const AppenderConfig &config)
     d->pending.clear();
     d->pendingRecords = 0;
     d->flushRequested = false;
-    d->droppedBatches = 0;
+    d->waitingBytes = 0;
+    d->refusedRecords = 0;
+    d->failedWrites = 0;
     if (!config.cacheDir.isEmpty() && QDir().mkpath(config.cacheDir)) {
         // What a session that ended without closing left goes first.
         const QByteArray left =
@@ -377,6 +470,10 @@ bool Appender::open(const AppenderConfig &config)
             d->pendingRecords = 1;
             ++d->appended;
         }
+        if (!d->buffer.error().isEmpty())
+            d->note(Level::Warning, __LINE__,
+                    "log buffer file not used, " + d->buffer.error()
+                        + "; log records wait in memory until the log file takes them");
     }
     d->open = true;
     d->linkOpen();
@@ -406,6 +503,12 @@ void Appender::write(Level level, const QByteArray &tag, const QByteArray &file,
     std::lock_guard<std::mutex> lock(d->mutex);
     if (!d->open)
         return;
+    if (d->waitingBytes + d->pending.size() >= kWaitingBytes) {
+        if (++d->refusedRecords == 1)
+            std::fprintf(stderr, "xlog: log records dropped: %lld bytes wait for the log file\n",
+                         static_cast<long long>(d->waitingBytes + d->pending.size()));
+        return;
+    }
     const int start = d->pending.size();
     if (d->pending.capacity() == 0)
         d->pending.reserve(int(kBatchBytes) + 4096);
