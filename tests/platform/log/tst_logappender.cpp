@@ -1,6 +1,7 @@
 #include "platform/log/LogAppender.h"
 #include "platform/log/LogCipher.h"
 #include "platform/log/LogTestKey.h"
+#include "platform/log/LogTestKit.h"
 #include "platform/log/decoder/LogDecoder.h"
 #include "support/TestFiles.h"
 #include "support/TestMain.h"
@@ -16,91 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace {
-
-xlog::AppenderConfig testConfig(const QString &dir, int maxDelayMs = 1000)
-{
-    xlog::AppenderConfig config;
-    config.logDir = dir;
-    config.namePrefix = QStringLiteral("vorx");
-    config.publicKeyHex = logtestkey::publicHex();
-    config.maxDelayMs = maxDelayMs;
-    return config;
-}
-
-xlog::Record record(const QByteArray &message, xlog::Level level = xlog::Level::Info)
-{
-    xlog::Record r;
-    r.level = level;
-    r.tag = "tag";
-    r.file = "file.cpp";
-    r.function = "func";
-    r.line = 7;
-    r.message = message;
-    return r;
-}
-
-QStringList logFiles(const QString &dir)
-{
-    return QDir(dir).entryList(QDir::Files, QDir::Name);
-}
-
-// Decodes every file of the folder with the given key.
-xlog::LogDecoder::Result decodeFolder(const QString &dir, const QByteArray &key = logtestkey::privateHex())
-{
-    const xlog::LogDecoder decoder(key);
-    xlog::LogDecoder::Result all;
-    for (const QString &name : logFiles(dir)) {
-        const xlog::LogDecoder::Result r = decoder.decodeFile(QDir(dir).filePath(name));
-        all.text += r.text;
-        all.blocks += r.blocks;
-        all.damaged += r.damaged;
-    }
-    return all;
-}
-
-// Sends standard error to a file while it lives.
-class StderrCapture
-{
-public:
-    StderrCapture() : m_file(TestEnvironment::root() + QStringLiteral("/stderr-XXXXXX"))
-    {
-        if (!m_file.open())
-            return;
-        std::fflush(stderr);
-        m_saved = ::dup(STDERR_FILENO);
-        ::dup2(m_file.handle(), STDERR_FILENO);
-    }
-    ~StderrCapture() { restore(); }
-    StderrCapture(const StderrCapture &) = delete;
-    StderrCapture &operator=(const StderrCapture &) = delete;
-
-    // Ends the capture and returns its lines.
-    QList<QByteArray> lines()
-    {
-        restore();
-        m_file.seek(0);
-        QList<QByteArray> all = m_file.readAll().split('\n');
-        all.removeAll(QByteArray());
-        return all;
-    }
-
-private:
-    void restore()
-    {
-        if (m_saved < 0)
-            return;
-        std::fflush(stderr);
-        ::dup2(m_saved, STDERR_FILENO);
-        ::close(m_saved);
-        m_saved = -1;
-    }
-
-    QTemporaryFile m_file;
-    int m_saved = -1;
-};
-
-} // namespace
+using namespace logtest;
 
 class TestLogAppender : public QObject
 {
@@ -254,50 +171,73 @@ private slots:
         QVERIFY(!result.text.contains("[after]"));
     }
 
-    // Batches that cannot be written leave one line for the first drop and one with the
-    // count, not one line each; a record that is written again ends the count.
-    void droppedBatchesAreReported_data()
+    // Records the log file refuses wait and reach it once it can be written again, in the
+    // same session; standard error gets one line when the refusal starts and one when it
+    // ends, not one per record, and never a record's text. What is still refused at the
+    // close is lost, and said so.
+    void refusedRecordsWaitAndAreReported_data()
     {
         QTest::addColumn<QString>("blocker");
         QTest::newRow("a folder where the file goes") << "folder";
         QTest::newRow("log folder gone, a file in its place") << "file";
     }
 
-    void droppedBatchesAreReported()
+    void refusedRecordsWaitAndAreReported()
     {
         QFETCH(QString, blocker);
         const QString dir = TestEnvironment::freshFolder(QStringLiteral("log"));
         xlog::Appender appender;
         QVERIFY(appender.open(testConfig(dir, 3600 * 1000)));
         const QString path = appender.currentFilePath();
-        if (blocker == QLatin1String("folder")) {
-            QVERIFY(QDir().mkdir(path));
-        } else {
-            QVERIFY(QDir(dir).removeRecursively());
+        const auto block = [&] {
+            if (blocker == QLatin1String("folder"))
+                return (!QFile::exists(path) || QFile::remove(path)) && QDir().mkdir(path);
             QFile file(dir);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-        }
+            return QDir(dir).removeRecursively() && file.open(QIODevice::WriteOnly);
+        };
+        const auto unblock = [&] {
+            return blocker == QLatin1String("folder") ? QDir().rmdir(path) : QFile::remove(dir) && QDir().mkdir(dir);
+        };
+        QVERIFY(block());
 
         StderrCapture capture;
         for (int n = 0; n < 3; ++n) {
-            appender.write(record("lost " + QByteArray::number(n)));
+            appender.write(record("waits " + QByteArray::number(n)));
             appender.flushSync();
         }
+        QVERIFY(unblock());
+        appender.write(record("after"));
+        appender.flushSync();
+        const QByteArray text = decodeFolder(dir).text;
+        for (const QByteArray message : {"waits 0", "waits 1", "waits 2", "after"})
+            QVERIFY2(text.count("[" + message + "]") == 1, message.constData());
+        QVERIFY(text.indexOf("[waits 2]") < text.indexOf("[after]"));
+
+        QVERIFY(block());
+        appender.write(record("lost at the close"));
         appender.close();
         const QList<QByteArray> lines = capture.lines();
-        QCOMPARE(lines.size(), 2);
-        QVERIFY2(lines.at(0).contains("dropped") && lines.at(0).contains(path.toUtf8()), lines.at(0).constData());
-        QVERIFY2(lines.at(1).contains(" 3 "), lines.at(1).constData());
-        QVERIFY(!lines.at(0).contains("lost") && !lines.at(1).contains("lost"));
+        QCOMPARE(lines.size(), 4);
+        QVERIFY2(lines.at(0).contains("cannot write " + path.toUtf8()), lines.at(0).constData());
+        QVERIFY2(QRegularExpression(QStringLiteral("took the waiting log records after \\d+ failed writes"))
+                     .match(QString::fromUtf8(lines.at(1)))
+                     .hasMatch(),
+                 lines.at(1).constData());
+        QVERIFY2(lines.at(2).contains("cannot write " + path.toUtf8()), lines.at(2).constData());
+        QVERIFY2(lines.at(3).contains("not written") && !lines.at(3).contains("kept"), lines.at(3).constData());
+        for (const QByteArray &line : lines)
+            QVERIFY2(!line.contains("waits") && !line.contains("lost at"), line.constData());
 
-        // Writable again: the records arrive and nothing more is reported.
-        QVERIFY(blocker == QLatin1String("folder") ? QDir().rmdir(path) : QFile::remove(dir));
+        // A new session writes and reports nothing more.
+        QVERIFY(unblock());
         StderrCapture quiet;
         QVERIFY(appender.open(testConfig(dir, 3600 * 1000)));
         appender.write(record("kept"));
         appender.close();
         QVERIFY(quiet.lines().isEmpty());
-        QVERIFY(decodeFolder(dir).text.contains("[kept]"));
+        const QByteArray later = decodeFolder(dir).text;
+        QVERIFY(later.contains("[kept]"));
+        QVERIFY(!later.contains("[lost at the close]"));
     }
 
     // With a cache folder, records of a session that ends without closing (a crash) reach

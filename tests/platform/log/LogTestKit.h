@@ -1,0 +1,101 @@
+#pragma once
+
+// What the log appender's tests share: a configuration with the test key, a record, the
+// decoded text of a log folder and a capture of standard error.
+#include "platform/log/LogAppender.h"
+#include "platform/log/LogTestKey.h"
+#include "platform/log/decoder/LogDecoder.h"
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QTemporaryFile>
+
+#include <cstdio>
+
+#include <unistd.h>
+
+namespace logtest {
+
+inline xlog::AppenderConfig testConfig(const QString &dir, int maxDelayMs = 1000)
+{
+    xlog::AppenderConfig config;
+    config.logDir = dir;
+    config.namePrefix = QStringLiteral("vorx");
+    config.publicKeyHex = logtestkey::publicHex();
+    config.maxDelayMs = maxDelayMs;
+    return config;
+}
+
+inline xlog::Record record(const QByteArray &message, xlog::Level level = xlog::Level::Info)
+{
+    xlog::Record r;
+    r.level = level;
+    r.tag = "tag";
+    r.file = "file.cpp";
+    r.function = "func";
+    r.line = 7;
+    r.message = message;
+    return r;
+}
+
+inline QStringList logFiles(const QString &dir)
+{
+    return QDir(dir).entryList(QDir::Files, QDir::Name);
+}
+
+// Decodes every file of the folder with the given key.
+inline xlog::LogDecoder::Result decodeFolder(const QString &dir, const QByteArray &key = logtestkey::privateHex())
+{
+    const xlog::LogDecoder decoder(key);
+    xlog::LogDecoder::Result all;
+    for (const QString &name : logFiles(dir)) {
+        const xlog::LogDecoder::Result r = decoder.decodeFile(QDir(dir).filePath(name));
+        all.text += r.text;
+        all.blocks += r.blocks;
+        all.damaged += r.damaged;
+    }
+    return all;
+}
+
+// Sends standard error to a file while it lives.
+class StderrCapture
+{
+public:
+    StderrCapture() : m_file(TestEnvironment::root() + QStringLiteral("/stderr-XXXXXX"))
+    {
+        if (!m_file.open())
+            return;
+        std::fflush(stderr);
+        m_saved = ::dup(STDERR_FILENO);
+        ::dup2(m_file.handle(), STDERR_FILENO);
+    }
+    ~StderrCapture() { restore(); }
+    StderrCapture(const StderrCapture &) = delete;
+    StderrCapture &operator=(const StderrCapture &) = delete;
+
+    // Ends the capture and returns its lines.
+    QList<QByteArray> lines()
+    {
+        restore();
+        m_file.seek(0);
+        QList<QByteArray> all = m_file.readAll().split('\n');
+        all.removeAll(QByteArray());
+        return all;
+    }
+
+private:
+    void restore()
+    {
+        if (m_saved < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(m_saved, STDERR_FILENO);
+        ::close(m_saved);
+        m_saved = -1;
+    }
+
+    QTemporaryFile m_file;
+    int m_saved = -1;
+};
+
+} // namespace logtest
