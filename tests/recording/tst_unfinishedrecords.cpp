@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <memory>
 
@@ -87,6 +88,13 @@ int sentenceCount(const QString &id)
 {
     return StoreFixture::rows(QStringLiteral("SELECT * FROM t_sentence WHERE RECORDID = '%1'").arg(id)).size();
 }
+
+// Lets a recording go from the static destruction, as a recording manager ended by it does.
+struct LateRelease
+{
+    QString id;
+    ~LateRelease() { UnfinishedRecords::releaseOpen(id); }
+};
 
 } // namespace
 
@@ -283,6 +291,26 @@ private slots:
         QCOMPARE(recordRow(id).value("DURATION"), QStringLiteral("0"));
         QCOMPARE(recordRow(id).value("ENDTIME"), QString());
         StoreFixture::signIn(QStringLiteral("u1"));
+    }
+
+    void aRecordingLetGoInTheStaticDestructionFindsTheOpenSet()
+    {
+        if (qEnvironmentVariableIsSet("NERBO_LATE_RELEASE")) {
+            // The child: its user made before the set, so destroyed after it.
+            static LateRelease late{QStringLiteral("1700000000000")};
+            UnfinishedRecords::holdOpen(late.id);
+            return;
+        }
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("NERBO_LATE_RELEASE"), QStringLiteral("1"));
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("aRecordingLetGoInTheStaticDestructionFindsTheOpenSet")});
+        QVERIFY(child.waitForFinished(60000));
+        const QByteArray errors = child.readAllStandardError();
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+                 errors.right(3000).constData());
     }
 
     void aMarkWhoseRowWasNeverStoredIsDropped()
