@@ -225,6 +225,7 @@ void RecordManager::start(int recordType)
         m_dbThread->start();
 
     m_isRecording = true;
+    m_audioLost = false;
     m_recordType = recordType;
     m_transferElapsedMs = 0;
     m_qvParser.resetCounters();
@@ -390,7 +391,13 @@ void RecordManager::completeStop(bool destruct)
         LOG_LINE(QStringLiteral("sentence writer not done after %1 ms").arg(WriterFlushMs));
     const RecordEntity row = Dbmanager::instance()->recordDAO(kMainConnection, false).load(m_recordId);
     const qint64 duration = recordCheck(row);
-    UnfinishedRecords::markClosed(m_recordId);
+    if (duration >= 0) {
+        UnfinishedRecords::markClosed(m_recordId);
+    } else {
+        // The row is kept as it is, and its mark for the next start to complete it.
+        UnfinishedRecords::releaseOpen(m_recordId);
+        LOG_LINE(QStringLiteral("record %1 not completed, left to the next start").arg(m_recordId));
+    }
     LOG_LINE(QStringLiteral("recordtype=%1 duration=%2 onlyRecord=%3").arg(type).arg(duration).arg(row.ONLYRECORD));
     const QString id = duration != 0 ? m_recordId : QString();
 

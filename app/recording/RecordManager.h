@@ -121,11 +121,14 @@ public:
     void restoreRecording();
     void changeLanguage();
 
-    // Record check: completes (or, without audio, deletes) the row; the duration in ms.
+    // Record check: completes (or, without audio, deletes) the row; the duration in ms, -1
+    // when the row could not be completed (see checkRecord).
     qint64 recordCheck(RecordEntity entity);
     // The check itself, on the connection "main": sizes and duration from the row's audio
     // files, the end time and the subtitle when not empty; without audio the row, its
-    // sentences and its empty files go. The duration in ms, 0 for a row without an ID.
+    // sentences and its empty files go. The duration in ms, 0 for a row without an ID or
+    // one removed; -1, with the row as it was, when an audio file or its folder cannot be
+    // read or the store did not take the change.
     static qint64 checkRecord(const RecordEntity &entity, const QString &subtitle, qint64 endTimeMs);
 
     // Live sharing; without a living engine these do nothing.
@@ -296,11 +299,19 @@ private:
 
     // Audio path.
     bool isCallWithoutLink() const { return m_recordType == 0 && !m_sppConnected; }
-    // Grows a side's count and the duration; true when the block crossed the time limit
-    // (the record status then goes to idle).
-    bool countAndCheckLimit(int *sideBytes, int size);
+    // Grows a side's count and the duration by a block that was recorded.
     void count(int *sideBytes, int size);
-    bool checkLimit();
+    // True when sides of these counts pass the time limit; the record status then goes to
+    // idle, which stops the recording.
+    bool crossesLimit(int micBytes, int speakerBytes);
+    // Appends a block to a recording's file; true when the file took all of it, or is not
+    // open (that side has no file). A short write or a failed flush loses the audio.
+    bool writeAudio(QFile &file, const QByteArray &data);
+    // A file refused its audio: nothing more is taken in, the counts fall back to what the
+    // files hold, and the recording ends as a stop ends it, the user told once.
+    void loseAudio();
+    void endAfterLostAudio(const QString &recordId);
+    void showDiskFull();
     void recordSpeaker(const QByteArray &data);
     void setUpEchoCanceller();
     void startEchoJob();
@@ -322,6 +333,7 @@ private:
     int m_durationMs = 0;
     bool m_buildRecord = true;
     bool m_captionsPending = false;
+    bool m_audioLost = false; // a file of the open recording refused its audio
     std::atomic<bool> m_isRecording{false};
     mutable QMutex m_probeLock;
     QString m_probeRecordId;

@@ -3,6 +3,8 @@
 
 #include "core/log/LogLine.h"
 #include "core/settings/VorxSetting.h"
+#include "core/toast/ToastSink.h"
+#include "device/controller/VorxManager.h"
 #include "device/equipment/EquipmentNamespace.h"
 #include "device/model/VorxModel.h"
 #include "platform/aec/vorx_aec.h"
@@ -30,21 +32,15 @@ QString threadIdText()
 
 } // namespace
 
-bool RecordManager::countAndCheckLimit(int *sideBytes, int size)
-{
-    count(sideBytes, size);
-    return checkLimit();
-}
-
 void RecordManager::count(int *sideBytes, int size)
 {
     *sideBytes += size;
     m_durationMs = qMax(m_micBytes, m_speakerBytes) / kBytesPerMs;
 }
 
-bool RecordManager::checkLimit()
+bool RecordManager::crossesLimit(int micBytes, int speakerBytes)
 {
-    if (!m_engineConfig.isRecordTimeOver(m_durationMs))
+    if (!m_engineConfig.isRecordTimeOver(qMax(micBytes, speakerBytes) / kBytesPerMs))
         return false;
     LOG_LINE(QStringLiteral("too long, return"));
     if (VorxModel *device = model())
@@ -52,22 +48,78 @@ bool RecordManager::checkLimit()
     return true;
 }
 
+bool RecordManager::writeAudio(QFile &file, const QByteArray &data)
+{
+    if (!file.isOpen())
+        return true;
+    const qint64 written = file.write(data);
+    if (written == data.size() && file.flush())
+        return true;
+    LOG_LINE(QStringLiteral("write %1 failed after %2 of %3 bytes: %4")
+                 .arg(file.fileName())
+                 .arg(qMax<qint64>(written, 0))
+                 .arg(data.size())
+                 .arg(file.errorString()));
+    loseAudio();
+    return false;
+}
+
+void RecordManager::loseAudio()
+{
+    if (m_audioLost)
+        return;
+    m_audioLost = true;
+    // The clock and the row count only what the files hold.
+    m_micBytes = m_micFile.isOpen() ? int(m_micFile.size()) : 0;
+    m_speakerBytes = m_speakerFile.isOpen() ? int(m_speakerFile.size()) : 0;
+    m_durationMs = qMax(m_micBytes, m_speakerBytes) / kBytesPerMs;
+    LOG_LINE(QStringLiteral("record %1 lost its audio at %2 ms").arg(m_recordId).arg(m_durationMs));
+    if (!m_isRecording) {
+        // Its stop is closing it already.
+        showDiskFull();
+        return;
+    }
+    // Not from inside the block's own delivery: the stop runs once that has returned.
+    const QString id = m_recordId;
+    QMetaObject::invokeMethod(this, [this, id] { endAfterLostAudio(id); }, Qt::QueuedConnection);
+}
+
+void RecordManager::endAfterLostAudio(const QString &recordId)
+{
+    if (!m_isRecording || m_recordId != recordId)
+        return;
+    // The way a stop by hand goes, so the record status follows.
+    if (m_vorxManager)
+        m_vorxManager->stopRecord();
+    if (m_isRecording && m_recordId == recordId)
+        Stop(false);
+    showDiskFull();
+}
+
+void RecordManager::showDiskFull()
+{
+    // The start guard's text.
+    ToastSink::show(2, QCoreApplication::translate("VorxManager", "Insufficient disk space. Retry after freeing up"));
+}
+
 void RecordManager::onMicAudio(QByteArray data)
 {
-    if (!m_isRecording)
+    if (!m_isRecording || m_audioLost)
         return;
-    if (countAndCheckLimit(&m_micBytes, data.size()))
+    // The block past the limit is neither recorded nor counted.
+    if (crossesLimit(m_micBytes + data.size(), m_speakerBytes))
         return;
     if (isCallWithoutLink()) {
+        // Counted as it arrives, so the limit holds for what the echo job still has.
+        count(&m_micBytes, data.size());
         m_micBuffer.append(data);
         return;
     }
+    if (!writeAudio(m_micFile, data))
+        return;
+    count(&m_micBytes, data.size());
     if (m_micEngine)
         m_micEngine->sendBinaryMsg(data);
-    if (m_micFile.isOpen()) {
-        m_micFile.write(data);
-        m_micFile.flush();
-    }
     emit recordAudio(true, data);
 }
 
@@ -102,15 +154,13 @@ void RecordManager::onWinspeakerDataComing(QByteArray data, quint64 datalenth, b
 
 void RecordManager::recordSpeaker(const QByteArray &data)
 {
+    if (m_audioLost || !writeAudio(m_speakerFile, data))
+        return;
     if (m_speakerEngine)
         m_speakerEngine->sendBinaryMsg(data);
     count(&m_speakerBytes, data.size());
-    if (m_speakerFile.isOpen()) {
-        m_speakerFile.write(data);
-        m_speakerFile.flush();
-    }
     // The limit stops the recording at once: the block is in the file before.
-    if (!checkLimit())
+    if (!crossesLimit(m_micBytes, m_speakerBytes))
         emit recordAudio(false, data);
 }
 
@@ -166,12 +216,10 @@ void RecordManager::onQueueDataReady()
 
 void RecordManager::dealMicData(QByteArray data)
 {
+    if (m_audioLost || !writeAudio(m_micFile, data))
+        return;
     if (m_micEngine)
         m_micEngine->sendBinaryMsg(data);
-    if (m_micFile.isOpen()) {
-        m_micFile.write(data);
-        m_micFile.flush();
-    }
 }
 
 void RecordManager::recordMicBacklog()
@@ -193,7 +241,7 @@ void RecordManager::initMicFile()
         m_micFile.close();
     m_micFile.setFileName(m_audioDir + m_recordId + QStringLiteral("_mic.pcm"));
     LOG_LINE(m_micFile.fileName());
-    if (!m_micFile.open(QIODevice::WriteOnly))
+    if (!m_micFile.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         LOG_LINE(QStringLiteral("open %1 failed: %2").arg(m_micFile.fileName(), m_micFile.errorString()));
     m_micBytes = 0;
 }
@@ -203,7 +251,7 @@ void RecordManager::initSpeakerFile()
     if (m_speakerFile.isOpen())
         m_speakerFile.close();
     m_speakerFile.setFileName(m_audioDir + m_recordId + QStringLiteral("_spk.pcm"));
-    if (!m_speakerFile.open(QIODevice::WriteOnly))
+    if (!m_speakerFile.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         LOG_LINE(QStringLiteral("open %1 failed: %2").arg(m_speakerFile.fileName(), m_speakerFile.errorString()));
     m_speakerBytes = 0;
 }

@@ -22,9 +22,27 @@ namespace {
 const QString kCheckConnection = QStringLiteral("main");
 constexpr int kCheckBytesPerMs = 32;
 
-qint64 fileSize(const QString &name)
+// The size of a record's audio file: 0 for no name, or for a file that is not in its folder;
+// -1 when what is at the path cannot be read or the folder cannot (an unmounted drive): the
+// audio is not known then.
+qint64 audioSize(const QString &name)
 {
-    return name.isEmpty() ? 0 : QFileInfo(name).size();
+    if (name.isEmpty())
+        return 0;
+    const QFileInfo info(name);
+    if (!info.exists() && !info.isSymLink()) {
+        const QFileInfo folder(info.absolutePath());
+        if (folder.isDir() && folder.isReadable() && folder.isExecutable())
+            return 0;
+        LOG_LINE(QStringLiteral("audio %1: its folder cannot be read").arg(name));
+        return -1;
+    }
+    QFile file(name);
+    if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
+        LOG_LINE(QStringLiteral("audio %1 cannot be read: %2").arg(name, file.errorString()));
+        return -1;
+    }
+    return file.size();
 }
 
 } // namespace
@@ -41,14 +59,20 @@ qint64 RecordManager::checkRecord(const RecordEntity &entity, const QString &sub
 {
     if (entity.ID.isEmpty())
         return 0;
-    const qint64 micSize = fileSize(entity.FILEPATHMIC);
-    const qint64 speakerSize = fileSize(entity.FILEPATHSPEAKER);
+    const qint64 micSize = audioSize(entity.FILEPATHMIC);
+    const qint64 speakerSize = audioSize(entity.FILEPATHSPEAKER);
+    if (micSize < 0 || speakerSize < 0) {
+        LOG_LINE(QStringLiteral("record %1 kept as it is: its audio cannot be read").arg(entity.ID));
+        return -1;
+    }
     const qint64 duration = qMax(micSize, speakerSize) / kCheckBytesPerMs;
     LOG_LINE(QStringLiteral("duration: %1").arg(duration));
     const RecordDAO records = Dbmanager::instance()->recordDAO(kCheckConnection, false);
     if (duration == 0) {
-        records.remove(entity.ID);
-        Dbmanager::instance()->sentenceDAO(kCheckConnection, false).removeByRecord(entity.ID);
+        if (!records.removeWithContent(entity.ID)) {
+            LOG_LINE(QStringLiteral("record %1 without audio not removed").arg(entity.ID));
+            return -1;
+        }
         // The empty audio files go with the row.
         for (const QString &name : {entity.FILEPATHMIC, entity.FILEPATHSPEAKER}) {
             if (!name.isEmpty() && QFileInfo(name).isFile() && !QFile::remove(name))
@@ -65,7 +89,10 @@ qint64 RecordManager::checkRecord(const RecordEntity &entity, const QString &sub
     columns.insert(QStringLiteral("ENDTIME"), QString::number(endTimeMs));
     if (!subtitle.isEmpty())
         columns.insert(QStringLiteral("SUBTITLE"), subtitle);
-    records.update(entity.ID, columns);
+    if (!records.update(entity.ID, columns)) {
+        LOG_LINE(QStringLiteral("record %1 not completed").arg(entity.ID));
+        return -1;
+    }
     return duration;
 }
 

@@ -25,20 +25,27 @@ QString markFolder()
 }
 
 // Recordings this process has open: their marks are no lost recording's. GUI thread.
+// Never destroyed: a recording manager ended by the static destruction still reaches it.
 QSet<QString> &openHere()
 {
-    static QSet<QString> ids;
-    return ids;
+    static auto *ids = new QSet<QString>;
+    return *ids;
 }
 
-QString markOwner(const QString &recordId)
+// Reads the id of the user who recorded it into owner; false (logged) when the mark cannot
+// be read.
+bool readMarkOwner(const QString &recordId, QString *owner)
 {
     QFile file(markFolder() + recordId);
-    if (!file.open(QIODevice::ReadOnly)) {
-        LOG_LINE(QStringLiteral("unfinished record %1: mark not read: %2").arg(recordId, file.errorString()));
-        return QString();
+    if (file.open(QIODevice::ReadOnly)) {
+        const QByteArray text = file.readAll();
+        if (file.error() == QFileDevice::NoError) {
+            *owner = QString::fromUtf8(text).trimmed();
+            return true;
+        }
     }
-    return QString::fromUtf8(file.readAll()).trimmed();
+    LOG_LINE(QStringLiteral("unfinished record %1: mark not read, kept: %2").arg(recordId, file.errorString()));
+    return false;
 }
 
 // The last write to the record's audio, the moment its recording was lost; now when no
@@ -106,7 +113,10 @@ int completeAll()
     for (const QString &id : ids()) {
         if (openHere().contains(id))
             continue;
-        if (markOwner(id) != user) {
+        QString owner;
+        if (!readMarkOwner(id, &owner))
+            continue;
+        if (owner != user) {
             LOG_LINE(QStringLiteral("unfinished record %1 belongs to another user, left for them").arg(id));
             continue;
         }
@@ -116,6 +126,10 @@ int completeAll()
         } else {
             const QString subtitle = row.SUBTITLE.isEmpty() ? firstSentenceText(id) : QString();
             const qint64 duration = RecordManager::checkRecord(row, subtitle, lastAudioWrite(row));
+            if (duration < 0) {
+                LOG_LINE(QStringLiteral("unfinished record %1 not completed, kept for the next start").arg(id));
+                continue;
+            }
             LOG_LINE(QStringLiteral("unfinished record %1 checked duration=%2").arg(id).arg(duration));
             ++checked;
         }

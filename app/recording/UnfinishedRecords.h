@@ -24,7 +24,9 @@ QStringList ids();
 // the upload service reads the records: completes each marked record of the signed-in user
 // as Stop's check does (sizes, duration and the end time from its audio files; removed when
 // they hold none) and drops its mark. Marks of another user stay for their sign-in; a
-// recording open in this process is left to its Stop. The number of records checked.
+// recording open in this process is left to its Stop. A mark that cannot be read, or a
+// record whose audio cannot be read or whose row the store does not take, stays as it is
+// for the next start. The number of records checked.
 int completeAll();
 
 } // namespace UnfinishedRecords

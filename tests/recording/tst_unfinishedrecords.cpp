@@ -3,11 +3,14 @@
 #include "core/paths/SystemConfig.h"
 #include "store/db/Dbmanager.h"
 #include "store/db/StoreFixture.h"
+#include "support/TestEnvironment.h"
 #include "support/TestMain.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 
 #include <memory>
 
@@ -85,6 +88,13 @@ int sentenceCount(const QString &id)
 {
     return StoreFixture::rows(QStringLiteral("SELECT * FROM t_sentence WHERE RECORDID = '%1'").arg(id)).size();
 }
+
+// Lets a recording go from the static destruction, as a recording manager ended by it does.
+struct LateRelease
+{
+    QString id;
+    ~LateRelease() { UnfinishedRecords::releaseOpen(id); }
+};
 
 } // namespace
 
@@ -216,6 +226,91 @@ private slots:
         QCOMPARE(UnfinishedRecords::completeAll(), 1);
         QVERIFY(UnfinishedRecords::ids().isEmpty());
         QCOMPARE(recordRow(id).value("DURATION"), QStringLiteral("200"));
+    }
+
+    void aRecordWhoseAudioCannotBeReadIsKeptForTheNextStart_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("micPath"); // what stands at the microphone's path
+        QTest::newRow("a live scene whose folder is missing (a drive not mounted)") << 3 << "missing folder";
+        QTest::newRow("a live scene whose file is a link that loops") << 3 << "loop";
+        QTest::newRow("a live scene whose path is a folder") << 3 << "folder";
+        QTest::newRow("a call whose far end is readable and microphone a loop") << 0 << "loop";
+    }
+    void aRecordWhoseAudioCannotBeReadIsKeptForTheNextStart()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, micPath);
+        const QString id = QString::number(kCreated);
+        RecordEntity started = startedRow(id, type, QStringLiteral("u1"));
+        if (micPath == "missing folder") {
+            started.FILEPATHMIC = TestEnvironment::root() + QStringLiteral("/unmounted/") + id + "_mic.pcm";
+            started.FILEPATH = started.FILEPATHMIC;
+        } else if (micPath == "loop") {
+            const QString other = started.FILEPATHMIC + QStringLiteral(".other");
+            QVERIFY(QFile::link(other, started.FILEPATHMIC));
+            QVERIFY(QFile::link(started.FILEPATHMIC, other));
+        } else {
+            QVERIFY(QDir().mkpath(started.FILEPATHMIC));
+        }
+        QVERIFY(writeAudio(audioFile(id, "_spk.pcm"), type == 0 ? 32000 : -1, kCreated + kLostAfterMs));
+        QVERIFY(UnfinishedRecords::markOpen(id, QStringLiteral("u1")));
+        insert(started);
+        Dbmanager::instance()->sentenceDAO(QStringLiteral("main"), false)
+            .insertList({storedSentence(id, "1", 120, "first words")});
+        const QStringList before = rowsText(StoreFixture::rows(QStringLiteral("SELECT * FROM t_record")));
+
+        QCOMPARE(UnfinishedRecords::completeAll(), 0);
+
+        QCOMPARE(UnfinishedRecords::ids(), QStringList{id});
+        QCOMPARE(rowsText(StoreFixture::rows(QStringLiteral("SELECT * FROM t_record"))), before);
+        QCOMPARE(sentenceCount(id), 1);
+        QCOMPARE(QFileInfo(audioFile(id, "_spk.pcm")).size(), type == 0 ? 32000 : 0);
+    }
+
+    void aMarkWhoseOwnerCannotBeReadIsKeptAndSkipped_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::newRow("signed out") << "";
+        QTest::newRow("signed in") << "u1";
+    }
+    void aMarkWhoseOwnerCannotBeReadIsKeptAndSkipped()
+    {
+        QFETCH(QString, user);
+        const QString id = QString::number(kCreated);
+        StoreFixture::signIn(user);
+        QVERIFY(writeAudio(audioFile(id, "_mic.pcm"), 6400, kCreated + kLostAfterMs));
+        insert(startedRow(id, 3, user));
+        // A mark that opens but whose read fails, for root too.
+        QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), SystemConfig::dataPath(QStringLiteral("unfinished")) + id));
+        QCOMPARE(UnfinishedRecords::ids(), QStringList{id});
+
+        QCOMPARE(UnfinishedRecords::completeAll(), 0);
+
+        QCOMPARE(UnfinishedRecords::ids(), QStringList{id});
+        QCOMPARE(recordRow(id).value("DURATION"), QStringLiteral("0"));
+        QCOMPARE(recordRow(id).value("ENDTIME"), QString());
+        StoreFixture::signIn(QStringLiteral("u1"));
+    }
+
+    void aRecordingLetGoInTheStaticDestructionFindsTheOpenSet()
+    {
+        if (qEnvironmentVariableIsSet("NERBO_LATE_RELEASE")) {
+            // The child: its user made before the set, so destroyed after it.
+            static LateRelease late{QStringLiteral("1700000000000")};
+            UnfinishedRecords::holdOpen(late.id);
+            return;
+        }
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("NERBO_LATE_RELEASE"), QStringLiteral("1"));
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("aRecordingLetGoInTheStaticDestructionFindsTheOpenSet")});
+        QVERIFY(child.waitForFinished(60000));
+        const QByteArray errors = child.readAllStandardError();
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+                 errors.right(3000).constData());
     }
 
     void aMarkWhoseRowWasNeverStoredIsDropped()

@@ -57,13 +57,15 @@ void RecordDAO::insertList(const QList<RecordEntity> &records) const
     finish(sql);
 }
 
-void RecordDAO::update(const QString &recordId, const RowMap &columns) const
+bool RecordDAO::update(const QString &recordId, const RowMap &columns) const
 {
     const QString user = currentUser();
     SqlUtil sql(connectionName);
-    if (!sql.update(kRecordTable, columns, QStringLiteral("where ID = ? and USERID = ?"), {recordId, user}))
+    const bool ok = sql.update(kRecordTable, columns, QStringLiteral("where ID = ? and USERID = ?"), {recordId, user});
+    if (!ok)
         DEBUG_LINE(QStringLiteral("update err: ") + sql.lastError());
     finish(sql);
+    return ok;
 }
 
 void RecordDAO::updateList(const QList<RecordEntity> &records) const

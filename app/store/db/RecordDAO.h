@@ -29,7 +29,8 @@ public:
 
     bool insert(RecordEntity record) const;
     void insertList(const QList<RecordEntity> &records) const;
-    void update(const QString &recordId, const RowMap &columns) const;
+    // Sets the columns of one of the user's records; false (logged) when the statement failed.
+    bool update(const QString &recordId, const RowMap &columns) const;
     void updateList(const QList<RecordEntity> &records) const;
     void updateCategory(const QString &recordId, const QString &categoryId) const;
     void replaceCategory(const QString &oldCategoryId, const QString &newCategoryId) const;
