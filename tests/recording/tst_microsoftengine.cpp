@@ -198,7 +198,8 @@ private slots:
         QTest::newRow("a session that ran loses its connection: at once") << QStringLiteral("X") << QList<int>{0} << 1;
         QTest::newRow("a session that outlasted the run time without a result: at once")
             << QStringLiteral("L") << QList<int>{0} << 0;
-        QTest::newRow("a refused key again and again: 1 s doubling up to 30 s") << QStringLiteral("KKKKKKK") << backOff << 1;
+        QTest::newRow("a refused key again and again: 1 s doubling up to 30 s")
+            << QStringLiteral("KKKKKKK") << backOff << 1;
         QTest::newRow("a service that starts each session and ends it at once: 1 s doubling up to 30 s")
             << QStringLiteral("QQQQQQQ") << backOff << 1;
         QTest::newRow("sessions ended before a result or the run time: backed off")
