@@ -37,6 +37,8 @@ public:
 
     void setKeyAndRegion(const QString &key, const QString &region);
     // Starts recognition over a comma-separated list of language codes; ignored while running.
+    // Returns once the recogniser is set up: the service's answer, or its failure to answer,
+    // arrives as the signals.
     void start(const QString &languages, bool transcribe);
     void stop();
     void writeData(const char *data, int len);

@@ -91,8 +91,6 @@ Status RecognitionSession::start()
         QMetaObject::invokeMethod(backend, [backend] { backend->drain(); }, Qt::QueuedConnection);
     });
     QMetaObject::invokeMethod(backend, [backend] { backend->open(); }, Qt::QueuedConnection);
-    if (!waitFor(&RecognitionSession::m_opened, ConnectTimeoutMs + kWaitMarginMs))
-        qWarning().noquote() << "speech session: the connection attempt did not conclude in time";
     return {};
 }
 
@@ -113,17 +111,9 @@ void RecognitionSession::stop()
         qWarning().noquote() << "speech session: the session did not stop in time";
 }
 
-void RecognitionSession::markOpened()
-{
-    std::lock_guard<std::mutex> lock(m_lock);
-    m_opened = true;
-    m_changed.notify_all();
-}
-
 void RecognitionSession::markEnded()
 {
     std::lock_guard<std::mutex> lock(m_lock);
-    m_opened = true;
     m_ended = true;
     m_changed.notify_all();
 }

@@ -50,9 +50,10 @@ struct SessionSetup
 // One recognition session of a recogniser, run by a websocket backend on a thread of its
 // own ("speech-session"), from which every event reaches the listener. Started once.
 //
-// start and stop are called from the owner's thread and block for a bounded time; stop
-// called from the session's own thread does not wait. After the destructor returns, the
-// listener is never called again. The destructor must not run on the session's thread.
+// start and stop are called from the owner's thread. start never waits for the service;
+// stop blocks for a bounded time, and called from the session's own thread does not wait.
+// After the destructor returns, the listener is never called again. The destructor must
+// not run on the session's thread.
 class RecognitionSession
 {
 public:
@@ -65,10 +66,11 @@ public:
     RecognitionSession(const RecognitionSession &) = delete;
     RecognitionSession &operator=(const RecognitionSession &) = delete;
 
-    // Checks the configuration and connects. A failure here raises no event; once it
-    // returns ok, the session ends with one session stopped (after a cancellation when
-    // the service cannot be reached or rejects the session). Returns once the connection
-    // is open or has failed, within ConnectTimeoutMs and a margin.
+    // Checks the configuration and sets the session up. A failure here raises no event;
+    // once it returns ok, the connection is opened on the session's thread and the session
+    // ends with one session stopped (after a cancellation when the service cannot be
+    // reached within ConnectTimeoutMs or rejects the session). Returns without waiting for
+    // the connection: audio pushed meanwhile is sent once it is open.
     Status start();
     // Ends the session; returns after its session stopped, within StopTimeoutMs and a margin.
     void stop();
@@ -78,7 +80,6 @@ private:
 
     // Called by the backend on the session's thread.
     SessionListener *listener() const { return m_muted ? nullptr : m_listener; }
-    void markOpened();
     void markEnded();
     bool waitFor(bool RecognitionSession::*flag, int timeoutMs);
 
@@ -88,11 +89,10 @@ private:
     SessionBackend *m_backend = nullptr; // lives on m_thread, deleted when it finishes
     std::atomic<bool> m_muted{false};
 
-    // m_lock guards the three flags; m_changed announces them.
+    // m_lock guards the two flags; m_changed announces them.
     std::mutex m_lock;
     std::condition_variable m_changed;
     bool m_started = false;
-    bool m_opened = false;
     bool m_ended = false;
 };
 

@@ -52,7 +52,8 @@ public:
                                                         const std::shared_ptr<AutoDetectSourceLanguageConfig> &languages,
                                                         const std::shared_ptr<AudioConfig> &audio);
 
-    // Blocks until the connection is open or has failed (bounded); see RecognitionSession.
+    // Returns once the session is set up, without waiting for the service; its opening or
+    // failure arrive as events. See RecognitionSession.
     Status startContinuousRecognition() { return startSession(); }
     // Blocks until the session stopped (bounded).
     void stopContinuousRecognition() { stopSession(); }

@@ -53,7 +53,6 @@ void SessionBackend::onConnected()
     m_state = State::Open;
     sendJson(startMessage());
     m_timer.start(RecognitionSession::AnswerTimeoutMs);
-    m_session->markOpened();
     drain();
     m_sendTimer.start();
 }

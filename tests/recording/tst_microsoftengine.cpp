@@ -149,9 +149,11 @@ private slots:
         mic->close();
     }
 
+    // A session that gave a result ran: when the service ends it, it reopens at once.
     void aSessionTheServiceEndsOpensAgainAtOnce()
     {
         SpeechScript script;
+        script.phrases << SpeechPhrase{0, 1600, {}, QStringLiteral("moshi"), {}, {}, false};
         script.stopAtBytes = 3200;
         m_service->setScript(script);
         auto speaker = engine(QStringLiteral("speaker"), kKey, QStringLiteral("ja-JP"));
@@ -179,65 +181,115 @@ private slots:
         speaker->close();
     }
 
-    // Each attempt's outcome, one letter each: S a session that starts and is ended by the
-    // service, X one that starts and loses its connection, K a refused key, D a service that
-    // drops the connection before any session. The delays are the engine's planned ones, at
-    // their real values; a delay that runs is fired by hand.
-    void reconnectionsBackOffOnlyWhileTheyFail_data()
+    // Each attempt's outcome, one letter each. Sessions that ran: R gives a result and is
+    // ended by the service, X gives a result and loses its connection, L gives none but
+    // outlasts the run time. Attempts that failed: Q starts and is cancelled and ended at
+    // once ("quota used up"), S starts and is ended before any result or the run time, K a
+    // refused key, D a service that drops the connection before any session. The delays are
+    // the engine's planned ones, at their real values; a delay or run time that runs is fired
+    // by hand. toasts: the launch-issue toasts shown.
+    void reconnectionsBackOffUnlessASessionRan_data()
     {
         QTest::addColumn<QString>("outcomes");
         QTest::addColumn<QList<int>>("delays");
-        QTest::newRow("a session that ran ends: at once") << QStringLiteral("S") << QList<int>{0};
-        QTest::newRow("a session that ran loses its connection: at once") << QStringLiteral("X") << QList<int>{0};
+        QTest::addColumn<int>("toasts");
+        const QList<int> backOff{1000, 2000, 4000, 8000, 16000, 30000, 30000};
+        QTest::newRow("a session that ran ends: at once") << QStringLiteral("R") << QList<int>{0} << 0;
+        QTest::newRow("a session that ran loses its connection: at once") << QStringLiteral("X") << QList<int>{0} << 1;
+        QTest::newRow("a session that outlasted the run time without a result: at once")
+            << QStringLiteral("L") << QList<int>{0} << 0;
         QTest::newRow("a refused key again and again: 1 s doubling up to 30 s")
-            << QStringLiteral("KKKKKKK") << QList<int>{1000, 2000, 4000, 8000, 16000, 30000, 30000};
+            << QStringLiteral("KKKKKKK") << backOff << 1;
+        QTest::newRow("a service that starts each session and ends it at once: 1 s doubling up to 30 s")
+            << QStringLiteral("QQQQQQQ") << backOff << 1;
+        QTest::newRow("sessions ended before a result or the run time: backed off")
+            << QStringLiteral("SSS") << QList<int>{1000, 2000, 4000} << 0;
         QTest::newRow("a service that drops before any session: backed off")
-            << QStringLiteral("DDD") << QList<int>{1000, 2000, 4000};
-        QTest::newRow("a session that starts resets the back-off")
-            << QStringLiteral("KKKSK") << QList<int>{1000, 2000, 4000, 0, 1000};
-        QTest::newRow("a failure after a drop waits the first delay")
-            << QStringLiteral("SKS") << QList<int>{0, 1000, 0};
+            << QStringLiteral("DDD") << QList<int>{1000, 2000, 4000} << 1;
+        QTest::newRow("a session that starts and fails keeps the back-off")
+            << QStringLiteral("KKKQK") << QList<int>{1000, 2000, 4000, 8000, 16000} << 1;
+        QTest::newRow("a session that ran resets the back-off and re-arms the toast")
+            << QStringLiteral("KKKRK") << QList<int>{1000, 2000, 4000, 0, 1000} << 2;
+        QTest::newRow("a session that outlasted the run time resets the back-off")
+            << QStringLiteral("QQLQ") << QList<int>{1000, 2000, 0, 1000} << 2;
+        QTest::newRow("a failure after a session that ran waits the first delay")
+            << QStringLiteral("RKR") << QList<int>{0, 1000, 0} << 1;
+        QTest::newRow("one toast a run of failures, started by a lost session")
+            << QStringLiteral("XKQX") << QList<int>{0, 1000, 2000, 0} << 2;
     }
-    void reconnectionsBackOffOnlyWhileTheyFail()
+    void reconnectionsBackOffUnlessASessionRan()
     {
         QFETCH(QString, outcomes);
         QFETCH(QList<int>, delays);
+        QFETCH(int, toasts);
+        ToastRecorder toastRecorder;
         auto mic = engine(QStringLiteral("mic"));
         Owner owner(mic.get());
         QTimer *timer = reconnectTimer(*mic);
+        QTimer *runTimer = mic->findChild<QTimer *>(QStringLiteral("sessionRunTimer"));
         QVERIFY(timer);
-        for (int i = 0; i < outcomes.size(); ++i) {
-            const QChar outcome = outcomes.at(i);
+        QVERIFY(runTimer);
+        const auto ran = [](QChar outcome) { return QStringLiteral("RXL").contains(outcome); };
+        // The service's answer to attempt j; past the last, a session that stays.
+        const auto prepare = [this, &outcomes](int j) {
+            const QChar outcome = outcomes.mid(j, 1).isEmpty() ? QChar() : outcomes.at(j);
             SpeechScript script;
-            script.stopAtBytes = outcome == 'S' ? 1280 : -1;
+            if (outcome == 'R' || outcome == 'X')
+                script.phrases << SpeechPhrase{0, 640, {QStringLiteral("he")}, QStringLiteral("hello"), {}, {}, false};
+            script.stopAtBytes = QStringLiteral("RLS").contains(outcome) ? 1280 : -1;
             script.dropAtBytes = outcome == 'X' ? 1280 : -1;
             script.closeAtOnce = outcome == 'D';
+            if (outcome == 'Q') {
+                script.cancelAtBytes = 0;
+                script.cancelDetails = QStringLiteral("quota used up");
+            }
             m_service->setScript(script);
             m_service->setKey(outcome == 'K' ? QStringLiteral("another-subscription-value") : kKey);
+        };
+        for (int i = 0; i < outcomes.size(); ++i) {
+            const QChar outcome = outcomes.at(i);
             // The attempt: the first by hand; after a failure, the delay fired; after a
-            // session that ran, its end, which reopens by itself.
+            // session that ran, its end reopened it already (on the answer prepared then).
             if (i == 0) {
+                prepare(i);
                 mic->connectUrl(QString());
-            } else if (outcomes.at(i - 1) == 'K' || outcomes.at(i - 1) == 'D') {
+            } else if (!ran(outcomes.at(i - 1))) {
+                prepare(i);
                 QVERIFY(timer->isActive());
                 QCOMPARE(timer->interval(), delays.at(i - 1));
                 timer->stop();
                 QVERIFY(QMetaObject::invokeMethod(timer, "timeout"));
-            } else {
-                QVERIFY(!timer->isActive());
-                pushTone(*mic, 1280);
             }
             QVERIFY2(m_service->waitForSessions(i + 1, 10000), qPrintable(QString::number(i)));
-            if (outcome == 'S' || outcome == 'X')
+            if (QStringLiteral("RXLS").contains(outcome)) {
                 QTRY_VERIFY_WITH_TIMEOUT(mic->isConnected(), 10000);
-            else
-                QTRY_COMPARE_WITH_TIMEOUT(plannedDelays().size(), i + 1, 10000);
+                // Each started session gets the full run time.
+                QVERIFY(runTimer->isActive());
+                QCOMPARE(runTimer->interval(), MicrosoftEngine::SessionRunMs);
+                if (outcome == 'L') {
+                    runTimer->stop();
+                    QVERIFY(QMetaObject::invokeMethod(runTimer, "timeout"));
+                }
+                if (outcome == 'R' || outcome == 'X') {
+                    // The result first, then the audio that ends the session.
+                    const int results = owner.count(QStringLiteral("final hello"));
+                    pushTone(*mic, 640);
+                    QTRY_COMPARE_WITH_TIMEOUT(owner.count(QStringLiteral("final hello")), results + 1, 10000);
+                    prepare(i + 1);
+                    pushTone(*mic, 640);
+                } else {
+                    prepare(i + 1);
+                    pushTone(*mic, 1280);
+                }
+            }
+            // After a session that ran, the reopened attempt may have failed already.
+            QTRY_VERIFY_WITH_TIMEOUT(plannedDelays().size() >= i + 1, 10000);
+            if (!ran(outcome))
+                QVERIFY(!runTimer->isActive());
         }
-        int started = outcomes.count('S') + outcomes.count('X');
-        if (outcomes.endsWith('S') || outcomes.endsWith('X')) {
-            // The last session's end reopens it, on the same script.
-            pushTone(*mic, 1280);
-            QTRY_COMPARE_WITH_TIMEOUT(plannedDelays().size(), outcomes.size(), 10000);
+        int started = outcomes.size() - outcomes.count('K') - outcomes.count('D');
+        if (ran(outcomes.back())) {
+            // The last session's end reopened it.
             QVERIFY(m_service->waitForSessions(outcomes.size() + 1, 10000));
             QTRY_VERIFY_WITH_TIMEOUT(mic->isConnected(), 10000);
             ++started;
@@ -245,6 +297,59 @@ private slots:
         QCOMPARE(plannedDelays(), delays);
         QCOMPARE(owner.count(QStringLiteral("disconnect")), outcomes.size());
         QCOMPARE(owner.count(QStringLiteral("connect")), started);
+        QCOMPARE(owner.count(QStringLiteral("interim he")), outcomes.count('R') + outcomes.count('X'));
+        QStringList launchIssues;
+        for (int i = 0; i < toasts; ++i)
+            launchIssues << QStringLiteral("2 The transcription engine has a launch issue. Try again.");
+        QCOMPARE(toastRecorder.lines(), launchIssues);
+        mic->close();
+    }
+
+    // The service answers the handshake a second late, as a slow network does. The start
+    // returns while the handshake is still held, and a 10 ms timer of this thread goes on
+    // ticking meanwhile; judged by ticks, against the ~100 a free thread sees.
+    void aSlowHandshakeLeavesTheThreadTurning_data()
+    {
+        QTest::addColumn<bool>("closeWhileHeld");
+        QTest::newRow("the session opens with the audio pushed meanwhile") << false;
+        QTest::newRow("closed while held: nothing opens") << true;
+    }
+    void aSlowHandshakeLeavesTheThreadTurning()
+    {
+        QFETCH(bool, closeWhileHeld);
+        auto mic = engine(QStringLiteral("mic"));
+        Owner owner(mic.get());
+        int heldTicks = 0;
+        QTimer ticker;
+        ticker.setTimerType(Qt::PreciseTimer);
+        ticker.setInterval(10);
+        connect(&ticker, &QTimer::timeout, this, [this, &heldTicks] {
+            if (m_service->handshakesHeld())
+                ++heldTicks;
+        });
+        ticker.start();
+        m_service->holdHandshakes(1000);
+
+        mic->connectUrl(QString());
+        QVERIFY2(m_service->handshakesHeld(), "the start waited for the handshake");
+        QVERIFY(!mic->isConnected());
+        pushTone(*mic, 3200);
+        if (closeWhileHeld) {
+            mic->close();
+            QVERIFY(m_service->handshakesHeld());
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!m_service->handshakesHeld(), 10000);
+        QVERIFY2(heldTicks >= 50, qPrintable(QStringLiteral("%1 ticks while held").arg(heldTicks)));
+
+        if (closeWhileHeld) {
+            QTest::qWait(500);
+            QCOMPARE(m_service->sessions().size(), 0);
+            QCOMPARE(owner.lines, QStringList());
+            return;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(owner.count(QStringLiteral("connect")), 1, 10000);
+        QVERIFY(m_service->waitFor([](const QList<SpeechSession> &s) { return s.value(0).bytes == 3200; }));
+        QVERIFY(plannedDelays().isEmpty());
         mic->close();
     }
 
@@ -274,10 +379,26 @@ private slots:
         QVERIFY(mic->isUnconnected());
     }
 
-    void aRefusedKeyBacksOffAndToastsOnce()
+    // Live, with the delays shortened: the attempts wait their delays and one toast stands
+    // for all of them.
+    void failingAttemptsBackOffAndToastOnce_data()
     {
+        QTest::addColumn<bool>("sessionsStart");
+        QTest::newRow("a refused key") << false;
+        QTest::newRow("a service that starts each session and ends it at once") << true;
+    }
+    void failingAttemptsBackOffAndToastOnce()
+    {
+        QFETCH(bool, sessionsStart);
         ToastRecorder toasts;
-        auto mic = engine(QStringLiteral("mic"), QStringLiteral("wrong-subscription-value"));
+        if (sessionsStart) {
+            SpeechScript script;
+            script.cancelAtBytes = 0;
+            script.cancelDetails = QStringLiteral("quota used up");
+            m_service->setScript(script);
+        }
+        const QString key = sessionsStart ? kKey : QStringLiteral("wrong-subscription-value");
+        auto mic = engine(QStringLiteral("mic"), key);
         mic->setReconnectDelays(100, 400);
         Owner owner(mic.get());
         QList<qint64> disconnectTimes;
@@ -290,8 +411,11 @@ private slots:
 
         mic->connectUrl(QString());
         QVERIFY(m_service->waitForSessions(5, 15000));
-        QCOMPARE(m_service->sessions().at(0).key, QStringLiteral("wrong-subscription-value"));
-        QCOMPARE(owner.count(QStringLiteral("connect")), 0);
+        QCOMPARE(m_service->sessions().at(0).key, key);
+        if (sessionsStart)
+            QTRY_VERIFY_WITH_TIMEOUT(owner.count(QStringLiteral("connect")) >= 5, 10000);
+        else
+            QCOMPARE(owner.count(QStringLiteral("connect")), 0);
         QCOMPARE(toasts.lines(), QStringList{"2 The transcription engine has a launch issue. Try again."});
         QCOMPARE(mic->nextReconnectDelayMs(), 400);
         // Each wait is at least the delay of its step: 100, 200, 400, 400 ms.

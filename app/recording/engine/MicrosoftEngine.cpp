@@ -63,11 +63,19 @@ bool resolve(F *pointer, const char *symbol, const char *name)
 } // namespace
 
 MicrosoftEngine::MicrosoftEngine(QString languages, QString region, QString key)
-    : m_languages(std::move(languages)), m_region(std::move(region)), m_key(std::move(key)), m_reconnectTimer(this)
+    : m_languages(std::move(languages))
+    , m_region(std::move(region))
+    , m_key(std::move(key))
+    , m_reconnectTimer(this)
+    , m_sessionRunTimer(this)
 {
     m_reconnectTimer.setObjectName(QStringLiteral("reconnectTimer"));
     m_reconnectTimer.setSingleShot(true);
     connect(&m_reconnectTimer, &QTimer::timeout, this, &MicrosoftEngine::reconnect);
+    m_sessionRunTimer.setObjectName(QStringLiteral("sessionRunTimer"));
+    m_sessionRunTimer.setSingleShot(true);
+    m_sessionRunTimer.setInterval(SessionRunMs);
+    connect(&m_sessionRunTimer, &QTimer::timeout, this, &MicrosoftEngine::markRan);
 }
 
 MicrosoftEngine::~MicrosoftEngine()
@@ -107,7 +115,7 @@ void MicrosoftEngine::connectUrl(QString url)
     if (loadDllFunc()) {
         Plugin &p = plugin();
         LOG_LINE(QStringLiteral("create microsoft engine"));
-        m_sessionStarted = false;
+        m_sessionRan = false;
         m_instance = p.createInst(m_key, m_region);
         m_url = url;
         p.start(m_instance, m_languages, url == QLatin1String("1"));
@@ -181,6 +189,7 @@ void MicrosoftEngine::slotRecognizedData(QString info, quint64 offset, quint64 d
 {
     if (m_closedByHand)
         return;
+    markRan();
     qDebug() << info << offset << duration << islast << language << guest;
     if (info.isEmpty()) {
         LOG_LINE(QStringLiteral("microsoft empty offset=%1 duration=%2").arg(offset).arg(duration));
@@ -195,9 +204,8 @@ void MicrosoftEngine::sessionStartedId(QString startedId)
     if (m_closedByHand)
         return;
     m_connected = true;
-    m_sessionStarted = true;
-    m_reconnectDelayMs = m_firstReconnectDelayMs;
-    m_errorShown = false;
+    if (!m_sessionRan)
+        m_sessionRunTimer.start();
     emit setSessionId(startedId);
     emit engineConnect();
 }
@@ -206,6 +214,7 @@ void MicrosoftEngine::slotengineDisconnect()
 {
     LOG_LINE(QStringLiteral("slotengineDisconnect=%1 manual=%2").arg(addressText(this)).arg(m_closedByHand ? 1 : 0));
     m_connected = false;
+    m_sessionRunTimer.stop();
     if (m_closedByHand) {
         QObject::disconnect(this, nullptr, nullptr, nullptr);
         if (m_instance && plugin().destroyInst)
@@ -218,15 +227,16 @@ void MicrosoftEngine::slotengineDisconnect()
         LOG_LINE(QStringLiteral("reconnect=%1 already pending").arg(addressText(this)));
         return;
     }
-    // A session that ran reopens at once; only attempts that never started back off.
-    const int delayMs = m_sessionStarted ? 0 : m_reconnectDelayMs;
+    // A session that ran reopens at once; attempts that failed, whether or not a session
+    // started, back off.
+    const int delayMs = m_sessionRan ? 0 : m_reconnectDelayMs;
     LOG_LINE(QStringLiteral("reconnect=%1 in %2 ms").arg(addressText(this)).arg(delayMs));
     emit sg_engineDisconnect();
     if (m_instance && plugin().destroyInst)
         plugin().destroyInst(m_instance);
     m_instance = nullptr;
-    if (m_sessionStarted) {
-        m_sessionStarted = false;
+    if (m_sessionRan) {
+        m_sessionRan = false;
         reconnect();
         return;
     }
@@ -239,6 +249,17 @@ void MicrosoftEngine::reconnect()
     if (m_closedByHand)
         return;
     connectUrl(m_url);
+}
+
+void MicrosoftEngine::markRan()
+{
+    if (m_sessionRan || m_closedByHand || !m_instance)
+        return;
+    LOG_LINE(QStringLiteral("session ran=%1").arg(addressText(this)));
+    m_sessionRan = true;
+    m_sessionRunTimer.stop();
+    m_reconnectDelayMs = m_firstReconnectDelayMs;
+    m_errorShown = false;
 }
 
 void MicrosoftEngine::slotengineErrorData(QString errorData)

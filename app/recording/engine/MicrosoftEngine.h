@@ -10,11 +10,14 @@
 // process from the program's folder. It creates a plug-in instance with its
 // subscription key and region, pushes audio into it and turns the plug-in's signals into
 // its own. When a session ends without close it reopens by itself: at once after a
-// session that had started, else (a refused key, a service out of reach) after a delay
+// session that ran (it gave a result, or lasted SessionRunMs), else (a refused key, a
+// service out of reach, one that starts each session and ends it at once) after a delay
 // that doubles from one second up to thirty while the attempts keep failing, and starts
-// again at one second once a session starts. The delay runs on the child timer
-// "reconnectTimer". After close nothing reaches the owner any more. Created without
-// parent on the GUI thread and used there; the plug-in's signals arrive there queued.
+// again at one second once a session ran. The delay runs on the child timer
+// "reconnectTimer", the run time on "sessionRunTimer". The launch-issue toast is shown
+// once for a run of failed attempts, and again only after a session ran. After close
+// nothing reaches the owner any more. Created without parent on the GUI thread and used
+// there; the plug-in's signals arrive there queued.
 class MicrosoftEngine : public QObject, public IBaseEngine
 {
     Q_OBJECT
@@ -22,6 +25,10 @@ class MicrosoftEngine : public QObject, public IBaseEngine
 public:
     static constexpr int FirstReconnectDelayMs = 1000;
     static constexpr int MaxReconnectDelayMs = 30000;
+    // A session without a result counts as run once it lasted this long. Rejections the
+    // service reports after the session start (a used-up quota, a refused key, a limit)
+    // come well inside it.
+    static constexpr int SessionRunMs = 5000;
 
     MicrosoftEngine(QString languages, QString region, QString key);
     ~MicrosoftEngine() override;
@@ -38,7 +45,7 @@ public:
     // The reconnection delays; tests shorten them.
     void setReconnectDelays(int firstMs, int maxMs);
     // The delay before the next reconnection after an attempt that fails; a session that
-    // has started reconnects at once when it ends.
+    // ran reconnects at once when it ends.
     int nextReconnectDelayMs() const { return m_reconnectDelayMs; }
 
 signals:
@@ -66,6 +73,8 @@ public slots:
 
 private:
     void reconnect();
+    // The current session gave a result or lasted SessionRunMs.
+    void markRan();
 
     bool m_connected = false;
     bool m_closedByHand = false;
@@ -74,10 +83,11 @@ private:
     QString m_region;
     QString m_key; // the subscription key; never logged
     void *m_instance = nullptr;
-    bool m_sessionStarted = false; // the current instance reported a started session
+    bool m_sessionRan = false; // the current instance's session ran (see markRan)
     QTimer m_reconnectTimer;
+    QTimer m_sessionRunTimer;
     int m_firstReconnectDelayMs = FirstReconnectDelayMs;
     int m_maxReconnectDelayMs = MaxReconnectDelayMs;
     int m_reconnectDelayMs = FirstReconnectDelayMs;
-    bool m_errorShown = false; // one launch-issue toast until a session starts again
+    bool m_errorShown = false; // one launch-issue toast until a session runs again
 };

@@ -123,7 +123,11 @@ private:
 
 private slots:
     void initTestCase() { QVERIFY(m_service.start()); }
-    void init() { m_service.setScript(SpeechScript()); }
+    void init()
+    {
+        m_service.setScript(SpeechScript());
+        m_service.releaseHandshakes();
+    }
 
     void propertiesAreReadBackByIdAndName()
     {
@@ -256,6 +260,50 @@ private slots:
         const qint64 most = took / SessionBackend::SendIntervalMs + 3;
         QVERIFY2(session.audioMessages >= 1 && session.audioMessages <= most && session.audioMessages < Frames,
                  qPrintable(QStringLiteral("%1 messages in %2 ms").arg(session.audioMessages).arg(took)));
+    }
+
+    // The start returns before the service answers the handshake; the opening, or the
+    // time-out of a handshake never answered, arrive as events afterwards.
+    void startDoesNotWaitForTheConnection_data()
+    {
+        QTest::addColumn<bool>("answered");
+        QTest::newRow("the handshake is answered late") << true;
+        QTest::newRow("the handshake is never answered") << false;
+    }
+    void startDoesNotWaitForTheConnection()
+    {
+        QFETCH(bool, answered);
+        auto stream = PushAudioInputStream::create(nullptr);
+        EventLog log;
+        auto recognizer = SpeechRecognizer::fromConfig(config(), AudioConfig::fromStreamInput(stream));
+        log.listen(*recognizer, recognizer->Recognizing, recognizer->Recognized);
+        const int before = m_service.sessions().size();
+        m_service.holdHandshakes();
+        QVERIFY(recognizer->startContinuousRecognition().ok());
+        QCOMPARE(log.lines(), QStringList());
+        // Pushed while connecting: kept, and sent once the session is open.
+        push(*stream, 3200);
+        if (answered) {
+            QTest::qWait(200);
+            m_service.releaseHandshakes();
+            QVERIFY(log.waitFor(QStringLiteral("started")));
+            stream->close();
+            QVERIFY(log.waitFor(QStringLiteral("stopped")));
+            QCOMPARE(log.lines(), (QStringList{"started", "stopped"}));
+            QCOMPARE(m_service.sessions().size(), before + 1);
+            QCOMPARE(m_service.sessions().last().bytes, qint64(3200));
+            QVERIFY(m_service.sessions().last().endOfStream);
+            return;
+        }
+        QVERIFY(log.waitFor(QStringLiteral("stopped"), RecognitionSession::ConnectTimeoutMs + 10000));
+        m_service.releaseHandshakes();
+        QCOMPARE(log.lines(), (QStringList{QStringLiteral("canceled %1 %2")
+                                               .arg(int(CancellationReason::Error))
+                                               .arg(int(CancellationErrorCode::ConnectionFailure)),
+                                           "stopped"}));
+        recognizer.reset();
+        QTest::qWait(300);
+        QCOMPARE(m_service.sessions().size(), before);
     }
 
     void aSecondStartFailsAtOnce()

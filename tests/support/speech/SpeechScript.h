@@ -23,7 +23,8 @@ struct SpeechPhrase
     bool noMatch = false;
 };
 
-// What the service does in one session. Counts are bytes of pushed audio.
+// What the service does in one session. Counts are bytes of pushed audio; a count of 0
+// acts right after the session started.
 struct SpeechScript
 {
     QList<SpeechPhrase> phrases;

@@ -96,7 +96,13 @@ void SpeechServiceConnection::onStart(const QJsonObject &message)
         return;
     }
     send(QJsonObject{{p::Type, p::SessionStarted}, {p::Session, session.id}});
-    play(false);
+    // A count of 0 is reached at the start: the session ends as soon as it started.
+    if (m_script.cancelAtBytes == 0)
+        cancel(m_script.cancelReason, m_script.cancelCode, m_script.cancelDetails);
+    else if (m_script.stopAtBytes == 0)
+        endSession();
+    else
+        play(false);
 }
 
 void SpeechServiceConnection::onBinary(const QByteArray &bytes)

@@ -23,6 +23,7 @@ struct SpeechServiceState
     ScriptChooser chooser;
     QList<SpeechSession> sessions;
     int connections = 0;
+    bool handshakesHeld = false;
 };
 
 // One client connection of the test speech service; lives on the service's thread.

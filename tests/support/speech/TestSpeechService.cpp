@@ -5,6 +5,7 @@
 #include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QThread>
+#include <QTimer>
 #include <QWebSocket>
 #include <QWebSocketServer>
 #include <QtTest>
@@ -18,6 +19,8 @@ public:
     explicit SpeechServiceCore(SpeechServiceState *state)
         : m_state(state)
     {
+        m_release.setSingleShot(true);
+        connect(&m_release, &QTimer::timeout, this, &SpeechServiceCore::releaseHandshakes);
     }
 
     quint16 listen()
@@ -35,9 +38,31 @@ public:
         return m_server->serverPort();
     }
 
+    void holdHandshakes(int releaseAfterMs)
+    {
+        m_server->pauseAccepting();
+        setHeld(true);
+        if (releaseAfterMs >= 0)
+            m_release.start(releaseAfterMs);
+    }
+
+    void releaseHandshakes()
+    {
+        m_release.stop();
+        m_server->resumeAccepting();
+        setHeld(false);
+    }
+
 private:
+    void setHeld(bool held)
+    {
+        QMutexLocker lock(&m_state->lock);
+        m_state->handshakesHeld = held;
+    }
+
     SpeechServiceState *m_state; // not owned
     QWebSocketServer *m_server = nullptr;
+    QTimer m_release{this};
 };
 
 } // namespace
@@ -119,6 +144,25 @@ void TestSpeechService::setScriptChooser(ScriptChooser chooser)
 {
     QMutexLocker lock(&d->state.lock);
     d->state.chooser = std::move(chooser);
+}
+
+void TestSpeechService::holdHandshakes(int releaseAfterMs)
+{
+    SpeechServiceCore *core = d->core;
+    QMetaObject::invokeMethod(core, [core, releaseAfterMs] { core->holdHandshakes(releaseAfterMs); },
+                              Qt::BlockingQueuedConnection);
+}
+
+void TestSpeechService::releaseHandshakes()
+{
+    SpeechServiceCore *core = d->core;
+    QMetaObject::invokeMethod(core, [core] { core->releaseHandshakes(); }, Qt::BlockingQueuedConnection);
+}
+
+bool TestSpeechService::handshakesHeld() const
+{
+    QMutexLocker lock(&d->state.lock);
+    return d->state.handshakesHeld;
 }
 
 QList<SpeechSession> TestSpeechService::sessions() const

@@ -13,7 +13,7 @@
 // cancelled with the authentication-failure code), records every session's start message
 // and audio byte count, and answers with the script's phrases as the pushed bytes arrive,
 // so results follow the audio deterministically. Scripts can also cancel, drop the
-// connection, stay silent or delay every answer.
+// connection, stay silent or delay every answer; the handshakes can be held back.
 //
 // Every session follows the script set last, or the chooser's script for its start message.
 // All functions are called from the test's thread.
@@ -41,6 +41,13 @@ public:
     void setScript(const SpeechScript &script);
     // Picks the script of each session from its start message; replaces setScript's.
     void setScriptChooser(ScriptChooser chooser);
+
+    // Leaves the websocket handshake of every connection unanswered until released, or
+    // until releaseAfterMs have passed on the service's thread (-1: until released). The
+    // system takes the connection meanwhile, so the client waits for the answer.
+    void holdHandshakes(int releaseAfterMs = -1);
+    void releaseHandshakes();
+    bool handshakesHeld() const;
 
     QList<SpeechSession> sessions() const;
     int connectionCount() const;
