@@ -39,3 +39,8 @@ int Vorx_hid::SendMsg(const QByteArray &info)
 {
     return m_imp->SendMsg(info);
 }
+
+void Vorx_hid::FlushReports()
+{
+    m_imp->FlushReports();
+}

@@ -24,8 +24,16 @@ public:
     int ResetDevice(QString vendorId, QString productId, QString third);
     void CloseDevice();
     int SendMsg(const QByteArray &info);
+    // Emits now, on the calling (owning) thread, every report read and not yet emitted, in
+    // order and before those read later: for a caller that must see them before it moves on,
+    // as a recording's end does. Called from a slot of sg_receiveInfos, it emits nothing
+    // itself; they follow once the slot returns. From another thread it does nothing.
+    void FlushReports();
 
 signals:
+    // One input report. Its slots must not run an event loop of their own (a dialog's exec,
+    // QEventLoop, processEvents): no later report is emitted until the slot has returned, so
+    // a nested loop holds every report read meanwhile.
     void sg_receiveInfos(QByteArray info);
     void sg_enumDevices(bool issuccess);
     void sg_openDevice(bool issuccess);

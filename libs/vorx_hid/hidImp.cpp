@@ -147,6 +147,8 @@ int hidImp::SendMsg(const QByteArray &info)
     Device *device = m_device.load();
     if (!device)
         return ResultOk;
+    // Set before the write: its reply may be read before hid_write returns.
+    m_replyAwaited = true;
     const int written = hid_write(device, reinterpret_cast<const unsigned char *>(info.constData()),
                                   static_cast<size_t>(info.size()));
     return written < 0 ? ResultWriteFailed : ResultOk;
@@ -356,14 +358,34 @@ int hidImp::nextReadTimeout() const
     return int(qBound<qint64>(0, left, ReadTimeoutMs));
 }
 
+void hidImp::FlushReports()
+{
+    // The outbox is the owner's thread's alone.
+    if (QThread::currentThread() != thread())
+        return;
+    takeInbox(false);
+    emitOutbox();
+}
+
 void hidImp::deliverReports()
 {
-    {
-        QMutexLocker lock(&m_inboxLock);
-        m_outbox.append(m_inbox);
-        m_inbox.clear();
+    takeInbox(true);
+    emitOutbox();
+}
+
+void hidImp::takeInbox(bool delivered)
+{
+    QMutexLocker lock(&m_inboxLock);
+    m_outbox.append(m_inbox);
+    m_inbox.clear();
+    // A flush leaves a posted delivery posted: it arrives, finds nothing, and until then
+    // the reader adds to it rather than posting another.
+    if (delivered)
         m_deliveryPosted = false;
-    }
+}
+
+void hidImp::emitOutbox()
+{
     if (m_emitting)
         return;
     m_emitting = true;
@@ -397,7 +419,9 @@ void hidImp::ReceiveMsg()
                 failing = nullptr;
                 keepReport(buffer);
             }
-            handOver(false);
+            // The first report after a write is most likely its reply: a chain of commands
+            // and replies never waits for the interval.
+            handOver(read > 0 && m_replyAwaited.exchange(false));
             if (read < 0) {
                 handOver(true);
                 pauseAfterReadError(device);

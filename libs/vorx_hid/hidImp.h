@@ -21,8 +21,10 @@ struct hid_device_;
 // interface and hands them to the owner's thread, where they are emitted one by one, in
 // order: a report that follows a hand-over by DeliveryIntervalMs or more goes at once,
 // later ones of a stream wait for the rest of that interval and go together, so that a
-// stream of reports wakes the owner's thread once an interval. Enumerate and open requests
-// run one at a time on a private pool thread.
+// stream of reports wakes the owner's thread once an interval. The first report read after
+// a write goes at once, with whatever was kept before it: it is most likely the reply.
+// FlushReports emits what the reader kept on the owner's thread at once. Enumerate and open
+// requests run one at a time on a private pool thread.
 class hidImp : public QObject, public QRunnable
 {
     Q_OBJECT
@@ -47,6 +49,10 @@ public:
     int ResetDevice(const QString &vendorId, const QString &productId, const QString &third);
     void CloseDevice();
     int SendMsg(const QByteArray &info);
+    // Owner's thread: emits now every report the reader has read and not yet handed over,
+    // in order, before any delivery still on its way (which then finds nothing). Inside a
+    // slot of sg_receiveInfos it only queues them behind the report being emitted.
+    void FlushReports();
 
     // The pause between opening a candidate and probing it, and the pause before the
     // reader is joined at destruction; tests shorten them (exported for them).
@@ -105,6 +111,9 @@ private:
     int nextReadTimeout() const;
     // Owner's thread: emits what was handed over, in order.
     void deliverReports();
+    // Owner's thread: takes what the reader kept; with delivered, the delivery on its way arrived.
+    void takeInbox(bool delivered);
+    void emitOutbox();
 
     // Changed only while holding both the read lock and the write lock.
     std::atomic<Device *> m_device{nullptr};
@@ -120,6 +129,8 @@ private:
     QMutex m_readLock;
     // Held by SendMsg around the write, so that a job never closes a handle under it.
     QMutex m_writeLock;
+    // Set by SendMsg before each write; the reader clears it with the next report it reads.
+    std::atomic<bool> m_replyAwaited{false};
     // Closes and handle changes waiting for the read lock; the reader lets them in before
     // its next read (a mutex alone would let the reader take it again and again).
     std::atomic<int> m_changesWaiting{0};

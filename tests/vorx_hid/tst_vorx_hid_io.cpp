@@ -28,6 +28,24 @@ QByteArray numbered(int n)
     return SimDongle::dongleReport(0x16, QByteArray::number(n));
 }
 
+// Waits until the reader has taken every pushed report and gone on to its next read, so
+// that it keeps all of them.
+bool waitUntilKept(const FakeHidDevice &device)
+{
+    return device.waitUntilReportsTaken(3000) && device.waitForReadsTotal(device.readsTotal() + 1, 3000);
+}
+
+// A frame asking for the numbered report n, and the dongle answering it.
+QByteArray asking(int n)
+{
+    return SimDongle::padded(QByteArray::fromHex("5560") + QByteArray(1, 2) + QByteArray(1, 0x01) + QByteArray(1, char(n)));
+}
+
+void answerEveryAsking(SimDongle &dongle)
+{
+    dongle.onCommand(0x01, [](const QByteArray &frame) { return QList<QByteArray>{numbered(quint8(frame.at(4)))}; });
+}
+
 // Counts the hand-overs of reports to the owner's thread: the calls queued to the worker.
 class HandOverCount : public QObject
 {
@@ -223,6 +241,112 @@ private slots:
         // turn of the loop: a delivery that went on after the delete would be seen here.
         hid->CloseDevice();
         QTRY_COMPARE_WITH_TIMEOUT(received, 2, 3000);
+    }
+
+    // With an interval no test outlasts, a reply that waited for it would never come.
+    void aChainOfCommandsAndRepliesNeverWaitsForTheInterval()
+    {
+        hidImp::setDeliveryIntervalForTesting(60000);
+        SimDongle dongle;
+        answerEveryAsking(dongle);
+        Vorx_hid hid;
+        QVERIFY(openAndWait(hid));
+        constexpr int Rounds = 20;
+        QList<QByteArray> received;
+        HandOverCount handOvers;
+        connect(&hid, &Vorx_hid::sg_receiveInfos, this, [&](QByteArray info) {
+            received.append(info);
+            if (received.size() < Rounds)
+                hid.SendMsg(asking(received.size()));
+        });
+        QCOMPARE(hid.SendMsg(asking(0)), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(received.size(), Rounds, 10000);
+        for (int i = 0; i < Rounds; ++i)
+            QCOMPARE(received.at(i), numbered(i));
+        // Each reply went in a hand-over of its own, right after it was read.
+        QCOMPARE(handOvers.count(), Rounds);
+    }
+
+    void aReplyTakesTheHeldStreamAlongAndTheStreamGoesOnInBatches()
+    {
+        hidImp::setDeliveryIntervalForTesting(60000);
+        SimDongle dongle;
+        answerEveryAsking(dongle);
+        const auto device = dongle.commandInterface();
+        Vorx_hid hid;
+        QVERIFY(openAndWait(hid));
+        QList<QByteArray> received;
+        connect(&hid, &Vorx_hid::sg_receiveInfos, this, [&received](QByteArray info) { received.append(info); });
+        dongle.push(numbered(0));
+        QTRY_COMPARE_WITH_TIMEOUT(received.size(), 1, 3000);
+        dongle.push(numbered(1));
+        dongle.push(numbered(2));
+        QVERIFY(waitUntilKept(*device));
+        QCOMPARE(hid.SendMsg(asking(3)), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(received.size(), 4, 3000);
+        // Only the first report after the write goes at once: the stream is held again.
+        dongle.push(numbered(4));
+        dongle.push(numbered(5));
+        QVERIFY(waitUntilKept(*device));
+        QTest::qWait(100);
+        QCOMPARE(received.size(), 4);
+        hid.FlushReports();
+        QCOMPARE(received.size(), 6);
+        for (int i = 0; i < 6; ++i)
+            QCOMPARE(received.at(i), numbered(i));
+    }
+
+    // A flush emits what the reader kept on the caller's thread, in order: from the owner's
+    // loop at once, before the delivery already on its way (which then brings nothing);
+    // from a slot of the signal once that slot has returned.
+    void aFlushEmitsWhatTheReaderKeptOnceAndInOrder_data()
+    {
+        QTest::addColumn<bool>("fromSlot");
+        QTest::newRow("a delivery on its way") << false;
+        QTest::newRow("from a slot") << true;
+    }
+
+    void aFlushEmitsWhatTheReaderKeptOnceAndInOrder()
+    {
+        QFETCH(bool, fromSlot);
+        hidImp::setDeliveryIntervalForTesting(60000);
+        SimDongle dongle;
+        const auto device = dongle.commandInterface();
+        Vorx_hid hid;
+        QVERIFY(openAndWait(hid));
+        QList<QByteArray> received;
+        int receivedInFlush = -1;
+        HandOverCount handOvers;
+        connect(&hid, &Vorx_hid::sg_receiveInfos, this, [&](QByteArray info) {
+            received.append(info);
+            if (!fromSlot || received.size() != 1)
+                return;
+            dongle.push(numbered(1));
+            dongle.push(numbered(2));
+            if (!waitUntilKept(*device))
+                return;
+            hid.FlushReports();
+            receivedInFlush = received.size();
+        });
+        // The first report goes at once; the owner's loop does not turn until it is kept.
+        dongle.push(numbered(0));
+        QVERIFY(waitUntilKept(*device));
+        if (fromSlot) {
+            QTRY_COMPARE_WITH_TIMEOUT(received.size(), 3, 3000);
+            QCOMPARE(receivedInFlush, 1);
+        } else {
+            dongle.push(numbered(1));
+            dongle.push(numbered(2));
+            QVERIFY(waitUntilKept(*device));
+            QCOMPARE(handOvers.count(), 0);
+            hid.FlushReports();
+            QCOMPARE(received.size(), 3);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(handOvers.count(), 1, 3000);
+        QTest::qWait(100);
+        QCOMPARE(received.size(), 3);
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(received.at(i), numbered(i));
     }
 
     void sendMsgWithoutAnOpenDeviceWritesNothing_data()

@@ -72,6 +72,9 @@ VorxManager::VorxManager(QObject *parent)
     m_hid = std::make_unique<Vorx_hid>();
     connect(m_hid.get(), &Vorx_hid::sg_openDevice, this, &VorxManager::onOpenDevice);
     connect(m_hid.get(), &Vorx_hid::sg_receiveInfos, this, &VorxManager::onHidResult);
+    // The reader hands a stream over in batches: at a recording's end, what it read is parsed
+    // while the audio still counts.
+    m_vorxModel.setBeforeAudioEnds([this] { m_hid->FlushReports(); });
     m_deviceMonitor = std::make_unique<DeviceMonitorWidget>();
     connect(m_deviceMonitor.get(), &DeviceMonitorWidget::sg_deviceChanged, this, &VorxManager::onDeviceChanged);
     connect(&m_vorxModel, &EquipmentModel::notifyPropertyIDChanged, this, &VorxManager::onPropertyIDChanged);
@@ -100,6 +103,7 @@ VorxManager::~VorxManager()
         HttpService::setBaseParamSource(nullptr);
     HeadsetFamilyProvider::setSource({});
     m_reopenTimer.stop();
+    m_vorxModel.setBeforeAudioEnds({});
     // The sound server's thread and the HID threads stop before the model they report to goes.
     delete m_audioMonitor;
     m_audioMonitor = nullptr;

@@ -56,6 +56,17 @@ int VorxModel::droppedAudioFrames() const
     return m_droppedAudioFrames;
 }
 
+void VorxModel::setBeforeAudioEnds(std::function<void()> flush)
+{
+    m_beforeAudioEnds = std::move(flush);
+}
+
+bool VorxModel::audioCounts(E::RecordStatus status)
+{
+    // Frames count while a caption, call or scene recording is set, paused or waiting.
+    return status > E::RS_CONTINUE;
+}
+
 void VorxModel::registerSelfProperty()
 {
     const int ids[] = {E::MAC,          E::SN,           E::HW_VERSION,    E::DEVICE_TYPE,      E::STATUS,
@@ -267,6 +278,12 @@ void VorxModel::setRecordStatus(E::RecordStatus status, bool isnotify)
 {
     if (status == m_recordStatus)
         return;
+    if (m_beforeAudioEnds && audioCounts(m_recordStatus) && !audioCounts(status)) {
+        m_beforeAudioEnds();
+        // A report parsed meanwhile may have set it already.
+        if (status == m_recordStatus)
+            return;
+    }
     const E::RecordStatus old = m_recordStatus;
     m_recordStatus = status;
     if (isnotify)

@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <QVariant>
 
+#include <functional>
+
 class CommandManager;
 class DeviceAudioSink;
 class OpcodeManager;
@@ -35,6 +37,12 @@ public:
     void setAudioSink(DeviceAudioSink *sink);
     // Audio values that were not one whole frame, dropped since construction.
     int droppedAudioFrames() const;
+    // Runs before the record status leaves the statuses whose audio counts (a stop, an
+    // interruption), so that what the device link still holds is parsed while it counts.
+    // It may parse reports, and so change the record status itself. Empty: nothing runs.
+    void setBeforeAudioEnds(std::function<void()> flush);
+    // Whether the dongle's audio frames count at this record status.
+    static bool audioCounts(EquipmentNamespace::RecordStatus status);
 
 signals:
     void vorxLongClick();
@@ -129,6 +137,7 @@ private:
     CommandManager *m_commandManager;
     OpcodeManager *m_opcodeManager;
     DeviceAudioSink *m_audioSink = nullptr;
+    std::function<void()> m_beforeAudioEnds;
     int m_droppedAudioFrames = 0;
     // Ends a call recording a while after the call ended, unless something else happened.
     QTimer m_waitCallTimer;

@@ -237,9 +237,8 @@ QByteArray VorxModel::paraResult(QByteArray info)
     }
 
     if (cmd == CID_AUDIO) {
-        // Frames count only while a caption, call or scene recording is set, paused or waiting.
         auto *audio = firstBean<VorxAudioBean>(beans);
-        if (!audio || m_recordStatus <= E::RS_CONTINUE)
+        if (!audio || !audioCounts(m_recordStatus))
             return QByteArray();
         const QByteArray &frame = audio->isMic ? audio->micAudio : audio->speakerAudio;
         if (frame.size() != AudioFrameSize) {

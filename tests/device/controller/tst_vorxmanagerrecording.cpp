@@ -3,9 +3,13 @@
 #include "core/paths/SystemConfig.h"
 #include "core/settings/SettingKeys.h"
 #include "core/settings/VorxSetting.h"
+#include "device/model/DeviceAudioSink.h"
 #include "device/monitor/DeviceMonitorWidget.h"
+#include "device/protocol/CommandIdNamespace.h"
+#include "hidImp.h"
 #include "support/TestMain.h"
 #include "support/cloud/TestCloud.h"
+#include "support/hid/FakeHidDevice.h"
 
 #include <QStorageInfo>
 
@@ -33,6 +37,23 @@ void apply(VorxModel &model, const DongleState &state)
     model.setAudioInput(state.input, QStringLiteral("in"));
     model.setAudioOutput(state.output, QStringLiteral("out"));
     model.connectDevice()->setEquipmentType(E::EquipmentType(state.earbuds));
+}
+
+// The microphone frames the model hands on while a recording runs.
+class MicFrames : public DeviceAudioSink
+{
+public:
+    void decode(bool isMic, QByteArray frame) override
+    {
+        if (isMic)
+            frames.append(frame);
+    }
+    QList<QByteArray> frames;
+};
+
+QByteArray micFrame(int n)
+{
+    return QByteArray(40, char(n));
 }
 
 int recordStatusAnnouncements(const QSignalSpy &spy)
@@ -288,6 +309,74 @@ private slots:
 
     // Last: the process-wide controller stays until the application object goes (LeakSanitizer
     // checks that it goes then).
+    // However a recording ends on the GUI thread, what the HID reader read and still holds
+    // is parsed before the status leaves the recording: with an interval no test outlasts,
+    // the reader holds the whole stream until then.
+    void everyEndParsesWhatTheReaderHolds_data()
+    {
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<bool>("dongleEndsFirst");
+        QTest::newRow("stop") << "stop" << false;
+        QTest::newRow("status set to idle") << "idle" << false;
+        QTest::newRow("interruption") << "interrupt" << false;
+        QTest::newRow("link error") << "link error" << false;
+        // The dongle's own end, held among the frames: the frames after it do not count.
+        QTest::newRow("dongle's end held") << "stop" << true;
+    }
+
+    void everyEndParsesWhatTheReaderHolds()
+    {
+        QFETCH(QString, end);
+        QFETCH(bool, dongleEndsFirst);
+        ControllerFixture fixture;
+        QVERIFY(fixture.plugInAndReadOut());
+        struct IntervalBack
+        {
+            ~IntervalBack() { hidImp::setDeliveryIntervalForTesting(hidImp::DeliveryIntervalMs); }
+        } intervalBack;
+        hidImp::setDeliveryIntervalForTesting(60000);
+        VorxModel &model = fixture.model();
+        MicFrames sink;
+        model.setAudioSink(&sink);
+        model.setRecordStatus(E::RS_SCENE, true);
+        int framesAtEnd = -1;
+        QSignalSpy changes(&model, &EquipmentModel::notifyPropertyIDChanged);
+        connect(&model, &EquipmentModel::notifyPropertyIDChanged, this, [&](int id, QVariant, QVariant value) {
+            if (id == E::RECORD_STATUS && !VorxModel::audioCounts(E::RecordStatus(value.toInt())))
+                framesAtEnd = sink.frames.size();
+        });
+
+        constexpr int Frames = 6;
+        const auto device = fixture.dongle()->commandInterface();
+        for (int i = 0; i < Frames; ++i) {
+            if (dongleEndsFirst && i == Frames - 2)
+                fixture.dongle()->push(SimDongle::dongleReport(CommandIdNamespace::CID_CAPTIONS_INTERRUPT,
+                                                               SimDongleReadOut::attribute(1, "\x03")));
+            fixture.dongle()->push(SimDongleReadOut::audioReport(true, micFrame(i)));
+        }
+        QVERIFY(device->waitUntilReportsTaken(3000));
+        QVERIFY(device->waitForReadsTotal(device->readsTotal() + 1, 3000));
+        QCOMPARE(sink.frames.size(), 0);
+
+        if (end == QLatin1String("stop"))
+            fixture.manager().stopRecord();
+        else if (end == QLatin1String("idle"))
+            model.setRecordStatus(E::RS_IDLE, true);
+        else if (end == QLatin1String("interrupt"))
+            model.setRecordStatus(E::RS_INTERRUPT, true);
+        else
+            model.setStatus(E::SPP_NET_ERR);
+        const int counted = dongleEndsFirst ? Frames - 2 : Frames;
+        QCOMPARE(framesAtEnd, counted);
+        QCOMPARE(recordStatusAnnouncements(changes), 1);
+        QTest::qWait(100);
+        QCOMPARE(sink.frames.size(), counted);
+        for (int i = 0; i < counted; ++i)
+            QCOMPARE(sink.frames.at(i), micFrame(i));
+        model.setAudioSink(nullptr);
+        QCOMPARE(fixture.finish(), QStringList());
+    }
+
     void oneProcessWideController()
     {
         VorxManager *manager = VorxManager::instance();

@@ -53,6 +53,7 @@
 #include <QStackedLayout>
 #include <QTimer>
 
+#include <atomic>
 #include <chrono>
 #include <ctime>
 #include <memory>
@@ -1047,6 +1048,65 @@ private slots:
         QCOMPARE(m_view->transcriptList()->count(), 0);
         QCOMPARE(m_view->painter()->queuedSamples(1), 0);
         QCOMPARE(requests.lines, QStringList());
+    }
+
+    // A stop by hand while the dongle still streams: every frame the HID reader read before
+    // it is in the microphone file, however many the reader held (here all of them: it
+    // hands the stream over only once a minute), and at most one short for a read under way.
+    void aStopWhileTheDongleStreamsKeepsEveryFrameRead()
+    {
+        struct IntervalBack
+        {
+            ~IntervalBack() { hidImp::setDeliveryIntervalForTesting(hidImp::DeliveryIntervalMs); }
+        } intervalBack;
+        hidImp::setDeliveryIntervalForTesting(60000);
+        startRecording(E::RS_SCENE);
+        open();
+        ClickWidget *finish = nullptr;
+        for (ClickWidget *button : m_view->findChildren<ClickWidget *>())
+            if (button->toolTip() == QStringLiteral("Finish recording"))
+                finish = button;
+        QVERIFY(finish);
+        const QString micFile = manager()->micFileName();
+
+        constexpr int kMostFrames = 1500;
+        const QList<QByteArray> mic = ToneFrames::encode(kMostFrames, 440, 8000);
+        const QList<QByteArray> far = ToneFrames::encode(kMostFrames, 660, 8000);
+        std::atomic<int> pushed{0}; // reports, a microphone one first in each pair
+        std::atomic<bool> streaming{true};
+        std::thread dongle([&] {
+            const auto start = std::chrono::steady_clock::now();
+            for (int i = 0; i < kMostFrames && streaming; ++i) {
+                std::this_thread::sleep_until(start + std::chrono::milliseconds(20 * i));
+                m_dongle->push(SimDongleReadOut::audioReport(true, mic.at(i)));
+                ++pushed;
+                m_dongle->push(SimDongleReadOut::audioReport(false, far.at(i)));
+                ++pushed;
+            }
+        });
+        const bool streamed = QTest::qWaitFor([&] { return pushed >= 100; }, 60000);
+        // At least this many were read when the stop began.
+        const int pushedBefore = pushed;
+        const int read = pushedBefore - m_dongle->commandInterface()->pendingReports();
+        const int micRead = (read + 1) / 2;
+        press(finish);
+        QTest::qWait(100); // the dongle streams on a little
+        streaming = false;
+        dongle.join();
+        QVERIFY(streamed);
+        // What the reader still holds reaches the model (and is dropped) before the next case.
+        hidImp::setDeliveryIntervalForTesting(hidImp::DeliveryIntervalMs);
+        const auto device = m_dongle->commandInterface();
+        QVERIFY(device->waitUntilReportsTaken(3000));
+        const int reads = device->readsTotal();
+        // Reading with its full time-out again, the reader keeps nothing back.
+        QTRY_VERIFY(device->readsTotal() > reads && device->lastReadTimeout() == hidImp::ReadTimeoutMs);
+        QCoreApplication::processEvents();
+        QTRY_VERIFY_WITH_TIMEOUT(!manager()->isRecording(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_view, 10000);
+        const qint64 micFrames = QFileInfo(micFile).size() / 640;
+        QVERIFY2(micFrames >= micRead - 1 && micFrames <= (pushed + 1) / 2,
+                 qPrintable(QStringLiteral("%1 frames in the file of %2 read").arg(micFrames).arg(micRead)));
     }
 
     void anEndUnderTheOpenMenuWaitsForIt()
