@@ -85,8 +85,8 @@ private slots:
 
     void aRecognitionTheServiceBreaksOffShowsThePill()
     {
-        // The first session breaks off; the engine reopens at once, and the service then
-        // holds the new connection without starting a session, so the drop stays shown.
+        // The first session breaks off before a result; the engine opens again after its back-off,
+        // and the service holds the new connection without starting a session, so the drop stays shown.
         m_speech->setScriptChooser([](const SpeechSession &session) {
             SpeechScript script;
             if (session.id == QLatin1String("session-1"))
