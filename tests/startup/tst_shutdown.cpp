@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -45,17 +46,28 @@ void stage(const char *name)
     std::fflush(stdout);
 }
 
-// The child's road: the event loop returns, exit() inside it, or exit() again in a stage.
+bool is(const char *road, const char *name)
+{
+    return std::strcmp(road, name) == 0;
+}
+
+// The child's road: the event loop returns, exit() inside it, exit() again in a stage, exit()
+// in a stage after the loop returned or once the stages ran, exit() before the stages were
+// armed, or exit() on a worker thread.
 int child(int argc, char *argv[], const char *road)
 {
     QCoreApplication app(argc, argv);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { say("aboutToQuit"); });
+    if (is(road, "exit before arm")) {
+        late();
+        std::exit(6);
+    }
     ShutDown::arm({
         {"first at exit", [] { stage("first at exit"); }, ShutDown::When::AtExit},
         {"always",
          [road] {
              stage("always");
-             if (std::strcmp(road, "exit again") == 0)
+             if (is(road, "exit again") || is(road, "exit in a stage after the loop"))
                  std::exit(4);
          }},
         {"after the loop", [] { stage("after the loop"); }, ShutDown::When::AfterEventLoop},
@@ -64,7 +76,11 @@ int child(int argc, char *argv[], const char *road)
     QTimer::singleShot(0, &app, [road] {
         late();
         (new Deferred)->deleteLater();
-        if (std::strcmp(road, "loop returns") == 0)
+        if (is(road, "exit on a worker thread")) {
+            // The GUI thread waits here until the process has ended.
+            std::thread([] { std::exit(5); }).join();
+        }
+        if (is(road, "loop returns") || is(road, "exit in a stage after the loop") || is(road, "exit once the stages ran"))
             QCoreApplication::exit(0);
         else
             std::exit(3);
@@ -75,6 +91,8 @@ int child(int argc, char *argv[], const char *road)
     const bool again = ShutDown::run();
     std::printf("run %d %d\n", ran ? 1 : 0, again ? 1 : 0);
     std::fflush(stdout);
+    if (is(road, "exit once the stages ran"))
+        std::exit(7);
     return code;
 }
 
@@ -103,6 +121,18 @@ private slots:
         QTest::newRow("exit again") << QStringLiteral("exit again") << 4
                                     << QStringLiteral("aboutToQuit\ndeferred delete\nstage first at exit\nstage always\n"
                                                       "stage last at exit\n~late\n");
+        // After the loop returned, an exit() in a stage runs the rest of the loop's road.
+        QTest::newRow("exit in a stage after the loop")
+            << QStringLiteral("exit in a stage after the loop") << 4
+            << QStringLiteral("aboutToQuit\ndeferred delete\nloop returned\nstage always\nstage after the loop\n~late\n");
+        QTest::newRow("exit once the stages ran")
+            << QStringLiteral("exit once the stages ran") << 7
+            << QStringLiteral("aboutToQuit\ndeferred delete\nloop returned\nstage always\nstage after the loop\n"
+                              "run 1 0\n~late\n");
+        // Nothing was armed, or the exit() comes from a thread that armed nothing: no stage runs.
+        QTest::newRow("exit before arm") << QStringLiteral("exit before arm") << 6 << QStringLiteral("~late\n");
+        QTest::newRow("exit on a worker thread") << QStringLiteral("exit on a worker thread") << 5
+                                                 << QStringLiteral("~late\n");
     }
 
     void theStagesRunOnceBeforeAnythingMadeInTheLoopGoes()
@@ -127,7 +157,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     TestEnvironment::prepareApplication();
     ShutDownTest test;
-    return QTest::qExec(&test, argc, argv);
+    return QTest::qExec(&test, TestEnvironment::testArguments(argc, argv));
 }
 
 #include "tst_shutdown.moc"

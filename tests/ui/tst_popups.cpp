@@ -102,16 +102,24 @@ QImage composite(QWidget *host, QWidget *popup)
     return image;
 }
 
+// Set in the copy that runs a row at a display scale: the copy starts none of its own.
+const char *const kScaledCopy = "NERBO_TEST_SCALED_COPY";
+
 // Runs the current row again in a copy of this test program whose display scale is ratio,
 // set as the program sets it (QT_SCALE_FACTOR); empty when the row passed there, else the
-// copy's output.
+// copy's output. In that copy, where the scale did not take: why.
 QString failureAtScale(qreal ratio)
 {
+    if (qEnvironmentVariableIsSet(kScaledCopy))
+        return QStringLiteral("QT_SCALE_FACTOR=%1 did not take: the device pixel ratio is %2")
+            .arg(qEnvironmentVariable("QT_SCALE_FACTOR"))
+            .arg(qApp->devicePixelRatio());
     const QString function = QString::fromUtf8(QTest::currentTestFunction());
     const QString tag = QString::fromUtf8(QTest::currentDataTag());
     QProcess copy;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::number(ratio));
+    environment.insert(QString::fromLatin1(kScaledCopy), QString::number(ratio));
     copy.setProcessEnvironment(environment);
     copy.setProcessChannelMode(QProcess::MergedChannels);
     copy.start(QCoreApplication::applicationFilePath(), {function + QLatin1Char(':') + tag});

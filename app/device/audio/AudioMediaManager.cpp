@@ -181,7 +181,7 @@ void AudioMediaManager::startPlayback()
 {
     const qint64 position = m_player->position();
     const qint64 duration = m_player->duration();
-    if (m_player->state() != QMediaPlayer::PlayingState && position > 0 && duration > 0
+    if (m_player->state() != QMediaPlayer::PlayingState && position > 0 && duration >= EndMarginMinDurationMs
         && position >= duration - EndMarginMs) {
         // Too little is left for the sound stream to start: it would stand still there.
         MEDIA_LOG(QStringLiteral("id=%1 played out at position=%2 duration=%3").arg(currentId()).arg(position).arg(duration));

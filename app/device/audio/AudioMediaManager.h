@@ -17,7 +17,8 @@ class QTimer;
 // first use under its own lock; destroyInstance() deletes it while the application object
 // still exists. With less than EndMarginMs left, the back-end's sound stream may never
 // start (its position then stands still at "playing"), so a play() there ends the record as
-// played out. While it plays with its data at hand, a watchdog looks at the position every
+// played out, in a record of EndMarginMinDurationMs or more: a shorter one would end at every
+// resume, and plays from where it stands. While it plays with its data at hand, a watchdog looks at the position every
 // StallCheckMs: one that stood still near the end is taken as the end; elsewhere the record
 // is reloaded at that position, and where it stands still again it is paused there. Loading,
 // buffering and stalled media are waited for, never judged.
@@ -31,6 +32,8 @@ public:
     static constexpr int StallCheckMs = 4000;
     // Closer than this to the end, a play() or a position standing still is the end.
     static constexpr int EndMarginMs = 500;
+    // The shortest record whose play() keeps the margin: as much before it as in it.
+    static constexpr int EndMarginMinDurationMs = 2 * EndMarginMs;
 
     static AudioMediaManager *instance();
     static bool hasInstance();
@@ -42,7 +45,8 @@ public:
     // Queues the record's file and selects it, or selects the record's item again.
     void loadMedia(const QString &id, const QString &filepath);
     // Starts or resumes playback of a queued record once its media can seek; within
-    // EndMarginMs of the end (and not at 0) the record ends as played out instead.
+    // EndMarginMs of the end (and not at 0) of a record of EndMarginMinDurationMs or more, the
+    // record ends as played out instead.
     void play(const QString &id);
     void pause();
     // Moves to position ms, unclamped.
@@ -85,7 +89,7 @@ private:
     void stopForSwitch();
     void announceLoaded();
     // Plays the current item from where it stands; within EndMarginMs of the end (and not
-    // at 0) ends it as played out instead.
+    // at 0) of a record long enough for the margin, ends it as played out instead.
     void startPlayback();
     // Loads the current item afresh and plays it from its saved position once it has loaded.
     void reloadAndPlay();

@@ -23,10 +23,12 @@ class QResizeEvent;
 // queues the samples and plans a paint: at most one per display frame, which draws the
 // queues as they are then. Where its window and ancestors paint opaque pixels under all of
 // it, it keeps them as its backdrop and paints every pixel itself, so they are not painted
-// again under each frame: for ancestors whose look there changes only with their geometry,
-// style and palette. On a screen of one pixel per point it then keeps the backdrop with the
-// band and play line on it, sets the bars into a copy, and a paint is that one picture.
-// GUI thread only.
+// again under each frame. It takes the backdrop afresh when its own or an ancestor's geometry,
+// style, palette or parent changes, or the pixel ratio, and at nothing else: its ancestors may
+// change what they paint under it only through their geometry, style or palette (a widget
+// whose look there changes otherwise, with a hover or an animation, must not hold it). On a
+// screen of one pixel per point it then keeps the backdrop with the band and play line on it,
+// sets the bars into a copy, and a paint is that one picture. GUI thread only.
 class RecordingPainter : public QWidget
 {
     Q_OBJECT

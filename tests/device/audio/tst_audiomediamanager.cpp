@@ -82,6 +82,7 @@ private:
     QString m_longWav;  // 6 s
     QString m_shortWav; // 1.5 s
     QString m_tinyWav;  // 50 ms
+    QString m_briefWav; // 400 ms: shorter than the end margin
     QString m_mp3;      // 3 s
     QString m_upperPcm; // a WAV whose name ends in ".PCM"
     QString m_garbage;  // not audio, named ".wav"
@@ -109,6 +110,7 @@ private slots:
         m_longWav = writeWav(m_folder + QStringLiteral("/long.wav"), 6000);
         m_shortWav = writeWav(m_folder + QStringLiteral("/short.wav"), 1500);
         m_tinyWav = writeWav(m_folder + QStringLiteral("/tiny.wav"), 50);
+        m_briefWav = writeWav(m_folder + QStringLiteral("/brief.wav"), 400);
         m_upperPcm = writeWav(m_folder + QStringLiteral("/upper.PCM"), 1500);
         const QString pcm = m_folder + QStringLiteral("/speech.pcm");
         QVERIFY(TestFiles::write(pcm, toneSamples(3000)));
@@ -116,7 +118,8 @@ private slots:
         QCOMPARE(int(AudioTranscoder::instance()->pcmToMp3(pcm, m_mp3)), 2);
         m_garbage = m_folder + QStringLiteral("/garbage.wav");
         QVERIFY(TestFiles::write(m_garbage, QByteArray(4096, 'x')));
-        QVERIFY(!m_longWav.isEmpty() && !m_shortWav.isEmpty() && !m_tinyWav.isEmpty() && !m_upperPcm.isEmpty());
+        QVERIFY(!m_longWav.isEmpty() && !m_shortWav.isEmpty() && !m_tinyWav.isEmpty() && !m_briefWav.isEmpty()
+                && !m_upperPcm.isEmpty());
     }
 
     void cleanupTestCase() { m_daemon.reset(); }
@@ -333,6 +336,54 @@ private slots:
                                  kLoadTimeoutMs),
                  qPrintable(QString::number(manager.player()->position())));
         QVERIFY2(manager.player()->position() < 1000, qPrintable(QString::number(manager.player()->position())));
+        QVERIFY(watch.failed.isEmpty());
+    }
+
+    // Every position of a record shorter than the end margin lies inside it: a play there
+    // plays on to the record's own end instead of ending it at once. A record long enough for
+    // the margin still ends there as played out.
+    void aPlayInsideTheMarginOfAShortRecordPlaysOn_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("at");
+        QTest::addColumn<bool>("endsAtOnce");
+        QTest::newRow("400 ms record from 200 ms: plays on") << QStringLiteral("brief.wav") << 200 << false;
+        QTest::newRow("1.5 s record from 1.2 s: played out") << QStringLiteral("short.wav") << 1200 << true;
+    }
+    void aPlayInsideTheMarginOfAShortRecordPlaysOn()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, at);
+        QFETCH(bool, endsAtOnce);
+        AudioMediaManager manager;
+        ManagerWatch watch(&manager);
+        const QString id = QStringLiteral("A");
+        QVERIFY(loadAndWait(manager, watch, id, m_folder + QLatin1Char('/') + file));
+        QVERIFY(QTest::qWaitFor([&] { return manager.player()->duration() > 0; }, kLoadTimeoutMs));
+        // Where a resume finds it: stopped there, as a paused record or a click on a sentence.
+        manager.setPosition(id, at);
+        QVERIFY2(QTest::qWaitFor([&] { return manager.player()->position() == at; }, kLoadTimeoutMs),
+                 qPrintable(QString::number(manager.player()->position())));
+        bool played = false;
+        QMediaPlayer::MediaStatus statusAtEnd = QMediaPlayer::UnknownMediaStatus;
+        connect(manager.player(), &QMediaPlayer::stateChanged, this,
+                [&played](QMediaPlayer::State state) { played = played || state == QMediaPlayer::PlayingState; });
+        connect(&manager, &AudioMediaManager::sg_playEnd, this, [&] { statusAtEnd = manager.player()->mediaStatus(); });
+        watch.positions.clear();
+        watch.order.clear();
+
+        manager.play(id);
+        if (endsAtOnce) {
+            QVERIFY2(!played && watch.order.value(0) == "end " + id, qPrintable(watch.order.join(QStringLiteral(", "))));
+        } else {
+            QVERIFY2(played && watch.ended.isEmpty(), qPrintable(watch.order.join(QStringLiteral(", "))));
+            QVERIFY2(QTest::qWaitFor([&] { return !watch.ended.isEmpty(); }, kLoadTimeoutMs),
+                     qPrintable(QStringLiteral("stood at %1").arg(manager.player()->position())));
+            // At the media's own end, not ended by the watchdog.
+            QCOMPARE(statusAtEnd, QMediaPlayer::EndOfMedia);
+        }
+        QCOMPARE(ids(watch.ended), QStringList{id});
+        QCOMPARE(manager.savedPosition(id), qint64(0));
         QVERIFY(watch.failed.isEmpty());
     }
 

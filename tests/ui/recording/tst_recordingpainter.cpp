@@ -263,6 +263,17 @@ private:
     QSize m_maskSize;
 };
 
+// The wave container's grey with a pattern in it, as under the page's picture: a backdrop
+// taken from the wrong place shows.
+QPixmap patternedGrey()
+{
+    QImage tile(6, 6, QImage::Format_RGB32);
+    tile.fill(QColor(0xDD, 0xDD, 0xDD));
+    for (int i = 0; i < 6; ++i)
+        tile.setPixelColor(i, (i * 5) % 6, QColor(0xB0, 0xC4, 0xE8));
+    return QPixmap::fromImage(tile);
+}
+
 // A window of the page's wave container holding a waveform of the page's settings.
 template <typename Waveform>
 struct Container
@@ -272,7 +283,7 @@ struct Container
         window.setFixedSize(width, height);
         window.setAutoFillBackground(true);
         QPalette palette = window.palette();
-        palette.setColor(QPalette::Window, QColor(0xDD, 0xDD, 0xDD));
+        palette.setBrush(QPalette::Window, patternedGrey());
         window.setPalette(palette);
         waveform = new Waveform(&window);
         waveform->setFixedSize(width, height);
@@ -397,6 +408,24 @@ class TestRecordingPainter : public QObject
     Q_OBJECT
 
 private slots:
+    // A run at a display scale (QT_SCALE_FACTOR, as the program sets it) tests the screen of
+    // that density only where the waveform's device pixel ratio is that scale.
+    void initTestCase()
+    {
+        const QString scale = qEnvironmentVariable("QT_SCALE_FACTOR");
+        if (scale.isEmpty())
+            return;
+        bool number = false;
+        const qreal asked = scale.toDouble(&number);
+        QVERIFY2(number, qPrintable(QStringLiteral("QT_SCALE_FACTOR=%1 is no number").arg(scale)));
+        Shown shown(692);
+        QVERIFY(QTest::qWaitForWindowExposed(&shown.host));
+        const qreal ratio = shown.painter->devicePixelRatioF();
+        QVERIFY2(qFuzzyCompare(ratio, asked),
+                 qPrintable(QStringLiteral("QT_SCALE_FACTOR=%1 did not take: the waveform's device pixel ratio is %2")
+                                .arg(scale).arg(ratio)));
+    }
+
     void barsFollowTheMixOfTheLastFiveSeconds_data()
     {
         QTest::addColumn<int>("width");

@@ -381,7 +381,11 @@ private slots:
         RecordingEngine micEngine;
         RecordingEngine speakerEngine;
         manager()->setEnginesForTesting(&micEngine, &speakerEngine);
-        PaintCount slow(std::chrono::milliseconds(30));
+        // Each paint longer than the page's frame, and so than the reader's hand-over: the
+        // reports pile up behind a GUI thread that is busy most of the time.
+        const int frameMs = m_view->painter()->frameInterval();
+        QVERIFY(frameMs > 0);
+        PaintCount slow(std::chrono::milliseconds(frameMs * 3 / 2));
         m_view->painter()->installEventFilter(&slow);
         qint64 shown[2] = {0, 0}; // far end, microphone
         int appends = 0;
