@@ -41,12 +41,11 @@ fail() {
   exit 1
 }
 
+# shellcheck source=program_copy.sh
+. "$(dirname "${BASH_SOURCE[0]}")/program_copy.sh"
 mkdir -p "$work/app/vorxdata" "$work/home" "$work/run" "$work/tmp"
 chmod 700 "$work/run"
-ln "$program" "$work/app/nerbo" 2>/dev/null || cp "$program" "$work/app/nerbo"
-for library in "$(dirname "$program")"/*.so*; do
-  [ -e "$library" ] && ln -s "$library" "$work/app/"
-done
+copy_program "$program" "$work/app"
 data="$work/app/vorxdata"
 mount -t tmpfs -o size=32m,mode=0755 tmpfs "$data" || fail "cannot mount a tmpfs on $data"
 

@@ -30,14 +30,11 @@ fail() {
   exit 1
 }
 
-# The data root lies beside the program: run a copy of it in a folder of its own, beside
-# links to the libraries and plug-ins it loads from its folder.
-mkdir -p "$work/app" "$work/home" "$work/run" "$work/tmp"
+# shellcheck source=program_copy.sh
+. "$(dirname "${BASH_SOURCE[0]}")/program_copy.sh"
+mkdir -p "$work/home" "$work/run" "$work/tmp"
 chmod 700 "$work/run"
-ln "$program" "$work/app/nerbo" 2>/dev/null || cp "$program" "$work/app/nerbo"
-for library in "$(dirname "$program")"/*.so*; do
-  [ -e "$library" ] && ln -s "$library" "$work/app/"
-done
+copy_program "$program" "$work/app"
 
 # Offscreen, or on the X display in $display.
 run() {

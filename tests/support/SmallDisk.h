@@ -49,14 +49,4 @@ private:
 
 // A test entry like NERBO_TEST_MAIN that first enters a private mount namespace, so the test
 // can mount SmallDisks. Tests that need one skip with SmallDisk::why() when it failed.
-#define NERBO_TEST_MAIN_WITH_SMALL_DISKS(TestClass)                                                \
-    int main(int argc, char *argv[])                                                               \
-    {                                                                                              \
-        SmallDisk::enterPrivateMounts();                                                           \
-        TestEnvironment::prepareProcess();                                                         \
-        QApplication app(argc, argv);                                                              \
-        TestEnvironment::prepareApplication();                                                     \
-        TestClass test;                                                                            \
-        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
-        return QTest::qExec(&test, TestEnvironment::testArguments(argc, argv));                    \
-    }
+#define NERBO_TEST_MAIN_WITH_SMALL_DISKS(TestClass) NERBO_TEST_MAIN_AFTER(SmallDisk::enterPrivateMounts(), TestClass)
