@@ -353,7 +353,7 @@ bool parse(const QCoreApplication &app, Options *options)
         {QStringLiteral("keep"), QStringLiteral("Keeps the run folder.")},
         {QStringLiteral("speech"), QStringLiteral("normal, or ends-at-once: every session cancelled (quota used up) as it started."),
          QStringLiteral("script"), options->speech},
-        {QStringLiteral("handshake-delay-ms"), QStringLiteral("The speech service answers every handshake this late."),
+        {QStringLiteral("handshake-delay-ms"), QStringLiteral("Every handshake of the speech service answered this late (through a relay)."),
          QStringLiteral("ms"), QString::number(options->handshakeDelayMs)},
         {QLatin1String(kFillDiskOption + 2), QStringLiteral("The data root on a small disk of its own, filled this many seconds into the stream."),
          QStringLiteral("s")},
@@ -448,12 +448,10 @@ int work(const std::string &folder, int argc, char **argv)
         return fail(display.error());
     BenchCloud cloud;
     QString error;
-    if (!cloud.start(&error))
+    if (!cloud.start(&error, options.handshakeDelayMs))
         return fail(error);
     if (options.speech == QLatin1String("ends-at-once"))
         cloud.speech().setScript(endsAtOnceScript());
-    if (options.handshakeDelayMs > 0)
-        cloud.speech().holdHandshakes(options.handshakeDelayMs);
     PulseDaemon pulse(root + QStringLiteral("/pulse"));
     if (!pulse.start())
         return fail(pulse.error());
