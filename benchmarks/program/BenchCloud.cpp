@@ -90,4 +90,10 @@ void BenchCloud::script()
                       QJsonObject{{QStringLiteral("key"), m_speechUrl}, {QStringLiteral("secret"), kSpeechKey}}}}}};
     m_cloud.reply(QStringLiteral("clientbizservice/base/config/pull/engine"), CloudReply::envelope(kOk, engine));
     m_cloud.reply(QStringLiteral("clientbizservice/transfer/time/upload"), CloudReply::envelope(kOk));
+    // What the record list asks after a recording ended, answered, so that no "network error"
+    // toast follows every recording: the transcription time unlimited, nothing to sync.
+    m_cloud.reply(QStringLiteral("clientbizservice/transfer/group"),
+                  CloudReply::envelope(kOk, {{QStringLiteral("current_group"), QJsonObject{{QStringLiteral("transfer_time_total"), -1}}}}));
+    m_cloud.reply(QStringLiteral("clientbizservice/transfer/record/sync/info"),
+                  CloudReply::envelope(kOk, {{QStringLiteral("sync_time"), 0}}));
 }

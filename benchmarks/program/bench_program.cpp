@@ -653,7 +653,8 @@ int work(const std::string &folder, int argc, char **argv)
     qint64 engineFrames = framesToEngine(cloud.speech());
     const bool stillRecording = hands.visible(QStringLiteral("RecordingView")) == 1;
     if (fillDisk)
-        say(QStringLiteral("the live recording page is %1 at the stream's end").arg(stillRecording ? QStringLiteral("still shown") : QStringLiteral("gone")));
+        say(QStringLiteral("the live recording page is %1 at the stream's end; its clock last read %2")
+                .arg(stillRecording ? QStringLiteral("still shown") : QStringLiteral("gone"), lastClock));
     if (recording && (!fillDisk || stillRecording)) {
         run.command(QStringLiteral("stop"));
         if (!run.waitForOutput(QStringLiteral("end recordtype=3 recordid="), kCatchUpLimitMs))
