@@ -36,7 +36,7 @@ SpeechScript benchScript()
 const QString BenchCloud::Email = QStringLiteral("bench@example.com");
 const QString BenchCloud::Password = QStringLiteral("Bench4Tone");
 
-bool BenchCloud::start(QString *error)
+bool BenchCloud::start(QString *error, int handshakeDelayMs)
 {
     if (!m_cloud.start()) {
         *error = QStringLiteral("the test cloud does not listen");
@@ -45,6 +45,14 @@ bool BenchCloud::start(QString *error)
     if (!m_speech.start()) {
         *error = QStringLiteral("the speech service does not listen");
         return false;
+    }
+    m_speechUrl = m_speech.url();
+    if (handshakeDelayMs > 0) {
+        if (!m_handshakeDelay.start(m_speech.port(), handshakeDelayMs)) {
+            *error = QStringLiteral("the handshake relay does not listen");
+            return false;
+        }
+        m_speechUrl = QStringLiteral("ws://127.0.0.1:%1/speech").arg(m_handshakeDelay.port());
     }
     m_speech.setKey(kSpeechKey);
     m_speech.setScript(benchScript());
@@ -79,7 +87,13 @@ void BenchCloud::script()
         {QStringLiteral("transfer_time"), 36000},
         {QStringLiteral("transfer_engine"),
          QJsonObject{{QStringLiteral("config"),
-                      QJsonObject{{QStringLiteral("key"), m_speech.url()}, {QStringLiteral("secret"), kSpeechKey}}}}}};
+                      QJsonObject{{QStringLiteral("key"), m_speechUrl}, {QStringLiteral("secret"), kSpeechKey}}}}}};
     m_cloud.reply(QStringLiteral("clientbizservice/base/config/pull/engine"), CloudReply::envelope(kOk, engine));
     m_cloud.reply(QStringLiteral("clientbizservice/transfer/time/upload"), CloudReply::envelope(kOk));
+    // What the record list asks after a recording ended, answered, so that no "network error"
+    // toast follows every recording: the transcription time unlimited, nothing to sync.
+    m_cloud.reply(QStringLiteral("clientbizservice/transfer/group"),
+                  CloudReply::envelope(kOk, {{QStringLiteral("current_group"), QJsonObject{{QStringLiteral("transfer_time_total"), -1}}}}));
+    m_cloud.reply(QStringLiteral("clientbizservice/transfer/record/sync/info"),
+                  CloudReply::envelope(kOk, {{QStringLiteral("sync_time"), 0}}));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "HandshakeDelay.h"
+
 #include "support/cloud/TestCloud.h"
 #include "support/speech/TestSpeechService.h"
 
@@ -9,7 +11,9 @@
 // signed-in user with a dongle and earbuds needs for a recording (sign-in, the earbuds'
 // model, the speech engine's configuration, the transcription time), and the scripted
 // speech service, whose sessions answer every two seconds of audio with a final sentence
-// after three interim results, as live speech does. Used from the driver's main thread.
+// after three interim results, as live speech does; with a handshake delay, the program
+// reaches the service through a relay that answers every handshake that late. Used from the
+// driver's main thread.
 class BenchCloud
 {
 public:
@@ -17,7 +21,7 @@ public:
     static const QString Password;
 
     // Starts both; false, with the reason in *error, when one does not listen.
-    bool start(QString *error);
+    bool start(QString *error, int handshakeDelayMs = 0);
 
     TestCloud &cloud() { return m_cloud; }
     TestSpeechService &speech() { return m_speech; }
@@ -27,4 +31,6 @@ private:
 
     TestCloud m_cloud;
     TestSpeechService m_speech;
+    HandshakeDelay m_handshakeDelay;
+    QString m_speechUrl;
 };

@@ -10,7 +10,9 @@
 #include "support/udev/HidrawFixtures.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QStringList>
 #include <QTimer>
 
 #include <atomic>
@@ -50,6 +52,11 @@ std::condition_variable g_stopped;
 std::atomic<int> g_pushed{0};
 std::atomic<bool> g_done{false};
 std::atomic<qint64> g_latestPushUs{0};
+// The chain of short-press inquiries (GUI thread): each sent once the reply to the one
+// before reached the model.
+int g_tripsLeft = 0;
+QElapsedTimer g_tripClock;
+QStringList g_trips;
 // g_interfaceLock guards g_commandInterface, which the stats thread reads.
 std::mutex g_interfaceLock;
 std::shared_ptr<FakeHidDevice> g_commandInterface;
@@ -188,7 +195,15 @@ void plugIn()
 
     VorxModel *model = VorxManager::instance()->vorxModel();
     QObject::connect(model, &EquipmentModel::notifyPropertyIDChanged, model, [](int id, QVariant, QVariant value) {
-        if (id == E::STATUS)
+        if (id == E::SHORT_TYPE && g_tripsLeft > 0) {
+            g_trips << QString::number(g_tripClock.nsecsElapsed() / 1e6, 'f', 2);
+            if (--g_tripsLeft == 0) {
+                event(QStringLiteral("round trips ") + g_trips.join(QLatin1Char(' ')));
+                return;
+            }
+            g_tripClock.start();
+            VorxManager::instance()->inquireShortPress();
+        } else if (id == E::STATUS)
             event(QStringLiteral("dongle status %1").arg(value.toInt()));
         else if (id == E::RECORD_STATUS)
             event(QStringLiteral("record status %1").arg(value.toInt()));
@@ -230,6 +245,17 @@ bool stream(int frames)
     g_done = false;
     g_latestPushUs = 0;
     g_streamer = std::thread(&streamFrames, frames, mic, far);
+    return true;
+}
+
+bool roundTrips(int count)
+{
+    if (!g_dongle || !VorxManager::hasInstance() || g_tripsLeft > 0 || count <= 0)
+        return false;
+    g_trips.clear();
+    g_tripsLeft = count;
+    g_tripClock.start();
+    VorxManager::instance()->inquireShortPress();
     return true;
 }
 

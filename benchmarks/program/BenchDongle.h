@@ -23,6 +23,12 @@ void plugIn();
 // Streams that many frames of each side from now; false without a dongle or while streaming.
 bool stream(int frames);
 
+// A chain of that many command->reply round trips (the short-press inquiry, whose reply the
+// program takes without a command of its own), each sent once the reply to the one before
+// reached the device model; then a "round trips <ms> ..." event. False without a dongle or
+// while a chain runs.
+bool roundTrips(int count);
+
 // Frames of each side pushed so far in the current stream.
 int framesPushed();
 // Whether the current stream has pushed all its frames.

@@ -8,15 +8,19 @@
 //   NERBO_BENCH_CLOUD_BASE, NERBO_BENCH_CLOUD_USER_BASE, NERBO_BENCH_CLOUD_ROOT
 //                           the test cloud as built-in cloud (loopback http let through)
 // Commands: "exit N"; "plug" (the dongle, "earbuds linked" and "dongle status N" events);
+// "round trips N" (a chain of N command->reply round trips, then "round trips <ms> ...");
 // "stream N" (N frames of each side in real time, the probes' figures zeroed);
 // "minimise" (the main window, then "minimised <0|1>"); "stop" (the recording, as its stop
-// buttons end it); "windows" (the visible windows as an event); "ui ..." (ProbeUi.h).
+// buttons end it); "windows" (the visible windows as an event); "reset probe" (the probes'
+// figures zeroed); "ui ..." (ProbeUi.h).
+// Every toast, once the main window shows them, is also a "toast <type> <text>" event.
 // Its log lines go to the standard error as the program's do.
 #include "BenchDongle.h"
 #include "GuiProbe.h"
 
 #include "core/paths/CloudUrlPolicy.h"
 #include "core/paths/SystemConfig.h"
+#include "core/toast/ToastSink.h"
 #include "device/controller/VorxManager.h"
 #include "platform/oss/Vorx_oss.h"
 #include "startup/PresenterManager.h"
@@ -52,6 +56,36 @@ void writeEvent(const QString &text)
     line.replace(QLatin1Char('\n'), QLatin1Char(' '));
     events.write((line + QLatin1Char('\n')).toUtf8());
 }
+
+// Puts itself before the sink the main window installed: each toast an event, then shown.
+class ToastEvents : public ToastSink
+{
+public:
+    void follow()
+    {
+        ToastSink *installed = ToastSink::installed();
+        if (!installed || installed == this)
+            return;
+        m_shown = installed;
+        ToastSink::install(this);
+    }
+    void toast(int type, const QString &text) override
+    {
+        writeEvent(QStringLiteral("toast %1 %2").arg(type).arg(text));
+        m_shown->toast(type, text);
+    }
+    // The program's own sink again, as it has it at its end.
+    void leave()
+    {
+        if (ToastSink::installed() == this)
+            ToastSink::install(m_shown);
+    }
+
+private:
+    ToastSink *m_shown = nullptr; // not owned
+};
+
+ToastEvents g_toasts;
 
 void aimAtTestFolders()
 {
@@ -91,6 +125,7 @@ QString windowsText()
 void run(const QString &command)
 {
     writeEvent(QStringLiteral("control ") + command.left(120));
+    g_toasts.follow();
     if (command.startsWith(QLatin1String("exit "))) {
         QCoreApplication::exit(command.mid(5).toInt());
     } else if (command == QLatin1String("plug")) {
@@ -114,6 +149,12 @@ void run(const QString &command)
         });
     } else if (command == QLatin1String("stop")) {
         VorxManager::instance()->stopRecord();
+    } else if (command.startsWith(QLatin1String("round trips "))) {
+        if (!BenchDongle::roundTrips(command.mid(12).toInt()))
+            writeEvent(QStringLiteral("round trips refused"));
+    } else if (command == QLatin1String("reset probe")) {
+        if (g_probe)
+            g_probe->reset();
     } else if (command == QLatin1String("windows")) {
         writeEvent(QStringLiteral("windows ") + windowsText());
     } else if (!ProbeUi::follow(command)) {
@@ -160,6 +201,7 @@ void beforeEventLoop(QSingleApplication &app)
     poll->start(1000);
     g_probe = new GuiProbe(g_root + QStringLiteral("/stats.json"), &streamFields, &app);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [] {
+        g_toasts.leave();
         delete g_probe;
         g_probe = nullptr;
     });

@@ -1,6 +1,8 @@
 // The whole program recording from the simulated dongle, measured from outside; see README.md.
 //   bench_program --program BIN/nerbo_bench [--mode page|caption|minimised|idle] [--seconds 60]
 //                 [--core N [--busy 3]] [--attach 'perf record -g -p {pid} -o out.data'] [--keep]
+//                 [--speech normal|ends-at-once] [--handshake-delay-ms N]
+//                 [--fill-disk-at S [--disk-mb 1100]] [--round-trips 20]
 // One run: a private X server with a window manager, the test cloud, the scripted speech
 // service and a private sound server; the program started, signed in through its sign-in
 // view, the dongle plugged and a live (scene) recording started from the device page's card,
@@ -8,6 +10,12 @@
 // dongle streams --seconds of audio in real time. With --core the program is held to a
 // share of that core from just before the stream on: its threads pinned there beside --busy
 // spinning processes (the simulated dongle's and the probe's threads on the other cores).
+// The speech service can end every session as soon as it started, or answer every handshake
+// late; the data root can be a small disk of its own that another program fills S seconds
+// into the stream (the run then checks the recording's end, its toast and its row, and
+// starts the program a second time on the freed disk when the row was left incomplete).
+// A chain of command->reply round trips through the device link is timed before the stream
+// and one second into it.
 // Prints the figures, then one line "RESULT {json}".
 #include "BenchCloud.h"
 #include "BusyLoops.h"
@@ -16,6 +24,7 @@
 #include "ProgramRun.h"
 #include "RunGuard.h"
 
+#include "support/SmallDisk.h"
 #include "support/pulse/PulseDaemon.h"
 
 #include <QCommandLineParser>
@@ -27,6 +36,9 @@
 #include <QJsonDocument>
 #include <QMap>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTest>
 #include <QThread>
 
@@ -34,6 +46,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <numeric>
 
 namespace {
 
@@ -55,7 +68,17 @@ struct Options
     QString attach;
     int width = 1920;
     int height = 1080;
+    QString speech = QStringLiteral("normal");
+    int handshakeDelayMs = 0;
+    double fillDiskAt = -1;
+    int diskMb = 1100;
+    int roundTrips = 20;
+    bool keep = false;
 };
+
+const char kFillDiskOption[] = "--fill-disk-at";
+const QString kDiskFullToast = QStringLiteral("Insufficient disk space. Retry after freeing up");
+constexpr qint64 kMicBytesPerMs = 32;
 
 void say(const QString &text)
 {
@@ -128,6 +151,127 @@ qint64 framesToEngine(const TestSpeechService &speech)
     for (const SpeechSession &session : speech.sessions())
         bytes += session.bytes;
     return bytes / kPcmBytesPerFrame;
+}
+
+// Every session ends as soon as it started: "canceled" (a used-up quota) and "session.stopped".
+SpeechScript endsAtOnceScript()
+{
+    SpeechScript script;
+    script.cancelAtBytes = 0;
+    script.cancelReason = static_cast<int>(nerbo::speech::CancellationReason::Error);
+    script.cancelCode = static_cast<int>(nerbo::speech::CancellationErrorCode::ServiceError);
+    script.cancelDetails = QStringLiteral("quota used up");
+    return script;
+}
+
+// The recordings' rows as the program left them in its database, each against its
+// microphone file: {"id", "end_time", "duration_ms", "mic_file_ms", "complete"}.
+QJsonArray recordRows(const QString &dataRoot, QString *error)
+{
+    QJsonArray rows;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench-rows"));
+        db.setDatabaseName(dataRoot + QStringLiteral("/db/vorxdb.db"));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (!db.open()) {
+            *error = db.lastError().text();
+        } else {
+            QSqlQuery query(db);
+            if (!query.exec(QStringLiteral("SELECT ID, CREATETIME, ENDTIME, DURATION, FILEPATHMIC, FILESIZEMIC FROM t_record")))
+                *error = query.lastError().text();
+            while (query.next()) {
+                const QString mic = query.value(4).toString();
+                const QFileInfo micFile(mic);
+                const qint64 micMs = micFile.exists() ? micFile.size() / kMicBytesPerMs : -1;
+                const qint64 duration = query.value(3).toLongLong();
+                const QString endTime = query.value(2).toString();
+                const bool hasEnd = !endTime.isEmpty() && endTime != QLatin1String("0");
+                rows.append(QJsonObject{{QStringLiteral("id"), query.value(0).toString()},
+                                        {QStringLiteral("create_time"), query.value(1).toString()},
+                                        {QStringLiteral("end_time"), endTime},
+                                        {QStringLiteral("duration_ms"), duration},
+                                        {QStringLiteral("mic_file_ms"), micMs},
+                                        {QStringLiteral("mic_size_in_row"), query.value(5).toLongLong()},
+                                        {QStringLiteral("complete"), hasEnd && micMs >= 0 && qAbs(duration - micMs) <= 1000}});
+            }
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("bench-rows"));
+    return rows;
+}
+
+bool rowsComplete(const QJsonArray &rows)
+{
+    if (rows.isEmpty())
+        return false;
+    for (const QJsonValue &row : rows)
+        if (!row[QLatin1String("complete")].toBool())
+            return false;
+    return true;
+}
+
+// The marks of recordings not yet closed, in the data root's "unfinished" folder.
+QStringList unfinishedMarks(const QString &dataRoot)
+{
+    return QDir(dataRoot + QStringLiteral("/unfinished")).entryList(QDir::Files);
+}
+
+QString rowsText(const QJsonArray &rows)
+{
+    QStringList lines;
+    for (const QJsonValue &row : rows)
+        lines << QStringLiteral("%1: end time '%2', duration %3 ms, microphone file %4 ms, %5")
+                     .arg(row[QLatin1String("id")].toString(), row[QLatin1String("end_time")].toString())
+                     .arg(row[QLatin1String("duration_ms")].toInt())
+                     .arg(row[QLatin1String("mic_file_ms")].toInt())
+                     .arg(row[QLatin1String("complete")].toBool() ? QStringLiteral("complete") : QStringLiteral("INCOMPLETE"));
+    return lines.isEmpty() ? QStringLiteral("no rows") : lines.join(QStringLiteral("; "));
+}
+
+int countEvents(const QStringList &events, int from, const QString &prefix)
+{
+    int count = 0;
+    for (int i = from; i < events.size(); ++i)
+        count += events.at(i).startsWith(prefix) ? 1 : 0;
+    return count;
+}
+
+// The round trips of the n-th chain's event, in ms; empty until it came.
+QList<double> roundTripsOf(const QStringList &events, int n)
+{
+    int seen = 0;
+    for (const QString &line : events) {
+        if (!line.startsWith(QLatin1String("round trips ")) || line == QLatin1String("round trips refused") || seen++ != n)
+            continue;
+        QList<double> trips;
+        for (const QString &ms : line.mid(12).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            trips << ms.toDouble();
+        return trips;
+    }
+    return {};
+}
+
+QJsonObject tripsFigures(QList<double> trips)
+{
+    std::sort(trips.begin(), trips.end());
+    if (trips.isEmpty())
+        return {};
+    return QJsonObject{{QStringLiteral("count"), trips.size()},
+                       {QStringLiteral("median_ms"), trips.at(trips.size() / 2)},
+                       {QStringLiteral("max_ms"), trips.last()},
+                       {QStringLiteral("total_ms"), std::accumulate(trips.cbegin(), trips.cend(), 0.0)}};
+}
+
+QString tripsText(const QJsonObject &figures)
+{
+    if (figures.isEmpty())
+        return QStringLiteral("none");
+    return QStringLiteral("%1 in %2 ms, median %3 ms, at most %4 ms")
+        .arg(figures.value(QLatin1String("count")).toInt())
+        .arg(figures.value(QLatin1String("total_ms")).toDouble(), 0, 'f', 1)
+        .arg(figures.value(QLatin1String("median_ms")).toDouble(), 0, 'f', 2)
+        .arg(figures.value(QLatin1String("max_ms")).toDouble(), 0, 'f', 2);
 }
 
 bool isBenchThread(const QString &name)
@@ -207,6 +351,16 @@ bool parse(const QCoreApplication &app, Options *options)
         {QStringLiteral("busy"), QStringLiteral("Spinning processes beside it on that core."), QStringLiteral("n"), QString::number(options->busy)},
         {QStringLiteral("attach"), QStringLiteral("A command run during the stream, {pid} the program's; ended with SIGINT."), QStringLiteral("command")},
         {QStringLiteral("keep"), QStringLiteral("Keeps the run folder.")},
+        {QStringLiteral("speech"), QStringLiteral("normal, or ends-at-once: every session cancelled (quota used up) as it started."),
+         QStringLiteral("script"), options->speech},
+        {QStringLiteral("handshake-delay-ms"), QStringLiteral("Every handshake of the speech service answered this late (through a relay)."),
+         QStringLiteral("ms"), QString::number(options->handshakeDelayMs)},
+        {QLatin1String(kFillDiskOption + 2), QStringLiteral("The data root on a small disk of its own, filled this many seconds into the stream."),
+         QStringLiteral("s")},
+        {QStringLiteral("round-trips"), QStringLiteral("Command->reply round trips in a chain, timed before the stream and in it (0: none)."),
+         QStringLiteral("n"), QString::number(options->roundTrips)},
+        {QStringLiteral("disk-mb"), QStringLiteral("The size of that disk (the start guard wants 1 GiB free)."),
+         QStringLiteral("MiB"), QString::number(options->diskMb)},
     });
     parser.process(app);
     options->program = QFileInfo(parser.value(QStringLiteral("program"))).absoluteFilePath();
@@ -215,9 +369,18 @@ bool parse(const QCoreApplication &app, Options *options)
     options->core = parser.isSet(QStringLiteral("core")) ? parser.value(QStringLiteral("core")).toInt() : -1;
     options->busy = parser.value(QStringLiteral("busy")).toInt();
     options->attach = parser.value(QStringLiteral("attach"));
+    options->speech = parser.value(QStringLiteral("speech"));
+    options->handshakeDelayMs = parser.value(QStringLiteral("handshake-delay-ms")).toInt();
+    options->fillDiskAt = parser.isSet(QLatin1String(kFillDiskOption + 2)) ? parser.value(QLatin1String(kFillDiskOption + 2)).toDouble() : -1;
+    options->diskMb = parser.value(QStringLiteral("disk-mb")).toInt();
+    options->roundTrips = parser.value(QStringLiteral("round-trips")).toInt();
+    options->keep = parser.isSet(QStringLiteral("keep"));
     const QStringList modes{QStringLiteral("page"), QStringLiteral("caption"), QStringLiteral("minimised"), QStringLiteral("idle")};
     if (options->program.isEmpty() || !QFileInfo(options->program).isExecutable() || !modes.contains(options->mode)
-        || options->seconds <= 0 || options->core >= QThread::idealThreadCount() || options->busy < 0) {
+        || options->seconds <= 0 || options->core >= QThread::idealThreadCount() || options->busy < 0
+        || !QStringList{QStringLiteral("normal"), QStringLiteral("ends-at-once")}.contains(options->speech)
+        || options->handshakeDelayMs < 0 || options->diskMb <= 0 || options->roundTrips < 0
+        || (options->fillDiskAt >= 0 && options->mode == QLatin1String("idle"))) {
         std::fprintf(stderr, "%s\n", qPrintable(parser.helpText()));
         return false;
     }
@@ -234,14 +397,50 @@ int fail(const QString &why, const ProgramRun *run = nullptr)
     return 1;
 }
 
+// The second start on the freed disk, for a row the first left incomplete: signed in again
+// (or still), the start-up's repair given its time, then ended as the first.
+int startAgain(ProgramRun &run, const QString &program, const QProcessEnvironment &env, QString *error)
+{
+    for (const char *file : {"events.log", "program.log"}) {
+        const QString path = run.root() + QLatin1Char('/') + QLatin1String(file);
+        QFile::remove(path + QStringLiteral(".first"));
+        QFile::rename(path, path + QStringLiteral(".first"));
+    }
+    if (!run.start(program, env, kStartTimeoutMs)) {
+        *error = QStringLiteral("the program did not start again");
+        return -1;
+    }
+    Hands hands(run);
+    const bool shown = QTest::qWaitFor(
+        [&] { return hands.visible(QStringLiteral("LoginView")) == 1 || hands.visible(QStringLiteral("DeviceView")) == 1 || !run.running(); },
+        kStartTimeoutMs);
+    if (!shown)
+        *error = QStringLiteral("neither the sign-in view nor the device page at the second start");
+    else if (hands.visible(QStringLiteral("LoginView")) == 1 && !hands.signIn())
+        *error = QStringLiteral("sign-in again: ") + hands.failure();
+    else if (!hands.waitVisible(QStringLiteral("DeviceView")))
+        *error = QStringLiteral("no device page at the second start: ") + hands.failure();
+    QTest::qWait(3000);
+    return run.stop(kStepTimeoutMs);
+}
+
 int work(const std::string &folder, int argc, char **argv)
 {
+    // Before any thread: a small disk needs a mount namespace of the run's own.
+    bool smallDisks = false;
+    for (int i = 1; i < argc; ++i)
+        smallDisks = smallDisks || std::strncmp(argv[i], kFillDiskOption, std::strlen(kFillDiskOption)) == 0;
+    if (smallDisks && !SmallDisk::enterPrivateMounts()) {
+        std::fprintf(stderr, "bench_program: no private mounts: %s\n", qPrintable(SmallDisk::why()));
+        return 2;
+    }
     QCoreApplication app(argc, argv);
     Options options;
     if (!parse(app, &options))
         return 2;
     const QString root = QString::fromStdString(folder);
     const bool recording = options.mode != QLatin1String("idle");
+    const bool fillDisk = options.fillDiskAt >= 0;
 
     PrivateDisplay display;
     QDir().mkpath(root + QStringLiteral("/display"));
@@ -249,8 +448,10 @@ int work(const std::string &folder, int argc, char **argv)
         return fail(display.error());
     BenchCloud cloud;
     QString error;
-    if (!cloud.start(&error))
+    if (!cloud.start(&error, options.handshakeDelayMs))
         return fail(error);
+    if (options.speech == QLatin1String("ends-at-once"))
+        cloud.speech().setScript(endsAtOnceScript());
     PulseDaemon pulse(root + QStringLiteral("/pulse"));
     if (!pulse.start())
         return fail(pulse.error());
@@ -261,6 +462,9 @@ int work(const std::string &folder, int argc, char **argv)
     pulse.setDefaultSource(QStringLiteral("quillor_in"));
 
     ProgramRun run(root + QStringLiteral("/program"));
+    SmallDisk disk;
+    if (fillDisk && !disk.mount(run.dataRoot(), qint64(options.diskMb) * 1024 * 1024))
+        return fail(disk.error());
     QProcessEnvironment env;
     env.insert(QStringLiteral("DISPLAY"), display.display());
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
@@ -292,6 +496,7 @@ int work(const std::string &folder, int argc, char **argv)
     }
     if (recording) {
         // The live recording from its card; the engine connected before the first frame.
+        run.command(QStringLiteral("reset probe"));
         if (!hands.act(QStringLiteral("click"), QStringLiteral("DeviceView>sceneCard"))
             || !hands.waitVisible(QStringLiteral("RecordingView")))
             return fail(QStringLiteral("recording: ") + hands.failure(), &run);
@@ -312,6 +517,16 @@ int work(const std::string &folder, int argc, char **argv)
     // What the switch set going settles first.
     QTest::qWait(2000);
     say(QStringLiteral("set up in %1 s; %2").arg(setUp.elapsed() / 1000.0, 0, 'f', 1).arg(run.event(QStringLiteral("windows "))));
+    // From the click on the card to here: the recording's start and its first speech session.
+    const QJsonObject statsAtStart = run.stats();
+    QJsonObject tripsBefore;
+    if (options.roundTrips > 0) {
+        run.command(QStringLiteral("round trips %1").arg(options.roundTrips));
+        if (!QTest::qWaitFor([&] { return !roundTripsOf(run.events(), 0).isEmpty() || !run.running(); }, kStepTimeoutMs))
+            say(QStringLiteral("the round trips before the stream did not end"));
+        tripsBefore = tripsFigures(roundTripsOf(run.events(), 0));
+        say(QStringLiteral("round trips before the stream: ") + tripsText(tripsBefore));
+    }
 
     BusyLoops busy;
     if (options.core >= 0) {
@@ -334,6 +549,20 @@ int work(const std::string &folder, int argc, char **argv)
                        {QStringLiteral("-c"), QStringLiteral("exec ") + QString(options.attach).replace(QStringLiteral("{pid}"), QString::number(pid))});
         attached.waitForStarted(10000);
     }
+    const int connectionsBefore = cloud.speech().connectionCount();
+    const int sessionsBefore = cloud.speech().sessions().size();
+    const int eventsBefore = run.events().size();
+    // The disk filled into the stream: when, and what the program did then.
+    qint64 filledAtMs = -1;
+    qint64 fillTookMs = -1;
+    qint64 endedAfterFillMs = -1;
+    qint64 toastAfterFillMs = -1;
+    QString toastOnScreen;
+    QString clockAtFill;
+    QString lastClock;
+    QElapsedTimer clockRead;
+    int eventsAtFill = 0;
+    bool tripsAsked = options.roundTrips == 0;
     QElapsedTimer window;
     window.start();
     run.command(QStringLiteral("stream %1").arg(frames));
@@ -343,6 +572,40 @@ int work(const std::string &folder, int argc, char **argv)
             const QJsonObject stats = run.stats();
             if (!run.running())
                 return true;
+            if (!tripsAsked && window.elapsed() >= 1000) {
+                run.command(QStringLiteral("round trips %1").arg(options.roundTrips));
+                tripsAsked = true;
+            }
+            if (fillDisk && filledAtMs < 0 && run.event(QStringLiteral("stream started")).size() > 0
+                && window.elapsed() >= qint64(options.fillDiskAt * 1000)) {
+                clockAtFill = hands.ui(QStringLiteral("text"), QStringLiteral("RecordingView>time")).toString();
+                eventsAtFill = run.events().size();
+                filledAtMs = window.elapsed();
+                QElapsedTimer filling;
+                filling.start();
+                if (!disk.fill())
+                    say(QStringLiteral("the disk is not full: %1 bytes free").arg(disk.freeBytes()));
+                fillTookMs = filling.elapsed();
+                say(QStringLiteral("disk filled %1 ms into the stream, in %2 ms (%3 bytes left); the page's clock then %4")
+                        .arg(filledAtMs).arg(fillTookMs).arg(disk.freeBytes()).arg(clockAtFill));
+                clockRead.start();
+            }
+            if (filledAtMs >= 0) {
+                const QStringList events = run.events();
+                if (endedAfterFillMs < 0 && countEvents(events, eventsAtFill, QStringLiteral("record status 0")) > 0) {
+                    endedAfterFillMs = window.elapsed() - filledAtMs;
+                    say(QStringLiteral("the recording ended by itself %1 ms after the disk filled").arg(endedAfterFillMs));
+                }
+                if (toastAfterFillMs < 0 && countEvents(events, eventsAtFill, QStringLiteral("toast 2 ") + kDiskFullToast) > 0) {
+                    toastAfterFillMs = window.elapsed() - filledAtMs;
+                    toastOnScreen = hands.ui(QStringLiteral("texts"), QStringLiteral("toastText")).toVariant().toStringList().join(QStringLiteral(" | "));
+                    say(QStringLiteral("the toast came %1 ms after the disk filled; on screen: '%2'").arg(toastAfterFillMs).arg(toastOnScreen));
+                }
+                if (endedAfterFillMs < 0 && clockRead.elapsed() >= 1000) {
+                    lastClock = hands.ui(QStringLiteral("text"), QStringLiteral("RecordingView>time")).toString();
+                    clockRead.restart();
+                }
+            }
             if (recording)
                 return stats.value(QLatin1String("done")).toInt() == 1 && stats.value(QLatin1String("pushed")).toInt() == frames
                     && run.event(QStringLiteral("stream started")).size() > 0;
@@ -356,6 +619,11 @@ int work(const std::string &folder, int argc, char **argv)
     const QJsonObject statsAtEnd = run.stats();
     const qint64 writtenAtEnd = framesWritten(run.dataRoot());
     const qint64 engineAtEnd = framesToEngine(cloud.speech());
+    const int connections = cloud.speech().connectionCount() - connectionsBefore;
+    const int sessions = cloud.speech().sessions().size() - sessionsBefore;
+    const QStringList windowEvents = run.events();
+    const QJsonObject tripsInStream = tripsFigures(roundTripsOf(windowEvents, 1));
+    const int toasts = countEvents(windowEvents, eventsBefore, QStringLiteral("toast "));
     if (attached.state() != QProcess::NotRunning) {
         ::kill(pid_t(attached.processId()), SIGINT);
         if (!attached.waitForFinished(120000))
@@ -370,7 +638,7 @@ int work(const std::string &folder, int argc, char **argv)
     qint64 written = writtenAtEnd;
     QElapsedTimer idle;
     idle.start();
-    while (recording && written < frames && catchUp.elapsed() < kCatchUpLimitMs && idle.elapsed() < kCatchUpIdleMs) {
+    while (recording && !fillDisk && written < frames && catchUp.elapsed() < kCatchUpLimitMs && idle.elapsed() < kCatchUpIdleMs) {
         QTest::qWait(100);
         const qint64 now = framesWritten(run.dataRoot());
         if (now != written)
@@ -383,7 +651,11 @@ int work(const std::string &folder, int argc, char **argv)
 
     qint64 writtenAtStop = written;
     qint64 engineFrames = framesToEngine(cloud.speech());
-    if (recording) {
+    const bool stillRecording = hands.visible(QStringLiteral("RecordingView")) == 1;
+    if (fillDisk)
+        say(QStringLiteral("the live recording page is %1 at the stream's end; its clock last read %2")
+                .arg(stillRecording ? QStringLiteral("still shown") : QStringLiteral("gone"), lastClock));
+    if (recording && (!fillDisk || stillRecording)) {
         run.command(QStringLiteral("stop"));
         if (!run.waitForOutput(QStringLiteral("end recordtype=3 recordid="), kCatchUpLimitMs))
             say(QStringLiteral("the recording did not end"));
@@ -391,6 +663,48 @@ int work(const std::string &folder, int argc, char **argv)
         engineFrames = framesToEngine(cloud.speech());
     }
     const int exitCode = run.stop(kStepTimeoutMs);
+
+    // The row as the stop left it, and, when incomplete, after a start on the freed disk.
+    QJsonObject diskResult;
+    if (fillDisk) {
+        QString rowError;
+        const QJsonArray rows = recordRows(run.dataRoot(), &rowError);
+        const QStringList marks = unfinishedMarks(run.dataRoot());
+        say(QStringLiteral("rows after the first run: %1%2; unfinished marks: %3")
+                .arg(rowsText(rows), rowError.isEmpty() ? QString() : QStringLiteral(" (") + rowError + QLatin1Char(')'))
+                .arg(marks.isEmpty() ? QStringLiteral("none") : marks.join(QLatin1Char(' '))));
+        diskResult = QJsonObject{{QStringLiteral("filled_at_ms"), filledAtMs},
+                                 {QStringLiteral("fill_took_ms"), fillTookMs},
+                                 {QStringLiteral("ended_after_fill_ms"), endedAfterFillMs},
+                                 {QStringLiteral("toast_after_fill_ms"), toastAfterFillMs},
+                                 {QStringLiteral("toast_on_screen"), toastOnScreen},
+                                 {QStringLiteral("clock_at_fill"), clockAtFill},
+                                 {QStringLiteral("clock_last_read"), lastClock},
+                                 {QStringLiteral("page_shown_at_stream_end"), stillRecording},
+                                 {QStringLiteral("rows"), rows},
+                                 {QStringLiteral("unfinished_marks"), QJsonArray::fromStringList(marks)},
+                                 {QStringLiteral("rows_error"), rowError}};
+        if (!rowsComplete(rows)) {
+            disk.release();
+            QString againError;
+            const int againCode = startAgain(run, options.program, env, &againError);
+            const QJsonArray rowsAgain = recordRows(run.dataRoot(), &rowError);
+            const QStringList marksAgain = unfinishedMarks(run.dataRoot());
+            say(QStringLiteral("second start on the freed disk: exit code %1%2; rows: %3; unfinished marks: %4")
+                    .arg(againCode)
+                    .arg(againError.isEmpty() ? QString() : QStringLiteral(" (") + againError + QLatin1Char(')'), rowsText(rowsAgain))
+                    .arg(marksAgain.isEmpty() ? QStringLiteral("none") : marksAgain.join(QLatin1Char(' '))));
+            diskResult.insert(QStringLiteral("second_start_exit_code"), againCode);
+            diskResult.insert(QStringLiteral("second_start_error"), againError);
+            diskResult.insert(QStringLiteral("rows_after_second_start"), rowsAgain);
+            diskResult.insert(QStringLiteral("unfinished_marks_after_second_start"), QJsonArray::fromStringList(marksAgain));
+        }
+        disk.release();
+        if (options.keep) {
+            // The disk goes with the run's mount namespace: a copy of what it held stays.
+            QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), run.dataRoot(), run.root() + QStringLiteral("/data-kept")});
+        }
+    }
 
     const qint64 programTicks = ticksAfter - ticksBefore - (benchTicks(tasksAfter) - benchTicks(tasksBefore));
     const double cpu = programTicks / ProcTimes::ticksPerSecond() / seconds * 100;
@@ -419,7 +733,18 @@ int work(const std::string &folder, int argc, char **argv)
         {QStringLiteral("frames_to_engine_at_stream_end"), engineAtEnd},
         {QStringLiteral("frames_to_engine"), engineFrames},
         {QStringLiteral("exit_code"), exitCode},
+        {QStringLiteral("gui_turn_max_recording_start_ms"), statsAtStart.value(QLatin1String("turn_max_ms")).toDouble()},
+        {QStringLiteral("queue_lag_max_recording_start_ms"), statsAtStart.value(QLatin1String("queue_lag_max_ms")).toDouble()},
+        {QStringLiteral("round_trips_before_stream"), tripsBefore},
+        {QStringLiteral("round_trips_in_stream"), tripsInStream},
+        {QStringLiteral("speech"), options.speech},
+        {QStringLiteral("handshake_delay_ms"), options.handshakeDelayMs},
+        {QStringLiteral("speech_connections"), connections},
+        {QStringLiteral("speech_sessions"), sessions},
+        {QStringLiteral("toasts"), toasts},
     };
+    if (fillDisk)
+        result.insert(QStringLiteral("disk"), diskResult);
     say(QStringLiteral("%1, %2: CPU %3 % of a core (GUI thread %4 %, X server %5 %), longest GUI turn %6 ms, queue lag at most %7 ms")
             .arg(options.mode, result.value(QLatin1String("load")).toString())
             .arg(cpu, 0, 'f', 2)
@@ -440,6 +765,14 @@ int work(const std::string &folder, int argc, char **argv)
         top << QStringLiteral("%1 %2 %").arg(thread[QLatin1String("thread")].toString()).arg(thread[QLatin1String("cpu_pct")].toDouble(), 0, 'f', 2);
     }
     say(QStringLiteral("  threads: ") + top.join(QStringLiteral(", ")));
+    if (options.roundTrips > 0)
+        say(QStringLiteral("  round trips in the stream: ") + tripsText(tripsInStream));
+    say(QStringLiteral("  speech service: %1 connections, %2 sessions over the stream; %3 toasts; at the recording's start the longest GUI turn %4 ms, queue lag %5 ms")
+            .arg(connections)
+            .arg(sessions)
+            .arg(toasts)
+            .arg(result.value(QLatin1String("gui_turn_max_recording_start_ms")).toDouble(), 0, 'f', 1)
+            .arg(result.value(QLatin1String("queue_lag_max_recording_start_ms")).toDouble(), 0, 'f', 1));
     say(QStringLiteral("RESULT ") + QString::fromUtf8(QJsonDocument(result).toJson(QJsonDocument::Compact)));
     return 0;
 }
