@@ -98,8 +98,7 @@ void RecordManager::endAfterLostAudio(const QString &recordId)
 
 void RecordManager::showDiskFull()
 {
-    // The start guard's text.
-    ToastSink::show(2, QCoreApplication::translate("VorxManager", "Insufficient disk space. Retry after freeing up"));
+    ToastSink::show(2, VorxManager::diskFullText());
 }
 
 void RecordManager::onMicAudio(QByteArray data)

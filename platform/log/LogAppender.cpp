@@ -141,10 +141,9 @@ QByteArray appendToFile(const QByteArray &path, const QByteArray &bytes)
             const off_t start = end - off_t(at - bytes.constData());
             struct stat info {};
             // Only when no other writer appended after the part written; a part that stays
-            // is a damaged block the decoder skips.
-            const bool cut = at != bytes.constData() && end >= 0 && ::fstat(fd, &info) == 0 && info.st_size == end
-                             && ::ftruncate(fd, start) == 0;
-            (void)cut;
+            // (the cut failed) is a damaged block the decoder skips.
+            if (at != bytes.constData() && end >= 0 && ::fstat(fd, &info) == 0 && info.st_size == end)
+                (void)::ftruncate(fd, start);
             ::close(fd);
             return errorText(error);
         }

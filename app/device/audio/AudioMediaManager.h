@@ -17,11 +17,12 @@ class QTimer;
 // first use under its own lock; destroyInstance() deletes it while the application object
 // still exists. With less than EndMarginMs left, the back-end's sound stream may never
 // start (its position then stands still at "playing"), so a play() there ends the record as
-// played out, in a record of EndMarginMinDurationMs or more: a shorter one would end at every
-// resume, and plays from where it stands. While it plays with its data at hand, a watchdog looks at the position every
-// StallCheckMs: one that stood still near the end is taken as the end; elsewhere the record
-// is reloaded at that position, and where it stands still again it is paused there. Loading,
-// buffering and stalled media are waited for, never judged.
+// played out, in a record of EndMarginMinDurationMs or more: a shorter one would end at
+// every resume, and plays from where it stands. While it plays with its data at hand, a
+// watchdog looks at the position every StallCheckMs: one that stood still near the end is
+// taken as the end; elsewhere the record is reloaded at that position, and where it stands
+// still again it is paused there. Loading, buffering and stalled media are waited for,
+// never judged.
 class AudioMediaManager : public QObject
 {
     Q_OBJECT

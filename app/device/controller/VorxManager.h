@@ -50,6 +50,8 @@ public:
     // Replaces the free-space query; an empty function restores the disk's own.
     void setFreeSpaceSource(FreeSpaceSource source);
     static qint64 dataRootFreeBytes();
+    // What the user is told when the data root's disk has no room for a recording.
+    static QString diskFullText();
 
     static QString usbVendorId();
     static QString usbProductId();

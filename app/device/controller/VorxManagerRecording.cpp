@@ -36,6 +36,11 @@ qint64 VorxManager::dataRootFreeBytes()
     return qMax<qint64>(0, storage.bytesAvailable());
 }
 
+QString VorxManager::diskFullText()
+{
+    return tr("Insufficient disk space. Retry after freeing up");
+}
+
 QString VorxManager::startRecord(int recordtype)
 {
     LOG_LINE(QStringLiteral("begin record type = %1").arg(recordtype));
@@ -47,7 +52,7 @@ QString VorxManager::startRecord(int recordtype)
     const qint64 freeBytes = m_freeSpace ? m_freeSpace() : dataRootFreeBytes();
     LOG_LINE(QStringLiteral("less disk space = %1").arg(freeBytes));
     if (freeBytes < MinimumFreeBytes)
-        return tr("Insufficient disk space. Retry after freeing up");
+        return diskFullText();
     const E::EquipmentStatus status = m_vorxModel.status();
     if (status < E::OPENED)
         return tr("Connect to Quillor and earbuds");
