@@ -2,12 +2,14 @@
 
 #include "core/paths/SystemConfig.h"
 #include "device/equipment/EquipmentNamespace.h"
+#include "hidImp.h"
 #include "recording/UnfinishedRecords.h"
 #include "store/db/Dbmanager.h"
 #include "store/db/StoreFixture.h"
 #include "support/LogCapture.h"
 #include "support/SmallDisk.h"
 #include "support/ToastRecorder.h"
+#include "support/hid/FakeHidDevice.h"
 #include "support/hid/SimDongleReadOut.h"
 
 #include <QFileInfo>
@@ -146,7 +148,9 @@ private slots:
 
         // Frames the dongle still sends find the recording closed.
         push(0, 10);
-        QTest::qWait(200);
+        const auto device = m_fixture->controller().dongle()->commandInterface();
+        QVERIFY(device->waitUntilNothingKept(hidImp::ReadTimeoutMs, 5000));
+        QCoreApplication::processEvents();
         QCOMPARE(toasts.lines().count(kDiskFull), 1);
         QCOMPARE(RecordingFixture::fileBytes(micFile).size(), written.size());
     }

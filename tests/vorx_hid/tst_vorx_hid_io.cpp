@@ -28,13 +28,6 @@ QByteArray numbered(int n)
     return SimDongle::dongleReport(0x16, QByteArray::number(n));
 }
 
-// Waits until the reader has taken every pushed report and gone on to its next read, so
-// that it keeps all of them.
-bool waitUntilKept(const FakeHidDevice &device)
-{
-    return device.waitUntilReportsTaken(3000) && device.waitForReadsTotal(device.readsTotal() + 1, 3000);
-}
-
 // A frame asking for the numbered report n, and the dongle answering it.
 QByteArray asking(int n)
 {
@@ -281,13 +274,13 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(received.size(), 1, 3000);
         dongle.push(numbered(1));
         dongle.push(numbered(2));
-        QVERIFY(waitUntilKept(*device));
+        QVERIFY(device->waitUntilReportsKept(3000));
         QCOMPARE(hid.SendMsg(asking(3)), 0);
         QTRY_COMPARE_WITH_TIMEOUT(received.size(), 4, 3000);
         // Only the first report after the write goes at once: the stream is held again.
         dongle.push(numbered(4));
         dongle.push(numbered(5));
-        QVERIFY(waitUntilKept(*device));
+        QVERIFY(device->waitUntilReportsKept(3000));
         QTest::qWait(100);
         QCOMPARE(received.size(), 4);
         hid.FlushReports();
@@ -323,21 +316,21 @@ private slots:
                 return;
             dongle.push(numbered(1));
             dongle.push(numbered(2));
-            if (!waitUntilKept(*device))
+            if (!device->waitUntilReportsKept(3000))
                 return;
             hid.FlushReports();
             receivedInFlush = received.size();
         });
         // The first report goes at once; the owner's loop does not turn until it is kept.
         dongle.push(numbered(0));
-        QVERIFY(waitUntilKept(*device));
+        QVERIFY(device->waitUntilReportsKept(3000));
         if (fromSlot) {
             QTRY_COMPARE_WITH_TIMEOUT(received.size(), 3, 3000);
             QCOMPARE(receivedInFlush, 1);
         } else {
             dongle.push(numbered(1));
             dongle.push(numbered(2));
-            QVERIFY(waitUntilKept(*device));
+            QVERIFY(device->waitUntilReportsKept(3000));
             QCOMPARE(handOvers.count(), 0);
             hid.FlushReports();
             QCOMPARE(received.size(), 3);

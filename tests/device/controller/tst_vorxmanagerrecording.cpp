@@ -307,8 +307,6 @@ private slots:
         QCOMPARE(fixture.finish(), QStringList());
     }
 
-    // Last: the process-wide controller stays until the application object goes (LeakSanitizer
-    // checks that it goes then).
     // However a recording ends on the GUI thread, what the HID reader read and still holds
     // is parsed before the status leaves the recording: with an interval no test outlasts,
     // the reader holds the whole stream until then.
@@ -354,8 +352,7 @@ private slots:
                                                                SimDongleReadOut::attribute(1, "\x03")));
             fixture.dongle()->push(SimDongleReadOut::audioReport(true, micFrame(i)));
         }
-        QVERIFY(device->waitUntilReportsTaken(3000));
-        QVERIFY(device->waitForReadsTotal(device->readsTotal() + 1, 3000));
+        QVERIFY(device->waitUntilReportsKept(3000));
         QCOMPARE(sink.frames.size(), 0);
 
         if (end == QLatin1String("stop"))
@@ -377,6 +374,8 @@ private slots:
         QCOMPARE(fixture.finish(), QStringList());
     }
 
+    // Last: the process-wide controller stays until the application object goes (LeakSanitizer
+    // checks that it goes then).
     void oneProcessWideController()
     {
         VorxManager *manager = VorxManager::instance();

@@ -206,6 +206,28 @@ bool FakeHidDevice::waitUntilReportsTaken(int timeoutMs) const
     return waitFor(timeoutMs, [this] { return m_input.empty(); });
 }
 
+bool FakeHidDevice::waitUntilReportsKept(int timeoutMs) const
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    const auto timeout = std::chrono::milliseconds(timeoutMs);
+    if (!m_changed.wait_for(lock, timeout, [this] { return m_input.empty(); }))
+        return false;
+    const int reads = m_readsTotal;
+    return m_changed.wait_for(lock, timeout, [this, reads] { return m_readsTotal > reads; });
+}
+
+bool FakeHidDevice::waitUntilNothingKept(int fullTimeoutMs, int timeoutMs) const
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    const auto timeout = std::chrono::milliseconds(timeoutMs);
+    if (!m_changed.wait_for(lock, timeout, [this] { return m_input.empty(); }))
+        return false;
+    const int reads = m_readsTotal;
+    return m_changed.wait_for(lock, timeout, [this, reads, fullTimeoutMs] {
+        return m_readsTotal > reads && m_lastReadTimeout == fullTimeoutMs;
+    });
+}
+
 int FakeHidDevice::read(hid_device *handle, unsigned char *data, size_t length, int milliseconds)
 {
     using Clock = std::chrono::steady_clock;

@@ -97,6 +97,12 @@ public:
     bool waitForReadsTotal(int count, int timeoutMs) const;
     bool waitForWrites(int count, int timeoutMs) const;
     bool waitUntilReportsTaken(int timeoutMs) const;
+    // Every pushed report read, and the reader on to its next read: what it keeps back for a
+    // later hand-over, it holds now.
+    bool waitUntilReportsKept(int timeoutMs) const;
+    // Every pushed report read, and the reader reading again with fullTimeoutMs, as a reader
+    // does that keeps nothing back: what it read is handed over.
+    bool waitUntilNothingKept(int fullTimeoutMs, int timeoutMs) const;
 
     // Called by the fake hidapi functions.
     int read(hid_device *handle, unsigned char *data, size_t length, int milliseconds);

@@ -1101,10 +1101,7 @@ private slots:
         // What the reader still holds reaches the model (and is dropped) before the next case.
         hidImp::setDeliveryIntervalForTesting(hidImp::DeliveryIntervalMs);
         const auto device = m_dongle->commandInterface();
-        QVERIFY(device->waitUntilReportsTaken(3000));
-        const int reads = device->readsTotal();
-        // Reading with its full time-out again, the reader keeps nothing back.
-        QTRY_VERIFY(device->readsTotal() > reads && device->lastReadTimeout() == hidImp::ReadTimeoutMs);
+        QVERIFY(device->waitUntilNothingKept(hidImp::ReadTimeoutMs, 5000));
         QCoreApplication::processEvents();
         QTRY_VERIFY_WITH_TIMEOUT(!manager()->isRecording(), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(!m_view, 10000);
