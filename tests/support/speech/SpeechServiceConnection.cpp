@@ -7,6 +7,8 @@
 #include <QJsonDocument>
 #include <QWebSocket>
 
+#include <algorithm>
+
 namespace p = nerbo::speech::protocol;
 using nerbo::speech::CancellationErrorCode;
 using nerbo::speech::CancellationReason;
@@ -76,6 +78,8 @@ void SpeechServiceConnection::onStart(const QJsonObject &message)
     {
         QMutexLocker lock(&m_state->lock);
         session.id = QStringLiteral("session-%1").arg(m_state->sessions.size() + 1);
+        session.openBefore = int(std::count_if(m_state->sessions.begin(), m_state->sessions.end(),
+                                               [](const SpeechSession &earlier) { return !earlier.closed; }));
         m_index = m_state->sessions.size();
         m_state->sessions.append(session);
         m_script = m_state->chooser ? m_state->chooser(session) : m_state->script;
@@ -149,8 +153,21 @@ void SpeechServiceConnection::onStop()
         if (session.bytesAtStop < 0)
             session.bytesAtStop = m_bytes;
     });
+    if (m_stopped)
+        return;
     m_stopped = true;
-    if (m_over || m_script.silent || m_index < 0)
+    if (m_over || m_script.silent || m_index < 0 || m_script.stopReplyDelayMs < 0)
+        return;
+    if (m_script.stopReplyDelayMs > 0) {
+        QTimer::singleShot(m_script.stopReplyDelayMs, this, &SpeechServiceConnection::answerStop);
+        return;
+    }
+    answerStop();
+}
+
+void SpeechServiceConnection::answerStop()
+{
+    if (m_over)
         return;
     for (const QJsonObject &result : qAsConst(m_heldResults))
         send(result);
@@ -203,6 +220,10 @@ void SpeechServiceConnection::sendResult(const SpeechPhrase &phrase, const QStri
 void SpeechServiceConnection::cancel(int reason, int code, const QString &details)
 {
     send(QJsonObject{{p::Type, p::Canceled}, {p::Reason, reason}, {p::Code, code}, {p::Details, details}});
+    if (m_script.cancelAlone) {
+        m_over = true;
+        return;
+    }
     endSession();
 }
 
