@@ -4,9 +4,11 @@
 
 class QObject;
 
-// The plug-in's six exports, resolved by name from libvorx_microsoft.so. Every export but
-// createInst does nothing for a null handle. Signatures for connectCallback are written
-// without parameter names or spaces, e.g. "sg_engineErrorData(QString)".
+// The plug-in's six exports, resolved by name from libvorx_microsoft.so, and the seventh
+// that a host's shut-down calls. Every export but createInst does nothing for a null
+// handle. Signatures for connectCallback are written without parameter names or spaces,
+// e.g. "sg_engineErrorData(QString)". stop and destroyInst never wait for the service:
+// the session ends with it in the background, and joinEndingSessions waits for those.
 namespace vorx_microsoft_api {
 
 using CreateInst = void *(*)(QString key, QString region);
@@ -15,5 +17,8 @@ using Start = void (*)(void *handle, QString languages, bool mode);
 using Stop = void (*)(void *handle);
 using WriteData = void (*)(void *handle, const char *data, int len);
 using ConnectCallback = void (*)(void *handle, QString signal, QObject *receiver, QString slot);
+// Waits at most timeoutMs for the sessions of stopped or destroyed instances to end, then
+// drops what is left; returns how many could not be ended.
+using JoinEndingSessions = int (*)(int timeoutMs);
 
 } // namespace vorx_microsoft_api

@@ -2,6 +2,8 @@
 #include "vorx_microsoft_api.h"
 #include "vorx_microsoft_imp.h"
 
+#include "platform/speech/EndingSessions.h"
+
 #include <QDebug>
 #include <QMetaMethod>
 
@@ -83,6 +85,13 @@ Q_DECL_EXPORT void connectCallback(void *handle, QString signal, QObject *receiv
         QObject::connect(inst, signalMethod, receiver, slotMethod, Qt::UniqueConnection);
 }
 
+Q_DECL_EXPORT int joinEndingSessions(int timeoutMs)
+{
+    int left = 0;
+    contained("joinEndingSessions", [&] { left = nerbo::speech::EndingSessions::join(timeoutMs); });
+    return left;
+}
+
 } // extern "C"
 
 // The exports must match the types callers resolve them as.
@@ -93,3 +102,5 @@ static_assert(std::is_same<decltype(&stop), vorx_microsoft_api::Stop>::value, "s
 static_assert(std::is_same<decltype(&writeData), vorx_microsoft_api::WriteData>::value, "writeData");
 static_assert(std::is_same<decltype(&connectCallback), vorx_microsoft_api::ConnectCallback>::value,
               "connectCallback");
+static_assert(std::is_same<decltype(&joinEndingSessions), vorx_microsoft_api::JoinEndingSessions>::value,
+              "joinEndingSessions");

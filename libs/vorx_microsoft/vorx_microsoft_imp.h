@@ -25,8 +25,10 @@ struct RecognitionEventArgs;
 //
 // Created, called and destroyed on the instance's thread. The recogniser's handlers run
 // on its own thread and emit from there; stop also runs there, from the session-stopped
-// handler, so running and pushing are test-and-clear atomics. run() is the stream-close
-// job on the global pool (auto-delete off); the destructor waits for it.
+// handler, so running and pushing are test-and-clear atomics. stop and the destructor never
+// wait for the service: once the recogniser's stop returned no handler runs, and the session
+// ends with the service in the background. run() is the stream-close job on the global pool
+// (auto-delete off); the destructor waits for it.
 // m_closeLock guards m_closePending and the hand-over of pushing to the close job.
 class vorx_microsoft_imp : public QObject, public QRunnable
 {

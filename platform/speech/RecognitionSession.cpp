@@ -1,18 +1,16 @@
 #include "platform/speech/RecognitionSession.h"
 
+#include "platform/speech/EndingSessions.h"
 #include "platform/speech/SessionBackend.h"
+#include "platform/speech/SessionLink.h"
 #include "platform/speech/SpeechEndpoint.h"
 
 #include <QDebug>
 #include <QRegularExpression>
 
-#include <chrono>
-
 namespace nerbo::speech {
 
 namespace {
-
-constexpr int kWaitMarginMs = 1000;
 
 bool usableLanguage(const std::string &code)
 {
@@ -38,90 +36,71 @@ SessionSetup SessionSetup::from(const SpeechConfig &config, const AutoDetectSour
 }
 
 RecognitionSession::RecognitionSession(SessionSetup setup, SessionListener *listener)
-    : m_setup(std::move(setup))
-    , m_listener(listener)
+    : m_link(std::make_shared<SessionLink>(std::move(setup), listener))
 {
-    m_thread.setObjectName(QStringLiteral("speech-session"));
 }
 
 RecognitionSession::~RecognitionSession()
 {
-    Q_ASSERT(QThread::currentThread() != &m_thread);
-    m_muted = true;
-    if (m_setup.stream)
-        m_setup.stream->setListener(nullptr);
-    if (m_thread.isRunning()) {
-        m_thread.quit();
-        m_thread.wait();
-    }
+    Q_ASSERT(!m_thread || QThread::currentThread() != m_thread.get());
+    requestStop(true);
+    if (m_thread)
+        EndingSessions::adopt(std::move(m_thread));
 }
 
 Status RecognitionSession::start()
 {
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        if (m_started)
-            return Status::failure(CancellationErrorCode::BadRequest, "the recogniser was already started");
-    }
-    if (!m_setup.stream)
+    if (m_started)
+        return Status::failure(CancellationErrorCode::BadRequest, "the recogniser was already started");
+    const SessionSetup &setup = m_link->setup();
+    if (!setup.stream)
         return Status::failure(CancellationErrorCode::BadRequest, "the audio input has no stream");
     QString endpointError;
-    const QUrl endpoint = speechEndpoint(QString::fromStdString(m_setup.region), &endpointError);
+    const QUrl endpoint = speechEndpoint(QString::fromStdString(setup.region), &endpointError);
     if (endpoint.isEmpty())
         return Status::failure(CancellationErrorCode::BadRequest, endpointError.toStdString());
-    std::vector<std::string> languages = m_setup.candidates;
-    if (!m_setup.language.empty())
-        languages.push_back(m_setup.language);
+    std::vector<std::string> languages = setup.candidates;
+    if (!setup.language.empty())
+        languages.push_back(setup.language);
     for (const std::string &language : languages) {
         if (!usableLanguage(language))
             return Status::failure(CancellationErrorCode::BadRequest,
                                    "\"" + language.substr(0, 32) + "\" is not a language code");
     }
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_started = true;
-    }
+    m_started = true;
 
-    m_backend = new SessionBackend(this, m_setup, endpoint);
-    m_backend->moveToThread(&m_thread);
-    QObject::connect(&m_thread, &QThread::finished, m_backend, &QObject::deleteLater);
-    m_thread.start();
-    SessionBackend *backend = m_backend;
-    m_setup.stream->setListener([backend] {
-        QMetaObject::invokeMethod(backend, [backend] { backend->drain(); }, Qt::QueuedConnection);
+    m_thread = std::make_unique<QThread>();
+    m_thread->setObjectName(QStringLiteral("speech-session"));
+    auto *backend = new SessionBackend(m_link, endpoint);
+    backend->moveToThread(m_thread.get());
+    QObject::connect(m_thread.get(), &QThread::finished, backend, &QObject::deleteLater);
+    m_link->attach(backend);
+    m_thread->start();
+    // Weak: the stream outlives the session, and must not keep its link (which holds it).
+    const std::weak_ptr<SessionLink> weak = m_link;
+    setup.stream->setListener([weak] {
+        if (const std::shared_ptr<SessionLink> link = weak.lock())
+            link->post([](SessionBackend &b) { b.drain(); });
     });
-    QMetaObject::invokeMethod(backend, [backend] { backend->open(); }, Qt::QueuedConnection);
+    m_link->post([](SessionBackend &b) { b.open(); });
     return {};
 }
 
 void RecognitionSession::stop()
 {
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        if (!m_started || m_ended)
-            return;
-    }
-    SessionBackend *backend = m_backend;
-    if (QThread::currentThread() == &m_thread) {
-        backend->requestStop();
+    requestStop(m_thread && QThread::currentThread() != m_thread.get());
+}
+
+void RecognitionSession::requestStop(bool mute)
+{
+    if (mute)
+        m_link->mute();
+    if (!m_started)
         return;
-    }
-    QMetaObject::invokeMethod(backend, [backend] { backend->requestStop(); }, Qt::QueuedConnection);
-    if (!waitFor(&RecognitionSession::m_ended, StopTimeoutMs + kWaitMarginMs))
-        qWarning().noquote() << "speech session: the session did not stop in time";
-}
-
-void RecognitionSession::markEnded()
-{
-    std::lock_guard<std::mutex> lock(m_lock);
-    m_ended = true;
-    m_changed.notify_all();
-}
-
-bool RecognitionSession::waitFor(bool RecognitionSession::*flag, int timeoutMs)
-{
-    std::unique_lock<std::mutex> lock(m_lock);
-    return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this, flag] { return this->*flag; });
+    // What is pushed from now on is not sent: the stream no longer wakes the backend.
+    if (mute)
+        m_link->setup().stream->setListener(nullptr);
+    m_link->post([](SessionBackend &b) { b.requestStop(); });
 }
 
 } // namespace nerbo::speech

@@ -6,17 +6,14 @@
 
 #include <QThread>
 
-#include <atomic>
-#include <condition_variable>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 namespace nerbo::speech {
 
-class SessionBackend;
+class SessionLink;
 
 // Receives the events of a session, on the session's thread.
 class SessionListener
@@ -50,10 +47,12 @@ struct SessionSetup
 // One recognition session of a recogniser, run by a websocket backend on a thread of its
 // own ("speech-session"), from which every event reaches the listener. Started once.
 //
-// start and stop are called from the owner's thread. start never waits for the service;
-// stop blocks for a bounded time, and called from the session's own thread does not wait.
-// After the destructor returns, the listener is never called again. The destructor must
-// not run on the session's thread.
+// start and stop are called from the owner's thread and never wait for the service. stop
+// and the destructor hand the stop to the session's thread and mute the listener: no event
+// reaches it once they returned. The backend then ends the session with the service on its
+// own, within StopTimeoutMs, and its thread ends with it; a thread still ending when the
+// session object goes is adopted by EndingSessions. The destructor must not run on the
+// session's thread.
 class RecognitionSession
 {
 public:
@@ -69,31 +68,21 @@ public:
     // Checks the configuration and sets the session up. A failure here raises no event;
     // once it returns ok, the connection is opened on the session's thread and the session
     // ends with one session stopped (after a cancellation when the service cannot be
-    // reached within ConnectTimeoutMs or rejects the session). Returns without waiting for
-    // the connection: audio pushed meanwhile is sent once it is open.
+    // reached within ConnectTimeoutMs, rejects the session or cancels it). Returns without
+    // waiting for the connection: audio pushed meanwhile is sent once it is open.
     Status start();
-    // Ends the session; returns after its session stopped, within StopTimeoutMs and a margin.
+    // Ends the session and returns at once. From the owner's thread the listener is muted
+    // first, so no session stopped follows; from the session's own thread (inside an
+    // event) the session stopped still arrives.
     void stop();
 
 private:
-    friend class SessionBackend;
+    // The request to the backend; the listener muted first unless on the session's thread.
+    void requestStop(bool mute);
 
-    // Called by the backend on the session's thread.
-    SessionListener *listener() const { return m_muted ? nullptr : m_listener; }
-    void markEnded();
-    bool waitFor(bool RecognitionSession::*flag, int timeoutMs);
-
-    const SessionSetup m_setup;
-    SessionListener *const m_listener; // not owned
-    QThread m_thread;
-    SessionBackend *m_backend = nullptr; // lives on m_thread, deleted when it finishes
-    std::atomic<bool> m_muted{false};
-
-    // m_lock guards the two flags; m_changed announces them.
-    std::mutex m_lock;
-    std::condition_variable m_changed;
-    bool m_started = false;
-    bool m_ended = false;
+    std::shared_ptr<SessionLink> m_link;
+    std::unique_ptr<QThread> m_thread; // made by start
+    bool m_started = false;            // owner's thread only
 };
 
 } // namespace nerbo::speech

@@ -10,8 +10,10 @@
 namespace nerbo::speech {
 
 // What the speech recogniser and the conversation transcriber share: the five events
-// and one session. Events are raised on the session's thread; none is raised after the
-// destructor returns. Do not destroy a recogniser from inside one of its handlers.
+// and one session. Events are raised on the session's thread; none is raised after a stop
+// from another thread or the destructor returned, and neither waits for the service (the
+// session ends with it in the background, see RecognitionSession). Do not destroy a
+// recogniser from inside one of its handlers.
 class RecognizerBase : private SessionListener
 {
 public:
@@ -55,7 +57,7 @@ public:
     // Returns once the session is set up, without waiting for the service; its opening or
     // failure arrive as events. See RecognitionSession.
     Status startContinuousRecognition() { return startSession(); }
-    // Blocks until the session stopped (bounded).
+    // Returns at once; no event follows (see RecognitionSession::stop).
     void stopContinuousRecognition() { stopSession(); }
 
     EventSignal<RecognitionEventArgs> &Recognizing = m_interim;

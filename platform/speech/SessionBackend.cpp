@@ -8,13 +8,15 @@
 #include <QJsonDocument>
 #include <QWebSocket>
 
+#include <algorithm>
+
 namespace nerbo::speech {
 
 namespace p = protocol;
 
-SessionBackend::SessionBackend(RecognitionSession *session, const SessionSetup &setup, const QUrl &endpoint)
-    : m_session(session)
-    , m_setup(setup)
+SessionBackend::SessionBackend(std::shared_ptr<SessionLink> link, const QUrl &endpoint)
+    : m_link(std::move(link))
+    , m_setup(m_link->setup())
     , m_endpoint(endpoint)
     , m_timer(this)
     , m_sendTimer(this)
@@ -133,8 +135,7 @@ void SessionBackend::onText(const QString &text)
             m_state = State::Running;
             m_timer.stop();
         }
-        if (SessionListener *listener = m_session->listener())
-            listener->sessionStarted(SessionEventArgs{m_sessionId});
+        m_link->notify([this](SessionListener &listener) { listener.sessionStarted(SessionEventArgs{m_sessionId}); });
         break;
     case ServiceMessage::Kind::Recognizing:
     case ServiceMessage::Kind::Recognized:
@@ -157,24 +158,24 @@ void SessionBackend::onResult(const RecognitionResult &result, bool final)
     RecognitionEventArgs args;
     args.sessionId = m_sessionId;
     args.result = result;
-    SessionListener *listener = m_session->listener();
-    if (!listener)
-        return;
-    if (final)
-        listener->finalResult(args);
-    else
-        listener->interimResult(args);
+    m_link->notify([&args, final](SessionListener &listener) {
+        if (final)
+            listener.finalResult(args);
+        else
+            listener.interimResult(args);
+    });
 }
 
 void SessionBackend::onCanceled(const CancellationEventArgs &cancel)
 {
+    if (m_canceled)
+        return;
     CancellationEventArgs args = cancel;
     args.sessionId = m_sessionId;
     m_canceled = true;
-    // The service ends the session next; a service that does not is given up on.
-    m_timer.start(RecognitionSession::StopTimeoutMs);
-    if (SessionListener *listener = m_session->listener())
-        listener->canceled(args);
+    m_link->notify([&args](SessionListener &listener) { listener.canceled(args); });
+    // A cancellation ends the session: its end is not waited for, the connection goes now.
+    finish();
 }
 
 void SessionBackend::onSocketLost()
@@ -227,8 +228,7 @@ void SessionBackend::fail(CancellationErrorCode code, const QString &details)
     if (!m_canceled) {
         m_canceled = true;
         CancellationEventArgs args{m_sessionId, CancellationReason::Error, code, details.toStdString()};
-        if (SessionListener *listener = m_session->listener())
-            listener->canceled(args);
+        m_link->notify([&args](SessionListener &listener) { listener.canceled(args); });
     }
     finish();
 }
@@ -243,16 +243,27 @@ void SessionBackend::finish()
     m_sendTimer.stop();
     if (m_socket) {
         m_socket->disconnect(this);
-        if (connected)
+        if (connected) {
             m_socket->close();
-        else
+            // The thread ends next: what it can of the close goes out now.
+            m_socket->flush();
+        } else {
             m_socket->abort();
+        }
     }
     bool closed = false;
-    m_setup.stream->take(&closed);
-    if (SessionListener *listener = m_session->listener())
-        listener->sessionStopped(SessionEventArgs{m_sessionId});
-    m_session->markEnded();
+    const QByteArray unsent = m_setup.stream->take(&closed);
+    if (!unsent.isEmpty()) {
+        // Pushed while the session was connecting, or after its stop.
+        const AudioStreamFormat &format = m_setup.stream->format();
+        const int bytesPerMs = std::max(1, format.samplesPerSecond() / 1000 * format.bitsPerSample() / 8 * format.channels());
+        qDebug().noquote() << QStringLiteral("speech session: %1 bytes (%2 ms) of audio were not sent")
+                                  .arg(unsent.size())
+                                  .arg(unsent.size() / bytesPerMs);
+    }
+    m_link->notify([this](SessionListener &listener) { listener.sessionStopped(SessionEventArgs{m_sessionId}); });
+    m_link->markEnded();
+    thread()->quit();
 }
 
 } // namespace nerbo::speech

@@ -1,30 +1,33 @@
 #pragma once
 
 #include "platform/speech/RecognitionSession.h"
+#include "platform/speech/SessionLink.h"
 
 #include <QJsonObject>
 #include <QObject>
 #include <QTimer>
 #include <QUrl>
 
+#include <memory>
+
 class QWebSocket;
 
 namespace nerbo::speech {
 
 // The websocket side of one recognition session; lives on the session's thread and is
-// only called there. Speaks the messages of SpeechProtocol.h, forwards the pushed audio
+// only called there. It may outlive the session object: what both need is in the link. Speaks the messages of SpeechProtocol.h, forwards the pushed audio
 // as binary frames (what gathered, every SendIntervalMs while the session is open, and
 // all of it before a stop or the end of the stream) and turns the service's answers into
 // the session's events. Every way out (session stopped, stop, a lost or refused
 // connection, a silent service) ends in one session stopped, after a cancellation when
-// the session failed.
+// the session failed, and then quits its thread.
 class SessionBackend : public QObject
 {
     Q_OBJECT
 public:
     static constexpr int SendIntervalMs = 100;
 
-    SessionBackend(RecognitionSession *session, const SessionSetup &setup, const QUrl &endpoint);
+    SessionBackend(std::shared_ptr<SessionLink> link, const QUrl &endpoint);
     ~SessionBackend() override;
 
     void open();
@@ -47,8 +50,8 @@ private:
     void fail(CancellationErrorCode code, const QString &details);
     void finish();
 
-    RecognitionSession *const m_session; // owns this object's thread
-    const SessionSetup &m_setup;         // the session's, which outlives this object
+    const std::shared_ptr<SessionLink> m_link;
+    const SessionSetup &m_setup; // the link's
     const QUrl m_endpoint;
     QWebSocket *m_socket = nullptr;
     QTimer m_timer;     // the deadline of the current state

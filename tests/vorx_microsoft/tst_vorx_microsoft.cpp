@@ -1,5 +1,6 @@
 #include "SpeechPlugin.h"
 #include "support/LogCapture.h"
+#include "support/MissedTicks.h"
 #include "support/TestMain.h"
 #include "support/speech/TestSpeechService.h"
 
@@ -195,10 +196,13 @@ private slots:
         QTest::addColumn<int>("cancelReason");
         QTest::addColumn<int>("cancelCode");
         QTest::addColumn<QString>("error");
+        QTest::addColumn<bool>("alone");
         QTest::newRow("wrong key") << "wrong-key" << -1 << -1
-                                   << "ErrorCode=1, Details=the subscription key was not accepted";
-        QTest::newRow("service error") << QString() << 1 << 3 << "ErrorCode=3, Details=the service failed";
-        QTest::newRow("cancelled for another reason") << QString() << 2 << 0 << "Recognition canceled";
+                                   << "ErrorCode=1, Details=the subscription key was not accepted" << false;
+        QTest::newRow("service error") << QString() << 1 << 3 << "ErrorCode=3, Details=the service failed" << false;
+        QTest::newRow("service error, then nothing from the service")
+            << QString() << 1 << 3 << "ErrorCode=3, Details=the service failed" << true;
+        QTest::newRow("cancelled for another reason") << QString() << 2 << 0 << "Recognition canceled" << false;
     }
 
     void serviceCancellationsAreReported()
@@ -207,11 +211,13 @@ private slots:
         QFETCH(int, cancelReason);
         QFETCH(int, cancelCode);
         QFETCH(QString, error);
+        QFETCH(bool, alone);
         SpeechScript script;
         if (cancelReason > 0) {
             script.cancelAtBytes = 3200;
             script.cancelReason = cancelReason;
             script.cancelCode = cancelCode;
+            script.cancelAlone = alone;
         }
         m_service.setScript(script);
         LogCapture log;
@@ -223,8 +229,9 @@ private slots:
 
         QStringList lines = receiver.lines;
         lines.removeAll(QStringLiteral("session"));
-        // The cancellation, then the end of the session.
+        // The cancellation, then the end of the session, also when the service never ends it.
         QCOMPARE(lines, (QStringList{"error " + error, "disconnect", "disconnect"}));
+        QVERIFY(m_service.waitFor([](const QList<SpeechSession> &s) { return s.last().closed; }));
         QCOMPARE(countOf(log.messages(), key.isEmpty() ? m_service.key() : key), 0);
     }
 
@@ -338,16 +345,21 @@ private slots:
         m_plugin.push(instance, 3200);
         m_plugin.stop(instance);
         m_plugin.stop(instance);
-        QVERIFY(receiver.waitForDisconnects(1));
+        QVERIFY(m_service.waitFor([before](const QList<SpeechSession> &s) {
+            return s.size() > before && s.last().closed;
+        }));
         QTest::qWait(kQuietMs);
 
-        QCOMPARE(receiver.disconnects, 1);
+        // The program stopped it: the session's end is not reported back.
+        QCOMPARE(receiver.disconnects, 0);
+        QCOMPARE(receiver.lines, QStringList{"session"});
         QCOMPARE(countOf(log.messages(), QStringLiteral("stop recognition")), 1);
         QCOMPARE(countOf(log.messages(), QStringLiteral("stop pushing")), 1);
-        QCOMPARE(countOf(log.messages(), QStringLiteral("m_Conversationscriber SessionStopped")), 1);
+        QCOMPARE(countOf(log.messages(), QStringLiteral("m_Conversationscriber SessionStopped")), 0);
         const QList<SpeechSession> sessions = m_service.sessions();
         QCOMPARE(sessions.size(), before + 1);
         QCOMPARE(sessions.last().stopMessages, 1);
+        QCOMPARE(sessions.last().bytesAtStop, qint64(3200));
         m_plugin.writeData(instance, "\0\0", 2); // after the end: nothing, no failure
     }
 
@@ -367,10 +379,11 @@ private slots:
             return s.size() > before && s.last().bytes == 6400;
         }));
         m_plugin.stop(instance);
-        QVERIFY(receiver.waitForDisconnects(1));
+        QVERIFY(m_service.waitFor([](const QList<SpeechSession> &s) { return s.last().closed; }));
         QTest::qWait(kQuietMs);
 
         QCOMPARE(receiver.results.size(), 0);
+        QCOMPARE(receiver.disconnects, 0);
         // The service did answer, before it ended the session.
         const QStringList sent = m_service.sessions().last().sent;
         QVERIFY2(sent.indexOf("recognized") >= 0 && sent.indexOf("recognized") < sent.indexOf("session.stopped"),
@@ -449,7 +462,7 @@ private slots:
         QCOMPARE(lines, (QStringList{"error " + receiver.errors.first(), "disconnect", "disconnect"}));
     }
 
-    void stopReturnsInBoundedTimeWhenTheServiceIsSilent()
+    void stopAndDestroyReturnAtOnceWhenTheServiceIsSilent()
     {
         SpeechScript script;
         script.silent = true;
@@ -458,13 +471,15 @@ private slots:
         const int before = m_service.sessions().size();
         void *instance = open(QStringLiteral("en-US"), Recognition, &receiver);
         QVERIFY(m_service.waitForSessions(before + 1));
-        QElapsedTimer clock;
-        clock.start();
+        MissedTicks ticks;
         m_plugin.stop(instance);
-        QVERIFY(clock.elapsed() < 5000);
-        QVERIFY(receiver.waitForDisconnects(1));
+        destroy(instance);
+        // The silent service never ends it: the stop time-out does, away from this thread.
+        QVERIFY(m_service.waitFor([before](const QList<SpeechSession> &s) { return s.at(before).closed; }, 15000));
+        QVERIFY2(ticks.longestMiss() < 50, qPrintable(ticks.describe()));
         QTest::qWait(kQuietMs);
-        QCOMPARE(receiver.lines, QStringList{"disconnect"});
+        QCOMPARE(receiver.lines, QStringList());
+        QCOMPARE(m_service.sessions().at(before).stopMessages, 1);
     }
 
     void failedStartIsReportedAndLeavesNothingRunning_data()

@@ -1,8 +1,11 @@
 #include "platform/speech/AudioConfig.h"
+#include "platform/speech/EndingSessions.h"
 #include "platform/speech/RecognizerBase.h"
 #include "platform/speech/SessionBackend.h"
 #include "platform/speech/SpeechConfig.h"
 #include "platform/speech/SpeechEndpoint.h"
+#include "support/LogCapture.h"
+#include "support/MissedTicks.h"
 #include "support/TestMain.h"
 #include "support/speech/TestSpeechService.h"
 
@@ -218,19 +221,79 @@ private slots:
         QCOMPARE(m_service.sessions().last().endOfStream, true);
     }
 
-    void stopEndsInOneSessionStopped()
+    // A stop from the owner's thread, or the recogniser's destruction, returns at once and
+    // mutes the session: nothing follows, however late the service answers the stop or
+    // whether it answers at all. The session then ends with the service by itself, within the
+    // stop time-out, and its thread with it. Judged by the ticks this thread misses while the
+    // service holds its answer: a stop that waited would miss them all.
+    void stopAndDestructionReturnAtOnceAndTheSessionEndsByItself_data()
     {
+        QTest::addColumn<bool>("destroy");
+        QTest::addColumn<int>("stopReplyDelayMs");
+        QTest::newRow("stopped, the stop answered at once") << false << 0;
+        QTest::newRow("stopped, the stop answered 2.5 s late") << false << 2500;
+        QTest::newRow("stopped, the stop never answered") << false << -1;
+        QTest::newRow("destroyed, the stop answered 2.5 s late") << true << 2500;
+        QTest::newRow("destroyed, the stop never answered") << true << -1;
+    }
+    void stopAndDestructionReturnAtOnceAndTheSessionEndsByItself()
+    {
+        QFETCH(bool, destroy);
+        QFETCH(int, stopReplyDelayMs);
+        SpeechScript script;
+        script.stopReplyDelayMs = stopReplyDelayMs;
+        m_service.setScript(script);
         auto stream = PushAudioInputStream::create(nullptr);
         EventLog log;
-        const auto recognizer = startedRecognizer(stream, log);
+        auto recognizer = startedRecognizer(stream, log);
         QVERIFY(recognizer);
-        recognizer->stopContinuousRecognition();
-        QCOMPARE(log.lines(), (QStringList{"started", "stopped"}));
-        recognizer->stopContinuousRecognition();
-        stream->close();
+        QThread *sessionThread = log.threads().first();
+        const int index = m_service.sessions().size() - 1;
+
+        MissedTicks ticks;
+        if (destroy) {
+            recognizer.reset();
+        } else {
+            recognizer->stopContinuousRecognition();
+            recognizer->stopContinuousRecognition();
+        }
+        QVERIFY(m_service.waitFor([index](const QList<SpeechSession> &s) { return s.at(index).closed; },
+                                  RecognitionSession::StopTimeoutMs + 10000));
+        QVERIFY2(ticks.longestMiss() < 50, qPrintable(ticks.describe()));
+        if (destroy)
+            QTRY_COMPARE_WITH_TIMEOUT(EndingSessions::running(), 0, 10000);
+        else
+            QTRY_VERIFY_WITH_TIMEOUT(sessionThread->isFinished(), 10000);
         QTest::qWait(200);
-        QCOMPARE(log.lines(), (QStringList{"started", "stopped"}));
-        QCOMPARE(m_service.sessions().last().stopMessages, 1);
+        QCOMPARE(log.lines(), QStringList{"started"});
+        const SpeechSession session = m_service.sessions().at(index);
+        QCOMPARE(session.stopMessages, 1);
+        QCOMPARE(EndingSessions::join(0), 0);
+    }
+
+    // The service cancels and then says nothing: the session ends at the cancellation, and the
+    // connection goes with it.
+    void aLoneCancellationEndsTheSession()
+    {
+        SpeechScript script;
+        script.cancelAtBytes = 0;
+        script.cancelAlone = true;
+        m_service.setScript(script);
+        auto stream = PushAudioInputStream::create(nullptr);
+        EventLog log;
+        auto recognizer = SpeechRecognizer::fromConfig(config(), AudioConfig::fromStreamInput(stream));
+        log.listen(*recognizer, recognizer->Recognizing, recognizer->Recognized);
+        QVERIFY(recognizer->startContinuousRecognition().ok());
+        QVERIFY(log.waitFor(QStringLiteral("stopped")));
+        QCOMPARE(log.lines(), (QStringList{"started",
+                                           QStringLiteral("canceled %1 %2")
+                                               .arg(int(CancellationReason::Error))
+                                               .arg(int(CancellationErrorCode::ServiceError)),
+                                           "stopped"}));
+        QTRY_VERIFY_WITH_TIMEOUT(log.threads().first()->isFinished(), 10000);
+        QVERIFY(m_service.waitFor([](const QList<SpeechSession> &s) { return s.last().closed; }));
+        QCOMPARE(m_service.sessions().last().sent, (QStringList{"session.started", "canceled"}));
+        QCOMPARE(m_service.sessions().last().stopMessages, 0);
     }
 
     void pushedAudioGoesOutInChunksAndAheadOfTheStop()
@@ -251,7 +314,7 @@ private slots:
         }
         const qint64 took = pushing.elapsed();
         recognizer->stopContinuousRecognition();
-        QVERIFY(log.waitFor(QStringLiteral("stopped")));
+        QVERIFY(m_service.waitFor([](const QList<SpeechSession> &s) { return s.last().closed; }));
 
         const SpeechSession session = m_service.sessions().last();
         QCOMPARE(session.bytes, qint64(Frames * FrameBytes));
@@ -273,6 +336,7 @@ private slots:
     void startDoesNotWaitForTheConnection()
     {
         QFETCH(bool, answered);
+        LogCapture messages;
         auto stream = PushAudioInputStream::create(nullptr);
         EventLog log;
         auto recognizer = SpeechRecognizer::fromConfig(config(), AudioConfig::fromStreamInput(stream));
@@ -297,6 +361,9 @@ private slots:
         }
         QVERIFY(log.waitFor(QStringLiteral("stopped"), RecognitionSession::ConnectTimeoutMs + 10000));
         m_service.releaseHandshakes();
+        // What was pushed while connecting is dropped with the session, and said so.
+        QVERIFY2(messages.contains(QStringLiteral("speech session: 3200 bytes (100 ms) of audio were not sent")),
+                 qPrintable(messages.messages().join('\n')));
         QCOMPARE(log.lines(), (QStringList{QStringLiteral("canceled %1 %2")
                                                .arg(int(CancellationReason::Error))
                                                .arg(int(CancellationErrorCode::ConnectionFailure)),
