@@ -3,6 +3,7 @@
 #include "cloud/entity/engine/TransferConfigEngine.h"
 #include "core/probes/RecordingProbe.h"
 #include "core/util/LockedByteArray.h"
+#include "recording/engine/EngineBackOff.h"
 #include "recording/living/LivingMessage.h"
 #include "recording/qv/QVResultParser.h"
 #include "store/entity/RecordEntity.h"
@@ -173,6 +174,8 @@ public:
     void setTransferReportInterval(int ms) { m_transferTimer.setInterval(ms); }
     // The live-share reconnection delays; tests shorten them.
     void setLivingReconnectDelays(int firstMs, int maxMs);
+    // The speech engines' reconnection delays, from the next recording on; tests shorten them.
+    void setEngineReconnectDelays(int firstMs, int maxMs);
 
 signals:
     void recordStart(QString id);
@@ -263,6 +266,8 @@ private:
     void onGroupChanged();
     void onTransferLanguages(const QList<MoreLanguageInfo> &languages);
     void onTranslateLanguage(const LanguageListEntiy &language);
+    // Usage events of the languages chosen during a recording.
+    void reportRecognitionLanguageEvent(const QString &language);
     void reportTranslateEvent(const QString &language, bool on);
     void startCallRecordingAfterTone();
 
@@ -272,6 +277,8 @@ private:
     void initMicEngine();
     void initSpeakerEngine();
     IBaseEngine *createEngine(bool mic);
+    // The back-off the engines of one side share, made anew for each recording.
+    std::shared_ptr<EngineBackOff> sideBackOff(bool mic);
     // Closes the side's engine, when there is one, and lets it go.
     void closeEngine(bool mic);
     void onEngineDisconnect(bool mic);
@@ -347,6 +354,12 @@ private:
     bool m_roleAuto = false;
     int m_configRequest = 0; // number of the latest configuration request
     QList<QPointer<QObject>> m_ownedEngines;
+    // The failed attempts of each side's engines in the recording m_backOffRecordId.
+    std::shared_ptr<EngineBackOff> m_micBackOff;
+    std::shared_ptr<EngineBackOff> m_speakerBackOff;
+    QString m_backOffRecordId;
+    int m_engineReconnectFirstMs = EngineBackOff::FirstDelayMs;
+    int m_engineReconnectMaxMs = EngineBackOff::MaxDelayMs;
     LivingEngine *m_livingEngine = nullptr; // owned
 
     // Transcript: m_paragraphs points into m_transcript, which owns the sentences.

@@ -8,6 +8,7 @@
 #include "device/equipment/EquipmentNamespace.h"
 #include "device/model/VorxModel.h"
 #include "recording/TranslateManager.h"
+#include "recording/engine/EngineBackOff.h"
 #include "recording/engine/IBaseEngine.h"
 #include "recording/engine/MicrosoftEngine.h"
 #include "recording/net/WebEngineManager.h"
@@ -71,6 +72,7 @@ IBaseEngine *RecordManager::createEngine(bool mic)
     LOG_LINE(QStringLiteral("%1 engine config=%2 langcode=%3")
                  .arg(mic ? QStringLiteral("mic") : QStringLiteral("spk"), m_engineConfig.toString(), languages));
     auto *engine = new MicrosoftEngine(languages, m_engineConfig.key, m_engineConfig.secret);
+    engine->setBackOff(sideBackOff(mic));
     m_ownedEngines << QPointer<QObject>(engine);
     const char *resultSlot = mic ? SLOT(onMicrosoftResultMic(QString, quint64, quint64, bool, QString, QString))
                                  : SLOT(onMicrosoftResultSpeaker(QString, quint64, quint64, bool, QString, QString));
@@ -81,6 +83,24 @@ IBaseEngine *RecordManager::createEngine(bool mic)
     ok = connect(engine, SIGNAL(engineConnect()), this, SLOT(onEngineConnect())) && ok;
     Q_ASSERT(ok);
     return engine;
+}
+
+std::shared_ptr<EngineBackOff> RecordManager::sideBackOff(bool mic)
+{
+    if (m_backOffRecordId != m_recordId) {
+        // A new recording: neither side has failed yet.
+        m_backOffRecordId = m_recordId;
+        m_micBackOff = std::make_shared<EngineBackOff>(m_engineReconnectFirstMs, m_engineReconnectMaxMs);
+        m_speakerBackOff = std::make_shared<EngineBackOff>(m_engineReconnectFirstMs, m_engineReconnectMaxMs);
+    }
+    return mic ? m_micBackOff : m_speakerBackOff;
+}
+
+void RecordManager::setEngineReconnectDelays(int firstMs, int maxMs)
+{
+    m_engineReconnectFirstMs = firstMs;
+    m_engineReconnectMaxMs = maxMs;
+    m_backOffRecordId.clear();
 }
 
 void RecordManager::initMicEngine()

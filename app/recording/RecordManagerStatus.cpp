@@ -294,8 +294,10 @@ void RecordManager::onTransferLanguages(const QList<MoreLanguageInfo> &languages
         return;
     }
     LOG_LINE(QStringLiteral("change transfer %1 ---------------> %2").arg(from, keys.join(QLatin1Char('|'))));
-    if (!keys.isEmpty())
+    if (!keys.isEmpty()) {
+        reportRecognitionLanguageEvent(m_engineConfig.languagesJoined());
         changeLanguage();
+    }
 }
 
 void RecordManager::onTranslateLanguage(const LanguageListEntiy &language)
@@ -316,6 +318,12 @@ void RecordManager::onTranslateLanguage(const LanguageListEntiy &language)
     LOG_LINE(QStringLiteral("translate off"));
     stopLiving(8);
     reportTranslateEvent(m_engineConfig.lastTranslateLanguage, false);
+}
+
+void RecordManager::reportRecognitionLanguageEvent(const QString &language)
+{
+    OpcodeManager::instance()->addEvent(m_recordType == 0 ? QStringLiteral("K0052") : QStringLiteral("K0057"),
+                                        {{QStringLiteral("language"), language}});
 }
 
 void RecordManager::reportTranslateEvent(const QString &language, bool on)

@@ -14,6 +14,7 @@
 #include "device/audio/AudioMediaManager.h"
 #include "device/controller/VorxManager.h"
 #include "recording/RecordManager.h"
+#include "recording/engine/MicrosoftEngine.h"
 #include "startup/App.h"
 #include "startup/PresenterManager.h"
 #include "startup/QSingleApplication.h"
@@ -126,6 +127,8 @@ void teardown()
     RecordManager::destroyInstance();
     AudioMediaManager::destroyInstance();
     VorxManager::destroyInstance();
+    // The speech sessions of the engines closed so far end with the service in the background.
+    MicrosoftEngine::joinEndingSessions();
     dropOpenRequests();
     Dbmanager::instance()->uninit();
 }

@@ -1,6 +1,7 @@
 #include "recording/engine/MicrosoftEngine.h"
 
 #include "support/LogCapture.h"
+#include "support/MissedTicks.h"
 #include "support/TestMain.h"
 #include "support/ToastRecorder.h"
 #include "support/speech/TestSpeechService.h"
@@ -184,8 +185,9 @@ private slots:
     // Each attempt's outcome, one letter each. Sessions that ran: R gives a result and is
     // ended by the service, X gives a result and loses its connection, L gives none but
     // outlasts the run time. Attempts that failed: Q starts and is cancelled and ended at
-    // once ("quota used up"), S starts and is ended before any result or the run time, K a
-    // refused key, D a service that drops the connection before any session. The delays are
+    // once ("quota used up"), E gives only an empty result and is then cancelled, S starts
+    // and is ended before any result or the run time, K a refused key, D a service that
+    // drops the connection before any session. The delays are
     // the engine's planned ones, at their real values; a delay or run time that runs is fired
     // by hand. toasts: the launch-issue toasts shown.
     void reconnectionsBackOffUnlessASessionRan_data()
@@ -216,6 +218,10 @@ private slots:
             << QStringLiteral("RKR") << QList<int>{0, 1000, 0} << 1;
         QTest::newRow("one toast a run of failures, started by a lost session")
             << QStringLiteral("XKQX") << QList<int>{0, 1000, 2000, 0} << 2;
+        QTest::newRow("sessions with only an empty result, then cancelled: backed off")
+            << QStringLiteral("EEEE") << QList<int>{1000, 2000, 4000, 8000} << 1;
+        QTest::newRow("an empty result neither resets the back-off nor re-arms the toast")
+            << QStringLiteral("KEKE") << QList<int>{1000, 2000, 4000, 8000} << 1;
     }
     void reconnectionsBackOffUnlessASessionRan()
     {
@@ -243,6 +249,10 @@ private slots:
                 script.cancelAtBytes = 0;
                 script.cancelDetails = QStringLiteral("quota used up");
             }
+            if (outcome == 'E') {
+                script.phrases << SpeechPhrase{0, 640, {QString()}, QString(), {}, {}, false};
+                script.cancelAtBytes = 1280;
+            }
             m_service->setScript(script);
             m_service->setKey(outcome == 'K' ? QStringLiteral("another-subscription-value") : kKey);
         };
@@ -261,7 +271,7 @@ private slots:
                 QVERIFY(QMetaObject::invokeMethod(timer, "timeout"));
             }
             QVERIFY2(m_service->waitForSessions(i + 1, 10000), qPrintable(QString::number(i)));
-            if (QStringLiteral("RXLS").contains(outcome)) {
+            if (QStringLiteral("RXLSE").contains(outcome)) {
                 QTRY_VERIFY_WITH_TIMEOUT(mic->isConnected(), 10000);
                 // Each started session gets the full run time.
                 QVERIFY(runTimer->isActive());
@@ -275,6 +285,13 @@ private slots:
                     const int results = owner.count(QStringLiteral("final hello"));
                     pushTone(*mic, 640);
                     QTRY_COMPARE_WITH_TIMEOUT(owner.count(QStringLiteral("final hello")), results + 1, 10000);
+                    prepare(i + 1);
+                    pushTone(*mic, 640);
+                } else if (outcome == 'E') {
+                    const int empties = m_log->messages().filter(QStringLiteral("microsoft empty")).size();
+                    pushTone(*mic, 640);
+                    QTRY_COMPARE_WITH_TIMEOUT(m_log->messages().filter(QStringLiteral("microsoft empty")).size(),
+                                              empties + 2, 10000);
                     prepare(i + 1);
                     pushTone(*mic, 640);
                 } else {
@@ -351,6 +368,105 @@ private slots:
         QVERIFY(m_service->waitFor([](const QList<SpeechSession> &s) { return s.value(0).bytes == 3200; }));
         QVERIFY(plannedDelays().isEmpty());
         mic->close();
+    }
+
+    // Closing two engines one after the other, as a recording's end does, never waits for
+    // the service: judged by the ticks this thread misses until the service saw both
+    // connections go, which with a stop that waited would be every tick of both waits.
+    void closingNeverWaitsForTheService_data()
+    {
+        QTest::addColumn<int>("stopReplyDelayMs");
+        QTest::newRow("the stop answered 2.5 s late") << 2500;
+        QTest::newRow("the stop never answered") << -1;
+    }
+    void closingNeverWaitsForTheService()
+    {
+        QFETCH(int, stopReplyDelayMs);
+        SpeechScript script;
+        script.stopReplyDelayMs = stopReplyDelayMs;
+        m_service->setScript(script);
+        auto mic = engine(QStringLiteral("mic"));
+        auto speaker = engine(QStringLiteral("speaker"));
+        Owner micOwner(mic.get());
+        Owner speakerOwner(speaker.get());
+        mic->connectUrl(QString());
+        speaker->connectUrl(QStringLiteral("1"));
+        QTRY_VERIFY_WITH_TIMEOUT(mic->isConnected() && speaker->isConnected(), 10000);
+        pushTone(*mic, 1280);
+        pushTone(*speaker, 1280);
+        QVERIFY(m_service->waitFor([](const QList<SpeechSession> &s) {
+            return s.size() == 2 && s.at(0).bytes == 1280 && s.at(1).bytes == 1280;
+        }));
+        const QStringList micBefore = micOwner.lines;
+        const QStringList speakerBefore = speakerOwner.lines;
+
+        MissedTicks ticks;
+        mic->close();
+        speaker->close();
+        QVERIFY(m_service->waitFor([](const QList<SpeechSession> &s) { return s.at(0).closed && s.at(1).closed; },
+                                   15000));
+        QVERIFY2(ticks.longestMiss() < 50, qPrintable(ticks.describe()));
+        QTest::qWait(300);
+        QCOMPARE(micOwner.lines, micBefore);
+        QCOMPARE(speakerOwner.lines, speakerBefore);
+        for (const SpeechSession &session : m_service->sessions())
+            QCOMPARE(session.stopMessages, 1);
+    }
+
+    // A service that starts each session, cancels it and then says nothing more: the
+    // cancellation ends the session, whose connection is gone before the next attempt,
+    // every reconnection lets the old instance go without waiting, and one toast stands for
+    // the run of failed attempts.
+    void reconnectionsAfterALoneCancellationNeverWait()
+    {
+        ToastRecorder toasts;
+        SpeechScript script;
+        script.cancelAtBytes = 0;
+        script.cancelAlone = true;
+        script.cancelDetails = QStringLiteral("quota used up");
+        m_service->setScript(script);
+        auto mic = engine(QStringLiteral("mic"));
+        mic->setReconnectDelays(300, 1200);
+        Owner owner(mic.get());
+
+        MissedTicks ticks;
+        mic->connectUrl(QString());
+        QVERIFY(m_service->waitForSessions(5, 20000));
+        QVERIFY2(ticks.longestMiss() < 50, qPrintable(ticks.describe()));
+        mic->close();
+        const QList<SpeechSession> sessions = m_service->sessions();
+        for (int i = 0; i < sessions.size(); ++i) {
+            QCOMPARE(sessions.at(i).openBefore, 0);
+            QCOMPARE(sessions.at(i).sent, (QStringList{"session.started", "canceled"}));
+        }
+        QCOMPARE(toasts.lines(), QStringList{"2 The transcription engine has a launch issue. Try again."});
+        QCOMPARE(plannedDelays().mid(0, 4), (QList<int>{300, 600, 1200, 1200}));
+    }
+
+    // Audio that reaches the engine while no session takes it, backing off after a refused
+    // key, is dropped; the next attempt, and the close, log how much.
+    void audioDroppedWhileBackingOffIsLoggedPerAttempt()
+    {
+        auto mic = engine(QStringLiteral("mic"), QStringLiteral("wrong-subscription-value"));
+        mic->setReconnectDelays(60000, 60000);
+        mic->connectUrl(QString());
+        QTRY_COMPARE_WITH_TIMEOUT(plannedDelays().size(), 1, 10000);
+        pushTone(*mic, 6400);
+        QTimer *timer = reconnectTimer(*mic);
+        QVERIFY(timer->isActive());
+        timer->stop();
+        QVERIFY(QMetaObject::invokeMethod(timer, "timeout"));
+        QVERIFY(m_service->waitForSessions(2, 10000));
+        QTRY_COMPARE_WITH_TIMEOUT(plannedDelays().size(), 2, 10000);
+        pushTone(*mic, 3200);
+        mic->close();
+        const QStringList dropped = m_log->messages().filter(QStringLiteral("microsoft dropped"));
+        QCOMPARE(dropped.size(), 2);
+        QVERIFY2(dropped.at(0).contains(QStringLiteral("dropped 6400 bytes (200 ms) of audio no session took, before this attempt")),
+                 qPrintable(dropped.at(0)));
+        QVERIFY2(dropped.at(1).contains(QStringLiteral("dropped 3200 bytes (100 ms) of audio no session took, before the close")),
+                 qPrintable(dropped.at(1)));
+        QVERIFY(!m_log->contains(QStringLiteral("wrong-subscription-value")));
     }
 
     void nothingReachesTheOwnerAfterClose()

@@ -15,13 +15,16 @@
 #include "store/db/Dbmanager.h"
 #include "store/db/StoreFixture.h"
 #include "support/LogCapture.h"
+#include "support/MissedTicks.h"
 #include "support/TestMain.h"
+#include "support/ToastRecorder.h"
 #include "support/cloud/TestCloud.h"
 #include "support/speech/TestSpeechService.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 
 #include <atomic>
 
@@ -576,6 +579,80 @@ private slots:
         QVERIFY(m_speech->waitForSessions(4, 10000));
     }
 
+    // Whatever closes a call's two engines, the GUI thread never waits for the service, which
+    // here never answers their stop: judged by the ticks it misses until the service saw both
+    // connections go (a close that waited would miss both waits, some six seconds).
+    void closingTheEnginesNeverWaitsForTheService_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::newRow("the call paused") << "status 34";
+        QTest::newRow("the call stopped") << "status 0";
+        QTest::newRow("a new recognition language") << "language de-DE";
+        QTest::newRow("the network lost") << "network lost";
+    }
+    void closingTheEnginesNeverWaitsForTheService()
+    {
+        QFETCH(QString, step);
+        SpeechScript script;
+        script.stopReplyDelayMs = -1;
+        m_speech->setScript(script);
+        answerEngineRequests();
+        openCall();
+        QVERIFY(m_speech->waitForSessions(2, 10000));
+        QTRY_VERIFY_WITH_TIMEOUT(manager().micEngine() && manager().micEngine()->isConnected()
+                                     && manager().speakerEngine() && manager().speakerEngine()->isConnected(),
+                                 10000);
+
+        MissedTicks ticks;
+        if (step == "network lost")
+            emit manager().webEngineManager()->sg_netConnectState(false);
+        else
+            runSteps({step});
+        QVERIFY(m_speech->waitFor([](const QList<SpeechSession> &s) { return s.at(0).closed && s.at(1).closed; },
+                                  15000));
+        QVERIFY2(ticks.longestMiss() < 50, qPrintable(ticks.describe()));
+        QCOMPARE(m_speech->sessions().at(0).stopMessages, 1);
+        QCOMPARE(m_speech->sessions().at(1).stopMessages, 1);
+    }
+
+    // A captions recording whose speech service refuses every session. A pause, and the
+    // play after it, build the speaker engine anew; the new engine keeps to the side's
+    // back-off: one attempt per step of it, the delays doubling on, and one toast for all.
+    void aPlayAfterAPauseKeepsTheSidesBackOff()
+    {
+        ToastRecorder toasts;
+        LogCapture log;
+        m_speech->setKey(QStringLiteral("a-key-the-service-refuses"));
+        manager().setEngineReconnectDelays(400, 6400);
+        answerEngineRequests();
+        model().setRecordStatus(E::RS_CAPTION, true);
+        QCOMPARE(manager().recordType(), 1);
+        const auto planned = [&log] {
+            static const QRegularExpression line(QStringLiteral("reconnect=\\d+ in (\\d+) ms"));
+            QList<int> out;
+            for (const QString &message : log.messages()) {
+                const QRegularExpressionMatch match = line.match(message);
+                if (match.hasMatch())
+                    out << match.captured(1).toInt();
+            }
+            return out;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(planned().size(), 2, 10000);
+        for (int round = 0; round < 2; ++round) {
+            // Paused and played again while the side waits out its next attempt.
+            const int attempts = m_speech->sessions().size();
+            runSteps({"status 18", "status 24", "playing 0", "playing 1"});
+            QVERIFY(m_speech->waitForSessions(attempts + 1, 15000));
+            QTRY_COMPARE_WITH_TIMEOUT(planned().size(), attempts + 1, 15000);
+        }
+        model().setRecordStatus(E::RS_IDLE, true);
+        QTest::qWait(300);
+        QCOMPARE(planned(), (QList<int>{400, 800, 1600, 3200}));
+        QCOMPARE(m_speech->sessions().size(), 4);
+        QCOMPARE(toasts.lines(), QStringList{"2 The transcription engine has a launch issue. Try again."});
+        QVERIFY(!log.messages().filter(QStringLiteral("for the side's planned attempt")).isEmpty());
+    }
+
     void lateAndStaleConfigurationsBuildNothing_data()
     {
         QTest::addColumn<bool>("stale");
@@ -908,37 +985,63 @@ private slots:
         QCOMPARE(at + 1 < lines.size() && lines.at(at + 1).contains(QLatin1String("canrecord=")), checked);
     }
 
-    void translationSwitchesAreReportedAsUsageEvents_data()
+    // The languages chosen during a recording: the translation switched on or off, a
+    // recognition language chosen.
+    void languageChoicesAreReportedAsUsageEvents_data()
     {
         QTest::addColumn<int>("type");
-        QTest::addColumn<bool>("on");
+        QTest::addColumn<QString>("choice");
         QTest::addColumn<QString>("event");
-        QTest::addColumn<QString>("stateKey");
-        QTest::newRow("captions, switched on") << 1 << true << "K0058" << "mode";
-        QTest::newRow("captions, switched off") << 1 << false << "K0058" << "mode";
-        QTest::newRow("call, switched on") << 0 << true << "K0053" << "state";
-        QTest::newRow("live scene, switched off") << 3 << false << "K0098" << "mode";
+        QTest::addColumn<QJsonObject>("value");
+        const QJsonObject on{{"language", "de"}, {"mode", QStringLiteral("开启")}};
+        const QJsonObject off{{"language", "de"}, {"mode", QStringLiteral("关闭")}};
+        QTest::newRow("captions, translation switched on") << 1 << "translation on" << "K0058" << on;
+        QTest::newRow("captions, translation switched off") << 1 << "translation off" << "K0058" << off;
+        QTest::newRow("call, translation switched on")
+            << 0 << "translation on" << "K0053" << QJsonObject{{"language", "de"}, {"state", QStringLiteral("开启")}};
+        QTest::newRow("live scene, translation switched off") << 3 << "translation off" << "K0098" << off;
+        QTest::newRow("call, a recognition language chosen")
+            << 0 << "recognition" << "K0052" << QJsonObject{{"language", "de-DE"}};
+        QTest::newRow("captions, a recognition language chosen")
+            << 1 << "recognition" << "K0057" << QJsonObject{{"language", "de-DE"}};
+        QTest::newRow("live scene, two recognition languages chosen")
+            << 3 << "recognition two" << "K0057" << QJsonObject{{"language", "de-DE,fr-FR"}};
     }
-    void translationSwitchesAreReportedAsUsageEvents()
+    void languageChoicesAreReportedAsUsageEvents()
     {
         QFETCH(int, type);
-        QFETCH(bool, on);
+        QFETCH(QString, choice);
         QFETCH(QString, event);
-        QFETCH(QString, stateKey);
+        QFETCH(QJsonObject, value);
         SystemConfig::setRecordAutoStartAsr(false);
         model().setCalling(true);
         model().setRecordStatus(type == 0 ? E::RS_CALL : type == 1 ? E::RS_CAPTION : E::RS_SCENE, true);
         QCOMPARE(manager().recordType(), type);
-        LanguageListEntiy language;
-        language.key = QStringLiteral("de");
-        ConfigModel::instance()->setTranslateLanguage(language);
-        if (!on)
-            ConfigModel::instance()->setTranslateLanguage(LanguageListEntiy());
+        const QString others = "SELECT EVENTID FROM t_op_code WHERE EVENTID IN "
+                               "('K0052', 'K0053', 'K0057', 'K0058', 'K0098')";
+        QCOMPARE(StoreFixture::rows(others).size(), 0);
+        int expected = 1;
+        if (choice.startsWith("recognition")) {
+            QStringList keys{QStringLiteral("de-DE")};
+            if (choice == "recognition two")
+                keys << QStringLiteral("fr-FR");
+            ConfigModel::instance()->setRecordLanguages(languages(keys));
+            // The same languages again are no new choice.
+            ConfigModel::instance()->setRecordLanguages(languages(keys));
+        } else {
+            LanguageListEntiy language;
+            language.key = QStringLiteral("de");
+            ConfigModel::instance()->setTranslateLanguage(language);
+            if (choice == "translation off") {
+                ConfigModel::instance()->setTranslateLanguage(LanguageListEntiy());
+                expected = 2;
+            }
+        }
         const QList<RowMap> events =
             StoreFixture::rows("SELECT EVENTVALUE FROM t_op_code WHERE EVENTID = '" + event + "'");
-        QCOMPARE(events.size(), on ? 1 : 2);
-        const QJsonObject value = QJsonDocument::fromJson(events.last().value("EVENTVALUE").toUtf8()).object();
-        QCOMPARE(value, (QJsonObject{{"language", "de"}, {stateKey, on ? QStringLiteral("开启") : QStringLiteral("关闭")}}));
+        QCOMPARE(events.size(), expected);
+        QCOMPARE(StoreFixture::rows(others).size(), expected);
+        QCOMPARE(QJsonDocument::fromJson(events.last().value("EVENTVALUE").toUtf8()).object(), value);
     }
 
     void aRecordWithoutAFinalTextTakesItsOpenSentenceAsSubtitle()

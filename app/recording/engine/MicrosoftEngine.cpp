@@ -8,8 +8,6 @@
 
 #include <QLibrary>
 
-#include <algorithm>
-
 namespace {
 
 namespace api = vorx_microsoft_api;
@@ -24,6 +22,7 @@ struct Plugin
     api::WriteData writeData = nullptr;
     api::Stop stop = nullptr;
     api::ConnectCallback connectCallback = nullptr;
+    api::JoinEndingSessions joinEndingSessions = nullptr; // optional
 
     void forget()
     {
@@ -33,6 +32,7 @@ struct Plugin
         writeData = nullptr;
         stop = nullptr;
         connectCallback = nullptr;
+        joinEndingSessions = nullptr;
     }
 };
 
@@ -68,6 +68,7 @@ MicrosoftEngine::MicrosoftEngine(QString languages, QString region, QString key)
     , m_key(std::move(key))
     , m_reconnectTimer(this)
     , m_sessionRunTimer(this)
+    , m_backOff(std::make_shared<EngineBackOff>())
 {
     m_reconnectTimer.setObjectName(QStringLiteral("reconnectTimer"));
     m_reconnectTimer.setSingleShot(true);
@@ -101,24 +102,53 @@ bool MicrosoftEngine::loadDllFunc()
     LOG_LINE(QStringLiteral("load micro dll ret=%1 err=%2").arg(loaded ? 1 : 0).arg(p.library.errorString()));
     if (!loaded)
         return false;
-    return resolve(&p.createInst, "createInst", "createMicroInst")
+    const bool resolved = resolve(&p.createInst, "createInst", "createMicroInst")
         && resolve(&p.destroyInst, "destroyInst", "destroyMicroInst")
         && resolve(&p.start, "start", "startMicro")
         && resolve(&p.writeData, "writeData", "writeDataMicro")
         && resolve(&p.stop, "stop", "stopMicro")
         && resolve(&p.connectCallback, "connectCallback", "connectCallbackMicro");
+    if (resolved) {
+        p.joinEndingSessions = reinterpret_cast<api::JoinEndingSessions>(p.library.resolve("joinEndingSessions"));
+        if (!p.joinEndingSessions)
+            LOG_LINE(QStringLiteral("micro dll has no joinEndingSessions: its sessions are not joined at the end"));
+    }
+    return resolved;
+}
+
+int MicrosoftEngine::joinEndingSessions(int timeoutMs)
+{
+    const Plugin &p = plugin();
+    if (!p.library.isLoaded() || !p.joinEndingSessions)
+        return 0;
+    const int left = p.joinEndingSessions(timeoutMs);
+    LOG_LINE(QStringLiteral("speech sessions joined, %1 left").arg(left));
+    return left;
 }
 
 void MicrosoftEngine::connectUrl(QString url)
 {
+    m_url = url;
+    const int waitMs = m_backOff->remainingMs();
+    if (waitMs > 0 && !m_instance && !m_closedByHand) {
+        // The side's last engine failed and planned its next attempt: this one keeps to it.
+        LOG_LINE(QStringLiteral("connect=%1 waits %2 ms for the side's planned attempt").arg(addressText(this)).arg(waitMs));
+        m_reconnectTimer.start(waitMs);
+        return;
+    }
+    open();
+}
+
+void MicrosoftEngine::open()
+{
     LOG_LINE(QStringLiteral("start"));
+    logDroppedAudio("before this attempt");
     if (loadDllFunc()) {
         Plugin &p = plugin();
         LOG_LINE(QStringLiteral("create microsoft engine"));
         m_sessionRan = false;
         m_instance = p.createInst(m_key, m_region);
-        m_url = url;
-        p.start(m_instance, m_languages, url == QLatin1String("1"));
+        p.start(m_instance, m_languages, m_url == QLatin1String("1"));
         p.connectCallback(m_instance, QStringLiteral("sg_recognizedData(QString,quint64,quint64,bool,QString,QString)"),
                           this, QStringLiteral("slotRecognizedData(QString,quint64,quint64,bool,QString,QString)"));
         p.connectCallback(m_instance, QStringLiteral("sg_sessionStartedId(QString)"), this,
@@ -139,6 +169,7 @@ void MicrosoftEngine::close()
     m_closedByHand = true;
     m_reconnectTimer.stop();
     LOG_LINE(QStringLiteral("close=%1").arg(addressText(this)));
+    logDroppedAudio("before the close");
     abort();
 }
 
@@ -155,8 +186,12 @@ void MicrosoftEngine::sendTextMsg(const QString &message)
 
 void MicrosoftEngine::sendBinaryMsg(const QByteArray &data)
 {
-    if (m_closedByHand || !plugin().writeData || !m_instance)
+    if (m_closedByHand)
         return;
+    if (!plugin().writeData || !m_instance) {
+        m_droppedBytes += data.size();
+        return;
+    }
     plugin().writeData(m_instance, data.constData(), data.size());
 }
 
@@ -170,11 +205,14 @@ bool MicrosoftEngine::isConnected()
     return m_connected;
 }
 
+void MicrosoftEngine::setBackOff(std::shared_ptr<EngineBackOff> backOff)
+{
+    m_backOff = backOff ? std::move(backOff) : std::make_shared<EngineBackOff>();
+}
+
 void MicrosoftEngine::setReconnectDelays(int firstMs, int maxMs)
 {
-    m_firstReconnectDelayMs = firstMs;
-    m_maxReconnectDelayMs = std::max(firstMs, maxMs);
-    m_reconnectDelayMs = firstMs;
+    m_backOff->setDelays(firstMs, maxMs);
 }
 
 void MicrosoftEngine::slotConnected() {}
@@ -189,12 +227,13 @@ void MicrosoftEngine::slotRecognizedData(QString info, quint64 offset, quint64 d
 {
     if (m_closedByHand)
         return;
-    markRan();
     qDebug() << info << offset << duration << islast << language << guest;
     if (info.isEmpty()) {
+        // An empty result is no sign of a working session: a failing service may send one.
         LOG_LINE(QStringLiteral("microsoft empty offset=%1 duration=%2").arg(offset).arg(duration));
         return;
     }
+    markRan();
     emit recvMsg(info, offset, duration, islast, language, guest);
 }
 
@@ -229,7 +268,7 @@ void MicrosoftEngine::slotengineDisconnect()
     }
     // A session that ran reopens at once; attempts that failed, whether or not a session
     // started, back off.
-    const int delayMs = m_sessionRan ? 0 : m_reconnectDelayMs;
+    const int delayMs = m_sessionRan ? 0 : m_backOff->failed();
     LOG_LINE(QStringLiteral("reconnect=%1 in %2 ms").arg(addressText(this)).arg(delayMs));
     emit sg_engineDisconnect();
     if (m_instance && plugin().destroyInst)
@@ -240,15 +279,14 @@ void MicrosoftEngine::slotengineDisconnect()
         reconnect();
         return;
     }
-    m_reconnectTimer.start(m_reconnectDelayMs);
-    m_reconnectDelayMs = std::min(m_reconnectDelayMs * 2, m_maxReconnectDelayMs);
+    m_reconnectTimer.start(delayMs);
 }
 
 void MicrosoftEngine::reconnect()
 {
     if (m_closedByHand)
         return;
-    connectUrl(m_url);
+    open();
 }
 
 void MicrosoftEngine::markRan()
@@ -258,8 +296,19 @@ void MicrosoftEngine::markRan()
     LOG_LINE(QStringLiteral("session ran=%1").arg(addressText(this)));
     m_sessionRan = true;
     m_sessionRunTimer.stop();
-    m_reconnectDelayMs = m_firstReconnectDelayMs;
-    m_errorShown = false;
+    m_backOff->ran();
+}
+
+void MicrosoftEngine::logDroppedAudio(const char *when)
+{
+    if (m_droppedBytes == 0)
+        return;
+    // 16 kHz 16-bit mono: 32 bytes a millisecond.
+    LOG_LINE(QStringLiteral("microsoft dropped %1 bytes (%2 ms) of audio no session took, %3")
+                 .arg(m_droppedBytes)
+                 .arg(m_droppedBytes / 32)
+                 .arg(QLatin1String(when)));
+    m_droppedBytes = 0;
 }
 
 void MicrosoftEngine::slotengineErrorData(QString errorData)
@@ -271,8 +320,7 @@ void MicrosoftEngine::slotengineErrorData(QString errorData)
             logged.replace(credential, QStringLiteral("***"));
     }
     LOG_LINE(QStringLiteral("engine error: ") + logged);
-    if (m_closedByHand || m_errorShown)
+    if (m_closedByHand || !m_backOff->takeToast())
         return;
-    m_errorShown = true;
     ToastSink::show(2, tr("The transcription engine has a launch issue. Try again."));
 }
