@@ -19,6 +19,7 @@ packages=(
   libcpp-httplib-dev
   dbus-daemon
   xvfb
+  btrfs-progs
   libsqlite3-dev
   qtwebengine5-dev
   python3

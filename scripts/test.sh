@@ -28,11 +28,14 @@ cmake -S . -B "$run_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNERBO_BU
 cmake --build "$run_build" -j "$jobs"
 program_status=0
 bash tests/program/check_program.sh "$run_build/bin/nerbo" || program_status=$?
-# The same on a full data root, with and without its log buffer file (skipped, exit 77, where
-# no mount namespace can be had).
-full_disk_status=0
-bash tests/program/check_full_disk.sh "$run_build/bin/nerbo" || full_disk_status=$?
-[ "$full_disk_status" -eq 0 ] || [ "$full_disk_status" -eq 77 ] || program_status=$full_disk_status
+# The same on a full data root, a tmpfs and a btrfs image, with and without its log buffer
+# file (skipped, exit 77, where no mount namespace can be had, and for btrfs where no root,
+# mkfs.btrfs, loop device or btrfs can be had).
+for kind in tmpfs btrfs; do
+  full_disk_status=0
+  bash tests/program/check_full_disk.sh "$run_build/bin/nerbo" "$kind" || full_disk_status=$?
+  [ "$full_disk_status" -eq 0 ] || [ "$full_disk_status" -eq 77 ] || program_status=$full_disk_status
+done
 
 cd "$build"
 status=0

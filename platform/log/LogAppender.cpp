@@ -384,6 +384,11 @@ struct Appender::Impl
 
             lock.lock();
             buffer.dropWritten(size_t(done));
+            const QByteArray refused = buffer.takeWriteError();
+            if (!refused.isEmpty())
+                note(Level::Warning, __LINE__,
+                     "log buffer file refused log records, " + refused
+                         + "; they wait in memory until the log file takes them");
             waitingBytes = batch.size();
             if (batch.isEmpty() && refusedRecords > 0) {
                 note(Level::Warning, __LINE__,

@@ -1,10 +1,15 @@
 #include "support/SmallDisk.h"
 
+#include "support/LoopDevice.h"
+
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 
 #include <cerrno>
 #include <cstring>
+#include <limits>
 
 #include <fcntl.h>
 #include <sched.h>
@@ -15,6 +20,7 @@
 namespace {
 
 constexpr const char kBallast[] = "/.ballast";
+constexpr qint64 kSmallestBtrfs = 128 * 1024 * 1024;
 
 QString &entryError()
 {
@@ -26,6 +32,21 @@ bool &entered()
 {
     static bool value = false;
     return value;
+}
+
+// Entered as root, not through a user namespace: only then can a block device be mounted.
+bool &enteredAsRoot()
+{
+    static bool value = false;
+    return value;
+}
+
+QString mkfsBtrfs()
+{
+    const QString onPath = QStandardPaths::findExecutable(QStringLiteral("mkfs.btrfs"));
+    return onPath.isEmpty() ? QStandardPaths::findExecutable(QStringLiteral("mkfs.btrfs"),
+                                                             {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")})
+                            : onPath;
 }
 
 QString errnoText(const char *what)
@@ -43,8 +64,9 @@ bool writeProcFile(const char *path, const QByteArray &text)
     return ok;
 }
 
-// Appends zeros to fd until the filesystem refuses them or limit bytes are written.
-void writeUntilRefused(int fd, qint64 limit)
+// Appends zeros to fd until the filesystem refuses them or limit bytes are written; the
+// bytes written.
+qint64 writeUntilRefused(int fd, qint64 limit)
 {
     static const char zeros[64 * 1024] = {};
     qint64 written = 0;
@@ -56,6 +78,7 @@ void writeUntilRefused(int fd, qint64 limit)
         written += n;
     }
     ::fsync(fd);
+    return written;
 }
 
 } // namespace
@@ -78,6 +101,8 @@ bool SmallDisk::enterPrivateMounts()
             entryError() = errnoText("writing the user namespace's id maps");
             return false;
         }
+    } else {
+        enteredAsRoot() = true;
     }
     // Mounts made here must not reach the parent namespace.
     if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
@@ -99,16 +124,44 @@ QString SmallDisk::why()
     return entryError();
 }
 
+QString SmallDisk::whyNot(Kind kind)
+{
+    if (!entered())
+        return QStringLiteral("no private mount namespace: ") + why();
+    if (kind == Kind::Tmpfs)
+        return {};
+    if (!enteredAsRoot())
+        return QStringLiteral("no btrfs disk: mounting a block device needs root, not a user namespace");
+    if (mkfsBtrfs().isEmpty())
+        return QStringLiteral("no btrfs disk: mkfs.btrfs not found (package btrfs-progs)");
+    const int control = ::open("/dev/loop-control", O_RDWR | O_CLOEXEC);
+    if (control < 0)
+        return QStringLiteral("no btrfs disk: no loop device, ") + errnoText("opening /dev/loop-control");
+    ::close(control);
+    QFile filesystems(QStringLiteral("/proc/filesystems"));
+    if (!filesystems.open(QIODevice::ReadOnly) || !filesystems.readAll().contains("\tbtrfs\n"))
+        return QStringLiteral("no btrfs disk: the kernel has no btrfs (not in /proc/filesystems)");
+    return {};
+}
+
+qint64 SmallDisk::smallestBytes(Kind kind)
+{
+    return kind == Kind::Btrfs ? kSmallestBtrfs : 0;
+}
+
 SmallDisk::~SmallDisk()
 {
     if (m_mounted)
         ::umount2(QFile::encodeName(m_dir).constData(), MNT_DETACH);
+    if (!m_image.isEmpty())
+        QFile::remove(m_image); // the loop device lets go of it once the mount is gone
 }
 
-bool SmallDisk::mount(const QString &dir, qint64 bytes)
+bool SmallDisk::mount(const QString &dir, qint64 bytes, Kind kind)
 {
-    if (!entered()) {
-        m_error = QStringLiteral("no private mount namespace: ") + why();
+    const QString reason = whyNot(kind);
+    if (!reason.isEmpty()) {
+        m_error = reason;
         return false;
     }
     if (m_mounted) {
@@ -116,6 +169,8 @@ bool SmallDisk::mount(const QString &dir, qint64 bytes)
         return false;
     }
     QDir().mkpath(dir);
+    if (kind == Kind::Btrfs)
+        return mountBtrfs(dir, bytes);
     const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0700";
     if (::mount("tmpfs", QFile::encodeName(dir).constData(), "tmpfs", MS_NOSUID | MS_NODEV, options.constData()) != 0) {
         m_error = errnoText("mounting a tmpfs");
@@ -126,9 +181,61 @@ bool SmallDisk::mount(const QString &dir, qint64 bytes)
     return true;
 }
 
+bool SmallDisk::mountBtrfs(const QString &dir, qint64 bytes)
+{
+    if (bytes < kSmallestBtrfs) {
+        m_error = QStringLiteral("a btrfs disk of %1 bytes is below the smallest, %2").arg(bytes).arg(kSmallestBtrfs);
+        return false;
+    }
+    m_image = QDir::cleanPath(dir) + QStringLiteral(".btrfs");
+    QFile image(m_image);
+    if (!image.open(QIODevice::WriteOnly | QIODevice::Truncate) || !image.resize(bytes)) {
+        m_error = QStringLiteral("making the image %1 failed: %2").arg(m_image, image.errorString());
+        return false;
+    }
+    image.close();
+    QProcess mkfs;
+    mkfs.setProcessChannelMode(QProcess::MergedChannels);
+    mkfs.start(mkfsBtrfs(), {QStringLiteral("-q"), QStringLiteral("-f"), m_image});
+    if (!mkfs.waitForFinished(-1) || mkfs.exitStatus() != QProcess::NormalExit || mkfs.exitCode() != 0) {
+        m_error = QStringLiteral("mkfs.btrfs %1 failed: %2 %3")
+                      .arg(m_image, mkfs.errorString(), QString::fromLocal8Bit(mkfs.readAll()));
+        return false;
+    }
+    LoopDevice loop; // held until the mount holds it
+    if (!loop.attach(m_image)) {
+        m_error = loop.error();
+        return false;
+    }
+    if (::mount(QFile::encodeName(loop.path()).constData(), QFile::encodeName(dir).constData(), "btrfs",
+                MS_NOSUID | MS_NODEV, nullptr)
+        != 0) {
+        m_error = errnoText("mounting a btrfs image");
+        return false;
+    }
+    m_dir = dir;
+    m_mounted = true;
+    return true;
+}
+
 bool SmallDisk::fill()
 {
-    return fillLeaving(0);
+    if (!m_mounted)
+        return false;
+    const int fd = ::open(QFile::encodeName(m_dir + QLatin1String(kBallast)).constData(),
+                          O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    // btrfs takes more after a sync has put the writes before in place and let go of what
+    // it held back for them; full is when a sync frees nothing more.
+    bool full = false;
+    for (int round = 0; round < 16 && !full; ++round)
+        full = writeUntilRefused(fd, std::numeric_limits<qint64>::max()) == 0;
+    // What else was written lies on the disk now, as after any longer run: a changed block of
+    // it needs room again.
+    ::syncfs(fd);
+    ::close(fd);
+    return full;
 }
 
 bool SmallDisk::fillLeaving(qint64 freeBytes)
@@ -146,8 +253,15 @@ bool SmallDisk::fillLeaving(qint64 freeBytes)
 
 void SmallDisk::release()
 {
-    if (m_mounted)
-        QFile::remove(m_dir + QLatin1String(kBallast));
+    if (!m_mounted)
+        return;
+    QFile::remove(m_dir + QLatin1String(kBallast));
+    // btrfs frees the ballast's blocks only when the transaction that removed it commits.
+    const int fd = ::open(QFile::encodeName(m_dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::syncfs(fd);
+        ::close(fd);
+    }
 }
 
 qint64 SmallDisk::freeBytes() const

@@ -2,16 +2,22 @@
 
 #include "support/TestMain.h"
 
+#include <QMetaType>
 #include <QString>
 
-// A small tmpfs mounted over a test's folder, so that the code under test meets a disk that
-// is really full: writes come back short, flushes fail and SQLite answers "database or disk
-// is full". The mount lives in a mount namespace of the test process's own, entered by
-// enterPrivateMounts() before any thread starts (as root, or through an unprivileged user
-// namespace); nothing outside the process sees it. Made and used on one thread.
+// A small filesystem mounted over a test's folder, so that the code under test meets a disk
+// that is really full: writes come back short, flushes fail and SQLite answers "database or
+// disk is full". A tmpfs, which writes a changed block in place, or a btrfs image on a loop
+// device, which puts a changed block elsewhere and so needs a free block for every write, also
+// one into a file whose blocks were reserved. The mount lives in a mount namespace of the
+// test process's own, entered by enterPrivateMounts() before any thread starts (as root, or
+// through an unprivileged user namespace, where only a tmpfs can be had); nothing outside the
+// process sees it. Made and used on one thread.
 class SmallDisk
 {
 public:
+    enum class Kind { Tmpfs, Btrfs };
+
     SmallDisk() = default;
     SmallDisk(const SmallDisk &) = delete;
     SmallDisk &operator=(const SmallDisk &) = delete;
@@ -24,28 +30,40 @@ public:
     // True once enterPrivateMounts succeeded; why() says why not.
     static bool available();
     static QString why();
+    // Why a disk of the kind cannot be mounted here (no private mount namespace; for btrfs
+    // also no root, no mkfs.btrfs, no loop device or no btrfs in the kernel); empty when it can.
+    static QString whyNot(Kind kind);
+    // The smallest size mount() takes for the kind: mkfs.btrfs makes no smaller filesystem in
+    // its usual layout.
+    static qint64 smallestBytes(Kind kind);
 
-    // Mounts a tmpfs of the given size over dir (made when missing). False when it cannot;
-    // error() then says why.
-    bool mount(const QString &dir, qint64 bytes);
+    // Mounts a filesystem of the kind and size over dir (made when missing); a btrfs image
+    // lies beside dir. False when it cannot; error() then says why.
+    bool mount(const QString &dir, qint64 bytes, Kind kind = Kind::Tmpfs);
     QString error() const { return m_error; }
     QString dir() const { return m_dir; }
 
-    // Fills what is left of the disk with a ballast file, until a write is refused. True when
-    // the disk is then full.
+    // Fills what is left of the disk with a ballast file, until a write straight after a
+    // sync is refused, and syncs the disk. True when the disk is then full.
     bool fill();
-    // Leaves only the given number of bytes free (rounded down to whole blocks).
+    // Leaves only the given number of bytes free (rounded down to whole blocks); a tmpfs
+    // only, whose free bytes are exact.
     bool fillLeaving(qint64 freeBytes);
-    // Removes the ballast: the disk has room again.
+    // Removes the ballast and syncs: the disk has room again.
     void release();
-    // Bytes the filesystem still has for an ordinary writer.
+    // Bytes the filesystem still has for an ordinary writer, as it counts them.
     qint64 freeBytes() const;
 
 private:
+    bool mountBtrfs(const QString &dir, qint64 bytes);
+
     QString m_dir;
+    QString m_image; // a btrfs disk's
     QString m_error;
     bool m_mounted = false;
 };
+
+Q_DECLARE_METATYPE(SmallDisk::Kind)
 
 // A test entry like NERBO_TEST_MAIN that first enters a private mount namespace, so the test
 // can mount SmallDisks. Tests that need one skip with SmallDisk::why() when it failed.

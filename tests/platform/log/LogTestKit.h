@@ -1,7 +1,7 @@
 #pragma once
 
 // What the log appender's tests share: a configuration with the test key, a record, the
-// decoded text of a log folder and a capture of standard error.
+// decoded text of a log folder, a capture of standard error and a child process to run in.
 #include "platform/log/LogAppender.h"
 #include "platform/log/LogTestKey.h"
 #include "platform/log/decoder/LogDecoder.h"
@@ -11,7 +11,9 @@
 #include <QTemporaryFile>
 
 #include <cstdio>
+#include <functional>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace logtest {
@@ -55,6 +57,25 @@ inline xlog::LogDecoder::Result decodeFolder(const QString &dir, const QByteArra
         all.damaged += r.damaged;
     }
     return all;
+}
+
+// Runs body in a child process, which then ends; how it ended: "exit 0", "signal 7".
+inline QString runInChild(const std::function<void()> &body)
+{
+    std::fflush(stderr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        body();
+        ::_exit(0);
+    }
+    if (child < 0)
+        return QStringLiteral("no child");
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child)
+        return QStringLiteral("lost child");
+    if (WIFSIGNALED(status))
+        return QStringLiteral("signal %1").arg(WTERMSIG(status));
+    return QStringLiteral("exit %1").arg(WEXITSTATUS(status));
 }
 
 // Sends standard error to a file while it lives.

@@ -1,4 +1,5 @@
 #include "platform/log/LogAppender.h"
+#include "platform/log/LogBufferFile.h"
 #include "platform/log/LogCipher.h"
 #include "platform/log/LogTestKey.h"
 #include "platform/log/LogTestKit.h"
@@ -12,9 +13,9 @@
 #include <QTemporaryFile>
 #include <QThread>
 
+#include <csignal>
 #include <cstdio>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace logtest;
@@ -241,25 +242,31 @@ private slots:
     }
 
     // With a cache folder, records of a session that ends without closing (a crash) reach
-    // the log when the next session opens, once.
+    // the log when the next session opens, once: they are in the buffer file as soon as they
+    // are appended.
+    void unclosedSessionKeepsItsRecords_data()
+    {
+        QTest::addColumn<bool>("killed");
+        QTest::newRow("ends without closing") << false;
+        QTest::newRow("killed") << true;
+    }
+
     void unclosedSessionKeepsItsRecords()
     {
+        QFETCH(bool, killed);
         const QString dir = TestEnvironment::freshFolder(QStringLiteral("log"));
         xlog::AppenderConfig config = testConfig(dir, 3600 * 1000);
         config.cacheDir = TestEnvironment::freshFolder(QStringLiteral("cache"));
-        const pid_t child = ::fork();
-        if (child == 0) {
+        const QString ended = runInChild([&] {
             auto *appender = new xlog::Appender; // never closed
-            if (appender->open(config)) {
-                appender->write(record("before the end"));
-                appender->write(record("last words"));
-            }
-            ::_exit(0);
-        }
-        QVERIFY(child > 0);
-        int status = 0;
-        QCOMPARE(::waitpid(child, &status, 0), child);
-        QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+            if (!appender->open(config))
+                ::_exit(3);
+            appender->write(record("before the end"));
+            appender->write(record("last words"));
+            if (killed)
+                ::kill(::getpid(), SIGKILL);
+        });
+        QCOMPARE(ended, killed ? QStringLiteral("signal 9") : QStringLiteral("exit 0"));
         QVERIFY(decodeFolder(dir).text.isEmpty());
 
         for (int session = 0; session < 2; ++session) {
@@ -288,6 +295,95 @@ private slots:
         QCOMPARE(both.count("[held by the first copy]"), 1);
         QCOMPARE(both.count("[second copy]"), 1);
         QVERIFY(text.indexOf("[before the end]") < text.indexOf("[last words]"));
+    }
+
+    // What the buffer file holds after the writer has written a part of its records: the
+    // records not written, in order, for the next start, also those appended after the part
+    // was dropped. The file is left as a crash leaves it.
+    void bufferFileKeepsTheRecordsNotWritten_data()
+    {
+        QTest::addColumn<int>("written");
+        QTest::addColumn<QByteArrayList>("later");
+        QTest::newRow("none written") << 0 << QByteArrayList();
+        QTest::newRow("two written") << 2 << QByteArrayList();
+        QTest::newRow("all written") << 5 << QByteArrayList();
+        QTest::newRow("two written, two more appended") << 2 << QByteArrayList{"six\n", "seven\n"};
+        QTest::newRow("all written, one more appended") << 5 << QByteArrayList{"six\n"};
+    }
+
+    void bufferFileKeepsTheRecordsNotWritten()
+    {
+        QFETCH(int, written);
+        QFETCH(QByteArrayList, later);
+        const QString path = TestEnvironment::freshFolder(QStringLiteral("cache")) + QStringLiteral("/vorx.buffer");
+        const QByteArrayList first{"one\n", "two\n", "three\n", "four\n", "five\n"};
+        {
+            xlog::LogBufferFile file;
+            QVERIFY(file.open(path).isEmpty());
+            QVERIFY2(file.takesRecords(), file.error().constData());
+            for (const QByteArray &line : first)
+                file.append(line.constData(), line.size());
+            file.dropWritten(size_t(first.mid(0, written).join().size()));
+            for (const QByteArray &line : later)
+                file.append(line.constData(), line.size());
+            QVERIFY(file.holdsAll());
+            QVERIFY(file.takeWriteError().isEmpty());
+        }
+        xlog::LogBufferFile next;
+        QCOMPARE(next.open(path), first.mid(written).join() + later.join());
+    }
+
+    // Another process cutting the buffer file short raises no signal in the appender: its
+    // records reach the log, and one appended later is in the file again, so a crash then
+    // leaves it to the next start.
+    void bufferFileCutShortByAnotherProcess_data()
+    {
+        QTest::addColumn<qint64>("cutTo");
+        QTest::newRow("cut to nothing") << qint64(0);
+        QTest::newRow("cut inside its records") << qint64(4096);
+    }
+
+    void bufferFileCutShortByAnotherProcess()
+    {
+        QFETCH(qint64, cutTo);
+        const QString dir = TestEnvironment::freshFolder(QStringLiteral("log"));
+        xlog::AppenderConfig config = testConfig(dir, 3600 * 1000);
+        config.cacheDir = TestEnvironment::freshFolder(QStringLiteral("cache"));
+        const QByteArray buffer = QFile::encodeName(config.cacheDir + QStringLiteral("/vorx.buffer"));
+        const QByteArray padding(500, 'p');
+        constexpr int kEach = 20; // more than the cut leaves
+        const QString ended = runInChild([&] {
+            auto *appender = new xlog::Appender; // never closed
+            if (!appender->open(config))
+                ::_exit(3);
+            for (int n = 0; n < kEach; ++n)
+                appender->write(record("before the cut " + QByteArray::number(n) + ' ' + padding));
+            if (runInChild([&] { ::_exit(::truncate(buffer.constData(), off_t(cutTo)) == 0 ? 0 : 1); })
+                != QLatin1String("exit 0"))
+                ::_exit(4);
+            for (int n = 0; n < kEach; ++n)
+                appender->write(record("after the cut " + QByteArray::number(n) + ' ' + padding));
+            appender->flushSync();
+            appender->write(record("last words"));
+            ::kill(::getpid(), SIGKILL);
+        });
+        QCOMPARE(ended, QStringLiteral("signal 9"));
+
+        xlog::Appender next;
+        QVERIFY(next.open(config));
+        next.write(record("next start"));
+        next.close();
+        const xlog::LogDecoder::Result result = decodeFolder(dir);
+        QCOMPARE(result.damaged, 0);
+        for (const QByteArray part : {"before the cut ", "after the cut "}) {
+            for (int n = 0; n < kEach; ++n) {
+                const QByteArray message = "[" + part + QByteArray::number(n) + ' ' + padding + "]";
+                QVERIFY2(result.text.count(message) == 1, message.left(40).constData());
+            }
+        }
+        QCOMPARE(result.text.count("[last words]"), 1);
+        QVERIFY(result.text.indexOf("[last words]") < result.text.indexOf("[next start]"));
+        QVERIFY(!result.text.contains('\0'));
     }
 
     // A process that returns from main with three appenders open, the process-wide one and

@@ -3,13 +3,12 @@
 #include "support/SmallDisk.h"
 #include "support/TestMain.h"
 
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QRandomGenerator>
-
-#include <functional>
+#include <QThread>
 
 #include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace logtest;
@@ -24,23 +23,17 @@ QByteArray numbered(int n)
     return "record " + QByteArray::number(n) + ' ' + QByteArray(1000, 'x');
 }
 
-// Runs body in a child process, which then ends; how it ended: "exit 0", "signal 7".
-QString runInChild(const std::function<void()> &body)
+qint64 diskBytes(SmallDisk::Kind kind)
 {
-    std::fflush(stderr);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        body();
-        ::_exit(0);
-    }
-    if (child < 0)
-        return QStringLiteral("no child");
-    int status = 0;
-    if (::waitpid(child, &status, 0) != child)
-        return QStringLiteral("lost child");
-    if (WIFSIGNALED(status))
-        return QStringLiteral("signal %1").arg(WTERMSIG(status));
-    return QStringLiteral("exit %1").arg(WEXITSTATUS(status));
+    return qMax(kDiskBytes, SmallDisk::smallestBytes(kind));
+}
+
+// A tmpfs writes a changed block in place, btrfs puts it elsewhere: on a full btrfs even a
+// file whose blocks were reserved refuses a change.
+void addDiskRows(const std::function<void(const char *, SmallDisk::Kind)> &add)
+{
+    add("tmpfs", SmallDisk::Kind::Tmpfs);
+    add("btrfs", SmallDisk::Kind::Btrfs);
 }
 
 QByteArray joined(const QList<QByteArray> &lines)
@@ -53,7 +46,8 @@ QByteArray joined(const QList<QByteArray> &lines)
 
 } // namespace
 
-// The log appender on a filesystem that is really full: a small tmpfs of the test's own.
+// The log appender on a filesystem that is really full: a small tmpfs or btrfs of the test's
+// own.
 class TestLogFullDisk : public QObject
 {
     Q_OBJECT
@@ -69,20 +63,28 @@ private slots:
     // previous session left reach the log once; everything arrives once the disk has room.
     void opensOnAFullDisk_data()
     {
+        QTest::addColumn<SmallDisk::Kind>("kind");
         QTest::addColumn<QString>("bufferFile");
         QTest::addColumn<bool>("saysSo");
-        QTest::newRow("no buffer file") << "none" << true;
-        QTest::newRow("buffer file kept from an earlier start") << "kept" << false;
-        QTest::newRow("sparse buffer file kept from an earlier start") << "sparse" << true;
-        QTest::newRow("short buffer file kept from an earlier start") << "short" << true;
+        addDiskRows([](const char *name, SmallDisk::Kind kind) {
+            QTest::addRow("%s, no buffer file", name) << kind << "none" << true;
+            QTest::addRow("%s, buffer file kept from an earlier start", name) << kind << "kept" << false;
+            QTest::addRow("%s, sparse buffer file kept from an earlier start", name) << kind << "sparse" << true;
+            QTest::addRow("%s, short buffer file kept from an earlier start", name) << kind << "short" << true;
+        });
     }
 
     void opensOnAFullDisk()
     {
+        QFETCH(SmallDisk::Kind, kind);
         QFETCH(QString, bufferFile);
         QFETCH(bool, saysSo);
+        const QString whyNot = SmallDisk::whyNot(kind);
+        if (!whyNot.isEmpty())
+            QSKIP(qPrintable(whyNot));
         SmallDisk disk;
-        QVERIFY2(disk.mount(TestEnvironment::freshFolder(QStringLiteral("disk")), kDiskBytes), qPrintable(disk.error()));
+        QVERIFY2(disk.mount(TestEnvironment::freshFolder(QStringLiteral("disk")), diskBytes(kind), kind),
+                 qPrintable(disk.error()));
         const QString log = disk.dir() + QStringLiteral("/log");
         xlog::AppenderConfig config = testConfig(log, 3600 * 1000);
         config.cacheDir = disk.dir() + QStringLiteral("/cache");
@@ -144,11 +146,27 @@ private slots:
     }
 
     // A disk that fills after the open: appending the whole buffer file does not fault, and
-    // the records reach the log once the disk has room.
+    // the records reach the log once the disk has room. A tmpfs takes the records into the
+    // reserved buffer file; btrfs refuses them there, and the log says so once.
+    void diskFillsWhileAppending_data()
+    {
+        QTest::addColumn<SmallDisk::Kind>("kind");
+        QTest::addColumn<int>("refusals");
+        addDiskRows([](const char *name, SmallDisk::Kind kind) {
+            QTest::newRow(name) << kind << (kind == SmallDisk::Kind::Btrfs ? 1 : 0);
+        });
+    }
+
     void diskFillsWhileAppending()
     {
+        QFETCH(SmallDisk::Kind, kind);
+        QFETCH(int, refusals);
+        const QString whyNot = SmallDisk::whyNot(kind);
+        if (!whyNot.isEmpty())
+            QSKIP(qPrintable(whyNot));
         SmallDisk disk;
-        QVERIFY2(disk.mount(TestEnvironment::freshFolder(QStringLiteral("disk")), kDiskBytes), qPrintable(disk.error()));
+        QVERIFY2(disk.mount(TestEnvironment::freshFolder(QStringLiteral("disk")), diskBytes(kind), kind),
+                 qPrintable(disk.error()));
         const QString log = disk.dir() + QStringLiteral("/log");
         xlog::AppenderConfig config = testConfig(log, 3600 * 1000);
         config.cacheDir = disk.dir() + QStringLiteral("/cache");
@@ -174,7 +192,59 @@ private slots:
         for (int n = 0; n < kRecords; ++n)
             QVERIFY2(result.text.count("[record " + QByteArray::number(n) + " x") == 1, qPrintable(QString::number(n)));
         QVERIFY(!result.text.contains("log buffer file not used"));
+        QCOMPARE(result.text.count("log buffer file refused log records"), refusals);
         QVERIFY2(lines.contains("took the waiting log records"), lines.constData());
+    }
+
+    // Records the full disk refused reach the log by themselves once it has room: no flush,
+    // no close and no later record asks for them. The wait ends when they are there; its bound
+    // is for a writer that never tries again.
+    void writesAgainOnceTheDiskHasRoom_data()
+    {
+        QTest::addColumn<SmallDisk::Kind>("kind");
+        addDiskRows([](const char *name, SmallDisk::Kind kind) { QTest::newRow(name) << kind; });
+    }
+
+    void writesAgainOnceTheDiskHasRoom()
+    {
+        QFETCH(SmallDisk::Kind, kind);
+        const QString whyNot = SmallDisk::whyNot(kind);
+        if (!whyNot.isEmpty())
+            QSKIP(qPrintable(whyNot));
+        SmallDisk disk;
+        QVERIFY2(disk.mount(TestEnvironment::freshFolder(QStringLiteral("disk")), diskBytes(kind), kind),
+                 qPrintable(disk.error()));
+        const QString log = disk.dir() + QStringLiteral("/log");
+        xlog::AppenderConfig config = testConfig(log, 3600 * 1000);
+        config.cacheDir = disk.dir() + QStringLiteral("/cache");
+        const QByteArray last = "[record " + QByteArray::number(kRecords - 1) + " x";
+        StderrCapture capture;
+        const QString ended = runInChild([&] {
+            auto *appender = new xlog::Appender; // never closed
+            if (!appender->open(config))
+                ::_exit(3);
+            if (!disk.fill())
+                ::_exit(4);
+            for (int n = 0; n < kRecords; ++n)
+                appender->write(record(numbered(n)));
+            appender->flushSync();
+            if (decodeFolder(log).text.contains("[record 0 x"))
+                ::_exit(5); // a full disk took them
+            disk.release();
+            QDeadlineTimer bound(60 * 1000);
+            while (!decodeFolder(log).text.contains(last)) {
+                if (bound.hasExpired())
+                    ::_exit(6); // still not written
+                QThread::msleep(20);
+            }
+        });
+        const QByteArray lines = joined(capture.lines());
+        QVERIFY2(ended == QLatin1String("exit 0"), qPrintable(ended + QLatin1Char('\n') + QString::fromUtf8(lines)));
+        QVERIFY2(lines.contains("took the waiting log records"), lines.constData());
+        const xlog::LogDecoder::Result result = decodeFolder(log);
+        QCOMPARE(result.damaged, 0);
+        for (int n = 0; n < kRecords; ++n)
+            QVERIFY2(result.text.count("[record " + QByteArray::number(n) + " x") == 1, qPrintable(QString::number(n)));
     }
 
     // A block the disk takes only in part is cut off again: the blocks before it stay whole,
