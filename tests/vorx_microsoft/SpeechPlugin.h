@@ -11,7 +11,8 @@
 class QThread;
 
 // libvorx_microsoft.so loaded from the program's folder with its six exports resolved,
-// as the program loads it. The library stays loaded for the whole test process.
+// as the program loads it, and the seventh its shut-down calls. The library stays loaded
+// for the whole test process.
 struct SpeechPlugin
 {
     vorx_microsoft_api::CreateInst createInst = nullptr;
@@ -20,6 +21,7 @@ struct SpeechPlugin
     vorx_microsoft_api::Stop stop = nullptr;
     vorx_microsoft_api::WriteData writeData = nullptr;
     vorx_microsoft_api::ConnectCallback connectCallback = nullptr;
+    vorx_microsoft_api::JoinEndingSessions joinEndingSessions = nullptr;
 
     // False with the reason in error when the library or one export is missing.
     bool load(QString *error);

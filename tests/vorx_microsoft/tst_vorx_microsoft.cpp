@@ -482,6 +482,34 @@ private slots:
         QCOMPARE(m_service.sessions().at(before).stopMessages, 1);
     }
 
+    // The shut-down's join: the sessions of destroyed instances, which a silent service
+    // never ends, end within the stop time-out; with no time left they are dropped at once.
+    // Either way nothing is left running and every connection is gone when it returns.
+    void joinEndsTheSessionsStillEnding_data()
+    {
+        QTest::addColumn<int>("boundMs");
+        QTest::newRow("a bound past the stop time-out") << 6000;
+        QTest::newRow("no time left") << 0;
+    }
+    void joinEndsTheSessionsStillEnding()
+    {
+        QFETCH(int, boundMs);
+        SpeechScript script;
+        script.silent = true;
+        m_service.setScript(script);
+        const int before = m_service.sessions().size();
+        void *first = open(QStringLiteral("en-US"), Recognition, nullptr);
+        void *second = open(QStringLiteral("en-US"), Transcription, nullptr);
+        QVERIFY(m_service.waitForSessions(before + 2));
+        destroy(first);
+        destroy(second);
+        QCOMPARE(m_plugin.joinEndingSessions(boundMs), 0);
+        QVERIFY(m_service.waitFor([before](const QList<SpeechSession> &s) {
+            return s.at(before).closed && s.at(before + 1).closed;
+        }, 10000));
+        QCOMPARE(m_plugin.joinEndingSessions(0), 0);
+    }
+
     void failedStartIsReportedAndLeavesNothingRunning_data()
     {
         QTest::addColumn<QString>("region");
