@@ -105,7 +105,7 @@ SmallDisk::~SmallDisk()
         ::umount2(QFile::encodeName(m_dir).constData(), MNT_DETACH);
 }
 
-bool SmallDisk::mount(const QString &dir, qint64 bytes)
+bool SmallDisk::canMount()
 {
     if (!entered()) {
         m_error = QStringLiteral("no private mount namespace: ") + why();
@@ -115,14 +115,45 @@ bool SmallDisk::mount(const QString &dir, qint64 bytes)
         m_error = QStringLiteral("already mounted on ") + m_dir;
         return false;
     }
+    return true;
+}
+
+bool SmallDisk::mount(const QString &dir, qint64 bytes, int files)
+{
+    if (!canMount())
+        return false;
     QDir().mkpath(dir);
-    const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0700";
+    QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0700";
+    // The root counts as one.
+    if (files >= 0)
+        options += ",nr_inodes=" + QByteArray::number(files + 1);
     if (::mount("tmpfs", QFile::encodeName(dir).constData(), "tmpfs", MS_NOSUID | MS_NODEV, options.constData()) != 0) {
         m_error = errnoText("mounting a tmpfs");
         return false;
     }
     m_dir = dir;
     m_mounted = true;
+    return true;
+}
+
+bool SmallDisk::bindReadOnly(const QString &dir)
+{
+    if (!canMount())
+        return false;
+    QDir().mkpath(dir);
+    const QByteArray path = QFile::encodeName(dir);
+    if (::mount(path.constData(), path.constData(), nullptr, MS_BIND, nullptr) != 0) {
+        m_error = errnoText("binding the folder");
+        return false;
+    }
+    m_dir = dir;
+    m_mounted = true;
+    m_bound = true;
+    // A bind takes read-only only from a remount.
+    if (::mount(nullptr, path.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) {
+        m_error = errnoText("remounting the bind read-only");
+        return false;
+    }
     return true;
 }
 
@@ -133,7 +164,7 @@ bool SmallDisk::fill()
 
 bool SmallDisk::fillLeaving(qint64 freeBytes)
 {
-    if (!m_mounted)
+    if (!m_mounted || m_bound)
         return false;
     const int fd = ::open(QFile::encodeName(m_dir + QLatin1String(kBallast)).constData(),
                           O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
@@ -146,7 +177,7 @@ bool SmallDisk::fillLeaving(qint64 freeBytes)
 
 void SmallDisk::release()
 {
-    if (m_mounted)
+    if (m_mounted && !m_bound)
         QFile::remove(m_dir + QLatin1String(kBallast));
 }
 

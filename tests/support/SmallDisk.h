@@ -6,7 +6,7 @@
 
 // A small tmpfs mounted over a test's folder, so that the code under test meets a disk that
 // is really full: writes come back short, flushes fail and SQLite answers "database or disk
-// is full". The mount lives in a mount namespace of the test process's own, entered by
+// is full"; or, out of inodes or bound read-only, a folder that takes no new file. The mount lives in a mount namespace of the test process's own, entered by
 // enterPrivateMounts() before any thread starts (as root, or through an unprivileged user
 // namespace); nothing outside the process sees it. Made and used on one thread.
 class SmallDisk
@@ -25,14 +25,18 @@ public:
     static bool available();
     static QString why();
 
-    // Mounts a tmpfs of the given size over dir (made when missing). False when it cannot;
-    // error() then says why.
-    bool mount(const QString &dir, qint64 bytes);
+    // Mounts a tmpfs of the given size over dir (made when missing), taking at most files
+    // files and folders when files is not negative (0: none, as a disk out of inodes). False
+    // when it cannot; error() then says why.
+    bool mount(const QString &dir, qint64 bytes, int files = -1);
+    // Binds dir (made when missing) over itself read-only: it keeps what it holds and takes
+    // no new file. False when it cannot; error() then says why. Not filled.
+    bool bindReadOnly(const QString &dir);
     QString error() const { return m_error; }
     QString dir() const { return m_dir; }
 
     // Fills what is left of the disk with a ballast file, until a write is refused. True when
-    // the disk is then full.
+    // the disk is then full; false on a read-only bind.
     bool fill();
     // Leaves only the given number of bytes free (rounded down to whole blocks).
     bool fillLeaving(qint64 freeBytes);
@@ -42,9 +46,13 @@ public:
     qint64 freeBytes() const;
 
 private:
+    // False, with error() set, outside a private mount namespace or when mounted already.
+    bool canMount();
+
     QString m_dir;
     QString m_error;
     bool m_mounted = false;
+    bool m_bound = false; // a read-only bind, not a tmpfs
 };
 
 // A test entry like NERBO_TEST_MAIN that first enters a private mount namespace, so the test
