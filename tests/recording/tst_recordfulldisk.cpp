@@ -188,7 +188,8 @@ private slots:
         // The row keeps what the file holds: the frames before, and of the held ones only what
         // the last block of the file still took.
         const int written = RecordingFixture::fileBytes(micFile).size();
-        QVERIFY2(written >= kFramesBefore * 640 && written < (kFramesBefore + 10) * 640, qPrintable(QString::number(written)));
+        QVERIFY2(written >= kFramesBefore * 640 && written < (kFramesBefore + 10) * 640,
+                 qPrintable(QString::number(written)));
         QCOMPARE(recordRow(id).value("DURATION"), QString::number(written / 32));
     }
 };

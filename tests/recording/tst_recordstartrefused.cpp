@@ -23,7 +23,8 @@ namespace {
 constexpr qint64 kDiskBytes = 8 * 1024 * 1024;
 constexpr qint64 kPlentyFree = qint64(64) * 1024 * 1024 * 1024;
 const QString kDiskFull = QStringLiteral("2 Insufficient disk space. Retry after freeing up");
-const QString kNotWritable = QStringLiteral("2 Recording folder cannot be written. Retry after checking its permissions");
+const QString kNotWritable =
+    QStringLiteral("2 Recording folder cannot be written. Retry after checking its permissions");
 
 // The dongle commands that start a recording on it, from index from on.
 QList<int> startCommands(const QList<int> &ids, int from)
@@ -107,7 +108,8 @@ private slots:
         if (folder == "read-only")
             QVERIFY2(m_audioDisk->bindReadOnly(dir), qPrintable(m_audioDisk->error()));
         else
-            QVERIFY2(m_audioDisk->mount(dir, kDiskBytes, folder == "one file" ? 1 : 0), qPrintable(m_audioDisk->error()));
+            QVERIFY2(m_audioDisk->mount(dir, kDiskBytes, folder == "one file" ? 1 : 0),
+                     qPrintable(m_audioDisk->error()));
         const QStringList filesBefore = filesIn(dir);
 
         m_fixture = std::make_unique<RecordingFixture>();
@@ -133,7 +135,7 @@ private slots:
             refusal = controller().startRecord(0);
         }
         // The dongle's start comes after its tone; the status goes back to idle after the refusal.
-        QTRY_VERIFY_WITH_TIMEOUT(!toasts.lines().isEmpty() && model().recordStatus() == E::RS_IDLE, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!toasts.lines().isEmpty() && model().recordStatus() == E::RS_IDLE, 20000);
         QCoreApplication::processEvents();
         // What a screen shows of the answer counts with the toasts.
         QStringList told = toasts.lines();

@@ -6,9 +6,10 @@
 
 // A small tmpfs mounted over a test's folder, so that the code under test meets a disk that
 // is really full: writes come back short, flushes fail and SQLite answers "database or disk
-// is full"; or, out of inodes or bound read-only, a folder that takes no new file. The mount lives in a mount namespace of the test process's own, entered by
-// enterPrivateMounts() before any thread starts (as root, or through an unprivileged user
-// namespace); nothing outside the process sees it. Made and used on one thread.
+// is full"; or, out of inodes or bound read-only, a folder that takes no new file. The mount
+// lives in a mount namespace of the test process's own, entered by enterPrivateMounts()
+// before any thread starts (as root, or through an unprivileged user namespace); nothing
+// outside the process sees it. Made and used on one thread.
 class SmallDisk
 {
 public:
