@@ -224,14 +224,17 @@ void RecordManager::start(int recordType)
     if (!m_dbThread->isRunning())
         m_dbThread->start();
 
+    m_startTime = QDateTime::currentDateTime().toMSecsSinceEpoch();
+    m_recordId = QString::number(m_startTime);
+    // Before anything starts: a recording that cannot keep its audio does not start.
+    if (!openAudioFiles(recordType))
+        return;
     m_isRecording = true;
     m_audioLost = false;
     m_recordType = recordType;
     m_transferElapsedMs = 0;
     m_qvParser.resetCounters();
     m_resultMap.clear();
-    m_startTime = QDateTime::currentDateTime().toMSecsSinceEpoch();
-    m_recordId = QString::number(m_startTime);
     setProbeRecordId(m_recordId);
     m_buildRecord = recordType == 1 ? SystemConfig::musicRecordAutoBuildRecord() : true;
     VorxModel *device = model();
@@ -258,7 +261,6 @@ void RecordManager::start(int recordType)
     switch (recordType) {
     case 1:
         m_bytesPerSecond = 32000;
-        initSpeakerFile();
         if (m_sppConnected)
             m_vorxManager->musicRegister(true);
         else
@@ -266,14 +268,11 @@ void RecordManager::start(int recordType)
         break;
     case 3:
         m_bytesPerSecond = 32000;
-        initMicFile();
         if (m_vorxManager)
             m_vorxManager->startSceneRecord();
         break;
     default:
         m_bytesPerSecond = 64000;
-        initMicFile();
-        initSpeakerFile();
         // The canceller is set up before any block can reach the echo buffers.
         setUpEchoCanceller();
         startEchoJob();

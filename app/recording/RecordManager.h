@@ -109,7 +109,10 @@ public:
 
     // Opening and closing a recording.
     // Opens a recording of type 0 (call), 1 (playback captions) or 3 (live scene); any
-    // other type, or a recording already open, is refused and changes nothing.
+    // other type, or a recording already open, is refused and changes nothing. A recording
+    // whose audio files cannot be made is refused before its row or the dongle's start: the
+    // user is told why, and the record status goes back to idle once the change that asked
+    // for it has been heard.
     void start(int recordType);
     // Closes the open recording; destruct is set while the manager itself goes.
     void Stop(bool destruct);
@@ -239,8 +242,10 @@ public slots:
     void DestroySpeakerFile();
 
 private slots:
-    void initMicFile();
-    void initSpeakerFile();
+    // The opening record's file of that side, made empty and opened: 0 when it is open, else
+    // the errno that refused it.
+    int initMicFile();
+    int initSpeakerFile();
 
 protected:
     void timerEvent(QTimerEvent *event) override;
@@ -311,8 +316,15 @@ private:
     // True when sides of these counts pass the time limit; the record status then goes to
     // idle, which stops the recording.
     bool crossesLimit(int micBytes, int speakerBytes);
-    // Appends a block to a recording's file; true when the file took all of it, or is not
-    // open (that side has no file). A short write or a failed flush loses the audio.
+    // The files of the sides a recording of that type keeps; true when all are open. Else
+    // nothing is left of them, the user is told why and the start is refused.
+    bool openAudioFiles(int recordType);
+    // error: the errno of the file that could not be made.
+    void refuseStart(int recordType, int error);
+    // The record status that asked for a refused start goes back to idle, unless it changed.
+    void endRefusedStart(int askedStatus);
+    // Appends a block to a recording's file; true when the file took all of it, or that side
+    // has no file (no name). A short write, a failed flush or a file not open loses the audio.
     bool writeAudio(QFile &file, const QByteArray &data);
     // A file refused its audio: nothing more is taken in, the counts fall back to what the
     // files hold, and the recording ends as a stop ends it, the user told once.

@@ -50,16 +50,17 @@ bool RecordManager::crossesLimit(int micBytes, int speakerBytes)
 
 bool RecordManager::writeAudio(QFile &file, const QByteArray &data)
 {
-    if (!file.isOpen())
+    // A side the recording keeps no file of (the microphone of playback captions).
+    if (!file.isOpen() && file.fileName().isEmpty())
         return true;
-    const qint64 written = file.write(data);
+    const qint64 written = file.isOpen() ? file.write(data) : -1;
     if (written == data.size() && file.flush())
         return true;
     LOG_LINE(QStringLiteral("write %1 failed after %2 of %3 bytes: %4")
                  .arg(file.fileName())
                  .arg(qMax<qint64>(written, 0))
                  .arg(data.size())
-                 .arg(file.errorString()));
+                 .arg(file.isOpen() ? file.errorString() : QStringLiteral("not open")));
     loseAudio();
     return false;
 }
@@ -86,13 +87,14 @@ void RecordManager::loseAudio()
 
 void RecordManager::endAfterLostAudio(const QString &recordId)
 {
-    if (!m_isRecording || m_recordId != recordId)
-        return;
-    // The way a stop by hand goes, so the record status follows.
-    if (m_vorxManager)
-        m_vorxManager->stopRecord();
-    if (m_isRecording && m_recordId == recordId)
-        Stop(false);
+    if (m_isRecording && m_recordId == recordId) {
+        // The way a stop by hand goes, so the record status follows.
+        if (m_vorxManager)
+            m_vorxManager->stopRecord();
+        if (m_isRecording && m_recordId == recordId)
+            Stop(false);
+    }
+    // Also when a stop closed it meanwhile: the blocks that stop handed over were refused.
     showDiskFull();
 }
 
@@ -232,27 +234,6 @@ void RecordManager::recordMicBacklog()
     LOG_LINE(QStringLiteral("record untreated mic backlog=%1").arg(rest.size()));
     dealMicData(rest);
     emit recordAudio(true, rest);
-}
-
-void RecordManager::initMicFile()
-{
-    if (m_micFile.isOpen())
-        m_micFile.close();
-    m_micFile.setFileName(m_audioDir + m_recordId + QStringLiteral("_mic.pcm"));
-    LOG_LINE(m_micFile.fileName());
-    if (!m_micFile.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        LOG_LINE(QStringLiteral("open %1 failed: %2").arg(m_micFile.fileName(), m_micFile.errorString()));
-    m_micBytes = 0;
-}
-
-void RecordManager::initSpeakerFile()
-{
-    if (m_speakerFile.isOpen())
-        m_speakerFile.close();
-    m_speakerFile.setFileName(m_audioDir + m_recordId + QStringLiteral("_spk.pcm"));
-    if (!m_speakerFile.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        LOG_LINE(QStringLiteral("open %1 failed: %2").arg(m_speakerFile.fileName(), m_speakerFile.errorString()));
-    m_speakerBytes = 0;
 }
 
 void RecordManager::setUpEchoCanceller()

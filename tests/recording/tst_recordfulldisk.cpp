@@ -154,6 +154,44 @@ private slots:
         QCOMPARE(toasts.lines().count(kDiskFull), 1);
         QCOMPARE(RecordingFixture::fileBytes(micFile).size(), written.size());
     }
+
+    // The reader holds the last frames until the stop by hand hands them over, while the
+    // recording still runs; the full disk refuses them.
+    void aStopByHandWhoseHeldFramesAreRefusedTellsOnce()
+    {
+        struct IntervalBack
+        {
+            ~IntervalBack() { hidImp::setDeliveryIntervalForTesting(hidImp::DeliveryIntervalMs); }
+        } intervalBack;
+        ToastRecorder toasts;
+        model().setRecordStatus(E::RS_SCENE, true);
+        QVERIFY(manager().isRecording());
+        const QString id = manager().recordId();
+        const QString micFile = manager().micFileName();
+        push(0, kFramesBefore);
+        QTRY_COMPARE(manager().durationMs(), kFramesBefore * 640 / 32);
+
+        hidImp::setDeliveryIntervalForTesting(60000);
+        QVERIFY(m_audioDisk->fill());
+        push(kFramesBefore, 10);
+        const auto device = m_fixture->controller().dongle()->commandInterface();
+        QVERIFY(device->waitUntilReportsKept(5000));
+        QCOMPARE(manager().durationMs(), kFramesBefore * 640 / 32);
+
+        m_fixture->controller().manager().stopRecord();
+        QVERIFY(!manager().isRecording());
+        QCOMPARE(model().recordStatus(), E::RS_IDLE);
+        QTRY_COMPARE(toasts.lines().count(kDiskFull), 1);
+        // Whatever the stop queued has run: still one.
+        QCoreApplication::processEvents();
+        QCOMPARE(toasts.lines(), QStringList{kDiskFull});
+        // The row keeps what the file holds: the frames before, and of the held ones only what
+        // the last block of the file still took.
+        const int written = RecordingFixture::fileBytes(micFile).size();
+        QVERIFY2(written >= kFramesBefore * 640 && written < (kFramesBefore + 10) * 640,
+                 qPrintable(QString::number(written)));
+        QCOMPARE(recordRow(id).value("DURATION"), QString::number(written / 32));
+    }
 };
 
 NERBO_TEST_MAIN_WITH_SMALL_DISKS(TestRecordFullDisk)

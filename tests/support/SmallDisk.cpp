@@ -157,7 +157,7 @@ SmallDisk::~SmallDisk()
         QFile::remove(m_image); // the loop device lets go of it once the mount is gone
 }
 
-bool SmallDisk::mount(const QString &dir, qint64 bytes, Kind kind)
+bool SmallDisk::canMount(Kind kind)
 {
     const QString reason = whyNot(kind);
     if (!reason.isEmpty()) {
@@ -168,10 +168,20 @@ bool SmallDisk::mount(const QString &dir, qint64 bytes, Kind kind)
         m_error = QStringLiteral("already mounted on ") + m_dir;
         return false;
     }
+    return true;
+}
+
+bool SmallDisk::mount(const QString &dir, qint64 bytes, Kind kind, int files)
+{
+    if (!canMount(kind))
+        return false;
     QDir().mkpath(dir);
     if (kind == Kind::Btrfs)
         return mountBtrfs(dir, bytes);
-    const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0700";
+    QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0700";
+    // The root counts as one.
+    if (files >= 0)
+        options += ",nr_inodes=" + QByteArray::number(files + 1);
     if (::mount("tmpfs", QFile::encodeName(dir).constData(), "tmpfs", MS_NOSUID | MS_NODEV, options.constData()) != 0) {
         m_error = errnoText("mounting a tmpfs");
         return false;
@@ -218,9 +228,30 @@ bool SmallDisk::mountBtrfs(const QString &dir, qint64 bytes)
     return true;
 }
 
+bool SmallDisk::bindReadOnly(const QString &dir)
+{
+    if (!canMount(Kind::Tmpfs))
+        return false;
+    QDir().mkpath(dir);
+    const QByteArray path = QFile::encodeName(dir);
+    if (::mount(path.constData(), path.constData(), nullptr, MS_BIND, nullptr) != 0) {
+        m_error = errnoText("binding the folder");
+        return false;
+    }
+    m_dir = dir;
+    m_mounted = true;
+    m_bound = true;
+    // A bind takes read-only only from a remount.
+    if (::mount(nullptr, path.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) {
+        m_error = errnoText("remounting the bind read-only");
+        return false;
+    }
+    return true;
+}
+
 bool SmallDisk::fill()
 {
-    if (!m_mounted)
+    if (!m_mounted || m_bound)
         return false;
     const int fd = ::open(QFile::encodeName(m_dir + QLatin1String(kBallast)).constData(),
                           O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
@@ -240,7 +271,7 @@ bool SmallDisk::fill()
 
 bool SmallDisk::fillLeaving(qint64 freeBytes)
 {
-    if (!m_mounted)
+    if (!m_mounted || m_bound)
         return false;
     const int fd = ::open(QFile::encodeName(m_dir + QLatin1String(kBallast)).constData(),
                           O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
@@ -253,7 +284,7 @@ bool SmallDisk::fillLeaving(qint64 freeBytes)
 
 void SmallDisk::release()
 {
-    if (!m_mounted)
+    if (!m_mounted || m_bound)
         return;
     QFile::remove(m_dir + QLatin1String(kBallast));
     // btrfs frees the ballast's blocks only when the transaction that removed it commits.

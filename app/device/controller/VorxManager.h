@@ -52,6 +52,9 @@ public:
     static qint64 dataRootFreeBytes();
     // What the user is told when the data root's disk has no room for a recording.
     static QString diskFullText();
+    // What the user is told when a recording's file cannot be made in its folder for
+    // another cause than a full disk (a read-only disk, no permission).
+    static QString folderNotWritableText();
 
     static QString usbVendorId();
     static QString usbProductId();

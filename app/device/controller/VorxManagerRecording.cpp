@@ -41,6 +41,11 @@ QString VorxManager::diskFullText()
     return tr("Insufficient disk space. Retry after freeing up");
 }
 
+QString VorxManager::folderNotWritableText()
+{
+    return tr("Recording folder cannot be written. Retry after checking its permissions");
+}
+
 QString VorxManager::startRecord(int recordtype)
 {
     LOG_LINE(QStringLiteral("begin record type = %1").arg(recordtype));
