@@ -249,12 +249,17 @@ bool SmallDisk::bindReadOnly(const QString &dir)
     return true;
 }
 
-bool SmallDisk::fill()
+int SmallDisk::openBallast() const
 {
     if (!m_mounted || m_bound)
-        return false;
-    const int fd = ::open(QFile::encodeName(m_dir + QLatin1String(kBallast)).constData(),
-                          O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        return -1;
+    return ::open(QFile::encodeName(m_dir + QLatin1String(kBallast)).constData(),
+                  O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+}
+
+bool SmallDisk::fill()
+{
+    const int fd = openBallast();
     if (fd < 0)
         return false;
     // btrfs takes more after a sync has put the writes before in place and let go of what
@@ -271,10 +276,7 @@ bool SmallDisk::fill()
 
 bool SmallDisk::fillLeaving(qint64 freeBytes)
 {
-    if (!m_mounted || m_bound)
-        return false;
-    const int fd = ::open(QFile::encodeName(m_dir + QLatin1String(kBallast)).constData(),
-                          O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    const int fd = openBallast();
     if (fd < 0)
         return false;
     writeUntilRefused(fd, qMax<qint64>(0, this->freeBytes() - freeBytes));

@@ -64,6 +64,8 @@ private:
     // False, with error() set, when a disk of the kind cannot be had or one is mounted already.
     bool canMount(Kind kind);
     bool mountBtrfs(const QString &dir, qint64 bytes);
+    // The ballast file opened for appending; -1 when nothing is mounted to fill.
+    int openBallast() const;
 
     QString m_dir;
     QString m_image; // a btrfs disk's
