@@ -55,6 +55,12 @@ std::unique_ptr<QProcess> ProbeRun::start(const QProcessEnvironment &extra)
 
 namespace {
 
+// No copy has a pid of 0 or less: QProcess gives 0 for one that has ended.
+bool isGone(qint64 pid)
+{
+    return pid <= 0 || ::kill(pid_t(pid), 0) != 0;
+}
+
 QStringList lines(const QString &path)
 {
     QFile file(path);
@@ -97,14 +103,16 @@ int ProbeRun::count(qint64 pid, const QString &text) const
 
 bool ProbeRun::waitFor(qint64 pid, const QString &text, int timeoutMs) const
 {
-    return QTest::qWaitFor([&] { return count(pid, text) > 0; }, timeoutMs);
+    // A copy that is gone writes nothing more; what it wrote before it went still counts.
+    const bool written = QTest::qWaitFor([&] { return count(pid, text) > 0 || isGone(pid); }, timeoutMs);
+    return written && count(pid, text) > 0;
 }
 
 void ProbeRun::control(qint64 pid, const QString &command) const
 {
     const QString path = m_root + QStringLiteral("/control-") + QString::number(pid);
     // The copy takes one command at a time: the one before is left to be taken first.
-    if (!QTest::qWaitFor([&] { return !QFile::exists(path); }, 5000))
+    if (!QTest::qWaitFor([&] { return !QFile::exists(path) || isGone(pid); }, StepMs))
         qWarning("the command before %s was not taken", qPrintable(command));
     QFile file(path + QStringLiteral(".new"));
     if (file.open(QIODevice::WriteOnly)) {
@@ -123,11 +131,9 @@ QString ProbeRun::ui(qint64 pid, const QString &command, int timeoutMs)
     const bool answered = QTest::qWaitFor(
         [&] {
             QFile file(path);
-            if (!file.open(QIODevice::ReadOnly))
-                return false;
-            const QString text = QString::fromUtf8(file.readAll());
+            const QString text = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
             if (!text.startsWith(serial))
-                return false;
+                return isGone(pid);
             answer = text.mid(serial.size());
             return true;
         },
@@ -137,5 +143,5 @@ QString ProbeRun::ui(qint64 pid, const QString &command, int timeoutMs)
 
 bool ProbeRun::waitUntilGone(qint64 pid, int timeoutMs)
 {
-    return QTest::qWaitFor([pid] { return ::kill(pid_t(pid), 0) != 0; }, timeoutMs);
+    return QTest::qWaitFor([pid] { return isGone(pid); }, timeoutMs);
 }

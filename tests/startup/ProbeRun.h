@@ -31,14 +31,22 @@ public:
     // The pids that wrote "started", in order.
     QList<qint64> startedPids() const;
     int count(qint64 pid, const QString &text) const;
-    bool waitFor(qint64 pid, const QString &text, int timeoutMs = 20000) const;
-    // Asks a running copy to do something ("exit N", "login").
+    // Waits until the copy wrote a line holding text; false when it did not within timeoutMs
+    // or ended without writing one (the wait ends there).
+    bool waitFor(qint64 pid, const QString &text, int timeoutMs = StepMs) const;
+    // Asks a running copy to do something ("exit N", "login") once it has taken the command
+    // before (within StepMs).
     void control(qint64 pid, const QString &command) const;
     // Runs a widget command of a copy built with the end-to-end probe ("click\tname", see
-    // ProbeUi.h) and waits for its answer: "ok <JSON>" or "failed <reason>"; empty when none came.
-    QString ui(qint64 pid, const QString &command, int timeoutMs = 10000);
+    // ProbeUi.h) and waits for its answer: "ok <JSON>" or "failed <reason>"; empty when none came
+    // or the copy ended.
+    QString ui(qint64 pid, const QString &command, int timeoutMs = StepMs);
     // Waits until the process with that pid is gone (not a child of ours).
     static bool waitUntilGone(qint64 pid, int timeoutMs = 20000);
+    // How long one step of a copy may take (its start up to "ready", a command taken, a click
+    // run and answered): on a loaded machine with sanitizers many times a quiet machine's time.
+    // The waits end with the step or the copy's end, so only a step that never comes runs it out.
+    static constexpr int StepMs = 120000;
 
 private:
     QString m_root;

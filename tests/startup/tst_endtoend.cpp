@@ -114,6 +114,7 @@ private:
     std::unique_ptr<QProcess> m_program;
     QString m_firstRecord;
     QString m_uiFailure;
+    QString m_startFailure; // why the last startProgram() failed
     QElapsedTimer m_clock;
     QStringList m_grabs;
     QString m_killedRecord; // the call recording the kill cut short
@@ -166,7 +167,7 @@ private:
         return finals;
     }
 
-    bool waitForEvent(const QString &text, int timeoutMs = 20000) const
+    bool waitForEvent(const QString &text, int timeoutMs = ProbeRun::StepMs) const
     {
         return m_run->waitFor(m_program->processId(), text, timeoutMs);
     }
@@ -203,7 +204,7 @@ private:
     }
     int visible(const QString &locator) { return ui(QStringLiteral("count"), locator).toInt(-1); }
     // Waits until exactly one widget of the locator is visible.
-    bool waitVisible(const QString &locator, int timeoutMs = 20000)
+    bool waitVisible(const QString &locator, int timeoutMs = ProbeRun::StepMs)
     {
         return QTest::qWaitFor([&] { return visible(locator) == 1; }, timeoutMs);
     }
@@ -362,7 +363,8 @@ private:
         });
     }
 
-    // Starts a copy of the program and waits until it listens.
+    // Starts a copy of the program and waits until it is ready, or ends; whether it is ready
+    // and listens (else the reason in m_startFailure).
     bool startProgram(const QProcessEnvironment &more = QProcessEnvironment())
     {
         QProcessEnvironment extra = more;
@@ -371,13 +373,29 @@ private:
         extra.insert(QStringLiteral("NERBO_PROBE_CLOUD_ROOT"), m_cloud.rootUrl());
         extra.insert(QStringLiteral("PULSE_SERVER"), m_pulse->server());
         m_program = m_run->start(extra);
-        return m_program && waitForEvent(QStringLiteral("ready listening=1"));
+        if (!m_program) {
+            m_startFailure = QStringLiteral("the copy did not start");
+            return false;
+        }
+        // A signed-in copy builds the main window and the device page before its event loop:
+        // the slowest step of a copy on a loaded machine.
+        const qint64 pid = m_program->processId();
+        const bool ready = m_run->waitFor(pid, QStringLiteral("ready listening="));
+        if (ready && m_run->count(pid, QStringLiteral("ready listening=1")) == 1)
+            return true;
+        QString state = QStringLiteral("still starting");
+        if (ready)
+            state = QStringLiteral("ready but not listening");
+        else if (m_program->state() == QProcess::NotRunning)
+            state = QStringLiteral("ended before it was ready");
+        m_startFailure = QStringLiteral("copy %1 %2:\n%3").arg(pid).arg(state, m_run->events(pid).join(QLatin1Char('\n')));
+        return false;
     }
 
     int stopProgram()
     {
         control(QStringLiteral("exit 0"));
-        if (!m_program->waitForFinished(60000))
+        if (!m_program->waitForFinished(ProbeRun::StepMs))
             return -1;
         return m_program->exitStatus() == QProcess::NormalExit ? m_program->exitCode() : -2;
     }
@@ -467,7 +485,7 @@ private slots:
 
     void aFirstStartSignsInThroughTheSignInView()
     {
-        QVERIFY(startProgram());
+        QVERIFY2(startProgram(), qPrintable(m_startFailure));
         QVERIFY2(waitVisible(QStringLiteral("LoginView")), qPrintable(m_uiFailure + '\n' + eventsText()));
         QCOMPARE(visible(QStringLiteral("DeviceView")), 0);
         QVERIFY2(grab(QStringLiteral("sign-in")), qPrintable(m_uiFailure));
@@ -524,7 +542,7 @@ private slots:
             QSKIP("needs the linked dongle that thePluggedDongleFillsTheDevicePage failed to set up");
         m_firstRecord = startCall(kCallFrames, QStringLiteral("call-countdown"));
         QVERIFY2(!m_firstRecord.isEmpty(), qPrintable(m_uiFailure));
-        QVERIFY2(waitForEvent(QStringLiteral("audio done %1").arg(kCallFrames), 40000), qPrintable(eventsText()));
+        QVERIFY2(waitForEvent(QStringLiteral("audio done %1").arg(kCallFrames)), qPrintable(eventsText()));
         // Both sides reach their engines whole.
         QVERIFY2(m_speech.waitFor(
                      [](const QList<SpeechSession> &sessions) {
@@ -945,7 +963,7 @@ private slots:
 
         // The session is gone: the next start shows the sign-in view again, and signs in anew.
         QCOMPARE(stopProgram(), 0);
-        QVERIFY(startProgram());
+        QVERIFY2(startProgram(), qPrintable(m_startFailure));
         QVERIFY2(waitForEvent(QStringLiteral("db open succ=0")), qPrintable(eventsText()));
         QVERIFY(databaseIsWhole());
         QVERIFY2(waitVisible(QStringLiteral("LoginView")), qPrintable(m_uiFailure));
@@ -985,7 +1003,7 @@ private slots:
         // ends while its version query is still unanswered.
         m_cloud.reply(QStringLiteral("clientbizservice/demo/config"), CloudReply::noReply());
         const int versionQueries = m_cloud.requests(QStringLiteral("clientbizservice/demo/config")).size();
-        QVERIFY(startProgram());
+        QVERIFY2(startProgram(), qPrintable(m_startFailure));
         QVERIFY2(waitForEvent(QStringLiteral("db open succ=0")), qPrintable(eventsText()));
         QVERIFY2(waitForEvent(QStringLiteral("onLoginIn")), qPrintable(eventsText()));
         QTRY_COMPARE_WITH_TIMEOUT(m_cloud.requests(QStringLiteral("clientbizservice/demo/config")).size(),
@@ -1060,7 +1078,7 @@ private slots:
         // A copy an earlier step left running ends first: one copy runs at a time.
         if (m_program && m_program->state() != QProcess::NotRunning)
             QCOMPARE(stopProgram(), 0);
-        QVERIFY(startProgram());
+        QVERIFY2(startProgram(), qPrintable(m_startFailure));
         QVERIFY2(waitForEvent(QStringLiteral("onLoginIn")), qPrintable(eventsText()));
         control(QStringLiteral("plug"));
         QVERIFY2(waitForEvent(QStringLiteral("dongle status 3")), qPrintable(eventsText()));
@@ -1074,7 +1092,7 @@ private slots:
         const qint64 pid = m_program->processId();
         QVERIFY2(m_run->count(pid, QStringLiteral("end recordtype=0 recordid=") + third) == 0, "the recording ended before the signal");
         ::kill(pid_t(pid), SIGTERM);
-        QVERIFY(m_program->waitForFinished(60000));
+        QVERIFY(m_program->waitForFinished(ProbeRun::StepMs));
         QCOMPARE(m_program->exitStatus(), QProcess::NormalExit);
         QCOMPARE(m_program->exitCode(), 0);
         QCOMPARE(m_run->count(pid, QStringLiteral("end recordtype=0 recordid=") + third), 1);
@@ -1097,7 +1115,7 @@ private slots:
 
         // The next start finds it: the database whole, the record first in the library with
         // its sentences in the detail screen.
-        QVERIFY(startProgram());
+        QVERIFY2(startProgram(), qPrintable(m_startFailure));
         QVERIFY2(waitForEvent(QStringLiteral("db open succ=0")), qPrintable(eventsText()));
         QVERIFY(databaseIsWhole());
         QVERIFY2(waitForEvent(QStringLiteral("onLoginIn")), qPrintable(eventsText()));

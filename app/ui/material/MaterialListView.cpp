@@ -128,6 +128,7 @@ void MaterialListView::load()
     initWidget();
     const QString userId = UserManager::instance()->userId();
     if (userId != m_userId) {
+        ++m_awaitedAnswers;
         emit httpCheckSync();
         showSpinner();
         m_userId = userId;
@@ -137,7 +138,7 @@ void MaterialListView::load()
 
 void MaterialListView::onRecordList(bool succ, QString desc)
 {
-    stopRefresh();
+    answered();
     if (!succ)
         return;
     if (m_allMode && desc == QLatin1String("0")) {
@@ -155,7 +156,7 @@ void MaterialListView::onCheckSync(bool changed, QString)
 {
     if (changed)
         return;
-    stopRefresh();
+    answered();
     if (m_postLoginReload) {
         m_postLoginReload = false;
         reloadList();
@@ -194,6 +195,7 @@ void MaterialListView::hideSpinner()
 
 void MaterialListView::startRefresh(bool full)
 {
+    ++m_awaitedAnswers;
     if (full) {
         if (m_allMode)
             emit httpRecordList(QString());
@@ -204,6 +206,15 @@ void MaterialListView::startRefresh(bool full)
         emit httpCheckSync();
     }
     showSpinner();
+}
+
+void MaterialListView::answered()
+{
+    // An earlier request answering late leaves the spinner to the ones still out.
+    if (m_awaitedAnswers > 0)
+        --m_awaitedAnswers;
+    if (m_awaitedAnswers == 0)
+        stopRefresh();
 }
 
 void MaterialListView::stopRefresh()
@@ -958,6 +969,7 @@ void MaterialListView::onRecycleTabClicked()
     updateTabs();
     // The stored recycle bin at once, the cloud's when it answers.
     reloadList();
+    ++m_awaitedAnswers;
     emit httpRecycleList();
 }
 

@@ -64,7 +64,8 @@ public:
     void saveVerscrollHeight();
     void restoreVerscrollHeight();
 
-    // full: the whole cloud list of the shown mode (K0017); else the change check. Shows the spinner.
+    // full: the whole cloud list of the shown mode (K0017); else the change check. Shows the
+    // spinner, which turns until every list request out has its answer.
     void startRefresh(bool full);
     // Hides the spinner, after the hold when it was started less than the hold ago.
     void stopRefresh();
@@ -138,6 +139,9 @@ private:
     void selectionChanged(QListWidget *list, const QList<RecordEntity> &records);
     void showSpinner();
     void hideSpinner();
+    // One list request answered (a check that found nothing new, or a list); the spinner
+    // stops with the last one out.
+    void answered();
     void onRefreshClicked();
     void onShortcutF5();
     void openRecycleBinClear();
@@ -187,6 +191,7 @@ private:
     QPointer<QWidget> m_editButton; // not owned
     QPointer<QWidget> m_saveButton; // not owned
     qint64 m_spinnerStart = 0;
+    int m_awaitedAnswers = 0; // checks and lists asked for and not answered yet
     QTimer *m_spinnerHold = nullptr;
     int m_spinnerHoldMs = SpinnerHoldMs;
     QString m_userId;

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QThread>
@@ -106,6 +107,8 @@ class TestMaterialListUpkeep : public QObject
     std::unique_ptr<QWidget> m_host;
     MaterialListView *m_view = nullptr;
     std::unique_ptr<MaterialListPresenter> m_presenter;
+    // A check the cloud answers only when a case lets it go (or at the case's cleanup).
+    std::shared_ptr<QSemaphore> m_lateCheck;
 
     template<typename T = QWidget>
     T *child(const char *name) const
@@ -130,7 +133,8 @@ class TestMaterialListUpkeep : public QObject
         if (answerFirstLoad) {
             m_cloud.reply(kCheck, syncTime(storedStamp().toLongLong()));
             m_view->load();
-            QTRY_VERIFY(!spinning() && m_cloud.requests(kCheck).size() == 1);
+            // The host is not shown yet: the spinner's own flag tells that the answer came.
+            QTRY_VERIFY(child("refreshSpinner")->isHidden() && m_cloud.requests(kCheck).size() == 1);
         } else {
             m_view->initWidget();
         }
@@ -163,6 +167,9 @@ private slots:
     }
     void cleanup()
     {
+        if (m_lateCheck)
+            m_lateCheck->release();
+        m_lateCheck.reset();
         m_cloud.releaseHeld();
         m_presenter.reset();
         m_host.reset();
@@ -317,10 +324,12 @@ private slots:
         makeView();
         m_presenter.reset(); // the view on its own
         storeRecords(2, recycleMode ? 1 : 0);
-        if (recycleMode)
+        if (recycleMode) {
             QTest::mouseClick(child("recycleTab"), Qt::LeftButton);
-        else
+            m_view->onRecordList(true, QStringLiteral("0")); // the tab's own request
+        } else {
             m_view->reloadList();
+        }
         QListWidget *list = recycleMode ? recycleList() : recordList();
         QPointer<QWidget> before = firstRow(list);
         QVERIFY(before);
@@ -374,6 +383,45 @@ private slots:
         QVERIFY(spinning());
         m_cloud.releaseHeld();
         QTRY_VERIFY(!spinning());
+    }
+
+    void anEarlierCheckAnsweringLateKeepsTheSpinner_data()
+    {
+        QTest::addColumn<bool>("full");
+        QTest::newRow("then a check that finds a change") << false;
+        QTest::newRow("then the whole list") << true;
+    }
+    // The first load's check answers "unchanged" only after a refresh has asked again: the
+    // spinner turns on until the refresh's list has come.
+    void anEarlierCheckAnsweringLateKeepsTheSpinner()
+    {
+        QFETCH(bool, full);
+        const qint64 stamp = storedStamp().toLongLong();
+        auto checks = std::make_shared<QAtomicInt>(0);
+        auto late = std::make_shared<QSemaphore>();
+        m_lateCheck = late;
+        m_cloud.on(kCheck, [checks, late, stamp](const CloudRequest &) {
+            if (checks->fetchAndAddOrdered(1) > 0)
+                return syncTime(stamp + 99);
+            late->acquire();
+            return syncTime(stamp);
+        });
+        m_cloud.reply(kList, CloudReply::heldBackUntilReleased(emptyPage()));
+        makeView(false);
+        LogCapture log;
+        m_view->load();
+        QVERIFY(spinning());
+        QTRY_COMPARE(m_cloud.requests(kCheck).size(), 1);
+        m_view->startRefresh(full);
+        QTRY_COMPARE(m_cloud.heldCount(), 1);
+        QCOMPARE(m_cloud.requests(kList).size(), 1);
+        QCOMPARE(m_cloud.requests(kCheck).size(), full ? 1 : 2);
+        late->release();
+        QTRY_VERIFY(log.contains(QStringLiteral("time check new")));
+        QVERIFY(spinning());
+        m_cloud.releaseHeld();
+        QTRY_VERIFY(!spinning());
+        QVERIFY(child("refreshButton")->isVisible());
     }
 
     void deletedRecordsLeaveTheList_data()
