@@ -76,6 +76,7 @@ void MaterialListPresenter::httpRecordList(QString timestamp)
 {
     Q_UNUSED(timestamp)
     m_pendingSyncTime = -1;
+    ++m_recordFetch;
     m_recordPages.clear();
     getRecordList();
 }
@@ -106,6 +107,7 @@ void MaterialListPresenter::httpCheckSync()
                 self->m_view->onCheckSync(true, result.desc);
                 // stored once the merge has run, so a failed fetch is tried again next time
                 self->m_pendingSyncTime = bean.sync_time;
+                ++self->m_recordFetch;
                 self->m_recordPages.clear();
                 self->getRecordList();
             }
@@ -119,6 +121,7 @@ void MaterialListPresenter::httpCheckSync()
 
 void MaterialListPresenter::httpRecycleList()
 {
+    ++m_recycleFetch;
     m_recyclePages.clear();
     getRecycleRecordList();
 }
@@ -140,20 +143,36 @@ void MaterialListPresenter::getPage(List list)
     const QJsonValue cursor = pages.isEmpty() ? QJsonValue(QString()) : QJsonValue(pages.last().create_time);
     const QJsonObject body{{QStringLiteral("page_size"), PageSize}, {QStringLiteral("timestamp"), cursor}};
     const QPointer<MaterialListPresenter> self(this);
+    const int fetch = fetchOf(list);
     postJson(
         list == List::Records ? kRecordPath : kRecyclePath, body,
-        [self, list, cursor](QByteArray data) {
-            if (self)
+        [self, list, cursor, fetch](QByteArray data) {
+            if (self && self->fetchOf(list) != fetch)
+                self->onSupersededPage(list);
+            else if (self)
                 self->onPageReply(list, data, cursor);
             else if (list == List::Records)
                 setListUpdating(false);
         },
-        [self, list](QString error) {
-            if (self)
+        [self, list, fetch](QString error) {
+            if (self && self->fetchOf(list) != fetch)
+                self->onSupersededPage(list);
+            else if (self)
                 self->onPageError(list, error);
             else if (list == List::Records)
                 setListUpdating(false);
         });
+}
+
+void MaterialListPresenter::onSupersededPage(List list)
+{
+    LOG_LINE(QStringLiteral("cloud %1 page of a superseded fetch dropped")
+                 .arg(list == List::Records ? QStringLiteral("record") : QStringLiteral("recycle")));
+    // The newer fetch holds the list-update flag; the view gets this fetch's one answer.
+    if (list == List::Records)
+        m_view->onRecordList(false, QString());
+    else
+        emit recordListResult(false, QString());
 }
 
 void MaterialListPresenter::onPageReply(List list, const QByteArray &data, const QJsonValue &cursorSent)

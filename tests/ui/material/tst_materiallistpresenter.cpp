@@ -11,8 +11,12 @@
 
 #include <QJsonArray>
 #include <QScopeGuard>
+#include <QSemaphore>
 #include <QSqlDatabase>
 #include <QThreadPool>
+
+#include <atomic>
+#include <memory>
 
 namespace {
 
@@ -370,6 +374,54 @@ private slots:
         QVERIFY(!dao().load(QStringLiteral("keep")).ID.isEmpty());
         QVERIFY(!m_flag);
         QCOMPARE(storedStamp(), QString());
+    }
+
+    // A refresh while the change check's fetch still pages: the earlier fetch's pages are
+    // dropped, whatever order the answers come in, so that no complete merge takes a list
+    // made of two fetches' pages (which would remove the uploaded rows it lacks).
+    void aRefreshSupersedesTheFetchStillPaging()
+    {
+        const QList<QJsonObject> cloud = records(60);
+        for (const QJsonObject &record : cloud) {
+            const QString id = record.value(QLatin1String("app_record_id")).toString();
+            QVERIFY(dao().insert(localRecord(id, QStringLiteral("r-") + id, QStringLiteral("7"))));
+        }
+        // The check's first page, then the refresh's second, wait until let go.
+        auto checkPage = std::make_shared<QSemaphore>();
+        auto refreshPage = std::make_shared<QSemaphore>();
+        auto asked = std::make_shared<std::atomic<int>>(0);
+        m_cloud.on(kList, [cloud, checkPage, refreshPage, asked](const CloudRequest &request) {
+            const int call = asked->fetch_add(1);
+            if (call == 0)
+                checkPage->acquire();
+            if (call == 2)
+                refreshPage->acquire();
+            return request.param().value(QLatin1String("timestamp")).isString() ? page(cloud.mid(0, 50))
+                                                                                  : page(cloud.mid(50));
+        });
+        const auto letGo = qScopeGuard([checkPage, refreshPage] {
+            checkPage->release(10);
+            refreshPage->release(10);
+        });
+        m_cloud.reply(kCheck, syncTime(21));
+        emit m_view->httpCheckSync();
+        QTRY_COMPARE_WITH_TIMEOUT(m_cloud.requests(kList).size(), 1, 10000);
+        emit m_view->httpRecordList(QString());
+        QTRY_COMPARE_WITH_TIMEOUT(m_cloud.requests(kList).size(), 3, 10000);
+
+        // The check's page first, then the refresh's.
+        checkPage->release();
+        QVERIFY(waitForCalls(2));
+        refreshPage->release();
+        QVERIFY(waitForCalls(3));
+        QTest::qWait(200);
+        QCOMPARE(rowCount(), 60);
+        // The check's fetch ended at its dropped page, with a failed answer; the refresh
+        // found nothing new and nothing left over.
+        QCOMPARE(m_view->calls,
+                 (QStringList{QStringLiteral("check 1 "), QStringLiteral("list 0 "), QStringLiteral("list 1 0")}));
+        QCOMPARE(m_cloud.requests(kList).size(), 3);
+        QVERIFY(!m_flag);
     }
 
     void unusableRecordIdsAreSkipped_data()
