@@ -79,10 +79,13 @@ function(nerbo_add_test)
   if(T_FILL_FREED)
     string(APPEND asan ":max_free_fill_size=65536:free_fill_byte=190")
   endif()
+  # Qt Test's own watchdog (five minutes a function) gets the test's whole limit: it can miss
+  # the end of a function that follows another quickly and then time several as one.
+  math(EXPR watchdog_ms "${T_TIMEOUT} * 1000")
   set_tests_properties(${T_NAME} PROPERTIES
     TIMEOUT ${T_TIMEOUT}
     LABELS "${T_LABELS}"
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=${asan};LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTEST_FUNCTION_TIMEOUT=${watchdog_ms};ASAN_OPTIONS=${asan};LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 endfunction()
 
 # A library whose folders add no source yet still needs one file to be a target.
