@@ -149,8 +149,21 @@ void SpeechServiceConnection::onStop()
         if (session.bytesAtStop < 0)
             session.bytesAtStop = m_bytes;
     });
+    if (m_stopped)
+        return;
     m_stopped = true;
-    if (m_over || m_script.silent || m_index < 0)
+    if (m_over || m_script.silent || m_index < 0 || m_script.stopReplyDelayMs < 0)
+        return;
+    if (m_script.stopReplyDelayMs > 0) {
+        QTimer::singleShot(m_script.stopReplyDelayMs, this, &SpeechServiceConnection::answerStop);
+        return;
+    }
+    answerStop();
+}
+
+void SpeechServiceConnection::answerStop()
+{
+    if (m_over)
         return;
     for (const QJsonObject &result : qAsConst(m_heldResults))
         send(result);
@@ -203,6 +216,10 @@ void SpeechServiceConnection::sendResult(const SpeechPhrase &phrase, const QStri
 void SpeechServiceConnection::cancel(int reason, int code, const QString &details)
 {
     send(QJsonObject{{p::Type, p::Canceled}, {p::Reason, reason}, {p::Code, code}, {p::Details, details}});
+    if (m_script.cancelAlone) {
+        m_over = true;
+        return;
+    }
     endSession();
 }
 

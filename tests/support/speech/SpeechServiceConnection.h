@@ -42,6 +42,7 @@ private:
     void onStart(const QJsonObject &message);
     void onEndOfStream();
     void onStop();
+    void answerStop();
     void play(bool flush);
     void sendResult(const SpeechPhrase &phrase, const QString &text, qint64 toByte, bool final);
     void cancel(int reason, int code, const QString &details);
@@ -64,7 +65,7 @@ private:
     qint64 m_bytes = 0;
     QList<int> m_played; // steps played per phrase
     bool m_over = false;
-    bool m_stopped = false;          // the client's stop message arrived
+    bool m_stopped = false;          // the client's stop message arrived (answered once)
     QList<QJsonObject> m_heldResults; // with resultsAfterStop, until then
     QList<Outgoing> m_outbox;
     QElapsedTimer m_clock;
