@@ -31,6 +31,16 @@ SpeechScript benchScript()
     return script;
 }
 
+SpeechScript cancelledAtOnceScript()
+{
+    SpeechScript script;
+    script.cancelAtBytes = 0;
+    script.cancelReason = static_cast<int>(nerbo::speech::CancellationReason::Error);
+    script.cancelCode = static_cast<int>(nerbo::speech::CancellationErrorCode::ServiceError);
+    script.cancelDetails = QStringLiteral("quota used up");
+    return script;
+}
+
 } // namespace
 
 const QString BenchCloud::Email = QStringLiteral("bench@example.com");
@@ -57,6 +67,31 @@ bool BenchCloud::start(QString *error, int handshakeDelayMs)
     m_speech.setKey(kSpeechKey);
     m_speech.setScript(benchScript());
     script();
+    return true;
+}
+
+QStringList BenchCloud::speechScripts()
+{
+    return {QStringLiteral("normal"), QStringLiteral("ends-at-once"), QStringLiteral("stop-late"), QStringLiteral("cancels-alone")};
+}
+
+bool BenchCloud::useSpeechScript(const QString &name, int stopReplyMs)
+{
+    SpeechScript script;
+    if (name == QLatin1String("normal")) {
+        script = benchScript();
+    } else if (name == QLatin1String("ends-at-once")) {
+        script = cancelledAtOnceScript();
+    } else if (name == QLatin1String("stop-late")) {
+        script = benchScript();
+        script.stopReplyDelayMs = stopReplyMs;
+    } else if (name == QLatin1String("cancels-alone")) {
+        script = cancelledAtOnceScript();
+        script.cancelAlone = true;
+    } else {
+        return false;
+    }
+    m_speech.setScript(script);
     return true;
 }
 

@@ -6,14 +6,15 @@
 #include "support/speech/TestSpeechService.h"
 
 #include <QString>
+#include <QStringList>
 
 // The cloud side of a benchmark run, on 127.0.0.1: the test cloud with the replies a
 // signed-in user with a dongle and earbuds needs for a recording (sign-in, the earbuds'
 // model, the speech engine's configuration, the transcription time), and the scripted
 // speech service, whose sessions answer every two seconds of audio with a final sentence
 // after three interim results, as live speech does; with a handshake delay, the program
-// reaches the service through a relay that answers every handshake that late. Used from the
-// driver's main thread.
+// reaches the service through a relay that answers every handshake that late. Other speech
+// scripts can take the sentences' place. Used from the driver's main thread.
 class BenchCloud
 {
 public:
@@ -22,6 +23,17 @@ public:
 
     // Starts both; false, with the reason in *error, when one does not listen.
     bool start(QString *error, int handshakeDelayMs = 0);
+
+    // The speech scripts by name:
+    //   normal         the sentences
+    //   ends-at-once   every session "canceled" (quota used up) as it started, then
+    //                  "session.stopped"
+    //   stop-late      the sentences, each answer to the client's "stop" stopReplyMs late
+    //   cancels-alone  every session "canceled" (quota used up) as it started, then nothing:
+    //                  never "session.stopped", the connection left open
+    static QStringList speechScripts();
+    // Gives every session from now on that script; false for a name not among them.
+    bool useSpeechScript(const QString &name, int stopReplyMs);
 
     TestCloud &cloud() { return m_cloud; }
     TestSpeechService &speech() { return m_speech; }

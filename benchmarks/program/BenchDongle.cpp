@@ -36,6 +36,7 @@ const QByteArray kEarbudsMac("\xAA\xBB\xCC\xDD\xEE\xFF", 6);
 const QString kEarbudsMacText = QStringLiteral("ffeeddccbbaa");
 constexpr std::chrono::microseconds kFramePeriod{20000};
 constexpr int kFrameBytes = 40;
+constexpr quint8 kSceneStop = 33;
 constexpr quint8 kPlayTip = 42;
 constexpr quint16 kEarbudsInfo = 0x5504;
 constexpr quint16 kEarbudsInfoGet = 0x5505;
@@ -57,6 +58,10 @@ std::atomic<qint64> g_latestPushUs{0};
 int g_tripsLeft = 0;
 QElapsedTimer g_tripClock;
 QStringList g_trips;
+// The first scene stop command since g_sceneStopWatchUs, in steady-clock microseconds (0:
+// none yet, or no watch); written on the thread that writes the command, read by the stats.
+std::atomic<qint64> g_sceneStopWatchUs{0};
+std::atomic<qint64> g_sceneStopUs{0};
 // g_interfaceLock guards g_commandInterface, which the stats thread reads.
 std::mutex g_interfaceLock;
 std::shared_ptr<FakeHidDevice> g_commandInterface;
@@ -65,6 +70,11 @@ void setCommandInterface(std::shared_ptr<FakeHidDevice> device)
 {
     std::lock_guard<std::mutex> lock(g_interfaceLock);
     g_commandInterface = std::move(device);
+}
+
+qint64 steadyUs()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 void event(const QString &text)
@@ -190,6 +200,13 @@ void plugIn()
     g_dongle->onCommand(kPlayTip, [](const QByteArray &) {
         return QList<QByteArray>{SimDongle::dongleReport(kPlayTip, SimDongleReadOut::attribute(1, QByteArray(1, '\x01')))};
     });
+    // The scene recording's stop: taken without an answer, as before, its time noted.
+    g_dongle->onCommand(kSceneStop, [](const QByteArray &) {
+        qint64 none = 0;
+        if (g_sceneStopWatchUs != 0)
+            g_sceneStopUs.compare_exchange_strong(none, steadyUs());
+        return QList<QByteArray>();
+    });
     g_earbuds = std::make_unique<SimEarbuds>(*g_dongle);
     g_earbuds->on(kEarbudsInfoGet, [](const QByteArray &) { return QList<QByteArray>{earbudsBatteries()}; });
 
@@ -257,6 +274,19 @@ bool roundTrips(int count)
     g_tripClock.start();
     VorxManager::instance()->inquireShortPress();
     return true;
+}
+
+void watchSceneStop()
+{
+    g_sceneStopUs = 0;
+    g_sceneStopWatchUs = steadyUs();
+}
+
+double sceneStopAfterWatchMs()
+{
+    const qint64 from = g_sceneStopWatchUs;
+    const qint64 at = g_sceneStopUs;
+    return from == 0 || at == 0 ? -1.0 : (at - from) / 1000.0;
 }
 
 int framesPushed()

@@ -29,6 +29,11 @@ bool stream(int frames);
 // while a chain runs.
 bool roundTrips(int count);
 
+// From now on, notes when the dongle receives the scene recording's stop command first.
+void watchSceneStop();
+// How long after watchSceneStop() that came, in ms; -1 before it came or without a watch.
+double sceneStopAfterWatchMs();
+
 // Frames of each side pushed so far in the current stream.
 int framesPushed();
 // Whether the current stream has pushed all its frames.

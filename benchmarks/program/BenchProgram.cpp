@@ -12,7 +12,9 @@
 // "stream N" (N frames of each side in real time, the probes' figures zeroed);
 // "minimise" (the main window, then "minimised <0|1>"); "stop" (the recording, as its stop
 // buttons end it); "windows" (the visible windows as an event); "reset probe" (the probes'
-// figures zeroed); "ui ..." (ProbeUi.h).
+// figures zeroed); "watch finish MS" (the next press on the live page's "Finish recording"
+// opens the probe's watched span of MS and the dongle's watch for the scene stop command,
+// and is a "finish pressed" event); "ui ..." (ProbeUi.h).
 // Every toast, once the main window shows them, is also a "toast <type> <text>" event.
 // Its log lines go to the standard error as the program's do.
 #include "BenchDongle.h"
@@ -30,6 +32,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFileSystemWatcher>
 #include <QTimer>
@@ -86,6 +89,51 @@ private:
 };
 
 ToastEvents g_toasts;
+
+// Sees the press on the live page's "Finish recording" (or on what lies in it) before the
+// button does, once.
+class FinishPress : public QObject
+{
+public:
+    explicit FinishPress(QObject *parent) : QObject(parent) {}
+
+    void arm(int watchMs)
+    {
+        m_watchMs = watchMs;
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType() && onFinish(static_cast<QWidget *>(watched))) {
+            qApp->removeEventFilter(this);
+            if (g_probe)
+                g_probe->watch(m_watchMs);
+            BenchDongle::watchSceneStop();
+            writeEvent(QStringLiteral("finish pressed"));
+        }
+        return false;
+    }
+
+private:
+    // Whether the widget is the page's "finish" or lies in it.
+    static bool onFinish(const QWidget *widget)
+    {
+        bool inFinish = false;
+        for (; widget; widget = widget->parentWidget()) {
+            if (widget->objectName() == QLatin1String("finish"))
+                inFinish = true;
+            else if (inFinish && widget->objectName() == QLatin1String("RecordingView"))
+                return true;
+        }
+        return false;
+    }
+
+    int m_watchMs = 0;
+};
+
+FinishPress *g_finishPress = nullptr; // the application's child
 
 void aimAtTestFolders()
 {
@@ -152,6 +200,9 @@ void run(const QString &command)
     } else if (command.startsWith(QLatin1String("round trips "))) {
         if (!BenchDongle::roundTrips(command.mid(12).toInt()))
             writeEvent(QStringLiteral("round trips refused"));
+    } else if (command.startsWith(QLatin1String("watch finish "))) {
+        if (g_finishPress)
+            g_finishPress->arm(command.mid(13).toInt());
     } else if (command == QLatin1String("reset probe")) {
         if (g_probe)
             g_probe->reset();
@@ -180,11 +231,13 @@ void takeCommand()
 
 QString streamFields()
 {
-    return QStringLiteral("\"pushed\": %1, \"done\": %2, \"pending_reports\": %3, \"latest_push_ms\": %4")
+    return QStringLiteral("\"pushed\": %1, \"done\": %2, \"pending_reports\": %3, \"latest_push_ms\": %4, "
+                          "\"scene_stop_after_watch_ms\": %5")
         .arg(BenchDongle::framesPushed())
         .arg(BenchDongle::streamDone() ? 1 : 0)
         .arg(BenchDongle::pendingReports())
-        .arg(BenchDongle::latestPushUs() / 1000.0, 0, 'f', 1);
+        .arg(BenchDongle::latestPushUs() / 1000.0, 0, 'f', 1)
+        .arg(BenchDongle::sceneStopAfterWatchMs(), 0, 'f', 1);
 }
 
 void beforeEventLoop(QSingleApplication &app)
@@ -199,9 +252,12 @@ void beforeEventLoop(QSingleApplication &app)
     auto *poll = new QTimer(&app);
     QObject::connect(poll, &QTimer::timeout, &app, &takeCommand);
     poll->start(1000);
+    g_finishPress = new FinishPress(&app);
     g_probe = new GuiProbe(g_root + QStringLiteral("/stats.json"), &streamFields, &app);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [] {
         g_toasts.leave();
+        delete g_finishPress;
+        g_finishPress = nullptr;
         delete g_probe;
         g_probe = nullptr;
     });

@@ -58,9 +58,17 @@ struct GuiProbe::Private
     std::atomic<int> turns{0};
     std::atomic<int> turnsOver50{0};
     std::atomic<int> turnsOver100{0};
+    std::atomic<int> turnsOver300{0};
     std::atomic<qint64> postedUs{0};    // the call in the queue, 0 when none
     std::atomic<qint64> queueLagMaxUs{0};
     std::atomic<int> queueCalls{0};
+    // The watched span [watchFromUs, watchToUs), watchToUs 0 before the first; its figures
+    // count only the part of a turn or lag inside it.
+    std::atomic<qint64> watchFromUs{0};
+    std::atomic<qint64> watchToUs{0};
+    std::atomic<qint64> watchTurnMaxUs{0};
+    std::atomic<int> watchTurnsOver300{0};
+    std::atomic<qint64> watchLagMaxUs{0};
 
     std::mutex lock;
     std::condition_variable wake;
@@ -73,23 +81,41 @@ struct GuiProbe::Private
         turnStartUs = nowUs();
     }
 
+    // The part of [from, to) inside the watched span, 0 without one.
+    qint64 watched(qint64 from, qint64 to) const
+    {
+        const qint64 spanTo = watchToUs;
+        if (spanTo == 0)
+            return 0;
+        return qMax<qint64>(0, qMin(to, spanTo) - qMax(from, watchFromUs.load()));
+    }
+
     void turnEnds()
     {
         const qint64 start = turnStartUs.exchange(0);
         if (start == 0)
             return;
-        const qint64 length = nowUs() - start;
+        const qint64 end = nowUs();
+        const qint64 length = end - start;
         raise(turnMaxUs, length);
         ++turns;
         if (length > 50000)
             ++turnsOver50;
         if (length > 100000)
             ++turnsOver100;
+        if (length > 300000)
+            ++turnsOver300;
+        const qint64 inSpan = watched(start, end);
+        raise(watchTurnMaxUs, inSpan);
+        if (inSpan > 300000)
+            ++watchTurnsOver300;
     }
 
     void answered(qint64 posted)
     {
-        raise(queueLagMaxUs, nowUs() - posted);
+        const qint64 now = nowUs();
+        raise(queueLagMaxUs, now - posted);
+        raise(watchLagMaxUs, watched(posted, now));
         ++queueCalls;
         postedUs = 0;
     }
@@ -113,6 +139,16 @@ struct GuiProbe::Private
                            .arg(queueCalls.load())
                            .arg(qMax(queueLagMaxUs.load(), lag) / 1000.0, 0, 'f', 1)
                            .arg(lag / 1000.0, 0, 'f', 1);
+        const qint64 spanTo = watchToUs;
+        const qint64 turnInSpan = start > 0 ? watched(start, now) : 0;
+        const qint64 lagInSpan = posted > 0 ? watched(posted, now) : 0;
+        text += QStringLiteral(", \"turns_over_300\": %1, \"watch_turn_max_ms\": %2, \"watch_turns_over_300\": %3, "
+                               "\"watch_queue_lag_max_ms\": %4, \"watch_left_ms\": %5")
+                    .arg(turnsOver300.load() + (turn > 300000 ? 1 : 0))
+                    .arg(qMax(watchTurnMaxUs.load(), turnInSpan) / 1000.0, 0, 'f', 1)
+                    .arg(watchTurnsOver300.load() + (turnInSpan > 300000 ? 1 : 0))
+                    .arg(qMax(watchLagMaxUs.load(), lagInSpan) / 1000.0, 0, 'f', 1)
+                    .arg(spanTo == 0 ? -1.0 : qMax<qint64>(0, spanTo - now) / 1000.0, 0, 'f', 1);
         const QString more = extra ? extra() : QString();
         if (!more.isEmpty())
             text += QStringLiteral(", ") + more;
@@ -224,6 +260,18 @@ void GuiProbe::reset()
     d->turns = 0;
     d->turnsOver50 = 0;
     d->turnsOver100 = 0;
+    d->turnsOver300 = 0;
     d->queueLagMaxUs = 0;
     d->queueCalls = 0;
+}
+
+void GuiProbe::watch(int ms)
+{
+    d->watchToUs = 0;
+    d->watchTurnMaxUs = 0;
+    d->watchTurnsOver300 = 0;
+    d->watchLagMaxUs = 0;
+    const qint64 now = nowUs();
+    d->watchFromUs = now;
+    d->watchToUs = now + qint64(ms) * 1000;
 }

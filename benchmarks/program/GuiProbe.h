@@ -17,9 +17,12 @@
 //          at a time) from a thread of the probe ("bench-probe"); its lag, from the post to
 //          the call, is how far behind the queue is, which every dongle report passes too.
 //          An idle loop has no lag and gets no call.
+// Besides, a watched span from a moment on: the longest turn and lag, and the turns over
+// 300 ms, within it, counting only the part of each inside it (a turn that began before the
+// span counts from the span's start).
 // The probe's thread writes the figures every 200 ms to a JSON file (written aside and
 // renamed), a turn or lag that lasts counted as far as it went, so a reader sees a GUI thread
-// that does not come back. Made, started and reset on the GUI thread.
+// that does not come back. Made, started, reset and its span opened on the GUI thread.
 class GuiProbe : public QObject
 {
     Q_OBJECT
@@ -34,6 +37,8 @@ public:
     void start();
     // Zeroes the figures: what follows counts.
     void reset();
+    // Opens the watched span: from now, for ms; its figures zeroed.
+    void watch(int ms);
 
     struct Private;
 

@@ -1,7 +1,8 @@
 // The whole program recording from the simulated dongle, measured from outside; see README.md.
 //   bench_program --program BIN/nerbo_bench [--mode page|caption|minimised|idle] [--seconds 60]
 //                 [--core N [--busy 3]] [--attach 'perf record -g -p {pid} -o out.data'] [--keep]
-//                 [--speech normal|ends-at-once] [--handshake-delay-ms N]
+//                 [--speech normal|ends-at-once|stop-late|cancels-alone [--stop-reply-ms 2500]]
+//                 [--handshake-delay-ms N] [--finish-after S]
 //                 [--fill-disk-at S [--disk-mb 1100]] [--round-trips 20]
 // One run: a private X server with a window manager, the test cloud, the scripted speech
 // service and a private sound server; the program started, signed in through its sign-in
@@ -10,8 +11,11 @@
 // dongle streams --seconds of audio in real time. With --core the program is held to a
 // share of that core from just before the stream on: its threads pinned there beside --busy
 // spinning processes (the simulated dongle's and the probe's threads on the other cores).
-// The speech service can end every session as soon as it started, or answer every handshake
-// late; the data root can be a small disk of its own that another program fills S seconds
+// The speech service can end every session as soon as it started, cancel every session and
+// then say nothing, answer the client's "stop" late, or answer every handshake late. The
+// live page's "Finish recording" can be clicked S seconds into the stream, the GUI thread's
+// stalls measured over the 10 s after the click, with the time until the dongle was told to
+// stop. The data root can be a small disk of its own that another program fills S seconds
 // into the stream (the run then checks the recording's end, its toast and its row, and
 // starts the program a second time on the freed disk when the row was left incomplete).
 // A chain of command->reply round trips through the device link is timed before the stream
@@ -69,7 +73,9 @@ struct Options
     int width = 1920;
     int height = 1080;
     QString speech = QStringLiteral("normal");
+    int stopReplyMs = 2500;
     int handshakeDelayMs = 0;
+    double finishAfter = -1;
     double fillDiskAt = -1;
     int diskMb = 1100;
     int roundTrips = 20;
@@ -79,6 +85,8 @@ struct Options
 const char kFillDiskOption[] = "--fill-disk-at";
 const QString kDiskFullToast = QStringLiteral("Insufficient disk space. Retry after freeing up");
 constexpr qint64 kMicBytesPerMs = 32;
+// What follows the click on "Finish recording" is measured for this long.
+constexpr int kFinishWatchMs = 10000;
 
 void say(const QString &text)
 {
@@ -153,17 +161,6 @@ qint64 framesToEngine(const TestSpeechService &speech)
     return bytes / kPcmBytesPerFrame;
 }
 
-// Every session ends as soon as it started: "canceled" (a used-up quota) and "session.stopped".
-SpeechScript endsAtOnceScript()
-{
-    SpeechScript script;
-    script.cancelAtBytes = 0;
-    script.cancelReason = static_cast<int>(nerbo::speech::CancellationReason::Error);
-    script.cancelCode = static_cast<int>(nerbo::speech::CancellationErrorCode::ServiceError);
-    script.cancelDetails = QStringLiteral("quota used up");
-    return script;
-}
-
 // The recordings' rows as the program left them in its database, each against its
 // microphone file: {"id", "end_time", "duration_ms", "mic_file_ms", "complete"}.
 QJsonArray recordRows(const QString &dataRoot, QString *error)
@@ -235,6 +232,27 @@ int countEvents(const QStringList &events, int from, const QString &prefix)
     for (int i = from; i < events.size(); ++i)
         count += events.at(i).startsWith(prefix) ? 1 : 0;
     return count;
+}
+
+// The toasts from the event at from on, by "<type> <text>": how many of each.
+QJsonObject toastsByText(const QStringList &events, int from)
+{
+    QMap<QString, int> counts;
+    for (int i = from; i < events.size(); ++i)
+        if (events.at(i).startsWith(QLatin1String("toast ")))
+            ++counts[events.at(i).mid(6)];
+    QJsonObject byText;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        byText.insert(it.key(), it.value());
+    return byText;
+}
+
+QString toastsText(const QJsonObject &byText)
+{
+    QStringList parts;
+    for (auto it = byText.begin(); it != byText.end(); ++it)
+        parts << QStringLiteral("%1 x '%2'").arg(it.value().toInt()).arg(it.key());
+    return parts.isEmpty() ? QStringLiteral("none") : parts.join(QStringLiteral(", "));
 }
 
 // The round trips of the n-th chain's event, in ms; empty until it came.
@@ -351,8 +369,15 @@ bool parse(const QCoreApplication &app, Options *options)
         {QStringLiteral("busy"), QStringLiteral("Spinning processes beside it on that core."), QStringLiteral("n"), QString::number(options->busy)},
         {QStringLiteral("attach"), QStringLiteral("A command run during the stream, {pid} the program's; ended with SIGINT."), QStringLiteral("command")},
         {QStringLiteral("keep"), QStringLiteral("Keeps the run folder.")},
-        {QStringLiteral("speech"), QStringLiteral("normal, or ends-at-once: every session cancelled (quota used up) as it started."),
+        {QStringLiteral("speech"),
+         QStringLiteral("normal; ends-at-once: every session cancelled (quota used up) as it started; stop-late: every "
+                        "answer to the client's stop late; cancels-alone: every session cancelled as it started, then nothing."),
          QStringLiteral("script"), options->speech},
+        {QStringLiteral("stop-reply-ms"), QStringLiteral("How late stop-late answers the client's stop."), QStringLiteral("ms"),
+         QString::number(options->stopReplyMs)},
+        {QStringLiteral("finish-after"),
+         QStringLiteral("Clicks the live page's \"Finish recording\" this many seconds into the stream; measures the 10 s after."),
+         QStringLiteral("s")},
         {QStringLiteral("handshake-delay-ms"), QStringLiteral("Every handshake of the speech service answered this late (through a relay)."),
          QStringLiteral("ms"), QString::number(options->handshakeDelayMs)},
         {QLatin1String(kFillDiskOption + 2), QStringLiteral("The data root on a small disk of its own, filled this many seconds into the stream."),
@@ -370,7 +395,9 @@ bool parse(const QCoreApplication &app, Options *options)
     options->busy = parser.value(QStringLiteral("busy")).toInt();
     options->attach = parser.value(QStringLiteral("attach"));
     options->speech = parser.value(QStringLiteral("speech"));
+    options->stopReplyMs = parser.value(QStringLiteral("stop-reply-ms")).toInt();
     options->handshakeDelayMs = parser.value(QStringLiteral("handshake-delay-ms")).toInt();
+    options->finishAfter = parser.isSet(QStringLiteral("finish-after")) ? parser.value(QStringLiteral("finish-after")).toDouble() : -1;
     options->fillDiskAt = parser.isSet(QLatin1String(kFillDiskOption + 2)) ? parser.value(QLatin1String(kFillDiskOption + 2)).toDouble() : -1;
     options->diskMb = parser.value(QStringLiteral("disk-mb")).toInt();
     options->roundTrips = parser.value(QStringLiteral("round-trips")).toInt();
@@ -378,9 +405,11 @@ bool parse(const QCoreApplication &app, Options *options)
     const QStringList modes{QStringLiteral("page"), QStringLiteral("caption"), QStringLiteral("minimised"), QStringLiteral("idle")};
     if (options->program.isEmpty() || !QFileInfo(options->program).isExecutable() || !modes.contains(options->mode)
         || options->seconds <= 0 || options->core >= QThread::idealThreadCount() || options->busy < 0
-        || !QStringList{QStringLiteral("normal"), QStringLiteral("ends-at-once")}.contains(options->speech)
+        || !BenchCloud::speechScripts().contains(options->speech) || options->stopReplyMs < 0
         || options->handshakeDelayMs < 0 || options->diskMb <= 0 || options->roundTrips < 0
-        || (options->fillDiskAt >= 0 && options->mode == QLatin1String("idle"))) {
+        || (options->fillDiskAt >= 0 && options->mode == QLatin1String("idle"))
+        || (options->finishAfter >= 0
+            && (options->mode != QLatin1String("page") || options->fillDiskAt >= 0 || options->finishAfter >= options->seconds))) {
         std::fprintf(stderr, "%s\n", qPrintable(parser.helpText()));
         return false;
     }
@@ -441,6 +470,7 @@ int work(const std::string &folder, int argc, char **argv)
     const QString root = QString::fromStdString(folder);
     const bool recording = options.mode != QLatin1String("idle");
     const bool fillDisk = options.fillDiskAt >= 0;
+    const bool finish = options.finishAfter >= 0;
 
     PrivateDisplay display;
     QDir().mkpath(root + QStringLiteral("/display"));
@@ -450,8 +480,7 @@ int work(const std::string &folder, int argc, char **argv)
     QString error;
     if (!cloud.start(&error, options.handshakeDelayMs))
         return fail(error);
-    if (options.speech == QLatin1String("ends-at-once"))
-        cloud.speech().setScript(endsAtOnceScript());
+    cloud.useSpeechScript(options.speech, options.stopReplyMs);
     PulseDaemon pulse(root + QStringLiteral("/pulse"));
     if (!pulse.start())
         return fail(pulse.error());
@@ -494,6 +523,8 @@ int work(const std::string &folder, int argc, char **argv)
         if (!QTest::qWaitFor([&] { return hands.visible(QStringLiteral("@DeviceUseHelperDialog")) == 0; }, kStepTimeoutMs))
             return fail(QStringLiteral("the first-use guide stays"), &run);
     }
+    const int connectionsBeforeRecording = cloud.speech().connectionCount();
+    const int eventsBeforeRecording = run.events().size();
     if (recording) {
         // The live recording from its card; the engine connected before the first frame.
         run.command(QStringLiteral("reset probe"));
@@ -562,6 +593,9 @@ int work(const std::string &folder, int argc, char **argv)
     QString lastClock;
     QElapsedTimer clockRead;
     int eventsAtFill = 0;
+    // The click on "Finish recording": when (in the window), and whether it could be made.
+    qint64 finishClickMs = -1;
+    QString finishFailure;
     bool tripsAsked = options.roundTrips == 0;
     QElapsedTimer window;
     window.start();
@@ -590,6 +624,15 @@ int work(const std::string &folder, int argc, char **argv)
                         .arg(filledAtMs).arg(fillTookMs).arg(disk.freeBytes()).arg(clockAtFill));
                 clockRead.start();
             }
+            if (finish && finishClickMs < 0 && finishFailure.isEmpty() && run.event(QStringLiteral("stream started")).size() > 0
+                && window.elapsed() >= qint64(options.finishAfter * 1000)) {
+                run.command(QStringLiteral("watch finish %1").arg(kFinishWatchMs));
+                finishClickMs = window.elapsed();
+                if (!hands.act(QStringLiteral("click"), QStringLiteral("RecordingView>finish")))
+                    finishFailure = hands.failure();
+                else
+                    say(QStringLiteral("\"Finish recording\" clicked %1 ms into the stream").arg(finishClickMs));
+            }
             if (filledAtMs >= 0) {
                 const QStringList events = run.events();
                 if (endedAfterFillMs < 0 && countEvents(events, eventsAtFill, QStringLiteral("record status 0")) > 0) {
@@ -606,6 +649,17 @@ int work(const std::string &folder, int argc, char **argv)
                     clockRead.restart();
                 }
             }
+            // After the click, until its watched span is over; a press the program never saw
+            // is given up on a while after.
+            if (finish && finishFailure.isEmpty()) {
+                if (finishClickMs < 0)
+                    return false;
+                const double left = stats.value(QLatin1String("watch_left_ms")).toDouble(-1);
+                if (left < 0 && window.elapsed() - finishClickMs > kStepTimeoutMs / 2)
+                    finishFailure = QStringLiteral("the press on \"Finish recording\" was not seen");
+                else if (left != 0)
+                    return false;
+            }
             if (recording)
                 return stats.value(QLatin1String("done")).toInt() == 1 && stats.value(QLatin1String("pushed")).toInt() == frames
                     && run.event(QStringLiteral("stream started")).size() > 0;
@@ -620,10 +674,12 @@ int work(const std::string &folder, int argc, char **argv)
     const qint64 writtenAtEnd = framesWritten(run.dataRoot());
     const qint64 engineAtEnd = framesToEngine(cloud.speech());
     const int connections = cloud.speech().connectionCount() - connectionsBefore;
+    const int recordingConnections = cloud.speech().connectionCount() - connectionsBeforeRecording;
     const int sessions = cloud.speech().sessions().size() - sessionsBefore;
     const QStringList windowEvents = run.events();
     const QJsonObject tripsInStream = tripsFigures(roundTripsOf(windowEvents, 1));
     const int toasts = countEvents(windowEvents, eventsBefore, QStringLiteral("toast "));
+    const QJsonObject toastTexts = toastsByText(windowEvents, eventsBeforeRecording);
     if (attached.state() != QProcess::NotRunning) {
         ::kill(pid_t(attached.processId()), SIGINT);
         if (!attached.waitForFinished(120000))
@@ -638,7 +694,7 @@ int work(const std::string &folder, int argc, char **argv)
     qint64 written = writtenAtEnd;
     QElapsedTimer idle;
     idle.start();
-    while (recording && !fillDisk && written < frames && catchUp.elapsed() < kCatchUpLimitMs && idle.elapsed() < kCatchUpIdleMs) {
+    while (recording && !fillDisk && !finish && written < frames && catchUp.elapsed() < kCatchUpLimitMs && idle.elapsed() < kCatchUpIdleMs) {
         QTest::qWait(100);
         const qint64 now = framesWritten(run.dataRoot());
         if (now != written)
@@ -655,7 +711,25 @@ int work(const std::string &folder, int argc, char **argv)
     if (fillDisk)
         say(QStringLiteral("the live recording page is %1 at the stream's end; its clock last read %2")
                 .arg(stillRecording ? QStringLiteral("still shown") : QStringLiteral("gone"), lastClock));
-    if (recording && (!fillDisk || stillRecording)) {
+    QJsonObject finishResult;
+    if (finish) {
+        const bool ended = run.waitForOutput(QStringLiteral("end recordtype=3 recordid="), stillRecording ? 0 : kStepTimeoutMs);
+        finishResult = QJsonObject{
+            {QStringLiteral("after_s"), options.finishAfter},
+            {QStringLiteral("clicked_at_ms"), finishClickMs},
+            {QStringLiteral("failure"), finishFailure},
+            {QStringLiteral("watched_ms"), kFinishWatchMs},
+            {QStringLiteral("gui_turn_max_ms"), statsAtEnd.value(QLatin1String("watch_turn_max_ms")).toDouble()},
+            {QStringLiteral("gui_turns_over_300"), statsAtEnd.value(QLatin1String("watch_turns_over_300")).toInt()},
+            {QStringLiteral("queue_lag_max_ms"), statsAtEnd.value(QLatin1String("watch_queue_lag_max_ms")).toDouble()},
+            {QStringLiteral("dongle_stop_after_ms"), statsAtEnd.value(QLatin1String("scene_stop_after_watch_ms")).toDouble(-1)},
+            {QStringLiteral("page_shown_at_stream_end"), stillRecording},
+            {QStringLiteral("recording_ended"), ended},
+        };
+        if (!finishFailure.isEmpty())
+            say(QStringLiteral("the click on \"Finish recording\" failed: ") + finishFailure);
+    }
+    if (recording && (!(fillDisk || finish) || stillRecording)) {
         run.command(QStringLiteral("stop"));
         if (!run.waitForOutput(QStringLiteral("end recordtype=3 recordid="), kCatchUpLimitMs))
             say(QStringLiteral("the recording did not end"));
@@ -721,6 +795,7 @@ int work(const std::string &folder, int argc, char **argv)
         {QStringLiteral("x_server_cpu_pct"), server},
         {QStringLiteral("gui_turn_max_ms"), statsAtEnd.value(QLatin1String("turn_max_ms")).toDouble()},
         {QStringLiteral("gui_turns_over_100"), statsAtEnd.value(QLatin1String("turns_over_100")).toInt()},
+        {QStringLiteral("gui_turns_over_300"), statsAtEnd.value(QLatin1String("turns_over_300")).toInt()},
         {QStringLiteral("gui_turns"), statsAtEnd.value(QLatin1String("turns")).toInt()},
         {QStringLiteral("queue_lag_max_ms"), statsAtEnd.value(QLatin1String("queue_lag_max_ms")).toDouble()},
         {QStringLiteral("gui_turn_max_until_caught_up_ms"), statsAfter.value(QLatin1String("turn_max_ms")).toDouble()},
@@ -738,13 +813,19 @@ int work(const std::string &folder, int argc, char **argv)
         {QStringLiteral("round_trips_before_stream"), tripsBefore},
         {QStringLiteral("round_trips_in_stream"), tripsInStream},
         {QStringLiteral("speech"), options.speech},
+        {QStringLiteral("stop_reply_ms"), options.speech == QLatin1String("stop-late") ? options.stopReplyMs : 0},
         {QStringLiteral("handshake_delay_ms"), options.handshakeDelayMs},
         {QStringLiteral("speech_connections"), connections},
+        {QStringLiteral("speech_connections_since_recording_start"), recordingConnections},
         {QStringLiteral("speech_sessions"), sessions},
         {QStringLiteral("toasts"), toasts},
+        {QStringLiteral("toasts_since_recording_start"), countEvents(windowEvents, eventsBeforeRecording, QStringLiteral("toast "))},
+        {QStringLiteral("toast_texts_since_recording_start"), toastTexts},
     };
     if (fillDisk)
         result.insert(QStringLiteral("disk"), diskResult);
+    if (finish)
+        result.insert(QStringLiteral("finish"), finishResult);
     say(QStringLiteral("%1, %2: CPU %3 % of a core (GUI thread %4 %, X server %5 %), longest GUI turn %6 ms, queue lag at most %7 ms")
             .arg(options.mode, result.value(QLatin1String("load")).toString())
             .arg(cpu, 0, 'f', 2)
@@ -767,12 +848,27 @@ int work(const std::string &folder, int argc, char **argv)
     say(QStringLiteral("  threads: ") + top.join(QStringLiteral(", ")));
     if (options.roundTrips > 0)
         say(QStringLiteral("  round trips in the stream: ") + tripsText(tripsInStream));
-    say(QStringLiteral("  speech service: %1 connections, %2 sessions over the stream; %3 toasts; at the recording's start the longest GUI turn %4 ms, queue lag %5 ms")
+    say(QStringLiteral("  speech service: %1 connections, %2 sessions over the stream (%3 connections since the recording's start); "
+                       "%4 toasts; at the recording's start the longest GUI turn %5 ms, queue lag %6 ms")
             .arg(connections)
             .arg(sessions)
+            .arg(recordingConnections)
             .arg(toasts)
             .arg(result.value(QLatin1String("gui_turn_max_recording_start_ms")).toDouble(), 0, 'f', 1)
             .arg(result.value(QLatin1String("queue_lag_max_recording_start_ms")).toDouble(), 0, 'f', 1));
+    say(QStringLiteral("  GUI turns over 300 ms in the stream: %1; toasts since the recording's start: %2")
+            .arg(result.value(QLatin1String("gui_turns_over_300")).toInt())
+            .arg(toastsText(toastTexts)));
+    if (finish)
+        say(QStringLiteral("  finish: clicked %1 ms into the stream; over the %2 s after it the longest GUI turn %3 ms (%4 over 300 ms), "
+                           "queue lag at most %5 ms; the dongle told to stop %6 ms after the click; the recording %7")
+                .arg(finishClickMs)
+                .arg(kFinishWatchMs / 1000)
+                .arg(finishResult.value(QLatin1String("gui_turn_max_ms")).toDouble(), 0, 'f', 1)
+                .arg(finishResult.value(QLatin1String("gui_turns_over_300")).toInt())
+                .arg(finishResult.value(QLatin1String("queue_lag_max_ms")).toDouble(), 0, 'f', 1)
+                .arg(finishResult.value(QLatin1String("dongle_stop_after_ms")).toDouble(), 0, 'f', 1)
+                .arg(finishResult.value(QLatin1String("recording_ended")).toBool() ? QStringLiteral("ended") : QStringLiteral("NOT ended")));
     say(QStringLiteral("RESULT ") + QString::fromUtf8(QJsonDocument(result).toJson(QJsonDocument::Compact)));
     return 0;
 }
