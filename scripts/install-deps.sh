@@ -9,7 +9,7 @@ packages=(
   qtbase5-dev qtbase5-dev-tools qttools5-dev-tools libqt5sql5-sqlite
   qtbase5-private-dev libqt5x11extras5-dev
   libqt5websockets5-dev qtmultimedia5-dev libqt5multimedia5-plugins
-  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-pulseaudio
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-pulseaudio libgstreamer1.0-dev
   libhidapi-dev libudev-dev libpulse-dev
   libssl-dev zlib1g-dev
   libmp3lame-dev libmpg123-dev libsoxr-dev libspeexdsp-dev

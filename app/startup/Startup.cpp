@@ -244,6 +244,10 @@ int run(int argc, char *argv[], const Options &options)
     installLanguage(*app, translator);
     QGuiApplication::setQuitOnLastWindowClosed(false);
 
+    // The library's player needs the multimedia back-end, whose first start in a fresh home
+    // rebuilds its plug-in registry for most of a second: readied now, on a thread of its own.
+    AudioMediaManager::instance()->warmUpBackend();
+
     // The request base parameters take the interface language from the configuration model
     // until the device link installs its own source.
     ConfigParamSource baseParams;

@@ -214,6 +214,20 @@ private slots:
         QCOMPARE(stop(run, *first), 0);
     }
 
+    // Start-up readies the multimedia back-end by itself, no library page opened, and the
+    // shut-down ends with it.
+    void theMultimediaBackEndIsReadiedFromTheStart()
+    {
+        ProbeRun run(QStringLiteral("media"));
+        std::unique_ptr<QProcess> first = startFirst(run);
+        QVERIFY(first);
+        const qint64 pid = first->processId();
+        QVERIFY2(run.waitFor(pid, QStringLiteral("multimedia back-end ready after"), kCopyEndsMs),
+                 qPrintable(run.events(pid).join(QLatin1Char('\n'))));
+        QCOMPARE(run.count(pid, QStringLiteral("multimedia back-end warm-up failed")), 0);
+        QCOMPARE(stop(run, *first), 0);
+    }
+
     void aCrashLeavesOneDumpAndTheProcessDiesByItsSignal_data()
     {
         QTest::addColumn<int>("signal");

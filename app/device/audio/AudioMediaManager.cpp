@@ -3,12 +3,15 @@
 #include "core/log/LogLine.h"
 #include "core/settings/VorxSetting.h"
 #include "core/util/SharedInstance.h"
+#include "device/audio/MediaBackendWarmUp.h"
 
 #include <QMediaPlaylist>
 #include <QMetaEnum>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
+
+#include <utility>
 
 
 #define MEDIA_LOG(message) ::logLine("audiomediamanager", __LINE__, __func__, (message))
@@ -49,10 +52,58 @@ AudioMediaManager::AudioMediaManager(QObject *parent)
     qRegisterMetaType<QMediaPlayer::MediaStatus>("QMediaPlayer::MediaStatus");
     qRegisterMetaType<QMediaPlayer::State>("QMediaPlayer::State");
 
+    m_initialRate =
+        double(VorxSetting::instance()->getCommonValue(QStringLiteral("record_play_speed"), QStringLiteral("1")).toFloat());
+
+    m_stallTimer = new QTimer(this);
+    connect(m_stallTimer, &QTimer::timeout, this, &AudioMediaManager::checkProgress);
+
+    m_warmUp = new MediaBackendWarmUp(this);
+    connect(m_warmUp, &MediaBackendWarmUp::sg_done, this, &AudioMediaManager::onBackendReady);
+}
+
+AudioMediaManager::~AudioMediaManager()
+{
+    disconnect(this, nullptr, nullptr, nullptr);
+    m_stallTimer->stop();
+    // Joins a warm-up still running, with a bound.
+    delete m_warmUp;
+    if (m_player) {
+        disconnect(m_player, nullptr, nullptr, nullptr);
+        m_player->stop();
+        m_playlist->clear();
+        m_player->setPlaylist(nullptr);
+        delete m_playlist;
+        delete m_player;
+    }
+    g_audioMediaManager.forget(this);
+}
+
+void AudioMediaManager::warmUpBackend()
+{
+    // A player made already found the back-end ready.
+    if (!m_player)
+        m_warmUp->start();
+}
+
+void AudioMediaManager::setBackendWarmUpForTesting(std::function<void()> work)
+{
+    m_warmUp->setWorkForTesting(std::move(work));
+}
+
+QMediaPlayer *AudioMediaManager::player()
+{
+    makePlayer();
+    return m_player;
+}
+
+void AudioMediaManager::makePlayer()
+{
+    if (m_player)
+        return;
     m_player = new QMediaPlayer(nullptr, QMediaPlayer::Flags());
     m_player->setNotifyInterval(NotifyIntervalMs);
-    const float rate = VorxSetting::instance()->getCommonValue(QStringLiteral("record_play_speed"), QStringLiteral("1")).toFloat();
-    m_player->setPlaybackRate(double(rate));
+    m_player->setPlaybackRate(m_initialRate);
 
     m_playlist = new QMediaPlaylist(nullptr);
     m_playlist->setPlaybackMode(QMediaPlaylist::CurrentItemInLoop);
@@ -62,22 +113,13 @@ AudioMediaManager::AudioMediaManager(QObject *parent)
     connect(m_player, &QMediaPlayer::stateChanged, this, &AudioMediaManager::onMediaStateChanged);
     connect(m_player, &QMediaPlayer::positionChanged, this, &AudioMediaManager::onPositionChanged);
     connect(m_player, &QMediaPlayer::durationChanged, this, &AudioMediaManager::onDurationChanged);
-
-    m_stallTimer = new QTimer(this);
-    connect(m_stallTimer, &QTimer::timeout, this, &AudioMediaManager::checkProgress);
 }
 
-AudioMediaManager::~AudioMediaManager()
+void AudioMediaManager::onBackendReady()
 {
-    disconnect(this, nullptr, nullptr, nullptr);
-    disconnect(m_player, nullptr, nullptr, nullptr);
-    m_stallTimer->stop();
-    m_player->stop();
-    m_playlist->clear();
-    m_player->setPlaylist(nullptr);
-    delete m_playlist;
-    delete m_player;
-    g_audioMediaManager.forget(this);
+    const QList<QPair<QString, QString>> loads = std::exchange(m_waitingLoads, {});
+    for (const QPair<QString, QString> &load : loads)
+        loadMedia(load.first, load.second);
 }
 
 bool AudioMediaManager::isQueued(const QString &id) const
@@ -107,6 +149,13 @@ void AudioMediaManager::loadMedia(const QString &id, const QString &filepath)
 {
     MEDIA_LOG(QStringLiteral("id: ") + id + QStringLiteral(" filepath: ") + filepath + QStringLiteral(" index: ")
               + QString::number(m_currentIndex));
+    if (m_warmUp->state() == MediaBackendWarmUp::State::Running) {
+        // A player made now would wait on this thread for the back-end to be ready.
+        MEDIA_LOG(QStringLiteral("id=%1 waits for the multimedia back-end").arg(id));
+        m_waitingLoads.append({id, filepath});
+        return;
+    }
+    makePlayer();
     if (!isQueued(id)) {
         MEDIA_LOG(QStringLiteral("id=%1 filepath=%2").arg(id, filepath));
         stopForSwitch();
@@ -194,7 +243,7 @@ void AudioMediaManager::startPlayback()
 void AudioMediaManager::pause()
 {
     m_replayPending = false;
-    if (m_player->state() == QMediaPlayer::PlayingState)
+    if (m_player && m_player->state() == QMediaPlayer::PlayingState)
         m_player->pause();
 }
 

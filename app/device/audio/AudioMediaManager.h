@@ -1,18 +1,25 @@
 #pragma once
 
+#include <QList>
 #include <QMap>
+#include <QPair>
 #include <QMediaPlayer>
 #include <QObject>
 #include <QString>
 
 #include <functional>
 
+class MediaBackendWarmUp;
 class QMediaPlaylist;
 class QTimer;
 
 // The process-wide player of records on the detail screen: one QMediaPlayer on one playlist
 // that holds an item for every record opened since start, so that reopening a record
 // selects its item again and resumes where it stood. Every announcement names its record.
+// The player is made by the first load, not with the manager: a screen that only connects
+// to the manager costs no multimedia back-end. warmUpBackend() readies the back-end on a
+// thread of its own; a load asked while it runs waits for it, in order, rather than making
+// the player then, which would hold the GUI thread until the back-end is ready.
 // GUI thread only, except instance(), which any thread may call: it makes the manager on
 // first use under its own lock; destroyInstance() deletes it while the application object
 // still exists. With less than EndMarginMs left, the back-end's sound stream may never
@@ -43,7 +50,13 @@ public:
     explicit AudioMediaManager(QObject *parent = nullptr);
     ~AudioMediaManager() override;
 
-    // Queues the record's file and selects it, or selects the record's item again.
+    // Starts readying the multimedia back-end off the GUI thread, once; called at start-up.
+    void warmUpBackend();
+    // The work warmUpBackend() runs instead of the back-end's own; set before it.
+    void setBackendWarmUpForTesting(std::function<void()> work);
+
+    // Queues the record's file and selects it, or selects the record's item again; while
+    // the back-end warms up, once it is ready.
     void loadMedia(const QString &id, const QString &filepath);
     // Starts or resumes playback of a queued record once its media can seek; within
     // EndMarginMs of the end (and not at 0) of a record of EndMarginMinDurationMs or more, the
@@ -62,7 +75,9 @@ public:
     // player's own.
     void setPositionProbeForTesting(std::function<qint64()> probe) { m_positionProbe = std::move(probe); }
 
-    QMediaPlayer *player() const { return m_player; }
+    // The player, made here when no load made it yet.
+    QMediaPlayer *player();
+    bool hasPlayer() const { return m_player != nullptr; }
     // The saved position of a record, or -1 when it was never queued.
     qint64 savedPosition(const QString &id) const { return m_positions.value(id, -1); }
     // True from a switch between records until the selected item has an outcome.
@@ -84,6 +99,10 @@ private slots:
     void checkProgress();
 
 private:
+    // Makes the player and its playlist, once.
+    void makePlayer();
+    // Runs the loads that waited for the back-end's warm-up, in the order they came.
+    void onBackendReady();
     QString currentId() const { return m_indexIds.value(m_currentIndex); }
     bool isQueued(const QString &id) const;
     // Stops a playing or paused record, keeping the position it stood at.
@@ -103,9 +122,14 @@ private:
     // hand. Loading, buffering and stalled media are still on their way.
     static bool judgesProgress(QMediaPlayer::MediaStatus status);
 
-    QMediaPlayer *m_player = nullptr;     // owned; no parent
-    QMediaPlaylist *m_playlist = nullptr; // owned; no parent
+    QMediaPlayer *m_player = nullptr;     // owned; no parent; made by the first load
+    QMediaPlaylist *m_playlist = nullptr; // owned; no parent; made with m_player
     QTimer *m_stallTimer = nullptr; // child
+    MediaBackendWarmUp *m_warmUp = nullptr; // child
+    // Loads asked while the back-end warmed up: record id and file.
+    QList<QPair<QString, QString>> m_waitingLoads;
+    // The stored playback speed when the manager was made, the player's first rate.
+    double m_initialRate = 1.0;
     int m_stallCheckMs = StallCheckMs;
     std::function<qint64()> m_positionProbe;
     // The position the watchdog saw at its last look.

@@ -3,6 +3,7 @@
 #include "core/audio/AudioTranscoder.h"
 #include "core/settings/VorxSetting.h"
 #include "device/audio/AudioMediaManager.h"
+#include "device/audio/MediaBackendWarmUp.h"
 #include "platform/lame/WavHeader.h"
 #include "support/LogCapture.h"
 #include "support/TestFiles.h"
@@ -12,6 +13,8 @@
 #include <QFile>
 #include <QMediaPlaylist>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QThread>
 #include <QtEndian>
@@ -161,6 +164,62 @@ private slots:
         QCOMPARE(fast.player()->playbackRate(), 1.5);
         AudioMediaManager normal;
         QCOMPARE(normal.player()->playbackRate(), 1.0);
+    }
+
+    // The back-end's warm-up held by the test: the loads asked meanwhile make no player and
+    // return at once; they run once it ended, in the order they came.
+    void loadsAskedWhileTheBackEndWarmsUpWaitForIt()
+    {
+        // Made before the manager, whose end waits for the work that uses them.
+        QSemaphore held;
+        std::atomic<bool> running{false};
+        QString threadName; // written before running is set
+        AudioMediaManager manager;
+        const auto releaseOnFailure = qScopeGuard([&] { held.release(); });
+        ManagerWatch watch(&manager);
+        manager.setBackendWarmUpForTesting([&] {
+            threadName = QThread::currentThread()->objectName();
+            running = true;
+            held.acquire();
+        });
+        auto *warmUp = manager.findChild<MediaBackendWarmUp *>();
+        QVERIFY(warmUp);
+        QSignalSpy done(warmUp, &MediaBackendWarmUp::sg_done);
+        manager.warmUpBackend();
+        manager.loadMedia(QStringLiteral("A"), m_longWav);
+        manager.loadMedia(QStringLiteral("B"), m_shortWav);
+        QVERIFY(QTest::qWaitFor([&] { return running.load(); }, kLoadTimeoutMs));
+        QCOMPARE(threadName, QStringLiteral("media-warmup"));
+        QCOMPARE(warmUp->state(), MediaBackendWarmUp::State::Running);
+        QVERIFY(!manager.hasPlayer());
+        QVERIFY(watch.loaded.isEmpty() && watch.failed.isEmpty());
+
+        held.release();
+        QVERIFY(QTest::qWaitFor([&] { return ids(watch.loaded).contains(QStringLiteral("B")); }, kLoadTimeoutMs));
+        QCOMPARE(done.count(), 1);
+        QCOMPARE(warmUp->state(), MediaBackendWarmUp::State::Done);
+        const QMediaPlaylist *playlist = manager.player()->playlist();
+        QCOMPARE(playlist->mediaCount(), 2);
+        QCOMPARE(playlist->media(0).request().url().toLocalFile(), m_longWav);
+        QCOMPARE(playlist->media(1).request().url().toLocalFile(), m_shortWav);
+        QCOMPARE(playlist->currentIndex(), 1);
+        QVERIFY(watch.failed.isEmpty());
+    }
+
+    // The back-end's own warm-up: once it ended, a load makes the player inside the call.
+    void aLoadAfterTheWarmUpMakesThePlayerAtOnce()
+    {
+        AudioMediaManager manager;
+        ManagerWatch watch(&manager);
+        auto *warmUp = manager.findChild<MediaBackendWarmUp *>();
+        QVERIFY(warmUp);
+        QSignalSpy done(warmUp, &MediaBackendWarmUp::sg_done);
+        manager.warmUpBackend();
+        QVERIFY(QTest::qWaitFor([&] { return done.count() == 1; }, kLoadTimeoutMs));
+        QVERIFY(!manager.hasPlayer());
+        manager.loadMedia(QStringLiteral("A"), m_shortWav);
+        QVERIFY(manager.hasPlayer());
+        QVERIFY(QTest::qWaitFor([&] { return ids(watch.loaded).contains(QStringLiteral("A")); }, kLoadTimeoutMs));
     }
 
     void anotherRecordStopsTheFirstWhichLaterResumes()

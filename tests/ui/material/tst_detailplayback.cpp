@@ -238,6 +238,23 @@ class TestDetailPlayback : public QObject
         return false;
     }
 
+    // The library page as the program builds it, shown.
+    void buildPage()
+    {
+        m_page = std::make_unique<MaterialView>();
+        m_page->load();
+        m_list = new MaterialListView;
+        m_page->addSubView(static_cast<IBaseView *>(m_list), QStringLiteral("MATERIALLIST"));
+        m_page->addSubView(static_cast<IBaseView *>(new MaterialAIView), QStringLiteral("MATERIALAI"));
+        m_list->setSpinnerHoldMs(0);
+        m_list->onCheckSync(false, QString());
+        m_page->resize(1200, 724);
+        m_page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_page.get()));
+        // The splitter takes the detail in and shows it again once events run.
+        QTRY_VERIFY(detail()->isVisible());
+    }
+
 private slots:
     void initTestCase()
     {
@@ -267,18 +284,7 @@ private slots:
         m_store.setMode(FakeObjectStore::Mode::Store);
         VorxSetting::instance()->setCommonValue(QLatin1String(SettingKeys::RecordPlaySpeed), QStringLiteral("1"));
         VorxSetting::instance()->setCommonValue(QLatin1String(SettingKeys::RecordPlayAi), QStringLiteral("0"));
-        m_page = std::make_unique<MaterialView>();
-        m_page->load();
-        m_list = new MaterialListView;
-        m_page->addSubView(static_cast<IBaseView *>(m_list), QStringLiteral("MATERIALLIST"));
-        m_page->addSubView(static_cast<IBaseView *>(new MaterialAIView), QStringLiteral("MATERIALAI"));
-        m_list->setSpinnerHoldMs(0);
-        m_list->onCheckSync(false, QString());
-        m_page->resize(1200, 724);
-        m_page->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_page.get()));
-        // The splitter takes the detail in and shows it again once events run.
-        QTRY_VERIFY(detail()->isVisible());
+        buildPage();
     }
     void cleanup()
     {
@@ -302,6 +308,37 @@ private slots:
         Vorx_oss::setLoopbackPlainHttpAllowedForTesting(false);
         OpcodeManager::setUploadGate(nullptr);
         m_daemon.reset();
+    }
+
+    // The page's build makes no player: the multimedia back-end's first start would hold the
+    // GUI thread. The first record with its audio here makes it.
+    void thePlayerIsMadeByTheFirstRecordWithItsAudioHere_data()
+    {
+        QTest::addColumn<bool>("local");
+        QTest::addColumn<int>("face");
+        QTest::addColumn<bool>("made");
+        QTest::newRow("a record with its audio here") << true << int(VoicePlayControl2::PlayerFace) << true;
+        QTest::newRow("a record in the cloud only") << false << int(VoicePlayControl2::DownloadFace) << false;
+    }
+    void thePlayerIsMadeByTheFirstRecordWithItsAudioHere()
+    {
+        QFETCH(bool, local);
+        QFETCH(int, face);
+        QFETCH(bool, made);
+        m_page.reset();
+        AudioMediaManager::destroyInstance();
+        buildPage();
+        QVERIFY(AudioMediaManager::hasInstance());
+        QVERIFY(!media()->hasPlayer());
+
+        // Both in the cloud already, so that neither waits for an upload.
+        const QString id = fresh("first");
+        storeRecord(id, local ? m_wav : QString(), QStringLiteral("r-") + id, 6000);
+        select({id});
+        QTRY_COMPARE_WITH_TIMEOUT(bar()->currentFace(), face, kDetailWaitMs);
+        QCOMPARE(media()->hasPlayer(), made);
+        if (made)
+            QCOMPARE(player()->currentMedia().request().url().toLocalFile(), records().load(id).FILEPATH);
     }
 
     void aRecordPlaysPausesSeeksAndEnds_data()
