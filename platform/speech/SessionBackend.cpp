@@ -29,6 +29,8 @@ SessionBackend::SessionBackend(std::shared_ptr<SessionLink> link, const QUrl &en
 
 SessionBackend::~SessionBackend()
 {
+    // Also when its thread was ended before the session did (a join out of time).
+    m_link->markEnded();
     if (m_socket) {
         m_socket->disconnect(this);
         m_socket->abort();
@@ -168,11 +170,8 @@ void SessionBackend::onResult(const RecognitionResult &result, bool final)
 
 void SessionBackend::onCanceled(const CancellationEventArgs &cancel)
 {
-    if (m_canceled)
-        return;
     CancellationEventArgs args = cancel;
     args.sessionId = m_sessionId;
-    m_canceled = true;
     m_link->notify([&args](SessionListener &listener) { listener.canceled(args); });
     // A cancellation ends the session: its end is not waited for, the connection goes now.
     finish();
@@ -185,7 +184,7 @@ void SessionBackend::onSocketLost()
     if (m_state == State::Connecting) {
         fail(CancellationErrorCode::ConnectionFailure,
              QStringLiteral("cannot reach the speech service at %1: %2").arg(endpointText(), m_socket->errorString()));
-    } else if (m_state == State::Stopping || m_canceled) {
+    } else if (m_state == State::Stopping) {
         finish();
     } else {
         fail(CancellationErrorCode::ConnectionFailure,
@@ -196,7 +195,7 @@ void SessionBackend::onSocketLost()
 
 void SessionBackend::onTimeout()
 {
-    if (m_state == State::Stopping || m_canceled) {
+    if (m_state == State::Stopping) {
         finish();
     } else if (m_state == State::Connecting) {
         fail(CancellationErrorCode::ConnectionFailure,
@@ -225,11 +224,8 @@ void SessionBackend::fail(CancellationErrorCode code, const QString &details)
 {
     if (m_state == State::Ended)
         return;
-    if (!m_canceled) {
-        m_canceled = true;
-        CancellationEventArgs args{m_sessionId, CancellationReason::Error, code, details.toStdString()};
-        m_link->notify([&args](SessionListener &listener) { listener.canceled(args); });
-    }
+    const CancellationEventArgs args{m_sessionId, CancellationReason::Error, code, details.toStdString()};
+    m_link->notify([&args](SessionListener &listener) { listener.canceled(args); });
     finish();
 }
 

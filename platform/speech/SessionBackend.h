@@ -58,7 +58,6 @@ private:
     QTimer m_sendTimer; // sends the pushed audio while open
     State m_state = State::Idle;
     std::string m_sessionId;
-    bool m_canceled = false;
     bool m_endSent = false;
 };
 

@@ -29,30 +29,22 @@ void SessionLink::attach(SessionBackend *backend)
     m_backend = backend;
 }
 
-bool SessionLink::post(std::function<void(SessionBackend &)> work)
+void SessionLink::post(std::function<void(SessionBackend &)> work)
 {
     std::lock_guard<std::mutex> lock(m_backendLock);
-    if (!m_backend || m_ended)
-        return false;
-    // The backend is deleted only after its thread finished, which is after markEnded:
-    // under the lock it is alive, and an event it never handles is dropped with it.
+    if (!m_backend)
+        return;
+    // The backend marks the end before it is deleted: under the lock it is alive, and an
+    // event it never handles is dropped with it.
     SessionBackend *backend = m_backend;
     QMetaObject::invokeMethod(
         backend, [backend, work = std::move(work)] { work(*backend); }, Qt::QueuedConnection);
-    return true;
 }
 
 void SessionLink::markEnded()
 {
     std::lock_guard<std::mutex> lock(m_backendLock);
-    m_ended = true;
     m_backend = nullptr;
-}
-
-bool SessionLink::ended() const
-{
-    std::lock_guard<std::mutex> lock(m_backendLock);
-    return m_ended;
 }
 
 } // namespace nerbo::speech

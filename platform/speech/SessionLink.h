@@ -14,8 +14,8 @@ class SessionBackend;
 // the backend while it runs. Held by both through a shared pointer.
 //
 // m_eventLock guards m_listener and is held while an event is delivered, so that mute
-// returns only once no delivery runs; m_backendLock guards m_backend and m_ended. Neither
-// is taken while the other is held.
+// returns only once no delivery runs; m_backendLock guards m_backend. A handler stopping its
+// own session takes m_backendLock under m_eventLock; never the other way round.
 class SessionLink
 {
 public:
@@ -32,11 +32,11 @@ public:
     void mute();
 
     void attach(SessionBackend *backend);
-    // Queues work on the backend's thread; false (nothing queued) once the backend ended.
-    bool post(std::function<void(SessionBackend &)> work);
-    // Called by the backend on its thread when the session ended; nothing is posted after.
+    // Queues work on the backend's thread; nothing once the backend ended.
+    void post(std::function<void(SessionBackend &)> work);
+    // Called by the backend on its thread when the session ended, and when it goes; nothing
+    // is posted after.
     void markEnded();
-    bool ended() const;
 
 private:
     const SessionSetup m_setup;
@@ -44,9 +44,8 @@ private:
     std::mutex m_eventLock;
     SessionListener *m_listener; // not owned
 
-    mutable std::mutex m_backendLock;
-    SessionBackend *m_backend = nullptr; // lives on the session's thread
-    bool m_ended = false;
+    std::mutex m_backendLock;
+    SessionBackend *m_backend = nullptr; // lives on the session's thread; null once it ended
 };
 
 } // namespace nerbo::speech
