@@ -2,6 +2,7 @@
 #include "support/ui/WidgetGrab.h"
 #include "support/ui/WindowClose.h"
 #include "core/options/ComboxBaseEntity.h"
+#include "device/controller/VorxManager.h"
 #include "ui/BasePopDialog.h"
 #include "ui/NormalComboxListMenu.h"
 #include "platform/window/WindowSystem.h"
@@ -293,6 +294,26 @@ private slots:
             QVERIFY(!box.mask().contains(QPoint(1, 1)));
             QVERIFY(box.mask().boundingRect().width() <= container->width());
         }
+    }
+
+    // The recording's refusals, the longest texts the toast shows: the box takes each whole
+    // (the grab's layout check fails a cut text).
+    void toastTakesTheRecordingsRefusalsWhole_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("disk full") << VorxManager::diskFullText();
+        QTest::newRow("folder not writable") << VorxManager::folderNotWritableText();
+    }
+    void toastTakesTheRecordingsRefusalsWhole()
+    {
+        QFETCH(QString, text);
+        ToastDlg box;
+        box.setMessage(2, text);
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        QCOMPARE(box.text(), text);
+        const QImage image = WidgetGrab::grab(&box, QStringLiteral("toast"));
+        QVERIFY(WidgetGrab::hasContent(image));
     }
 
     void pressesOutsideThePanelClose_data()
