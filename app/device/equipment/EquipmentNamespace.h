@@ -37,8 +37,9 @@ public:
     };
     Q_ENUM(EquipmentPropertyID)
 
-    // Kind of device, or the maker's model code of a dongle or earbud product.
-    enum EquipmentType {
+    // Kind of device, or the maker's model code of a dongle or earbud product. Signed, so
+    // that -1 (a model code this build has no key for) is a value the earbud model can hold.
+    enum EquipmentType : int {
         UNKNOW = 0,
         W11 = 1,
         W12 = 2,

@@ -341,11 +341,11 @@ void VorxModel::setCallRecordEnable(bool enable)
 
 void VorxModel::setConnectDeviceCache(BindDeviceInfoBean info)
 {
-    // A model code this program does not know stands for another maker's earbuds.
+    // A model code this build has no key for stays -1: the maker's own earbuds, of a newer model.
     const int type = equipmentTypeFromKey(info.headset_type);
     m_connectDevice.setMacs(info.left_mac, info.right_mac);
     m_connectDevice.setSns(info.left_sn, info.right_sn, info.sn);
-    m_connectDevice.setEquipmentType(type < 0 ? E::OTHER : E::EquipmentType(type));
+    m_connectDevice.setEquipmentType(E::EquipmentType(type));
     if (isAddressKey(info.mac))
         VorxSetting::instance()->setCommonValue(SettingKeys::headsetJsonKey(info.mac), m_connectDevice.toString());
     else

@@ -173,6 +173,64 @@ private slots:
         QCOMPARE(fixture.finish(), QStringList());
     }
 
+    // The cloud names the dongle's earbuds with a model code this build has no key for:
+    // the maker's own earbuds of a newer model, which record as an unknown device.
+    void earbudsOfANewerModelRecord_data()
+    {
+        QTest::addColumn<int>("recordtype");
+        QTest::addColumn<bool>("calling");
+        QTest::addColumn<int>("recordStatus");
+
+        QTest::newRow("call") << 0 << true << int(E::RS_CALL);
+        QTest::newRow("playback captions") << 1 << false << int(E::RS_CAPTION);
+        QTest::newRow("live scene") << 3 << false << int(E::RS_SCENE);
+        QTest::newRow("-1 during a call") << -1 << true << int(E::RS_CALL);
+        QTest::newRow("-1 without a call") << -1 << false << int(E::RS_CAPTION);
+    }
+    void earbudsOfANewerModelRecord()
+    {
+        QFETCH(int, recordtype);
+        QFETCH(bool, calling);
+        QFETCH(int, recordStatus);
+        struct CloudBack
+        {
+            TestCloud &cloud;
+            ~CloudBack() { ControllerFixture::scriptCloud(cloud); }
+        } cloudBack{m_cloud};
+        const QJsonObject entry{{QStringLiteral("headset_type"), QStringLiteral("H99")},
+                                {QStringLiteral("left_mac"), QStringLiteral("0a0a0a0a0a01")},
+                                {QStringLiteral("left_sn"), QStringLiteral("LSN0099")},
+                                {QStringLiteral("right_mac"), QStringLiteral("0a0a0a0a0a02")},
+                                {QStringLiteral("right_sn"), QStringLiteral("RSN0099")},
+                                {QStringLiteral("sn"), QStringLiteral("BOX0099")}};
+        m_cloud.reply(QStringLiteral("clientbizservice/headset/mac/to/info"),
+                      CloudReply::envelope(QStringLiteral("000000"),
+                                           QJsonObject{{ControllerFixture::EarbudsMacText, entry}}));
+        VorxSetting::instance()->setCommonValue(SettingKeys::headsetJsonKey(ControllerFixture::EarbudsMacText),
+                                                QString());
+
+        ControllerFixture fixture;
+        QVERIFY(fixture.plugInAndReadOut(true));
+        VorxModel &model = fixture.model();
+        HeadsetModel *earbuds = model.connectDevice();
+        QTRY_COMPARE(earbuds->leftSn(), QStringLiteral("LSN0099"));
+        model.setAudioInput(true, QStringLiteral("in"));
+        model.setAudioOutput(true, QStringLiteral("out"));
+        model.setCalling(calling);
+        fixture.manager().setFreeSpaceSource([] { return kGiB; });
+        QVERIFY(fixture.manager().canRecord());
+        QSignalSpy changes(&model, &EquipmentModel::notifyPropertyIDChanged);
+
+        QCOMPARE(fixture.manager().startRecord(recordtype), QString());
+        QCOMPARE(int(model.recordStatus()), recordStatus);
+        QCOMPARE(recordStatusAnnouncements(changes), 1);
+        fixture.manager().stopRecord();
+        // Known as an unknown device, not as another maker's earbuds.
+        QCOMPARE(int(earbuds->equipmentType()), -1);
+        QCOMPARE(earbuds->name(), QStringLiteral("Unknown device"));
+        QCOMPARE(fixture.finish(), QStringList());
+    }
+
     void freeSpaceIsTheDataRootsForTheUser()
     {
         const QStorageInfo storage(SystemConfig::audioPath());

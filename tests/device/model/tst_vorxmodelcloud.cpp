@@ -256,7 +256,8 @@ private slots:
             << CloudReply::envelope(QStringLiteral("010221"), QJsonObject{{kEarbuds, earbudEntry("H24", "b")}})
             << -1 << int(E::H24) << "b";
         QTest::newRow("entry in upper case") << hitFor(kEarbuds.toUpper(), "H28", "c") << -1 << int(E::H28) << "c";
-        QTest::newRow("unknown model code") << hitFor(kEarbuds, "Z99", "d") << -1 << int(E::OTHER) << "d";
+        // The maker's earbuds of a model newer than this build: kept as -1, not as another maker's.
+        QTest::newRow("unknown model code") << hitFor(kEarbuds, "Z99", "d") << -1 << -1 << "d";
         // The cloud's entries come in key order: the queried one is not the first here.
         QTest::newRow("two entries, queried one second")
             << ok(QJsonObject{{QStringLiteral("000000000001"), earbudEntry("H24", "wrong")},
@@ -412,30 +413,33 @@ private slots:
     void fallbackAfterLookUp_data()
     {
         QTest::addColumn<CloudReply>("reply");
-        QTest::addColumn<bool>("knownBefore"); // an earlier look-up of the same earbuds succeeded
+        QTest::addColumn<QString>("knownAs"); // model code of an earlier look-up of the same earbuds; empty for none
         QTest::addColumn<QString>("boundName"); // connected bound device; empty for none
         QTest::addColumn<int>("status");
         QTest::addColumn<int>("type");
 
         const CloudReply refused = CloudReply::envelope(QStringLiteral("100001"));
         const CloudReply serverError = CloudReply::httpStatus(502);
-        QTest::newRow("refused, cached") << refused << true << "nerbo Ostin" << int(E::OPENED) << int(E::H23);
-        QTest::newRow("server error, cached") << serverError << true << "" << int(E::OPENED) << int(E::H23);
-        QTest::newRow("not known, cached") << ok() << true << "nerbo Ostin" << int(E::OPENED) << int(E::H23);
-        QTest::newRow("refused, own earbuds") << refused << false << "nerbo Ostin" << int(E::SPP_NET_ERR)
+        const QString none;
+        QTest::newRow("refused, cached") << refused << "H23" << "nerbo Ostin" << int(E::OPENED) << int(E::H23);
+        QTest::newRow("server error, cached") << serverError << "H23" << "" << int(E::OPENED) << int(E::H23);
+        QTest::newRow("not known, cached") << ok() << "H23" << "nerbo Ostin" << int(E::OPENED) << int(E::H23);
+        QTest::newRow("refused, cached newer model") << refused << "H99" << "nerbo Ostin" << int(E::OPENED) << -1;
+        QTest::newRow("refused, own earbuds") << refused << none << "nerbo Ostin" << int(E::SPP_NET_ERR)
                                               << int(E::UNDETERMINED);
-        QTest::newRow("server error, own earbuds") << serverError << false << "nerbo Ostin" << int(E::SPP_NET_ERR)
+        QTest::newRow("server error, own earbuds") << serverError << none << "nerbo Ostin" << int(E::SPP_NET_ERR)
                                                    << int(E::UNDETERMINED);
-        QTest::newRow("not known, own earbuds") << ok() << false << "nerbo Ostin" << int(E::SPP_NO_STOCK)
+        QTest::newRow("not known, own earbuds") << ok() << none << "nerbo Ostin" << int(E::SPP_NO_STOCK)
                                                 << int(E::UNDETERMINED);
-        QTest::newRow("refused, another maker's") << refused << false << "Pods" << int(E::OPENED) << int(E::OTHER);
-        QTest::newRow("not known, nothing bound") << ok() << false << "" << int(E::OPENED) << int(E::OTHER);
+        QTest::newRow("refused, another maker's") << refused << none << "Pods" << int(E::OPENED) << int(E::OTHER);
+        QTest::newRow("not known, nothing bound") << ok() << none << "" << int(E::OPENED) << int(E::OTHER);
     }
     void fallbackAfterLookUp()
     {
         QFETCH(CloudReply, reply);
-        QFETCH(bool, knownBefore);
+        QFETCH(QString, knownAs);
         QFETCH(QString, boundName);
+        const bool knownBefore = !knownAs.isEmpty();
         QFETCH(int, status);
         QFETCH(int, type);
 
@@ -450,9 +454,10 @@ private slots:
         }
         HeadsetModel *earbuds = model.connectDevice();
         if (knownBefore) {
-            m_cloud.reply(kQueryPath, hitFor(kEarbuds, "H23", "a"));
+            m_cloud.reply(kQueryPath, hitFor(kEarbuds, knownAs, "a"));
             earbuds->setMac(kEarbuds);
-            QTRY_COMPARE(earbuds->equipmentType(), E::H23);
+            QTRY_COMPARE(earbuds->leftMac(), QStringLiteral("l-a"));
+            QCOMPARE(int(earbuds->equipmentType()), type);
             QVERIFY(!cacheOf(kEarbuds).isEmpty());
             // Disconnected, and the identity forgotten as a new connection starts.
             earbudsGone(model);
