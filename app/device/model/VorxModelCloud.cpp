@@ -96,7 +96,9 @@ void VorxModel::httpQueryHeadset(QString mac)
                 self->setConnectDeviceCache(info);
                 return;
             }
-            LOG_LINE(QStringLiteral("earbud look-up of %1 dropped: no entry for that address").arg(mac));
+            // Entries of other addresses only: found nothing, so the cache and the pair list decide.
+            LOG_LINE(QStringLiteral("earbud look-up of %1: no entry for that address").arg(mac));
+            emit self->vorxBindDeviceHeadsetQuery(mac, false);
         },
         [self, mac](QString error) {
             if (!self)

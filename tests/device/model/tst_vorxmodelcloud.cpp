@@ -263,7 +263,8 @@ private slots:
             << ok(QJsonObject{{QStringLiteral("000000000001"), earbudEntry("H24", "wrong")},
                               {kEarbuds, earbudEntry("H23", "e")}})
             << -1 << int(E::H23) << "e";
-        QTest::newRow("only another address") << hitFor(kOtherEarbuds, "H23", "f") << -1 << int(E::UNKNOW) << "";
+        // Found nothing for these earbuds: the fallback decides, here with nothing bound.
+        QTest::newRow("only another address") << hitFor(kOtherEarbuds, "H23", "f") << 0 << int(E::OTHER) << "";
         QTest::newRow("not known") << ok() << 0 << int(E::OTHER) << "";
         QTest::newRow("refused")
             << CloudReply::envelope(QStringLiteral("100001"), QJsonObject{{kEarbuds, earbudEntry("H23", "g")}}) << 1
@@ -420,6 +421,7 @@ private slots:
 
         const CloudReply refused = CloudReply::envelope(QStringLiteral("100001"));
         const CloudReply serverError = CloudReply::httpStatus(502);
+        const CloudReply otherAddress = hitFor(kOtherEarbuds, "H24", "wrong");
         const QString none;
         QTest::newRow("refused, cached") << refused << "H23" << "nerbo Ostin" << int(E::OPENED) << int(E::H23);
         QTest::newRow("server error, cached") << serverError << "H23" << "" << int(E::OPENED) << int(E::H23);
@@ -433,6 +435,11 @@ private slots:
                                                 << int(E::UNDETERMINED);
         QTest::newRow("refused, another maker's") << refused << none << "Pods" << int(E::OPENED) << int(E::OTHER);
         QTest::newRow("not known, nothing bound") << ok() << none << "" << int(E::OPENED) << int(E::OTHER);
+        // Another address's entry is no identity for these earbuds: as a look-up that found nothing.
+        QTest::newRow("only another address, cached") << otherAddress << "H23" << "nerbo Ostin" << int(E::OPENED)
+                                                      << int(E::H23);
+        QTest::newRow("only another address, own earbuds") << otherAddress << none << "nerbo Ostin"
+                                                           << int(E::SPP_NO_STOCK) << int(E::UNDETERMINED);
     }
     void fallbackAfterLookUp()
     {
