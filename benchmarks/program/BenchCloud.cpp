@@ -3,12 +3,19 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QMutex>
+#include <QMutexLocker>
+
+#include <atomic>
 
 namespace {
 
 const QString kOk = QStringLiteral("000000");
 const QString kSpeechKey = QStringLiteral("bench-speech-subscription");
 const QString kEarbudsMacText = QStringLiteral("ffeeddccbbaa");
+const QString kUsagePath = QStringLiteral("clientbizservice/user/log/upload");
+const QString kCheckPath = QStringLiteral("clientbizservice/transfer/record/sync/info");
+const QString kListPath = QStringLiteral("clientbizservice/transfer/list");
 // Two seconds of 16 kHz 16-bit audio per sentence, its final a little before the end.
 constexpr qint64 kPhraseBytes = 64000;
 constexpr qint64 kPhraseGapBytes = 6400;
@@ -41,13 +48,49 @@ SpeechScript cancelledAtOnceScript()
     return script;
 }
 
+CloudReply recordPage(const QStringList &titles)
+{
+    QJsonArray list;
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    for (int i = 0; i < titles.size(); ++i)
+        list.append(QJsonObject{{QStringLiteral("app_record_id"), QStringLiteral("bench-cloud-%1").arg(i)},
+                                {QStringLiteral("record_id"), QStringLiteral("bench-remote-%1").arg(i)},
+                                {QStringLiteral("title"), titles.at(i)},
+                                {QStringLiteral("url"), QStringLiteral("bench-url-%1").arg(i)},
+                                {QStringLiteral("create_time"), now - 3600 * (i + 1)},
+                                {QStringLiteral("update_time"), now - 3600 * (i + 1)},
+                                {QStringLiteral("delete_time"), 0},
+                                {QStringLiteral("remain_time"), 0}});
+    return CloudReply::envelope(kOk, QJsonObject{{QStringLiteral("data_list"), list}});
+}
+
 } // namespace
+
+// What the cloud's and the service's threads share with the driver.
+struct BenchCloud::Shared
+{
+    mutable QMutex lock;
+    QList<Upload> uploads;
+    // The record list: 0 as before, 1 the cloud's records listed; the held kind's next request.
+    std::atomic<int> listed{0};
+    std::atomic<int> holdCheck{0};
+    std::atomic<int> holdList{0};
+    std::atomic<int> checkRequests{0};
+    std::atomic<int> listRequests{0};
+    // The speech service: 0 until the first session starts, 1 dropping, 2 answering again.
+    std::atomic<int> speechPhase{0};
+    std::atomic<qint64> dropBytes{0};
+};
+
+const QStringList BenchCloud::ListedTitles{QStringLiteral("Bench rec A"), QStringLiteral("Bench rec B"),
+                                           QStringLiteral("Bench rec C")};
 
 const QString BenchCloud::Email = QStringLiteral("bench@example.com");
 const QString BenchCloud::Password = QStringLiteral("Bench4Tone");
 
 bool BenchCloud::start(QString *error, int handshakeDelayMs)
 {
+    m_shared = std::make_shared<Shared>();
     if (!m_cloud.start()) {
         *error = QStringLiteral("the test cloud does not listen");
         return false;
@@ -95,6 +138,73 @@ bool BenchCloud::useSpeechScript(const QString &name, int stopReplyMs)
     return true;
 }
 
+void BenchCloud::useHeadsetCode(const QString &code)
+{
+    replyEarbuds(code);
+}
+
+void BenchCloud::replyEarbuds(const QString &code)
+{
+    const QJsonObject earbuds{{QStringLiteral("headset_type"), code},
+                              {QStringLiteral("left_mac"), QStringLiteral("0a0a0a0a0a01")},
+                              {QStringLiteral("left_sn"), QStringLiteral("LSN0001")},
+                              {QStringLiteral("right_mac"), QStringLiteral("0a0a0a0a0a02")},
+                              {QStringLiteral("right_sn"), QStringLiteral("RSN0001")},
+                              {QStringLiteral("sn"), QStringLiteral("BOX0001")}};
+    m_cloud.reply(QStringLiteral("clientbizservice/headset/mac/to/info"),
+                  CloudReply::envelope(kOk, QJsonObject{{kEarbudsMacText, earbuds}}));
+}
+
+void BenchCloud::dropSessionsAfter(qint64 dropBytes)
+{
+    m_shared->dropBytes = dropBytes;
+    m_shared->speechPhase = 0;
+    const std::shared_ptr<Shared> shared = m_shared;
+    m_speech.setScriptChooser([shared](const SpeechSession &) {
+        SpeechScript script;
+        int phase = 0;
+        if (shared->speechPhase.compare_exchange_strong(phase, 1)) {
+            script = benchScript();
+            script.dropAtBytes = shared->dropBytes;
+        } else if (phase == 1) {
+            script.closeAtOnce = true;
+        } else {
+            script = benchScript();
+        }
+        return script;
+    });
+}
+
+void BenchCloud::answerAgain()
+{
+    m_shared->speechPhase = 2;
+}
+
+QList<BenchCloud::Upload> BenchCloud::usageUploads() const
+{
+    QMutexLocker locker(&m_shared->lock);
+    return m_shared->uploads;
+}
+
+QStringList BenchCloud::listHolds()
+{
+    return {QStringLiteral("check"), QStringLiteral("list")};
+}
+
+bool BenchCloud::holdNextListRequest(const QString &kind)
+{
+    if (!listHolds().contains(kind))
+        return false;
+    m_shared->listed = 1;
+    (kind == QLatin1String("check") ? m_shared->holdCheck : m_shared->holdList) = 1;
+    return true;
+}
+
+int BenchCloud::listRequests(const QString &kind) const
+{
+    return kind == QLatin1String("check") ? m_shared->checkRequests.load() : m_shared->listRequests.load();
+}
+
 void BenchCloud::script()
 {
     const QJsonObject session{{QStringLiteral("userid"), QStringLiteral("bench-user")},
@@ -108,14 +218,7 @@ void BenchCloud::script()
                   CloudReply::envelope(kOk, {{QStringLiteral("countries"), QJsonArray()}}));
     // The earbuds: links are taken, and "ffeeddccbbaa" is an H23 model.
     m_cloud.reply(QStringLiteral("clientbizservice/headset/connect"), CloudReply::envelope(kOk));
-    const QJsonObject earbuds{{QStringLiteral("headset_type"), QStringLiteral("H23")},
-                              {QStringLiteral("left_mac"), QStringLiteral("0a0a0a0a0a01")},
-                              {QStringLiteral("left_sn"), QStringLiteral("LSN0001")},
-                              {QStringLiteral("right_mac"), QStringLiteral("0a0a0a0a0a02")},
-                              {QStringLiteral("right_sn"), QStringLiteral("RSN0001")},
-                              {QStringLiteral("sn"), QStringLiteral("BOX0001")}};
-    m_cloud.reply(QStringLiteral("clientbizservice/headset/mac/to/info"),
-                  CloudReply::envelope(kOk, QJsonObject{{kEarbudsMacText, earbuds}}));
+    replyEarbuds(QStringLiteral("H23"));
     // The speech engine's configuration names the scripted service and its key.
     const QJsonObject engine{
         {QStringLiteral("record_time"), 14400},
@@ -129,6 +232,24 @@ void BenchCloud::script()
     // toast follows every recording: the transcription time unlimited, nothing to sync.
     m_cloud.reply(QStringLiteral("clientbizservice/transfer/group"),
                   CloudReply::envelope(kOk, {{QStringLiteral("current_group"), QJsonObject{{QStringLiteral("transfer_time_total"), -1}}}}));
-    m_cloud.reply(QStringLiteral("clientbizservice/transfer/record/sync/info"),
-                  CloudReply::envelope(kOk, {{QStringLiteral("sync_time"), 0}}));
+    const std::shared_ptr<Shared> shared = m_shared;
+    m_cloud.on(kCheckPath, [shared](const CloudRequest &) {
+        ++shared->checkRequests;
+        if (shared->holdCheck.exchange(0) == 1)
+            return CloudReply::noReply();
+        return CloudReply::envelope(kOk, {{QStringLiteral("sync_time"), shared->listed.load() ? 1 : 0}});
+    });
+    m_cloud.on(kListPath, [shared](const CloudRequest &) {
+        ++shared->listRequests;
+        if (shared->holdList.exchange(0) == 1)
+            return CloudReply::noReply();
+        return recordPage(shared->listed.load() ? ListedTitles : QStringList());
+    });
+    // Usage uploads taken, each noted.
+    m_cloud.on(kUsagePath, [shared](const CloudRequest &request) {
+        const Upload upload{QDateTime::currentMSecsSinceEpoch(), request.param().value(QLatin1String("log_data")).toArray().size()};
+        QMutexLocker locker(&shared->lock);
+        shared->uploads.append(upload);
+        return CloudReply::envelope(kOk);
+    });
 }

@@ -5,8 +5,11 @@
 #include "support/cloud/TestCloud.h"
 #include "support/speech/TestSpeechService.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <memory>
 
 // The cloud side of a benchmark run, on 127.0.0.1: the test cloud with the replies a
 // signed-in user with a dongle and earbuds needs for a recording (sign-in, the earbuds'
@@ -35,12 +38,42 @@ public:
     // Gives every session from now on that script; false for a name not among them.
     bool useSpeechScript(const QString &name, int stopReplyMs);
 
+    // Identifies the dongle's earbuds with this model code ("H23" unless set).
+    void useHeadsetCode(const QString &code);
+
+    // A speech service that answers as normal until dropBytes of audio arrived in the first
+    // session, then drops it and every session after it the moment it starts, until
+    // answerAgain().
+    void dropSessionsAfter(qint64 dropBytes);
+    void answerAgain();
+
+    // The usage uploads the cloud received (all answered "ok"): when each arrived (ms since
+    // the epoch) and how many events it carried.
+    struct Upload
+    {
+        qint64 atMs = 0;
+        int events = 0;
+    };
+    QList<Upload> usageUploads() const;
+
+    // The cloud holds three records, and a newer list than the program's; the next request of
+    // the record list's change check ("check") or of its list ("list") is left unanswered,
+    // every other one answered.
+    static QStringList listHolds();
+    static const QStringList ListedTitles;
+    bool holdNextListRequest(const QString &kind);
+    // The requests of that kind seen so far.
+    int listRequests(const QString &kind) const;
+
     TestCloud &cloud() { return m_cloud; }
     TestSpeechService &speech() { return m_speech; }
 
 private:
     void script();
+    void replyEarbuds(const QString &code);
 
+    struct Shared;
+    std::shared_ptr<Shared> m_shared;
     TestCloud m_cloud;
     TestSpeechService m_speech;
     HandshakeDelay m_handshakeDelay;

@@ -14,7 +14,10 @@
 // buttons end it); "windows" (the visible windows as an event); "reset probe" (the probes'
 // figures zeroed); "watch finish MS" (the next press on the live page's "Finish recording"
 // opens the probe's watched span of MS and the dongle's watch for the scene stop command,
-// and is a "finish pressed" event); "ui ..." (ProbeUi.h).
+// and is a "finish pressed" event); "usage waiting N" (N usage events stored as the program
+// stores them, none sent; then "usage waiting <all the user's waiting events>"); "usage event"
+// (one usage event recorded as the program records its own, then "usage event added");
+// "ui ..." (ProbeUi.h).
 // Every toast, once the main window shows them, is also a "toast <type> <text>" event.
 // Its log lines go to the standard error as the program's do.
 #include "BenchDongle.h"
@@ -22,6 +25,7 @@
 
 #include "core/paths/CloudUrlPolicy.h"
 #include "core/paths/SystemConfig.h"
+#include "core/session/UserManager.h"
 #include "core/toast/ToastSink.h"
 #include "device/controller/VorxManager.h"
 #include "platform/oss/Vorx_oss.h"
@@ -29,8 +33,11 @@
 #include "startup/ProbeUi.h"
 #include "startup/QSingleApplication.h"
 #include "startup/Startup.h"
+#include "store/db/Dbmanager.h"
+#include "usage/OpcodeManager.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QEvent>
 #include <QFile>
@@ -206,6 +213,19 @@ void run(const QString &command)
     } else if (command == QLatin1String("reset probe")) {
         if (g_probe)
             g_probe->reset();
+    } else if (command.startsWith(QLatin1String("usage waiting "))) {
+        const OpCodeDAO dao = Dbmanager::instance()->opCodeDAO(QStringLiteral("main"), false);
+        for (int i = command.mid(14).toInt(); i > 0; --i) {
+            OpCodeEntity event;
+            event.EVENTID = QStringLiteral("B%1").arg(i, 4, 10, QLatin1Char('0'));
+            event.EVENTTS = QString::number(QDateTime::currentMSecsSinceEpoch());
+            event.USERID = UserManager::instance()->userId();
+            dao.insert(event);
+        }
+        writeEvent(QStringLiteral("usage waiting %1").arg(dao.loadAll().size()));
+    } else if (command == QLatin1String("usage event")) {
+        OpcodeManager::instance()->addEvent(QStringLiteral("B0000"));
+        writeEvent(QStringLiteral("usage event added"));
     } else if (command == QLatin1String("windows")) {
         writeEvent(QStringLiteral("windows ") + windowsText());
     } else if (!ProbeUi::follow(command)) {

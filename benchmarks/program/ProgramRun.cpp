@@ -1,8 +1,11 @@
 #include "ProgramRun.h"
 
 #include <QDir>
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QTest>
 
 ProgramRun::ProgramRun(const QString &root) : m_root(root)
@@ -144,4 +147,37 @@ int ProgramRun::stop(int timeoutMs)
     m_process->kill();
     m_process->waitForFinished(10000);
     return -1;
+}
+
+OutputTail::OutputTail(const ProgramRun &run)
+    : m_path(run.m_root + QStringLiteral("/program.log")), m_offset(QFileInfo(m_path).size())
+{
+}
+
+QString OutputTail::find(const QString &text)
+{
+    QFile file(m_path);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(m_offset))
+        return QString();
+    const QByteArray read = file.readAll();
+    m_offset += read.size();
+    QByteArray lines = m_partial + read;
+    const int lastEnd = lines.lastIndexOf('\n');
+    m_partial = lines.mid(lastEnd + 1);
+    lines.truncate(lastEnd + 1);
+    const QByteArray wanted = text.toUtf8();
+    for (const QByteArray &line : lines.split('\n'))
+        if (line.contains(wanted))
+            return QString::fromUtf8(line);
+    return QString();
+}
+
+qint64 OutputTail::stampMs(const QString &line)
+{
+    static const QRegularExpression stamp(QStringLiteral("\"(\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3})\""));
+    const QRegularExpressionMatch match = stamp.match(line);
+    if (!match.hasMatch())
+        return -1;
+    const QDateTime time = QDateTime::fromString(match.captured(1), QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    return time.isValid() ? time.toMSecsSinceEpoch() : -1;
 }

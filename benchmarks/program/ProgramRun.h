@@ -46,7 +46,27 @@ public:
     int stop(int timeoutMs);
 
 private:
+    friend class OutputTail;
     QString m_root;
     std::unique_ptr<QProcess> m_process;
     int m_uiSerial = 0;
+};
+
+// The program's output from a point on, read as it grows. Used from the driver's main thread.
+class OutputTail
+{
+public:
+    // From the output's present end.
+    explicit OutputTail(const ProgramRun &run);
+
+    // The first whole line that came since the last call and holds text; empty when none.
+    QString find(const QString &text);
+    // The wall-clock time of the line's stamp ("yyyy-MM-dd HH:mm:ss.zzz" in quotes), ms since
+    // the epoch; -1 when it has none.
+    static qint64 stampMs(const QString &line);
+
+private:
+    QString m_path;
+    qint64 m_offset = 0;
+    QByteArray m_partial;
 };

@@ -4,6 +4,7 @@
 //                 [--speech normal|ends-at-once|stop-late|cancels-alone [--stop-reply-ms 2500]]
 //                 [--handshake-delay-ms N] [--finish-after S]
 //                 [--fill-disk-at S [--disk-mb 1100]] [--round-trips 20]
+//                 [--usage-waiting N] [--headset-code H23] [--network-loss S] [--hold-list check|list]
 // One run: a private X server with a window manager, the test cloud, the scripted speech
 // service and a private sound server; the program started, signed in through its sign-in
 // view, the dongle plugged and a live (scene) recording started from the device page's card,
@@ -20,9 +21,16 @@
 // starts the program a second time on the freed disk when the row was left incomplete).
 // A chain of command->reply round trips through the device link is timed before the stream
 // and one second into it.
+// Usage events can wait when the recording starts (the uploads the cloud saw during it and
+// the first after it are given); the cloud can name the earbuds' model by another code; the
+// run can go into a network of its own whose only link is lost and comes back after a speech
+// service dropped every session (the time from the program's "network back" to the next
+// session is given); the record list's first check or list request can be left unanswered
+// (the user's refresh, its list and its spinner's end are timed).
 // Prints the figures, then one line "RESULT {json}".
 #include "BenchCloud.h"
 #include "BusyLoops.h"
+#include "NetLink.h"
 #include "PrivateDisplay.h"
 #include "ProcTimes.h"
 #include "ProgramRun.h"
@@ -33,6 +41,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -80,6 +89,10 @@ struct Options
     int diskMb = 1100;
     int roundTrips = 20;
     bool keep = false;
+    int usageWaiting = 0;
+    QString headsetCode = QStringLiteral("H23");
+    double networkLoss = -1;
+    QString holdList;
 };
 
 const char kFillDiskOption[] = "--fill-disk-at";
@@ -87,6 +100,25 @@ const QString kDiskFullToast = QStringLiteral("Insufficient disk space. Retry af
 constexpr qint64 kMicBytesPerMs = 32;
 // What follows the click on "Finish recording" is measured for this long.
 constexpr int kFinishWatchMs = 10000;
+const char kNetworkLossOption[] = "--network-loss";
+// The speech service drops the first session this far into the stream.
+constexpr qint64 kDropAtMs = 5000;
+constexpr qint64 kAudioBytesPerSecond = 32000;
+// The link stays down this long after the program logged the network lost.
+constexpr qint64 kLinkDownMs = 2000;
+const QString kNetworkLost = QStringLiteral("webenginemanager conn=0");
+const QString kNetworkBack = QStringLiteral("webenginemanager conn=1");
+const QString kRecordingEnd = QStringLiteral("end recordtype=3 recordid=");
+// The refresh of the record list is pressed this long after its request was held, and once
+// more this long after when it has not listed the cloud's records.
+constexpr int kListPressAfterMs = 5000;
+constexpr int kListPressAgainMs = 3000;
+constexpr int kListWatchMs = 20000;
+
+qint64 wallMs()
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}
 
 void say(const QString &text)
 {
@@ -386,6 +418,17 @@ bool parse(const QCoreApplication &app, Options *options)
          QStringLiteral("n"), QString::number(options->roundTrips)},
         {QStringLiteral("disk-mb"), QStringLiteral("The size of that disk (the start guard wants 1 GiB free)."),
          QStringLiteral("MiB"), QString::number(options->diskMb)},
+        {QStringLiteral("usage-waiting"), QStringLiteral("This many usage events stored, none sent, before the recording starts."),
+         QStringLiteral("n")},
+        {QStringLiteral("headset-code"), QStringLiteral("The model code the cloud gives the dongle's earbuds."), QStringLiteral("code"),
+         options->headsetCode},
+        {QLatin1String(kNetworkLossOption + 2),
+         QStringLiteral("The speech service drops every session for this many seconds from 5 s into the stream; then the "
+                        "run's only link is lost, and back 2 s after the program saw it lost (root: a network of its own)."),
+         QStringLiteral("s")},
+        {QStringLiteral("hold-list"), QStringLiteral("The record list's next change check or list request left unanswered "
+                                                     "(idle mode): check or list."),
+         QStringLiteral("kind")},
     });
     parser.process(app);
     options->program = QFileInfo(parser.value(QStringLiteral("program"))).absoluteFilePath();
@@ -402,12 +445,22 @@ bool parse(const QCoreApplication &app, Options *options)
     options->diskMb = parser.value(QStringLiteral("disk-mb")).toInt();
     options->roundTrips = parser.value(QStringLiteral("round-trips")).toInt();
     options->keep = parser.isSet(QStringLiteral("keep"));
+    options->usageWaiting = parser.value(QStringLiteral("usage-waiting")).toInt();
+    options->headsetCode = parser.value(QStringLiteral("headset-code"));
+    options->networkLoss = parser.isSet(QLatin1String(kNetworkLossOption + 2)) ? parser.value(QLatin1String(kNetworkLossOption + 2)).toDouble() : -1;
+    options->holdList = parser.value(QStringLiteral("hold-list"));
     const QStringList modes{QStringLiteral("page"), QStringLiteral("caption"), QStringLiteral("minimised"), QStringLiteral("idle")};
     if (options->program.isEmpty() || !QFileInfo(options->program).isExecutable() || !modes.contains(options->mode)
         || options->seconds <= 0 || options->core >= QThread::idealThreadCount() || options->busy < 0
         || !BenchCloud::speechScripts().contains(options->speech) || options->stopReplyMs < 0
         || options->handshakeDelayMs < 0 || options->diskMb <= 0 || options->roundTrips < 0
         || (options->fillDiskAt >= 0 && options->mode == QLatin1String("idle"))
+        || options->usageWaiting < 0 || (options->usageWaiting > 0 && options->mode == QLatin1String("idle"))
+        || options->headsetCode.isEmpty()
+        || (options->networkLoss >= 0
+            && (options->networkLoss <= 0 || options->mode == QLatin1String("idle") || options->speech != QLatin1String("normal")
+                || options->fillDiskAt >= 0))
+        || (!options->holdList.isEmpty() && (!BenchCloud::listHolds().contains(options->holdList) || options->mode != QLatin1String("idle")))
         || (options->finishAfter >= 0
             && (options->mode != QLatin1String("page") || options->fillDiskAt >= 0 || options->finishAfter >= options->seconds))) {
         std::fprintf(stderr, "%s\n", qPrintable(parser.helpText()));
@@ -456,21 +509,34 @@ int startAgain(ProgramRun &run, const QString &program, const QProcessEnvironmen
 int work(const std::string &folder, int argc, char **argv)
 {
     // Before any thread: a small disk needs a mount namespace of the run's own.
+    // So does a network of its own.
     bool smallDisks = false;
-    for (int i = 1; i < argc; ++i)
+    bool ownNetwork = false;
+    for (int i = 1; i < argc; ++i) {
         smallDisks = smallDisks || std::strncmp(argv[i], kFillDiskOption, std::strlen(kFillDiskOption)) == 0;
+        ownNetwork = ownNetwork || std::strncmp(argv[i], kNetworkLossOption, std::strlen(kNetworkLossOption)) == 0;
+    }
     if (smallDisks && !SmallDisk::enterPrivateMounts()) {
         std::fprintf(stderr, "bench_program: no private mounts: %s\n", qPrintable(SmallDisk::why()));
+        return 2;
+    }
+    QString netError;
+    if (ownNetwork && !NetLink::enterPrivateNetwork(&netError)) {
+        std::fprintf(stderr, "bench_program: no network of its own: %s\n", qPrintable(netError));
         return 2;
     }
     QCoreApplication app(argc, argv);
     Options options;
     if (!parse(app, &options))
         return 2;
+    if (ownNetwork && !NetLink::setUp(&netError))
+        return fail(netError);
     const QString root = QString::fromStdString(folder);
     const bool recording = options.mode != QLatin1String("idle");
     const bool fillDisk = options.fillDiskAt >= 0;
     const bool finish = options.finishAfter >= 0;
+    const bool usage = options.usageWaiting > 0;
+    const bool networkLoss = options.networkLoss > 0;
 
     PrivateDisplay display;
     QDir().mkpath(root + QStringLiteral("/display"));
@@ -481,6 +547,9 @@ int work(const std::string &folder, int argc, char **argv)
     if (!cloud.start(&error, options.handshakeDelayMs))
         return fail(error);
     cloud.useSpeechScript(options.speech, options.stopReplyMs);
+    cloud.useHeadsetCode(options.headsetCode);
+    if (networkLoss)
+        cloud.dropSessionsAfter(kDropAtMs / 1000 * kAudioBytesPerSecond);
     PulseDaemon pulse(root + QStringLiteral("/pulse"));
     if (!pulse.start())
         return fail(pulse.error());
@@ -523,8 +592,87 @@ int work(const std::string &folder, int argc, char **argv)
         if (!QTest::qWaitFor([&] { return hands.visible(QStringLiteral("@DeviceUseHelperDialog")) == 0; }, kStepTimeoutMs))
             return fail(QStringLiteral("the first-use guide stays"), &run);
     }
+    // The record list, its first request of the held kind left unanswered: 5 s later the
+    // user's F5 and, 3 s after, once more (the refresh button when shown); meanwhile the
+    // cloud answers every other request and holds three records.
+    QJsonObject listResult;
+    if (!options.holdList.isEmpty()) {
+        const QString kind = options.holdList;
+        const int requestsBefore = cloud.listRequests(kind);
+        cloud.holdNextListRequest(kind);
+        if (!hands.act(QStringLiteral("click"), QStringLiteral("home_tab_record")) || !hands.waitVisible(QStringLiteral("MaterialListView")))
+            return fail(QStringLiteral("record list: ") + hands.failure(), &run);
+        const bool held = QTest::qWaitFor([&] { return cloud.listRequests(kind) > requestsBefore || !run.running(); }, kStepTimeoutMs)
+            && cloud.listRequests(kind) > requestsBefore;
+        QTest::qWait(kListPressAfterMs);
+        const QString spinner = QStringLiteral("MaterialListView>refreshSpinner");
+        const QString button = QStringLiteral("MaterialListView>refreshButton");
+        const bool spinnerAtPress = hands.visible(spinner) == 1;
+        const int checksAtPress = cloud.listRequests(QStringLiteral("check"));
+        const int listsAtPress = cloud.listRequests(QStringLiteral("list"));
+        auto listedCount = [&] {
+            int shown = 0;
+            for (const QString &title : BenchCloud::ListedTitles)
+                shown += hands.visible(QStringLiteral("MaterialListView>~") + title) > 0 ? 1 : 0;
+            return shown;
+        };
+        QStringList presses{QStringLiteral("F5")};
+        QElapsedTimer sincePress;
+        sincePress.start();
+        hands.act(QStringLiteral("key"), QStringLiteral("MaterialListView"), QStringLiteral("F5"));
+        qint64 listedMs = -1;
+        qint64 spinnerEndMs = -1;
+        while (sincePress.elapsed() < kListWatchMs && run.running() && (listedMs < 0 || spinnerEndMs < 0)) {
+            if (listedMs < 0 && listedCount() == BenchCloud::ListedTitles.size())
+                listedMs = sincePress.elapsed();
+            if (spinnerEndMs < 0 && hands.visible(spinner) == 0 && hands.visible(button) == 1)
+                spinnerEndMs = sincePress.elapsed();
+            if (presses.size() == 1 && sincePress.elapsed() >= kListPressAgainMs && (listedMs < 0 || spinnerEndMs < 0)) {
+                if (hands.visible(button) == 1) {
+                    presses << QStringLiteral("button");
+                    hands.act(QStringLiteral("click"), button);
+                } else {
+                    presses << QStringLiteral("F5");
+                    hands.act(QStringLiteral("key"), QStringLiteral("MaterialListView"), QStringLiteral("F5"));
+                }
+            }
+            QTest::qWait(50);
+        }
+        listResult = QJsonObject{{QStringLiteral("held"), kind},
+                                 {QStringLiteral("held_request_seen"), held},
+                                 {QStringLiteral("spinner_at_press"), spinnerAtPress},
+                                 {QStringLiteral("presses"), QJsonArray::fromStringList(presses)},
+                                 {QStringLiteral("listed_after_ms"), listedMs},
+                                 {QStringLiteral("records_listed"), listedCount()},
+                                 {QStringLiteral("spinner_ended_after_ms"), spinnerEndMs},
+                                 {QStringLiteral("checks_after_press"), cloud.listRequests(QStringLiteral("check")) - checksAtPress},
+                                 {QStringLiteral("lists_after_press"), cloud.listRequests(QStringLiteral("list")) - listsAtPress}};
+        say(QStringLiteral("record list, its %1 request held%2: %3 pressed %4 ms after; the cloud's %5 records listed %6 ms after "
+                           "the first press (%7 listed), the spinner ended after %8 ms; %9 checks and %10 list requests after it")
+                .arg(kind, held ? QString() : QStringLiteral(" (NOT seen)"), presses.join(QStringLiteral(", then ")))
+                .arg(kListPressAfterMs)
+                .arg(BenchCloud::ListedTitles.size())
+                .arg(listedMs)
+                .arg(listResult.value(QLatin1String("records_listed")).toInt())
+                .arg(spinnerEndMs)
+                .arg(listResult.value(QLatin1String("checks_after_press")).toInt())
+                .arg(listResult.value(QLatin1String("lists_after_press")).toInt()));
+    }
+    // Usage events waiting, none sent, as the recording starts.
+    int usageWaiting = -1;
+    qint64 usageSeededMs = -1;
+    if (usage) {
+        usageSeededMs = wallMs();
+        run.command(QStringLiteral("usage waiting %1").arg(options.usageWaiting));
+        if (!run.waitForEvent(QStringLiteral("usage waiting "), kStepTimeoutMs))
+            return fail(QStringLiteral("no usage events stored"), &run);
+        usageWaiting = run.event(QStringLiteral("usage waiting ")).mid(14).toInt();
+    }
     const int connectionsBeforeRecording = cloud.speech().connectionCount();
     const int eventsBeforeRecording = run.events().size();
+    OutputTail recordingEnd(run);
+    qint64 recordingEndMs = -1;
+    const qint64 recordingClickMs = wallMs();
     if (recording) {
         // The live recording from its card; the engine connected before the first frame.
         run.command(QStringLiteral("reset probe"));
@@ -597,6 +745,19 @@ int work(const std::string &folder, int argc, char **argv)
     qint64 finishClickMs = -1;
     QString finishFailure;
     bool tripsAsked = options.roundTrips == 0;
+    // The network's loss and return, in ms into the window: the link down, the program's
+    // "network lost", the link up with the service answering again, its "network back", and
+    // the first speech session after it.
+    struct NetworkTimes
+    {
+        qint64 down = -1, lost = -1, up = -1, back = -1, firstSession = -1;
+        // The wall clock of the program's "network back" line and of the next session seen.
+        qint64 backWallMs = -1, firstSessionWallMs = -1;
+        int sessionsAtDown = 0, sessionsAtUp = 0, sessionsAtBack = 0;
+        QString backLine;
+        QString error;
+    } net;
+    std::unique_ptr<OutputTail> netOutput;
     QElapsedTimer window;
     window.start();
     run.command(QStringLiteral("stream %1").arg(frames));
@@ -632,6 +793,45 @@ int work(const std::string &folder, int argc, char **argv)
                     finishFailure = hands.failure();
                 else
                     say(QStringLiteral("\"Finish recording\" clicked %1 ms into the stream").arg(finishClickMs));
+            }
+            if (usage && recordingEndMs < 0) {
+                const QString line = recordingEnd.find(kRecordingEnd);
+                if (!line.isEmpty())
+                    recordingEndMs = OutputTail::stampMs(line) > 0 ? OutputTail::stampMs(line) : wallMs();
+            }
+            if (networkLoss && run.event(QStringLiteral("stream started")).size() > 0) {
+                const qint64 now = window.elapsed();
+                const int sessionsNow = cloud.speech().sessions().size();
+                if (net.down < 0 && now >= kDropAtMs + qint64(options.networkLoss * 1000)) {
+                    netOutput = std::make_unique<OutputTail>(run);
+                    if (!NetLink::setCarrier(false, &net.error))
+                        say(QStringLiteral("the link did not go down: ") + net.error);
+                    net.down = window.elapsed();
+                    net.sessionsAtDown = sessionsNow;
+                    say(QStringLiteral("link down %1 ms into the stream, %2 speech sessions so far").arg(net.down).arg(sessionsNow));
+                } else if (net.down >= 0 && net.lost < 0 && !netOutput->find(kNetworkLost).isEmpty()) {
+                    net.lost = now;
+                } else if (net.lost >= 0 && net.up < 0 && now >= net.lost + kLinkDownMs) {
+                    cloud.answerAgain();
+                    netOutput = std::make_unique<OutputTail>(run);
+                    if (!NetLink::setCarrier(true, &net.error))
+                        say(QStringLiteral("the link did not come up: ") + net.error);
+                    net.up = window.elapsed();
+                    net.sessionsAtUp = cloud.speech().sessions().size();
+                } else if (net.up >= 0) {
+                    if (net.back < 0) {
+                        net.backLine = netOutput->find(kNetworkBack);
+                        if (!net.backLine.isEmpty()) {
+                            net.back = now;
+                            net.backWallMs = OutputTail::stampMs(net.backLine) > 0 ? OutputTail::stampMs(net.backLine) : wallMs();
+                            net.sessionsAtBack = sessionsNow;
+                        }
+                    }
+                    if (net.firstSession < 0 && sessionsNow > net.sessionsAtUp) {
+                        net.firstSession = now;
+                        net.firstSessionWallMs = wallMs();
+                    }
+                }
             }
             if (filledAtMs >= 0) {
                 const QStringList events = run.events();
@@ -736,6 +936,46 @@ int work(const std::string &folder, int argc, char **argv)
         writtenAtStop = framesWritten(run.dataRoot());
         engineFrames = framesToEngine(cloud.speech());
     }
+    // The usage uploads: during the recording none; after it, the program's own first, or the
+    // first after one more usage event.
+    QJsonObject usageResult;
+    if (usage) {
+        if (recordingEndMs < 0) {
+            const QString line = recordingEnd.find(kRecordingEnd);
+            if (!line.isEmpty())
+                recordingEndMs = OutputTail::stampMs(line) > 0 ? OutputTail::stampMs(line) : wallMs();
+        }
+        auto firstAfter = [&](qint64 from) {
+            for (const BenchCloud::Upload &upload : cloud.usageUploads())
+                if (upload.atMs >= from)
+                    return upload;
+            return BenchCloud::Upload{-1, 0};
+        };
+        qint64 eventAddedMs = -1;
+        if (recordingEndMs > 0 && run.running() && !QTest::qWaitFor([&] { return firstAfter(recordingEndMs).atMs > 0; }, 3000)) {
+            eventAddedMs = wallMs();
+            run.command(QStringLiteral("usage event"));
+            if (!QTest::qWaitFor([&] { return firstAfter(recordingEndMs).atMs > 0 || !run.running(); }, kStepTimeoutMs / 4))
+                say(QStringLiteral("no usage upload after one more usage event"));
+        }
+        QJsonArray before;
+        QJsonArray during;
+        for (const BenchCloud::Upload &upload : cloud.usageUploads()) {
+            if (upload.atMs >= usageSeededMs && upload.atMs < recordingClickMs)
+                before.append(QJsonObject{{QStringLiteral("before_click_ms"), recordingClickMs - upload.atMs}, {QStringLiteral("events"), upload.events}});
+            else if (upload.atMs >= recordingClickMs && (recordingEndMs < 0 || upload.atMs < recordingEndMs))
+                during.append(QJsonObject{{QStringLiteral("after_click_ms"), upload.atMs - recordingClickMs}, {QStringLiteral("events"), upload.events}});
+        }
+        const BenchCloud::Upload after = recordingEndMs > 0 ? firstAfter(recordingEndMs) : BenchCloud::Upload{-1, 0};
+        usageResult = QJsonObject{{QStringLiteral("waiting_at_start"), usageWaiting},
+                                  {QStringLiteral("recording_ms"), recordingEndMs > 0 ? recordingEndMs - recordingClickMs : -1},
+                                  {QStringLiteral("uploads_before_recording"), before},
+                                  {QStringLiteral("uploads_during_recording"), during},
+                                  {QStringLiteral("first_after_end_ms"), after.atMs > 0 ? after.atMs - recordingEndMs : -1},
+                                  {QStringLiteral("first_after_end_events"), after.events},
+                                  {QStringLiteral("event_added_after_end_ms"), eventAddedMs > 0 ? eventAddedMs - recordingEndMs : -1},
+                                  {QStringLiteral("first_after_event_ms"), eventAddedMs > 0 && after.atMs > 0 ? after.atMs - eventAddedMs : -1}};
+    }
     const int exitCode = run.stop(kStepTimeoutMs);
 
     // The row as the stop left it, and, when incomplete, after a start on the freed disk.
@@ -826,6 +1066,26 @@ int work(const std::string &folder, int argc, char **argv)
         result.insert(QStringLiteral("disk"), diskResult);
     if (finish)
         result.insert(QStringLiteral("finish"), finishResult);
+    result.insert(QStringLiteral("headset_code"), options.headsetCode);
+    if (usage)
+        result.insert(QStringLiteral("usage"), usageResult);
+    if (!listResult.isEmpty())
+        result.insert(QStringLiteral("list"), listResult);
+    QJsonObject networkResult;
+    if (networkLoss) {
+        networkResult = QJsonObject{{QStringLiteral("dropping_s"), options.networkLoss},
+                                    {QStringLiteral("link_down_at_ms"), net.down},
+                                    {QStringLiteral("lost_after_down_ms"), net.lost >= 0 ? net.lost - net.down : -1},
+                                    {QStringLiteral("back_after_up_ms"), net.back >= 0 ? net.back - net.up : -1},
+                                    {QStringLiteral("first_session_after_back_ms"),
+                                     net.back >= 0 && net.firstSession >= 0 ? net.firstSessionWallMs - net.backWallMs : -1},
+                                    {QStringLiteral("sessions_while_dropping"), net.sessionsAtDown - sessionsBefore},
+                                    {QStringLiteral("sessions_link_down"), net.sessionsAtUp - net.sessionsAtDown},
+                                    {QStringLiteral("sessions_up_to_back"), net.sessionsAtBack - net.sessionsAtUp},
+                                    {QStringLiteral("back_line"), net.backLine.left(200)},
+                                    {QStringLiteral("error"), net.error}};
+        result.insert(QStringLiteral("network"), networkResult);
+    }
     say(QStringLiteral("%1, %2: CPU %3 % of a core (GUI thread %4 %, X server %5 %), longest GUI turn %6 ms, queue lag at most %7 ms")
             .arg(options.mode, result.value(QLatin1String("load")).toString())
             .arg(cpu, 0, 'f', 2)
@@ -869,6 +1129,38 @@ int work(const std::string &folder, int argc, char **argv)
                 .arg(finishResult.value(QLatin1String("queue_lag_max_ms")).toDouble(), 0, 'f', 1)
                 .arg(finishResult.value(QLatin1String("dongle_stop_after_ms")).toDouble(), 0, 'f', 1)
                 .arg(finishResult.value(QLatin1String("recording_ended")).toBool() ? QStringLiteral("ended") : QStringLiteral("NOT ended")));
+    if (usage) {
+        const QJsonArray during = usageResult.value(QLatin1String("uploads_during_recording")).toArray();
+        QStringList duringText;
+        for (const QJsonValue &upload : during)
+            duringText << QStringLiteral("%1 events %2 ms after the click")
+                              .arg(upload[QLatin1String("events")].toInt())
+                              .arg(upload[QLatin1String("after_click_ms")].toInt());
+        say(QStringLiteral("  usage: %1 events waiting at the click; %2 uploads before the recording, %3 during it (%4 ms)%5; the first "
+                           "after its end %6 ms after it (%7 events)%8")
+                .arg(usageWaiting)
+                .arg(usageResult.value(QLatin1String("uploads_before_recording")).toArray().size())
+                .arg(during.size())
+                .arg(usageResult.value(QLatin1String("recording_ms")).toInt())
+                .arg(duringText.isEmpty() ? QString() : QStringLiteral(": ") + duringText.join(QStringLiteral(", ")))
+                .arg(usageResult.value(QLatin1String("first_after_end_ms")).toInt())
+                .arg(usageResult.value(QLatin1String("first_after_end_events")).toInt())
+                .arg(usageResult.value(QLatin1String("event_added_after_end_ms")).toInt() < 0
+                         ? QString()
+                         : QStringLiteral(", %1 ms after one more event added %2 ms after the end")
+                               .arg(usageResult.value(QLatin1String("first_after_event_ms")).toInt())
+                               .arg(usageResult.value(QLatin1String("event_added_after_end_ms")).toInt())));
+    }
+    if (networkLoss)
+        say(QStringLiteral("  network: %1 sessions while the service dropped them; the link down %2 ms into the stream, the program "
+                           "saw it lost %3 ms later; the link up 2 s after that, \"network back\" %4 ms after it, the first speech "
+                           "session %5 ms after \"network back\" (%6 between the link's return and it)")
+                .arg(networkResult.value(QLatin1String("sessions_while_dropping")).toInt())
+                .arg(net.down)
+                .arg(networkResult.value(QLatin1String("lost_after_down_ms")).toInt())
+                .arg(networkResult.value(QLatin1String("back_after_up_ms")).toInt())
+                .arg(networkResult.value(QLatin1String("first_session_after_back_ms")).toInt())
+                .arg(networkResult.value(QLatin1String("sessions_up_to_back")).toInt()));
     say(QStringLiteral("RESULT ") + QString::fromUtf8(QJsonDocument(result).toJson(QJsonDocument::Compact)));
     return 0;
 }
