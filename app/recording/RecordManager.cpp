@@ -230,6 +230,7 @@ void RecordManager::start(int recordType)
     if (!openAudioFiles(recordType))
         return;
     m_isRecording = true;
+    m_refusedStart = false;
     m_audioLost = false;
     m_recordType = recordType;
     m_transferElapsedMs = 0;
@@ -362,6 +363,11 @@ void RecordManager::Stop(bool destruct)
     ConfigModel::instance()->setTranslateLanguage(LanguageListEntiy());
     if (!m_isRecording) {
         emit recordEnd(QString(), false);
+        // A refused start ends as a recording's end ends: the dongle is left the same.
+        if (m_refusedStart) {
+            m_refusedStart = false;
+            unlockDeviceLater(destruct);
+        }
         return;
     }
     completeStop(destruct);
@@ -411,8 +417,7 @@ void RecordManager::completeStop(bool destruct)
         else if (type == 3)
             m_vorxManager->stopSceneRecord();
     }
-    if (!destruct && SystemConfig::manualChooseRecordType() && m_vorxManager)
-        QTimer::singleShot(UnlockDelayMs, Qt::PreciseTimer, m_vorxManager.data(), &VorxManager::unlock);
+    unlockDeviceLater(destruct);
     LOG_LINE(QStringLiteral("end recordtype=%1 recordid=%2").arg(type).arg(id));
 }
 
