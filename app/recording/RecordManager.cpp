@@ -191,10 +191,17 @@ QString RecordManager::currentRecordId() const
     return m_probeRecordId;
 }
 
-void RecordManager::setProbeRecordId(const QString &id)
+int RecordManager::currentRecordType() const
+{
+    QMutexLocker lock(&m_probeLock);
+    return m_probeRecordType;
+}
+
+void RecordManager::setProbeRecord(const QString &id, int recordType)
 {
     QMutexLocker lock(&m_probeLock);
     m_probeRecordId = id;
+    m_probeRecordType = recordType;
 }
 
 void RecordManager::timerEvent(QTimerEvent *event)
@@ -236,7 +243,7 @@ void RecordManager::start(int recordType)
     m_transferElapsedMs = 0;
     m_qvParser.resetCounters();
     m_resultMap.clear();
-    setProbeRecordId(m_recordId);
+    setProbeRecord(m_recordId, m_recordType);
     m_buildRecord = recordType == 1 ? SystemConfig::musicRecordAutoBuildRecord() : true;
     VorxModel *device = model();
     m_echoPaused = device && (device->recordStatus() & E::RS_PAUSE);
@@ -425,7 +432,7 @@ void RecordManager::recordReset(QString id)
 {
     LOG_LINE(QStringLiteral("%1: %2").arg(id).arg(m_buildRecord ? 1 : 0));
     m_recordId.clear();
-    setProbeRecordId(QString());
+    setProbeRecord(QString(), -1);
     m_subtitle.clear();
     m_micContextText.clear();
     m_speakerContextText.clear();

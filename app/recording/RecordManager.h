@@ -62,7 +62,7 @@ struct MicrosoftParseResult
 // The echo job shares only m_micBuffer and m_referenceBuffer (locked inside), the
 // atomic flags m_isRecording, m_sppConnected and m_echoPaused, and m_aec, which the GUI
 // thread touches only before the job starts and after it ended. m_probeLock guards
-// m_probeRecordId, which other threads read through RecordingProbe.
+// m_probeRecordId and m_probeRecordType, which other threads read through RecordingProbe.
 class RecordManager : public QObject, private RecordingProbe
 {
     Q_OBJECT
@@ -252,9 +252,10 @@ protected:
     void timerEvent(QTimerEvent *event) override;
 
 private:
-    // RecordingProbe: the open record's id, for the background services.
+    // RecordingProbe: the open record's id and type, for the background services.
     QString currentRecordId() const override;
-    void setProbeRecordId(const QString &id);
+    int currentRecordType() const override;
+    void setProbeRecord(const QString &id, int recordType);
 
     VorxModel *model() const;
     void connectNeighbours();
@@ -368,6 +369,7 @@ private:
     std::atomic<bool> m_isRecording{false};
     mutable QMutex m_probeLock;
     QString m_probeRecordId;
+    int m_probeRecordType = -1;
 
     // Engines: the current one per side, which sides the next configuration builds, and
     // the engines this manager made (closed ones are deleted later).

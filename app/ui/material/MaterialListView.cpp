@@ -3,9 +3,12 @@
 #include "cloud/entity/record/CloudRecordDeleteBean.h"
 #include "cloud/http/HttpService.h"
 #include "cloud/http/ResponseResult.h"
+#include "cloud/signals/CommonSignals.h"
 #include "core/log/LogLine.h"
 #include "core/paths/SystemConfig.h"
 #include "core/session/UserManager.h"
+#include "core/settings/SettingKeys.h"
+#include "core/settings/VorxSetting.h"
 #include "store/db/Dbmanager.h"
 #include "sync/upload/UploadService.h"
 #include "ui/ClickLabel.h"
@@ -116,6 +119,7 @@ MaterialListView::MaterialListView(QWidget *parent) : QWidget(parent)
     connect(&m_recycleFill, &QTimer::timeout, this, &MaterialListView::fillRecycleStep);
     m_spareBuild.setSingleShot(true);
     connect(&m_spareBuild, &QTimer::timeout, this, &MaterialListView::prepareNextPage);
+    connect(CommonSignals::instance(), &CommonSignals::sg_autoBackup, this, &MaterialListView::onAutoBackup);
 }
 
 MaterialListView::~MaterialListView()
@@ -133,6 +137,15 @@ void MaterialListView::load()
         showSpinner();
         m_userId = userId;
     }
+    UploadService::instance()->addTaskFromDB();
+}
+
+void MaterialListView::onAutoBackup()
+{
+    LOG_LINE(QStringLiteral("autoBackup"));
+    VorxSetting::instance()->setValue(QLatin1String(SettingKeys::GroupLogin),
+                                      QLatin1String(SettingKeys::UserAutoBackup), QStringLiteral("1"));
+    UserManager::instance()->httpSetConfig();
     UploadService::instance()->addTaskFromDB();
 }
 

@@ -120,6 +120,9 @@ public slots:
     void onRecordDelete(QStringList ids);
     // Records moved to another group in the detail screen.
     void onCategoryChange();
+    // Automatic backup is to run: the account's backup switch goes on, the cloud is told,
+    // and the user's records not yet in the cloud are queued for upload.
+    void onAutoBackup();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

@@ -1,6 +1,7 @@
 #include "support/ui/UiTestMain.h"
 
 #include "LibraryFixture.h"
+#include "cloud/signals/CommonSignals.h"
 #include "support/LogCapture.h"
 #include "support/ui/WidgetGrab.h"
 #include "ui/ClickWidget.h"
@@ -33,6 +34,7 @@ const QString kList = QStringLiteral("clientbizservice/transfer/list");
 const QString kRecycle = QStringLiteral("clientbizservice/transfer/recycle/list");
 const QString kCategory = QStringLiteral("clientbizservice/transfer/record/category");
 const QString kClear = QStringLiteral("clientbizservice/recycle/clear");
+const QString kSetConfig = QStringLiteral("clientbizservice/user/other/config");
 
 CloudReply emptyPage()
 {
@@ -299,6 +301,32 @@ private slots:
         LogCapture log;
         m_view->load();
         QVERIFY(log.contains(QStringLiteral("length: 2")));
+    }
+
+    // The process-wide automatic-backup announcement: the backup switch goes on, the cloud
+    // hears it, and the records still waiting for their upload are queued.
+    void theAutoBackupSignalSwitchesBackupOnAndQueuesTheWaitingUploads()
+    {
+        VorxSetting *settings = VorxSetting::instance();
+        const QString group = QLatin1String(SettingKeys::GroupLogin);
+        const QString key = QLatin1String(SettingKeys::UserAutoBackup);
+        settings->setValue(group, key, QStringLiteral("0"));
+        makeView();
+        RecordEntity uploaded = record(QStringLiteral("uploaded"), 4000);
+        uploaded.REMOTEID = QStringLiteral("c-1");
+        records().insertList({record(QStringLiteral("local-a"), 1000), record(QStringLiteral("local-b"), 2000),
+                              record(QStringLiteral("local-c"), 3000), uploaded});
+        m_cloud.reply(kSetConfig, CloudReply::envelope(kOk));
+        LogCapture log;
+
+        emit CommonSignals::instance()->sg_autoBackup();
+
+        QCOMPARE(settings->getValue(group, key, QStringLiteral("0")), QStringLiteral("1"));
+        QVERIFY(log.contains(QStringLiteral("length: 3")));
+        QTRY_COMPARE(m_cloud.requests(kSetConfig).size(), 1);
+        QCOMPARE(m_cloud.requests(kSetConfig).first().param().value(QLatin1String("auto_backup")).toString(),
+                 QStringLiteral("1"));
+        settings->setValue(group, key, QStringLiteral("0"));
     }
 
     void answersOfThePresenter_data()
