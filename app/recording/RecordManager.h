@@ -380,7 +380,8 @@ private:
     bool m_roleAuto = false;
     int m_configRequest = 0; // number of the latest configuration request
     QList<QPointer<QObject>> m_ownedEngines;
-    // The failed attempts of each side's engines in the recording m_backOffRecordId.
+    // The failed attempts of each side's engines in the recording m_backOffRecordId;
+    // started again when the network is back.
     std::shared_ptr<EngineBackOff> m_micBackOff;
     std::shared_ptr<EngineBackOff> m_speakerBackOff;
     QString m_backOffRecordId;
