@@ -456,7 +456,9 @@ private slots:
         QVERIFY(!m_flag);
         const int listRequests = m_cloud.requests(kList).size();
         m_cloud.releaseHeld();
-        QTRY_VERIFY(log.contains(QStringLiteral("reply of a superseded request dropped")));
+        // Dropped, or taken for an answer: one to the view or a fetch of its own.
+        QTRY_VERIFY(log.contains(QStringLiteral("reply of a superseded request dropped")) || m_view->calls.size() > 2
+                    || m_cloud.requests(kList).size() > listRequests);
         QTest::qWait(200);
         QCOMPARE(m_view->calls.size(), 2);
         QCOMPARE(m_cloud.requests(kList).size(), listRequests);

@@ -516,7 +516,9 @@ private slots:
         QTRY_COMPARE(m_cloud.heldCount(), 1);
         if (held != QLatin1String("unsent")) {
             late->release();
-            QTRY_VERIFY(log.contains(QStringLiteral("reply of a superseded request dropped")));
+            // Dropped, or taken for the list's answer: a fetch of its own or the spinner's end.
+            QTRY_VERIFY(log.contains(QStringLiteral("reply of a superseded request dropped"))
+                        || m_cloud.requests(kList).size() > listsBefore + 1 || !spinning());
             QTest::qWait(200);
             QVERIFY(spinning());
             QCOMPARE(m_cloud.requests(kList).size(), listsBefore + 1); // the late change fetches nothing
