@@ -191,10 +191,17 @@ QString RecordManager::currentRecordId() const
     return m_probeRecordId;
 }
 
-void RecordManager::setProbeRecordId(const QString &id)
+int RecordManager::currentRecordType() const
+{
+    QMutexLocker lock(&m_probeLock);
+    return m_probeRecordType;
+}
+
+void RecordManager::setProbeRecord(const QString &id, int recordType)
 {
     QMutexLocker lock(&m_probeLock);
     m_probeRecordId = id;
+    m_probeRecordType = recordType;
 }
 
 void RecordManager::timerEvent(QTimerEvent *event)
@@ -230,12 +237,13 @@ void RecordManager::start(int recordType)
     if (!openAudioFiles(recordType))
         return;
     m_isRecording = true;
+    m_refusedStart = false;
     m_audioLost = false;
     m_recordType = recordType;
     m_transferElapsedMs = 0;
     m_qvParser.resetCounters();
     m_resultMap.clear();
-    setProbeRecordId(m_recordId);
+    setProbeRecord(m_recordId, m_recordType);
     m_buildRecord = recordType == 1 ? SystemConfig::musicRecordAutoBuildRecord() : true;
     VorxModel *device = model();
     m_echoPaused = device && (device->recordStatus() & E::RS_PAUSE);
@@ -362,6 +370,11 @@ void RecordManager::Stop(bool destruct)
     ConfigModel::instance()->setTranslateLanguage(LanguageListEntiy());
     if (!m_isRecording) {
         emit recordEnd(QString(), false);
+        // A refused start ends as a recording's end ends: the dongle is left the same.
+        if (m_refusedStart) {
+            m_refusedStart = false;
+            unlockDeviceLater(destruct);
+        }
         return;
     }
     completeStop(destruct);
@@ -411,8 +424,7 @@ void RecordManager::completeStop(bool destruct)
         else if (type == 3)
             m_vorxManager->stopSceneRecord();
     }
-    if (!destruct && SystemConfig::manualChooseRecordType() && m_vorxManager)
-        QTimer::singleShot(UnlockDelayMs, Qt::PreciseTimer, m_vorxManager.data(), &VorxManager::unlock);
+    unlockDeviceLater(destruct);
     LOG_LINE(QStringLiteral("end recordtype=%1 recordid=%2").arg(type).arg(id));
 }
 
@@ -420,7 +432,7 @@ void RecordManager::recordReset(QString id)
 {
     LOG_LINE(QStringLiteral("%1: %2").arg(id).arg(m_buildRecord ? 1 : 0));
     m_recordId.clear();
-    setProbeRecordId(QString());
+    setProbeRecord(QString(), -1);
     m_subtitle.clear();
     m_micContextText.clear();
     m_speakerContextText.clear();

@@ -62,7 +62,7 @@ struct MicrosoftParseResult
 // The echo job shares only m_micBuffer and m_referenceBuffer (locked inside), the
 // atomic flags m_isRecording, m_sppConnected and m_echoPaused, and m_aec, which the GUI
 // thread touches only before the job starts and after it ended. m_probeLock guards
-// m_probeRecordId, which other threads read through RecordingProbe.
+// m_probeRecordId and m_probeRecordType, which other threads read through RecordingProbe.
 class RecordManager : public QObject, private RecordingProbe
 {
     Q_OBJECT
@@ -112,7 +112,8 @@ public:
     // other type, or a recording already open, is refused and changes nothing. A recording
     // whose audio files cannot be made is refused before its row or the dongle's start: the
     // user is told why, and the record status goes back to idle once the change that asked
-    // for it has been heard.
+    // for it has been heard, unless a stop or another start came first; its Stop leaves the
+    // dongle as a recording's Stop does.
     void start(int recordType);
     // Closes the open recording; destruct is set while the manager itself goes.
     void Stop(bool destruct);
@@ -251,9 +252,10 @@ protected:
     void timerEvent(QTimerEvent *event) override;
 
 private:
-    // RecordingProbe: the open record's id, for the background services.
+    // RecordingProbe: the open record's id and type, for the background services.
     QString currentRecordId() const override;
-    void setProbeRecordId(const QString &id);
+    int currentRecordType() const override;
+    void setProbeRecord(const QString &id, int recordType);
 
     VorxModel *model() const;
     void connectNeighbours();
@@ -319,10 +321,18 @@ private:
     // The files of the sides a recording of that type keeps; true when all are open. Else
     // nothing is left of them, the user is told why and the start is refused.
     bool openAudioFiles(int recordType);
-    // error: the errno of the file that could not be made.
-    void refuseStart(int recordType, int error);
-    // The record status that asked for a refused start goes back to idle, unless it changed.
-    void endRefusedStart(int askedStatus);
+    // Whether the audio folder takes the files of a recording of that type now: they are
+    // made under names no record has and removed again. Else the start is refused as
+    // openAudioFiles refuses it. For a start that waits for something the user hears.
+    bool audioFolderTakesFiles(int recordType);
+    // Tells the user why (error: the errno of the file that could not be made) and sends the
+    // record status back to idle once the change that asked for the start has been heard.
+    void refuseStart(int error);
+    // The refused start's return to idle, unless a stop or a start asked for since (its
+    // number then differs from startRequest) decides instead.
+    void endRefusedStart(quint64 startRequest);
+    // What the end of every stop sends the dongle after its own stop commands.
+    void unlockDeviceLater(bool destruct);
     // Appends a block to a recording's file; true when the file took all of it, or that side
     // has no file (no name). A short write, a failed flush or a file not open loses the audio.
     bool writeAudio(QFile &file, const QByteArray &data);
@@ -353,9 +363,13 @@ private:
     bool m_buildRecord = true;
     bool m_captionsPending = false;
     bool m_audioLost = false; // a file of the open recording refused its audio
+    // A refused start's end (its Stop, which unlocks the dongle) is still to come.
+    bool m_refusedStart = false;
+    quint64 m_startRequests = 0; // record statuses heard that ask for a start
     std::atomic<bool> m_isRecording{false};
     mutable QMutex m_probeLock;
     QString m_probeRecordId;
+    int m_probeRecordType = -1;
 
     // Engines: the current one per side, which sides the next configuration builds, and
     // the engines this manager made (closed ones are deleted later).
@@ -366,7 +380,8 @@ private:
     bool m_roleAuto = false;
     int m_configRequest = 0; // number of the latest configuration request
     QList<QPointer<QObject>> m_ownedEngines;
-    // The failed attempts of each side's engines in the recording m_backOffRecordId.
+    // The failed attempts of each side's engines in the recording m_backOffRecordId;
+    // started again when the network is back.
     std::shared_ptr<EngineBackOff> m_micBackOff;
     std::shared_ptr<EngineBackOff> m_speakerBackOff;
     QString m_backOffRecordId;

@@ -3,9 +3,12 @@
 #include "recording/RecordManager.h"
 
 #include "core/log/LogLine.h"
+#include "core/paths/SystemConfig.h"
 #include "core/toast/ToastSink.h"
 #include "device/controller/VorxManager.h"
 #include "device/model/VorxModel.h"
+
+#include <QTimer>
 
 #include <cerrno>
 #include <cstring>
@@ -69,12 +72,6 @@ bool RecordManager::openAudioFiles(int recordType)
         error = initSpeakerFile();
     if (error == 0)
         return true;
-    refuseStart(recordType, error);
-    return false;
-}
-
-void RecordManager::refuseStart(int recordType, int error)
-{
     // A file made before the other was refused goes again: the recording leaves nothing.
     for (QFile *file : {&m_micFile, &m_speakerFile}) {
         if (!file->fileName().isEmpty() && (file->isOpen() || file->exists()) && !file->remove())
@@ -85,23 +82,70 @@ void RecordManager::refuseStart(int recordType, int error)
                  .arg(recordType)
                  .arg(m_recordId, errnoText(error)));
     m_recordId.clear();
-    const bool diskFull = error == ENOSPC || error == EDQUOT;
-    ToastSink::show(2, diskFull ? VorxManager::diskFullText() : VorxManager::folderNotWritableText());
-    VorxModel *device = model();
-    if (!device)
-        return;
-    // Not from inside the status change that asked for the start: every screen hears of
-    // that change before it hears of the stop.
-    const int asked = device->recordStatus();
-    QMetaObject::invokeMethod(this, [this, asked] { endRefusedStart(asked); }, Qt::QueuedConnection);
+    refuseStart(error);
+    return false;
 }
 
-void RecordManager::endRefusedStart(int askedStatus)
+bool RecordManager::audioFolderTakesFiles(int recordType)
 {
-    VorxModel *device = model();
-    // A stop, or another start, came first.
-    if (m_isRecording || !device || int(device->recordStatus()) != askedStatus)
+    // Record ids are digits: these names are no record's.
+    QStringList names;
+    if (recordType == 0 || recordType == 3)
+        names << m_audioDir + QStringLiteral("start-check_mic.pcm");
+    if (recordType == 0 || recordType == 1)
+        names << m_audioDir + QStringLiteral("start-check_spk.pcm");
+    int error = 0;
+    QStringList made;
+    for (const QString &name : qAsConst(names)) {
+        QFile file(name);
+        error = openNewFile(file);
+        if (error != 0) {
+            LOG_LINE(QStringLiteral("open %1 failed: %2").arg(name, errnoText(error)));
+            break;
+        }
+        made << name;
+    }
+    for (const QString &name : qAsConst(made)) {
+        if (!QFile::remove(name))
+            LOG_LINE(QStringLiteral("remove %1 failed").arg(name));
+    }
+    if (error == 0)
+        return true;
+    LOG_LINE(QStringLiteral("start type=%1 refused: the audio folder takes no file: %2")
+                 .arg(recordType)
+                 .arg(errnoText(error)));
+    refuseStart(error);
+    return false;
+}
+
+void RecordManager::refuseStart(int error)
+{
+    const bool diskFull = error == ENOSPC || error == EDQUOT;
+    ToastSink::show(2, diskFull ? VorxManager::diskFullText() : VorxManager::folderNotWritableText());
+    if (!model())
+        return;
+    m_refusedStart = true;
+    // Not from inside the status change that asked for the start: every screen hears of
+    // that change before it hears of the stop.
+    const quint64 request = m_startRequests;
+    QMetaObject::invokeMethod(this, [this, request] { endRefusedStart(request); }, Qt::QueuedConnection);
+}
+
+void RecordManager::endRefusedStart(quint64 startRequest)
+{
+    // A stop ended it already, or a start opened a recording.
+    if (!m_refusedStart || m_isRecording || !model())
+        return;
+    // A start asked for since (also one waiting for its tone or for the call) decides;
+    // anything else, a pause among them, leaves nothing recording.
+    if (m_startRequests != startRequest)
         return;
     LOG_LINE(QStringLiteral("refused start: record status back to idle"));
     m_vorxManager->stopRecord();
+}
+
+void RecordManager::unlockDeviceLater(bool destruct)
+{
+    if (!destruct && SystemConfig::manualChooseRecordType() && m_vorxManager)
+        QTimer::singleShot(UnlockDelayMs, Qt::PreciseTimer, m_vorxManager.data(), &VorxManager::unlock);
 }

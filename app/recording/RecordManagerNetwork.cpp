@@ -4,6 +4,7 @@
 
 #include "core/log/LogLine.h"
 #include "core/paths/SystemConfig.h"
+#include "recording/engine/EngineBackOff.h"
 #include "recording/engine/IBaseEngine.h"
 #include "recording/engine/LivingEngine.h"
 #include "recording/net/WebEngineManager.h"
@@ -58,6 +59,12 @@ void RecordManager::onNetConnectState(bool conn)
         }
         endTransferPeriod();
         return;
+    }
+    // What failed before the return says nothing of the network now: no side waits out an
+    // attempt it planned then, and a failure from now on shows the launch-issue toast again.
+    for (EngineBackOff *backOff : {m_speakerBackOff.get(), m_micBackOff.get()}) {
+        if (backOff)
+            backOff->startAgain();
     }
     if (m_speakerEngineWanted || m_micEngineWanted) {
         LOG_LINE(QStringLiteral("webenginemanager transfer"));

@@ -155,6 +155,8 @@ void RecordManager::onRecordStatusChanged(int oldStatus, int newStatus)
         restoreRecording();
         return;
     }
+    if (newStatus == E::RS_CAPTION || newStatus == E::RS_SCENE || newStatus == E::RS_CALL)
+        ++m_startRequests;
     switch (newStatus) {
     case E::RS_IDLE:
     case E::RS_INTERRUPT:
@@ -172,10 +174,12 @@ void RecordManager::onRecordStatusChanged(int oldStatus, int newStatus)
             start(0);
         else if (device && !device->calling())
             device->setRecordStatus(E::RS_DELAY_CALL, false);
-        else if (SystemConfig::playtipEnable() && m_vorxManager)
-            m_vorxManager->playTip(); // the call recording follows CALL_RECORD_ENABLE
-        else
+        else if (!SystemConfig::playtipEnable() || !m_vorxManager)
             start(0);
+        // The call recording follows CALL_RECORD_ENABLE, after the tone; a call whose files
+        // cannot be made is refused before the caller hears it.
+        else if (m_isRecording || audioFolderTakesFiles(0))
+            m_vorxManager->playTip();
         break;
     }
     default:

@@ -16,6 +16,7 @@ public:
     LoginPasswordFrame(const QString &placeholder, const QString &actionIcon, QWidget *parent);
 
     FocusQLineEdit *edit() const { return m_edit; }
+    // Named "phone-clear": its style's hover rule selects it by that name, so pages keep it.
     ClickLabel *action() const { return m_action; }
 
 private:

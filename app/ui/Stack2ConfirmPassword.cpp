@@ -55,14 +55,12 @@ Stack2ConfirmPassword::Stack2ConfirmPassword(QWidget *parent)
 
     auto *oneFrame =
             new LoginPasswordFrame(tr("Please enter your password"), QString::fromLatin1(kConfirmPasswordClearIcon), this);
-    oneFrame->action()->setObjectName(QStringLiteral("onePasswordClear"));
     m_onePasswordCodeE = oneFrame->edit();
     m_onePasswordCodeE->setObjectName(QStringLiteral("onePasswordCodeE"));
     column->addWidget(oneFrame);
 
     auto *twoFrame =
             new LoginPasswordFrame(tr("Please enter again"), QString::fromLatin1(kConfirmPasswordClearIcon), this);
-    twoFrame->action()->setObjectName(QStringLiteral("twoPasswordClear"));
     m_twoPasswordCodeE = twoFrame->edit();
     m_twoPasswordCodeE->setObjectName(QStringLiteral("twoPasswordCodeE"));
     column->addWidget(twoFrame);

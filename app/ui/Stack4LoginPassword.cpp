@@ -55,7 +55,6 @@ Stack4LoginPassword::Stack4LoginPassword(QWidget *parent)
     m_passwordEdit = frame->edit();
     m_passwordEdit->setObjectName(QStringLiteral("passwordEdit"));
     m_eyeLabel = frame->action();
-    m_eyeLabel->setObjectName(QStringLiteral("eyeLabel"));
     column->addWidget(frame);
 
     m_nextButton = new QPushButton(tr("next"), this);

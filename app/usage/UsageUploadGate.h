@@ -1,8 +1,9 @@
 #pragma once
 
 // What the usage-event recorder asks before it sends waiting events: uploads wait while a
-// recording runs or the record library is busy with the cloud. The recording and upload
-// services install their own gate; this default sees neither and always lets uploads go.
+// recording runs or the record library is busy with the cloud. The upload service installs
+// its gate, which also asks the recording manager; this default sees neither and always lets
+// uploads go.
 class UsageUploadGate
 {
 public:

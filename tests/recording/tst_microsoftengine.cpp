@@ -322,6 +322,84 @@ private slots:
         mic->close();
     }
 
+    // The owner starts the side's back-off again (the network is back) while its service
+    // refuses the key: an engine that waits for an attempt, after its own two failures or
+    // for the one its predecessor planned, makes it before startAgain returns, and the
+    // delays and the toast start again; a closed engine stays closed.
+    void aBackOffStartedAgainTriesAtOnce_data()
+    {
+        QTest::addColumn<QString>("waiting");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QList<int>>("delays");
+        QTest::addColumn<int>("toasts");
+        QTest::newRow("after its own failures, then accepted") << "own" << true << QList<int>{1000, 2000} << 1;
+        QTest::newRow("after its own failures, then refused again")
+            << "own" << false << QList<int>{1000, 2000, 1000} << 2;
+        QTest::newRow("for its predecessor's attempt, then accepted")
+            << "predecessor" << true << QList<int>{1000, 2000} << 1;
+        QTest::newRow("for its predecessor's attempt, then refused again")
+            << "predecessor" << false << QList<int>{1000, 2000, 1000} << 2;
+        QTest::newRow("closed") << "closed" << true << QList<int>{1000, 2000} << 1;
+    }
+    void aBackOffStartedAgainTriesAtOnce()
+    {
+        QFETCH(QString, waiting);
+        QFETCH(bool, accepted);
+        QFETCH(QList<int>, delays);
+        QFETCH(int, toasts);
+        ToastRecorder toastRecorder;
+        const auto attempts = [this] { return m_log->messages().filter(QStringLiteral("create microsoft engine")).size(); };
+        auto backOff = std::make_shared<EngineBackOff>();
+        m_service->setKey(QStringLiteral("another-subscription-value"));
+        auto first = engine(QStringLiteral("mic"));
+        first->setBackOff(backOff);
+        first->connectUrl(QString());
+        QVERIFY(m_service->waitForSessions(1, 10000));
+        QTRY_COMPARE_WITH_TIMEOUT(plannedDelays().size(), 1, 10000);
+        // The planned attempt, fired by hand, fails too.
+        QTimer *timer = reconnectTimer(*first);
+        QVERIFY(timer->isActive());
+        timer->stop();
+        QVERIFY(QMetaObject::invokeMethod(timer, "timeout"));
+        QVERIFY(m_service->waitForSessions(2, 10000));
+        QTRY_COMPARE_WITH_TIMEOUT(plannedDelays().size(), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(toastRecorder.lines().size(), 1, 10000);
+
+        std::unique_ptr<MicrosoftEngine> second;
+        MicrosoftEngine *waiter = first.get();
+        if (waiting != "own")
+            first->close();
+        if (waiting == "predecessor") {
+            second = engine(QStringLiteral("mic"));
+            second->setBackOff(backOff);
+            second->connectUrl(QString());
+            QVERIFY(m_log->contains(QStringLiteral("for the side's planned attempt")));
+            waiter = second.get();
+        }
+        QCOMPARE(reconnectTimer(*waiter)->isActive(), waiting != "closed");
+        if (accepted)
+            m_service->setKey(kKey);
+        const int before = attempts();
+        backOff->startAgain();
+        QCOMPARE(attempts(), before + (waiting == "closed" ? 0 : 1));
+        QVERIFY(!reconnectTimer(*waiter)->isActive());
+
+        if (waiting == "closed") {
+            QTest::qWait(300);
+            QCOMPARE(m_service->sessions().size(), 2);
+        } else {
+            QVERIFY(m_service->waitForSessions(3, 10000));
+            if (accepted)
+                QTRY_VERIFY_WITH_TIMEOUT(waiter->isConnected(), 10000);
+            else
+                QTRY_COMPARE_WITH_TIMEOUT(plannedDelays().size(), 3, 10000);
+        }
+        QCOMPARE(plannedDelays(), delays);
+        QTRY_COMPARE_WITH_TIMEOUT(toastRecorder.lines().size(), toasts, 10000);
+        waiter->close();
+        first->close();
+    }
+
     // The service answers the handshake a second late, as a slow network does. The start
     // returns while the handshake is still held, and a 10 ms timer of this thread goes on
     // ticking meanwhile; judged by ticks, against the ~100 a free thread sees.

@@ -19,12 +19,15 @@
 #include "support/TestMain.h"
 #include "support/ToastRecorder.h"
 #include "support/cloud/TestCloud.h"
+#include "support/net/AnsweringEcho.h"
+#include "support/net/SettableNetworkStatus.h"
 #include "support/speech/TestSpeechService.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QTimer>
 
 #include <atomic>
 
@@ -148,6 +151,25 @@ SpeechScript script(const QStringList &phrases)
     for (int i = 0; i < phrases.size(); ++i)
         s.phrases << phrase(phrases.at(i), i);
     return s;
+}
+
+// The delays the engines planned for their next attempts, in ms, in order.
+QList<int> plannedDelays(const LogCapture &log)
+{
+    static const QRegularExpression line(QStringLiteral("reconnect=\\d+ in (\\d+) ms"));
+    QList<int> out;
+    for (const QString &message : log.messages()) {
+        const QRegularExpressionMatch match = line.match(message);
+        if (match.hasMatch())
+            out << match.captured(1).toInt();
+    }
+    return out;
+}
+
+// The attempts the engines made: each creates a plug-in instance.
+int attemptsMade(const LogCapture &log)
+{
+    return log.messages().filter(QStringLiteral("create microsoft engine")).size();
 }
 
 } // namespace
@@ -651,6 +673,123 @@ private slots:
         QCOMPARE(m_speech->sessions().size(), 4);
         QCOMPARE(toasts.lines(), QStringList{"2 The transcription engine has a launch issue. Try again."});
         QVERIFY(!log.messages().filter(QStringLiteral("for the side's planned attempt")).isEmpty());
+    }
+
+    // A recording whose speech service refuses every session until the network is lost,
+    // by its link (the engines are closed, and built anew on its return) or by every echo
+    // (they are left running), and is back. Each side then waits out its third attempt, 6 s
+    // off; the return drops it: the first attempt comes within two turns of the loop of
+    // the moment it can (the return itself, or the configuration the return asked for),
+    // the delays start again, and the launch-issue toast shows again only when the
+    // attempt fails.
+    void theNetworksReturnTriesAtOnce_data()
+    {
+        QTest::addColumn<bool>("call");
+        QTest::addColumn<QString>("lost");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("captions, the link lost and back, then accepted") << false << "link" << true;
+        QTest::newRow("captions, the link lost and back, then refused again") << false << "link" << false;
+        QTest::newRow("captions, every echo lost and back, then accepted") << false << "echoes" << true;
+        QTest::newRow("captions, every echo lost and back, then refused again") << false << "echoes" << false;
+        QTest::newRow("a call, the link lost and back, then accepted") << true << "link" << true;
+    }
+    void theNetworksReturnTriesAtOnce()
+    {
+        QFETCH(bool, call);
+        QFETCH(QString, lost);
+        QFETCH(bool, accepted);
+        ToastRecorder toasts;
+        LogCapture log;
+        auto linkUp = std::make_shared<std::atomic<bool>>(true);
+        auto echoes = std::make_shared<std::atomic<bool>>(true);
+        auto monitor = std::make_unique<WebEngineManager>(std::make_unique<SettableNetworkStatus>(linkUp),
+                                                          std::make_unique<AnsweringEcho>(echoes));
+        monitor->setHosts({QStringLiteral("127.0.0.1")});
+        monitor->setIntervals(100, 50);
+        manager().setWebEngineManagerForTesting(std::move(monitor));
+        WebEngineManager *network = manager().webEngineManager();
+        network->startNetCheck();
+        QTRY_COMPARE_WITH_TIMEOUT(network->netState(), int(WebEngineManager::Connected), 10000);
+
+        m_speech->setKey(QStringLiteral("a-key-the-service-refuses"));
+        manager().setEngineReconnectDelays(3000, 64000);
+        answerEngineRequests();
+        if (call) {
+            openCall();
+        } else {
+            model().setRecordStatus(E::RS_CAPTION, true);
+            QCOMPARE(manager().recordType(), 1);
+        }
+        const int sides = call ? 2 : 1;
+        QTRY_COMPARE_WITH_TIMEOUT(plannedDelays(log).count(6000), sides, 20000);
+        QCOMPARE(plannedDelays(log).size(), 2 * sides);
+        QCOMPARE(toasts.lines().size(), sides);
+
+        if (lost == "link") {
+            *linkUp = false;
+            QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("webenginemanager conn=0")), 10000);
+        } else {
+            *echoes = false;
+            QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("webenginemanager fluc=1")), 10000);
+        }
+        if (accepted)
+            m_speech->setKey(kSpeechKey);
+
+        // The attempts made two turns after the moment the first can come: the report of the
+        // return; with the link lost, the configuration it asked for.
+        int attemptsThen = -1;
+        QObject marks;
+        const auto markTwoTurnsLater = [&] {
+            QTimer::singleShot(0, &marks, [&] {
+                QTimer::singleShot(0, &marks, [&] { attemptsThen = attemptsMade(log); });
+            });
+        };
+        bool marked = false;
+        connect(&manager(), &RecordManager::sg_EngineState, &marks,
+                [&](RecordManager::RecordingErrorType type, const QString &text) {
+                    if (lost == "echoes" && type == RecordManager::REC_ERR_NETWORK && text.isEmpty() && !marked) {
+                        marked = true;
+                        markTwoTurnsLater();
+                    }
+                });
+        connect(&manager(), &RecordManager::sg_inOtherTransfer, &marks, [&](bool other) {
+            if (lost == "link" && !other && !marked) {
+                marked = true;
+                markTwoTurnsLater();
+            }
+        });
+        const int attempts = attemptsMade(log);
+        const int sessions = m_speech->sessions().size();
+        const int planned = plannedDelays(log).size();
+        if (lost == "link")
+            *linkUp = true;
+        else
+            *echoes = true;
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("webenginemanager conn=1")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(attemptsThen >= 0, 10000);
+        QVERIFY2(attemptsThen >= attempts + sides,
+                 qPrintable(QStringLiteral("%1 attempts before the return, %2 two turns after it")
+                                .arg(attempts)
+                                .arg(attemptsThen)));
+        QVERIFY(log.messages().filter(QStringLiteral("for the side's planned attempt")).isEmpty());
+        QVERIFY(m_speech->waitForSessions(sessions + sides, 10000));
+
+        if (accepted) {
+            QTRY_VERIFY_WITH_TIMEOUT(manager().speakerEngine() && manager().speakerEngine()->isConnected(), 10000);
+            if (call)
+                QTRY_VERIFY_WITH_TIMEOUT(manager().micEngine() && manager().micEngine()->isConnected(), 10000);
+            QCOMPARE(plannedDelays(log).size(), planned);
+            QCOMPARE(toasts.lines().size(), sides);
+        } else {
+            // The attempt failed: the first delay again, and the toast again.
+            QTRY_COMPARE_WITH_TIMEOUT(plannedDelays(log).size(), planned + sides, 10000);
+            for (int delayMs : plannedDelays(log).mid(planned))
+                QCOMPARE(delayMs, 3000);
+            QTRY_COMPARE_WITH_TIMEOUT(toasts.lines().size(), 2 * sides, 10000);
+        }
+        for (const QString &toast : toasts.lines())
+            QCOMPARE(toast, QStringLiteral("2 The transcription engine has a launch issue. Try again."));
+        model().setRecordStatus(E::RS_IDLE, true);
     }
 
     void lateAndStaleConfigurationsBuildNothing_data()

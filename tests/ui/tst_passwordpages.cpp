@@ -42,6 +42,37 @@ QString toastAfter(const std::function<void()> &action)
     return Toast::instance()->dialog()->text();
 }
 
+// The clear or eye icon of an entry: the "phone-clear" label of the entry's own frame.
+ClickLabel *actionOf(const QLineEdit *entry)
+{
+    return entry->parentWidget()->findChild<ClickLabel *>(QStringLiteral("phone-clear"), Qt::FindDirectChildrenOnly);
+}
+
+// A point of the icon where its picture is fully transparent, away from the rounded corners,
+// so only the label's own background shows there; (-1, -1) when there is none.
+QPoint bareSpotOf(const ClickLabel *icon)
+{
+    const QImage picture = icon->pixmap(Qt::ReturnByValue)
+                                   .toImage()
+                                   .scaled(icon->size())
+                                   .convertToFormat(QImage::Format_ARGB32);
+    const auto bare = [&](int x, int y) {
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -1; dy <= 1; ++dy)
+                if (qAlpha(picture.pixel(x + dx, y + dy)) != 0)
+                    return false;
+        return true;
+    };
+    const int side = icon->width();
+    for (int y = 2; y < side - 2; ++y)
+        for (int x = 2; x < side - 2; ++x) {
+            const bool clearOfCorners = (x >= 8 && x < side - 8) || (y >= 8 && y < side - 8);
+            if (clearOfCorners && bare(x, y))
+                return {x, y};
+        }
+    return {-1, -1};
+}
+
 } // namespace
 
 // The two password pages: the character set, the rule, the repeat, Done and Next, the eye.
@@ -73,7 +104,7 @@ private:
         QVERIFY(QTest::qWaitForWindowActive(m_host.get()));
         m_login = page;
         m_entry = page->findChild<FocusQLineEdit *>(QStringLiteral("passwordEdit"));
-        m_eye = page->findChild<ClickLabel *>(QStringLiteral("eyeLabel"));
+        m_eye = actionOf(m_entry);
         QVERIFY(m_entry && m_eye);
     }
 
@@ -183,8 +214,8 @@ private slots:
         QTest::keyClicks(m_first, QStringLiteral("abcDefg1"));
         QVERIFY(!m_done->isEnabled());
         QVERIFY(m_first->styleSheet().contains(QStringLiteral("#111111")));
-        auto *clearOne = m_confirm->findChild<ClickLabel *>(QStringLiteral("onePasswordClear"));
-        QVERIFY(!clearOne->isHidden());
+        auto *clearOne = actionOf(m_first);
+        QVERIFY(clearOne && !clearOne->isHidden());
         QTest::keyClicks(m_second, QStringLiteral("a"));
         QVERIFY(m_done->isEnabled());
         QVERIFY(m_done->styleSheet().contains(QStringLiteral("background: #086DE6")));
@@ -205,6 +236,54 @@ private slots:
         QCOMPARE(m_first->text(), QString());
         QCOMPARE(m_second->text(), QString());
         QVERIFY(!m_done->isEnabled());
+    }
+
+    void iconsLightUpUnderThePointer_data()
+    {
+        QTest::addColumn<bool>("confirmPage");
+        QTest::addColumn<QString>("entry");
+        QTest::newRow("clear of the first entry") << true << QStringLiteral("onePasswordCodeE");
+        QTest::newRow("clear of the repeat entry") << true << QStringLiteral("twoPasswordCodeE");
+        QTest::newRow("eye of the sign-in entry") << false << QStringLiteral("passwordEdit");
+    }
+
+    void iconsLightUpUnderThePointer()
+    {
+        QFETCH(bool, confirmPage);
+        QFETCH(QString, entry);
+        if (confirmPage)
+            showConfirmPage();
+        else
+            showLoginPage();
+        if (QTest::currentTestFailed())
+            return;
+        auto *edit = m_host->findChild<FocusQLineEdit *>(entry);
+        QVERIFY(edit);
+        QTest::keyClicks(edit, QStringLiteral("abcDefg1"));
+        ClickLabel *icon = actionOf(edit);
+        QVERIFY(icon && icon->isVisible());
+        const QPoint spot = bareSpotOf(icon);
+        QVERIFY(spot.x() >= 0);
+        const QPoint at = icon->mapTo(m_host.get(), spot);
+        // The frame's #EEEEEE through the transparent label; black at 0.08 over it under the pointer.
+        const QColor frame(0xEE, 0xEE, 0xEE);
+        const QColor lit(219, 219, 219);
+        const QPoint away(4, 4);
+
+        QTest::mouseMove(m_host.get(), away);
+        QTRY_VERIFY(!icon->underMouse());
+        QColor seen = WidgetGrab::pixel(WidgetGrab::grab(m_host.get()), at);
+        QVERIFY2(WidgetGrab::distance(seen, frame) <= 3, qPrintable(seen.name()));
+
+        QTest::mouseMove(icon, QPoint(icon->width() / 2, icon->height() / 2));
+        QTRY_VERIFY(icon->underMouse());
+        seen = WidgetGrab::pixel(WidgetGrab::grab(m_host.get(), QStringLiteral("hovered")), at);
+        QVERIFY2(WidgetGrab::distance(seen, lit) <= 3, qPrintable(seen.name()));
+
+        QTest::mouseMove(m_host.get(), away);
+        QTRY_VERIFY(!icon->underMouse());
+        seen = WidgetGrab::pixel(WidgetGrab::grab(m_host.get()), at);
+        QVERIFY2(WidgetGrab::distance(seen, frame) <= 3, qPrintable(seen.name()));
     }
 
     void entryFrameShowsTheFocus()

@@ -20,6 +20,12 @@ QString RecordingProbe::activeRecordId()
     return probe ? probe->currentRecordId() : QString();
 }
 
+int RecordingProbe::activeRecordType()
+{
+    const RecordingProbe *probe = g_probe.load();
+    return probe ? probe->currentRecordType() : -1;
+}
+
 void RecordingProbe::install(RecordingProbe *probe)
 {
     g_probe.store(probe);

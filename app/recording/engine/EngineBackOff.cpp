@@ -29,6 +29,12 @@ void EngineBackOff::ran()
     m_toastShown = false;
 }
 
+void EngineBackOff::startAgain()
+{
+    ran();
+    emit restarted();
+}
+
 int EngineBackOff::remainingMs() const
 {
     return int(std::max<qint64>(0, m_due.remainingTime()));

@@ -77,6 +77,7 @@ MicrosoftEngine::MicrosoftEngine(QString languages, QString region, QString key)
     m_sessionRunTimer.setSingleShot(true);
     m_sessionRunTimer.setInterval(SessionRunMs);
     connect(&m_sessionRunTimer, &QTimer::timeout, this, &MicrosoftEngine::markRan);
+    followBackOff();
 }
 
 MicrosoftEngine::~MicrosoftEngine()
@@ -207,7 +208,24 @@ bool MicrosoftEngine::isConnected()
 
 void MicrosoftEngine::setBackOff(std::shared_ptr<EngineBackOff> backOff)
 {
+    QObject::disconnect(m_backOff.get(), nullptr, this, nullptr);
     m_backOff = backOff ? std::move(backOff) : std::make_shared<EngineBackOff>();
+    followBackOff();
+}
+
+void MicrosoftEngine::followBackOff()
+{
+    connect(m_backOff.get(), &EngineBackOff::restarted, this, &MicrosoftEngine::tryNow);
+}
+
+void MicrosoftEngine::tryNow()
+{
+    // Only an engine between attempts: one whose attempt is on, or that was closed, is left.
+    if (m_closedByHand || m_instance || !m_reconnectTimer.isActive())
+        return;
+    m_reconnectTimer.stop();
+    LOG_LINE(QStringLiteral("connect=%1 tries now: the side's back-off started again").arg(addressText(this)));
+    open();
 }
 
 void MicrosoftEngine::setReconnectDelays(int firstMs, int maxMs)

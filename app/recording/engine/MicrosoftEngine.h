@@ -20,10 +20,12 @@
 // "reconnectTimer", the run time on "sessionRunTimer". The launch-issue toast is shown
 // once for a run of failed attempts, and again only after a session ran. The delays and
 // the toast live in a back-off the owner may share between the engines of one side, so
-// that a new engine waits out an attempt its predecessor planned. Audio that arrives
-// while no session takes it is dropped, and counted in the log per attempt. After close
-// nothing reaches the owner any more. Created without parent on the GUI thread and used
-// there; the plug-in's signals arrive there queued.
+// that a new engine waits out an attempt its predecessor planned; when the owner starts
+// that back-off again (the network is back), the delays and the toast start again too,
+// and an engine waiting for an attempt tries at once. Audio that arrives while no
+// session takes it is dropped, and counted in the log per attempt. After close nothing
+// reaches the owner any more. Created without parent on the GUI thread and used there;
+// the plug-in's signals arrive there queued.
 class MicrosoftEngine : public QObject, public IBaseEngine
 {
     Q_OBJECT
@@ -93,6 +95,10 @@ public slots:
 
 private:
     void reconnect();
+    // Listens to m_backOff's restarted.
+    void followBackOff();
+    // The back-off started again: an attempt that waits for it starts now.
+    void tryNow();
     // Creates the plug-in instance and starts it.
     void open();
     // The current session gave a result or lasted SessionRunMs.

@@ -33,6 +33,11 @@ RecordDAO mainRecords()
 
 } // namespace
 
+int UploadService::UsageGate::recordType() const
+{
+    return RecordingProbe::activeRecordType();
+}
+
 bool UploadService::UsageGate::listUpdating() const
 {
     return m_service->m_listUpdating.load();

@@ -96,6 +96,8 @@ private:
     {
     public:
         explicit UsageGate(const UploadService *service) : m_service(service) {}
+        // The recording manager's, through its probe.
+        int recordType() const override;
         bool listUpdating() const override;
         bool uploadIdle() const override;
 

@@ -20,6 +20,7 @@
 #include <QEvent>
 #include <QPointer>
 #include <QThread>
+#include <QTimer>
 #include <QtConcurrent>
 
 namespace {
@@ -35,15 +36,21 @@ qint64 storedSyncTime()
         .toLongLong();
 }
 
+// A request that cannot be sent calls neither callback: it gets the error callback on the
+// next turn of the event loop, as a transport error would.
 void postJson(const QString &path, const QJsonObject &body, BytesCallback reply, ErrorTextCallback error)
 {
-    HttpService::instance()
-        ->post(path, QString(), false)
-        .body(body)
-        .header(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"))
-        .onResponse(std::move(reply))
-        .onError(std::move(error))
-        .exec();
+    const HttpResponse *sent = HttpService::instance()
+                                   ->post(path, QString(), false)
+                                   .body(body)
+                                   .header(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"))
+                                   .onResponse(std::move(reply))
+                                   .onError(error)
+                                   .exec();
+    if (sent)
+        return;
+    LOG_LINE(QStringLiteral("%1 not sent: answered as failed").arg(path));
+    QTimer::singleShot(0, HttpService::instance(), [error] { error(QStringLiteral("request not sent")); });
 }
 
 } // namespace
@@ -75,55 +82,110 @@ void MaterialListPresenter::loadView() {}
 void MaterialListPresenter::httpRecordList(QString timestamp)
 {
     Q_UNUSED(timestamp)
+    // Only the user's refresh of the records asks for this: whatever is still out for either
+    // list is superseded, the recycle bin being fetched again when it is shown.
+    supersede(List::Records);
+    supersede(List::Recycle);
     m_pendingSyncTime = -1;
-    ++m_recordFetch;
-    m_recordPages.clear();
-    getRecordList();
+    startFetch(List::Records);
 }
 
 void MaterialListPresenter::httpCheckSync()
 {
+    supersede(List::Records);
     setListUpdating(true);
+    const int fetch = ++m_recordFetch;
+    m_recordWait = Wait::Check;
     const QPointer<MaterialListPresenter> self(this);
     postJson(
         kCheckPath, QJsonObject(),
-        [self](QByteArray data) {
+        [self, fetch](QByteArray data) {
             if (!self) {
                 setListUpdating(false);
                 return;
             }
-            CloudCheckSyncBean bean;
-            ResponseResult result;
-            result.bean = &bean;
-            if (!parseResponse(data, result)) {
-                LOG_LINE(QStringLiteral("time check err"));
-                self->m_view->onCheckSync(false, result.desc);
-                setListUpdating(false);
-            } else if (bean.sync_time == storedSyncTime()) {
-                LOG_LINE(QStringLiteral("time check new"));
-                self->m_view->onCheckSync(false, result.desc);
-                setListUpdating(false);
-            } else {
-                self->m_view->onCheckSync(true, result.desc);
-                // stored once the merge has run, so a failed fetch is tried again next time
-                self->m_pendingSyncTime = bean.sync_time;
-                ++self->m_recordFetch;
-                self->m_recordPages.clear();
-                self->getRecordList();
-            }
+            self->onCheckReply(data, fetch);
         },
-        [self](QString) {
-            if (self)
+        [self, fetch](QString) {
+            if (!self) {
+                setListUpdating(false);
+            } else if (self->m_recordFetch != fetch) {
+                self->onSupersededReply(List::Records);
+            } else {
+                self->m_recordWait = Wait::Nothing;
                 self->m_view->onCheckSync(false, QString());
-            setListUpdating(false);
+                setListUpdating(false);
+            }
         });
+}
+
+void MaterialListPresenter::onCheckReply(const QByteArray &data, int fetch)
+{
+    CloudCheckSyncBean bean;
+    ResponseResult result;
+    result.bean = &bean;
+    const bool ok = parseResponse(data, result);
+    const bool changed = ok && bean.sync_time != storedSyncTime();
+    if (!ok)
+        LOG_LINE(QStringLiteral("time check err"));
+    else if (!changed)
+        LOG_LINE(QStringLiteral("time check new"));
+    if (m_recordFetch != fetch) {
+        // A later request holds the list-update flag and has had this one's answer given.
+        onSupersededReply(List::Records);
+        return;
+    }
+    if (!changed) {
+        m_recordWait = Wait::Nothing;
+        m_view->onCheckSync(false, result.desc);
+        setListUpdating(false);
+        return;
+    }
+    m_view->onCheckSync(true, result.desc);
+    // stored once the merge has run, so a failed fetch is tried again next time
+    m_pendingSyncTime = bean.sync_time;
+    m_recordPages.clear();
+    m_recordWait = Wait::Page;
+    getRecordList();
 }
 
 void MaterialListPresenter::httpRecycleList()
 {
-    ++m_recycleFetch;
-    m_recyclePages.clear();
-    getRecycleRecordList();
+    supersede(List::Recycle);
+    startFetch(List::Recycle);
+}
+
+void MaterialListPresenter::startFetch(List list)
+{
+    ++fetchOf(list);
+    waitOf(list) = Wait::Page;
+    if (list == List::Records) {
+        m_recordPages.clear();
+        getRecordList();
+    } else {
+        m_recyclePages.clear();
+        getRecycleRecordList();
+    }
+}
+
+void MaterialListPresenter::supersede(List list)
+{
+    Wait &wait = waitOf(list);
+    if (wait == Wait::Nothing)
+        return;
+    const Wait was = wait;
+    wait = Wait::Nothing;
+    // Its late replies no longer match the list's fetch number.
+    ++fetchOf(list);
+    LOG_LINE(QStringLiteral("cloud %1 request superseded before its %2 came: answered as failed")
+                 .arg(list == List::Records ? QStringLiteral("record") : QStringLiteral("recycle"),
+                      was == Wait::Check ? QStringLiteral("change check") : QStringLiteral("page")));
+    if (list == List::Recycle)
+        emit recordListResult(false, QString());
+    else if (was == Wait::Check)
+        m_view->onCheckSync(false, QString());
+    else
+        m_view->onRecordList(false, QString());
 }
 
 void MaterialListPresenter::getRecordList()
@@ -148,7 +210,7 @@ void MaterialListPresenter::getPage(List list)
         list == List::Records ? kRecordPath : kRecyclePath, body,
         [self, list, cursor, fetch](QByteArray data) {
             if (self && self->fetchOf(list) != fetch)
-                self->onSupersededPage(list);
+                self->onSupersededReply(list);
             else if (self)
                 self->onPageReply(list, data, cursor);
             else if (list == List::Records)
@@ -156,7 +218,7 @@ void MaterialListPresenter::getPage(List list)
         },
         [self, list, fetch](QString error) {
             if (self && self->fetchOf(list) != fetch)
-                self->onSupersededPage(list);
+                self->onSupersededReply(list);
             else if (self)
                 self->onPageError(list, error);
             else if (list == List::Records)
@@ -164,15 +226,12 @@ void MaterialListPresenter::getPage(List list)
         });
 }
 
-void MaterialListPresenter::onSupersededPage(List list)
+void MaterialListPresenter::onSupersededReply(List list)
 {
-    LOG_LINE(QStringLiteral("cloud %1 page of a superseded fetch dropped")
+    // Its request was answered when it was superseded; the newer one holds the list-update
+    // flag, and this reply's data is older than what that one brings.
+    LOG_LINE(QStringLiteral("cloud %1 reply of a superseded request dropped")
                  .arg(list == List::Records ? QStringLiteral("record") : QStringLiteral("recycle")));
-    // The newer fetch holds the list-update flag; the view gets this fetch's one answer.
-    if (list == List::Records)
-        m_view->onRecordList(false, QString());
-    else
-        emit recordListResult(false, QString());
 }
 
 void MaterialListPresenter::onPageReply(List list, const QByteArray &data, const QJsonValue &cursorSent)
@@ -192,6 +251,7 @@ void MaterialListPresenter::onPageReply(List list, const QByteArray &data, const
         page = bean.data_list;
     }
     if (!ok) {
+        waitOf(list) = Wait::Nothing;
         if (list == List::Records) {
             m_view->onRecordList(false, result.desc);
             setListUpdating(false);
@@ -204,12 +264,14 @@ void MaterialListPresenter::onPageReply(List list, const QByteArray &data, const
     QList<CloudRecordEntity> &pages = list == List::Records ? m_recordPages : m_recyclePages;
     pages.append(page);
     if (page.size() != PageSize) {
+        waitOf(list) = Wait::Nothing; // the merge answers by itself
         startMerge(list, true);
         return;
     }
     // A full page that ends where the last one did would be asked for again without end.
     if (cursorSent.isDouble() && qint64(cursorSent.toDouble()) == page.last().create_time) {
         LOG_LINE(QStringLiteral("cloud list page repeats at %1: fetch ends incomplete").arg(page.last().create_time));
+        waitOf(list) = Wait::Nothing;
         startMerge(list, false);
         return;
     }
@@ -218,6 +280,7 @@ void MaterialListPresenter::onPageReply(List list, const QByteArray &data, const
 
 void MaterialListPresenter::onPageError(List list, const QString &error)
 {
+    waitOf(list) = Wait::Nothing;
     if (list == List::Records) {
         m_view->onRecordList(false, error);
         setListUpdating(false);

@@ -3,9 +3,12 @@
 #include "cloud/entity/record/CloudRecordDeleteBean.h"
 #include "cloud/http/HttpService.h"
 #include "cloud/http/ResponseResult.h"
+#include "cloud/signals/CommonSignals.h"
 #include "core/log/LogLine.h"
 #include "core/paths/SystemConfig.h"
 #include "core/session/UserManager.h"
+#include "core/settings/SettingKeys.h"
+#include "core/settings/VorxSetting.h"
 #include "store/db/Dbmanager.h"
 #include "sync/upload/UploadService.h"
 #include "ui/ClickLabel.h"
@@ -112,10 +115,14 @@ MaterialListView::MaterialListView(QWidget *parent) : QWidget(parent)
     m_spinnerHold = new QTimer(this);
     m_spinnerHold->setSingleShot(true);
     connect(m_spinnerHold, &QTimer::timeout, this, &MaterialListView::hideSpinner);
+    m_spinnerPatience = new QTimer(this);
+    m_spinnerPatience->setSingleShot(true);
+    connect(m_spinnerPatience, &QTimer::timeout, this, &MaterialListView::stopWaiting);
     m_recycleFill.setSingleShot(true);
     connect(&m_recycleFill, &QTimer::timeout, this, &MaterialListView::fillRecycleStep);
     m_spareBuild.setSingleShot(true);
     connect(&m_spareBuild, &QTimer::timeout, this, &MaterialListView::prepareNextPage);
+    connect(CommonSignals::instance(), &CommonSignals::sg_autoBackup, this, &MaterialListView::onAutoBackup);
 }
 
 MaterialListView::~MaterialListView()
@@ -133,6 +140,15 @@ void MaterialListView::load()
         showSpinner();
         m_userId = userId;
     }
+    UploadService::instance()->addTaskFromDB();
+}
+
+void MaterialListView::onAutoBackup()
+{
+    LOG_LINE(QStringLiteral("autoBackup"));
+    VorxSetting::instance()->setValue(QLatin1String(SettingKeys::GroupLogin),
+                                      QLatin1String(SettingKeys::UserAutoBackup), QStringLiteral("1"));
+    UserManager::instance()->httpSetConfig();
     UploadService::instance()->addTaskFromDB();
 }
 
@@ -173,11 +189,17 @@ void MaterialListView::setSpinnerHoldMs(int ms)
     m_spinnerHoldMs = ms;
 }
 
+void MaterialListView::setSpinnerPatienceMs(int ms)
+{
+    m_spinnerPatienceMs = ms;
+}
+
 void MaterialListView::showSpinner()
 {
     if (!m_built)
         return;
     m_spinnerHold->stop();
+    m_spinnerPatience->start(m_spinnerPatienceMs);
     m_refresh->hide();
     m_spinner->show();
     m_spinnerMovie->start();
@@ -186,6 +208,7 @@ void MaterialListView::showSpinner()
 
 void MaterialListView::hideSpinner()
 {
+    m_spinnerPatience->stop();
     if (!m_built)
         return;
     m_refresh->show();
@@ -217,8 +240,23 @@ void MaterialListView::answered()
         stopRefresh();
 }
 
+void MaterialListView::stopWaiting()
+{
+    if (m_awaitedAnswers == 0)
+        return;
+    // The requests stay out and their answers still count; the user may refresh again, and
+    // that refresh supersedes them.
+    LOG_LINE(QStringLiteral("record list: %1 request(s) unanswered after %2 ms, refresh offered again")
+                 .arg(m_awaitedAnswers)
+                 .arg(m_spinnerPatienceMs));
+    m_spinnerStart = 0;
+    m_spinnerHold->stop();
+    hideSpinner();
+}
+
 void MaterialListView::stopRefresh()
 {
+    m_spinnerPatience->stop();
     const qint64 started = m_spinnerStart;
     m_spinnerStart = 0;
     if (started > 0 && QDateTime::currentMSecsSinceEpoch() - started < m_spinnerHoldMs) {

@@ -65,7 +65,8 @@ public:
     void restoreVerscrollHeight();
 
     // full: the whole cloud list of the shown mode (K0017); else the change check. Shows the
-    // spinner, which turns until every list request out has its answer.
+    // spinner, which turns until every list request out has its answer, or for the patience
+    // at most: then the refresh button shows again while the requests stay out.
     void startRefresh(bool full);
     // Hides the spinner, after the hold when it was started less than the hold ago.
     void stopRefresh();
@@ -79,6 +80,9 @@ public:
     bool repairRunning() const;
     // How long a quick answer keeps the spinner (ms).
     void setSpinnerHoldMs(int ms);
+    // How long the spinner waits for answers before it gives the refresh back (ms); read
+    // when the spinner is shown.
+    void setSpinnerPatienceMs(int ms);
 
     static constexpr int PageSize = 25;
     // The recycle bin's rows made at once; the rest follow FillStepRows a turn of the event
@@ -90,6 +94,7 @@ public:
     static constexpr int SpareRowsPerTurn = 5;
     static constexpr int SpareDelayMs = 30;
     static constexpr int SpinnerHoldMs = 1000;
+    static constexpr int SpinnerPatienceMs = 5000;
     static constexpr int RowWidthMargin = 7;
 
 signals:
@@ -120,6 +125,9 @@ public slots:
     void onRecordDelete(QStringList ids);
     // Records moved to another group in the detail screen.
     void onCategoryChange();
+    // Automatic backup is to run: the account's backup switch goes on, the cloud is told,
+    // and the user's records not yet in the cloud are queued for upload.
+    void onAutoBackup();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -142,6 +150,8 @@ private:
     // One list request answered (a check that found nothing new, or a list); the spinner
     // stops with the last one out.
     void answered();
+    // The patience ran out with answers still awaited: the spinner stops, the count stays.
+    void stopWaiting();
     void onRefreshClicked();
     void onShortcutF5();
     void openRecycleBinClear();
@@ -194,6 +204,8 @@ private:
     int m_awaitedAnswers = 0; // checks and lists asked for and not answered yet
     QTimer *m_spinnerHold = nullptr;
     int m_spinnerHoldMs = SpinnerHoldMs;
+    QTimer *m_spinnerPatience = nullptr;
+    int m_spinnerPatienceMs = SpinnerPatienceMs;
     QString m_userId;
     bool m_postLoginReload = false;
     QFuture<void> m_repair;

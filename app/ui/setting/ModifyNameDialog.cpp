@@ -11,9 +11,9 @@
 namespace {
 
 const char kModifyNameEmpty[] =
-    "border:1px solid #dfdfdf;color: #CCCCCC;background: #eeeeee;border-radius:6px;padding: 0px 10px;";
+    "border:1px solid #dfdfdf;color: #CCCCCC;background: #eeeeee;border-radius:6px;";
 const char kModifyNameFilled[] =
-    "border:1px solid #dfdfdf;color: #111111;background: #eeeeee;border-radius:6px;padding: 0px 10px;";
+    "border:1px solid #dfdfdf;color: #111111;background: #eeeeee;border-radius:6px;";
 const char kModifyNameDoneOn[] =
     "QPushButton#phone-submit{background: #086DE6;padding: 0px 10px;border: 0.5px solid #0764D4;border-radius: "
     "6px;color: #EEEEEE;}QPushButton#phone-submit:hover{background: #4F9AF6;}QPushButton#phone-submit:pressed"

@@ -36,6 +36,7 @@ class Probe : public RecordingProbe
 public:
     QString id;
     QString currentRecordId() const override { return id; }
+    int currentRecordType() const override { return id.isEmpty() ? -1 : 3; }
 };
 
 QString objectKeyOf(const QString &id)

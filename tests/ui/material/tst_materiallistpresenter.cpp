@@ -376,6 +376,97 @@ private slots:
         QCOMPARE(storedStamp(), QString());
     }
 
+    void aRequestThatCannotBeSentIsAnsweredAsFailed_data()
+    {
+        QTest::addColumn<QString>("request");
+        QTest::addColumn<QString>("call");
+        QTest::newRow("change check") << "check" << "check 0 ";
+        QTest::newRow("record list") << "list" << "list 0 request not sent";
+        QTest::newRow("recycle bin") << "recycle" << "list 0 request not sent";
+    }
+    // exec sends nothing and calls no callback when the URL carries no time stamp: the view
+    // hears a failure all the same, on a later turn, and the list-update flag is cleared.
+    void aRequestThatCannotBeSentIsAnsweredAsFailed()
+    {
+        QFETCH(QString, request);
+        QFETCH(QString, call);
+        const SystemConfig::BuiltInUrls urls = SystemConfig::builtInUrls();
+        const auto restore = qScopeGuard([urls] { SystemConfig::setBuiltInUrlsForTests(urls); });
+        SystemConfig::BuiltInUrls broken = urls;
+        broken.api += QLatin1Char('#'); // the query goes into the fragment
+        SystemConfig::setBuiltInUrlsForTests(broken);
+        LogCapture log;
+        m_flag = true;
+        if (request == QLatin1String("check"))
+            emit m_view->httpCheckSync();
+        else if (request == QLatin1String("list"))
+            emit m_view->httpRecordList(QString());
+        else
+            emit m_view->httpRecycleList();
+        QVERIFY(log.contains(QStringLiteral("request not sent")));
+        QVERIFY(m_view->calls.isEmpty());
+        QVERIFY(waitForCalls(1));
+        QTest::qWait(50);
+        QCOMPARE(m_view->calls, QStringList{call});
+        QCOMPARE(m_flag.load(), request == QLatin1String("recycle"));
+        QCOMPARE(m_cloud.requestCount(), 0);
+    }
+
+    void theRecordRefreshAnswersWhatItSupersedesAtOnce_data()
+    {
+        QTest::addColumn<QString>("waiting"); // the request whose reply is held
+        QTest::addColumn<QString>("answer");  // the view's answer to it
+        QTest::newRow("change check") << "check" << "check 0 ";
+        QTest::newRow("record page") << "list" << "list 0 ";
+        QTest::newRow("recycle page") << "recycle" << "list 0 ";
+    }
+    // A request whose reply does not come is answered as failed when the user's refresh of
+    // the records supersedes it; its reply, when it comes at last, is dropped: the change it
+    // reports fetches nothing, its record is not stored.
+    void theRecordRefreshAnswersWhatItSupersedesAtOnce()
+    {
+        QFETCH(QString, waiting);
+        QFETCH(QString, answer);
+        setStoredStamp(QStringLiteral("5"));
+        QJsonObject stale = cloudRecord(QStringLiteral("stale"), 1000);
+        const QString heldPath = waiting == QLatin1String("check") ? kCheck : waiting == QLatin1String("list") ? kList : kRecycle;
+        auto calls = std::make_shared<std::atomic<int>>(0);
+        const auto script = [stale, heldPath, calls](const QString &path) {
+            return [stale, heldPath, calls, path](const CloudRequest &) {
+                const bool held = path == heldPath && calls->fetch_add(1) == 0;
+                const CloudReply reply = path == kCheck ? syncTime(99) : page(held ? QList<QJsonObject>{stale} : QList<QJsonObject>{});
+                return held ? CloudReply::heldBackUntilReleased(reply) : reply;
+            };
+        };
+        for (const QString &path : {kCheck, kList, kRecycle})
+            m_cloud.on(path, script(path));
+        if (waiting == QLatin1String("check"))
+            emit m_view->httpCheckSync();
+        else if (waiting == QLatin1String("list"))
+            emit m_view->httpRecordList(QString());
+        else
+            emit m_view->httpRecycleList();
+        QTRY_COMPARE(m_cloud.heldCount(), 1);
+
+        LogCapture log;
+        emit m_view->httpRecordList(QString());
+        QCOMPARE(m_view->calls, QStringList{answer});
+        QVERIFY(waitForCalls(2));
+        QCOMPARE(m_view->calls.last(), QStringLiteral("list 1 0"));
+        QVERIFY(!m_flag);
+        const int listRequests = m_cloud.requests(kList).size();
+        m_cloud.releaseHeld();
+        // Dropped, or taken for an answer: one to the view or a fetch of its own.
+        QTRY_VERIFY(log.contains(QStringLiteral("reply of a superseded request dropped")) || m_view->calls.size() > 2
+                    || m_cloud.requests(kList).size() > listRequests);
+        QTest::qWait(200);
+        QCOMPARE(m_view->calls.size(), 2);
+        QCOMPARE(m_cloud.requests(kList).size(), listRequests);
+        QVERIFY(dao().load(QStringLiteral("stale")).ID.isEmpty());
+        QCOMPARE(storedStamp(), QStringLiteral("5"));
+        QVERIFY(!m_flag);
+    }
+
     // A refresh while the change check's fetch still pages: the earlier fetch's pages are
     // dropped, whatever order the answers come in, so that no complete merge takes a list
     // made of two fetches' pages (which would remove the uploaded rows it lacks).
@@ -416,8 +507,8 @@ private slots:
         QVERIFY(waitForCalls(3));
         QTest::qWait(200);
         QCOMPARE(rowCount(), 60);
-        // The check's fetch ended at its dropped page, with a failed answer; the refresh
-        // found nothing new and nothing left over.
+        // The check's fetch ended with a failed answer when the refresh superseded it, and
+        // its page was dropped; the refresh found nothing new and nothing left over.
         QCOMPARE(m_view->calls,
                  (QStringList{QStringLiteral("check 1 "), QStringLiteral("list 0 "), QStringLiteral("list 1 0")}));
         QCOMPARE(m_cloud.requests(kList).size(), 3);

@@ -1,6 +1,7 @@
 #include "support/ui/UiTestMain.h"
 
 #include "LibraryFixture.h"
+#include "cloud/signals/CommonSignals.h"
 #include "support/LogCapture.h"
 #include "support/ui/WidgetGrab.h"
 #include "ui/ClickWidget.h"
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -33,6 +35,7 @@ const QString kList = QStringLiteral("clientbizservice/transfer/list");
 const QString kRecycle = QStringLiteral("clientbizservice/transfer/recycle/list");
 const QString kCategory = QStringLiteral("clientbizservice/transfer/record/category");
 const QString kClear = QStringLiteral("clientbizservice/recycle/clear");
+const QString kSetConfig = QStringLiteral("clientbizservice/user/other/config");
 
 CloudReply emptyPage()
 {
@@ -42,6 +45,20 @@ CloudReply emptyPage()
 CloudReply syncTime(qint64 time)
 {
     return CloudReply::envelope(kOk, QJsonObject{{QStringLiteral("sync_time"), time}});
+}
+
+// A page of the cloud's record list with records of these ids, the last one newest.
+CloudReply page(const QStringList &ids)
+{
+    QJsonArray list;
+    for (int i = 0; i < ids.size(); ++i)
+        list.append(QJsonObject{{QStringLiteral("app_record_id"), ids.at(i)},
+                                {QStringLiteral("record_id"), QStringLiteral("r-") + ids.at(i)},
+                                {QStringLiteral("title"), QStringLiteral("cloud ") + ids.at(i)},
+                                {QStringLiteral("url"), QStringLiteral("u")},
+                                {QStringLiteral("create_time"), 1000 + i},
+                                {QStringLiteral("update_time"), 7}});
+    return CloudReply::envelope(kOk, QJsonObject{{QStringLiteral("data_list"), list}});
 }
 
 QString storedStamp()
@@ -107,7 +124,7 @@ class TestMaterialListUpkeep : public QObject
     std::unique_ptr<QWidget> m_host;
     MaterialListView *m_view = nullptr;
     std::unique_ptr<MaterialListPresenter> m_presenter;
-    // A check the cloud answers only when a case lets it go (or at the case's cleanup).
+    // A reply the cloud gives only when a case lets it go (or at the case's cleanup).
     std::shared_ptr<QSemaphore> m_lateCheck;
 
     template<typename T = QWidget>
@@ -130,6 +147,8 @@ class TestMaterialListUpkeep : public QObject
         m_presenter = std::make_unique<MaterialListPresenter>(m_view);
         m_host->resize(300, 720);
         m_view->setSpinnerHoldMs(0);
+        // Only answers end the spinner, however slow the machine, unless a case says otherwise.
+        m_view->setSpinnerPatienceMs(600000);
         if (answerFirstLoad) {
             m_cloud.reply(kCheck, syncTime(storedStamp().toLongLong()));
             m_view->load();
@@ -301,6 +320,32 @@ private slots:
         QVERIFY(log.contains(QStringLiteral("length: 2")));
     }
 
+    // The process-wide automatic-backup announcement: the backup switch goes on, the cloud
+    // hears it, and the records still waiting for their upload are queued.
+    void theAutoBackupSignalSwitchesBackupOnAndQueuesTheWaitingUploads()
+    {
+        VorxSetting *settings = VorxSetting::instance();
+        const QString group = QLatin1String(SettingKeys::GroupLogin);
+        const QString key = QLatin1String(SettingKeys::UserAutoBackup);
+        settings->setValue(group, key, QStringLiteral("0"));
+        makeView();
+        RecordEntity uploaded = record(QStringLiteral("uploaded"), 4000);
+        uploaded.REMOTEID = QStringLiteral("c-1");
+        records().insertList({record(QStringLiteral("local-a"), 1000), record(QStringLiteral("local-b"), 2000),
+                              record(QStringLiteral("local-c"), 3000), uploaded});
+        m_cloud.reply(kSetConfig, CloudReply::envelope(kOk));
+        LogCapture log;
+
+        emit CommonSignals::instance()->sg_autoBackup();
+
+        QCOMPARE(settings->getValue(group, key, QStringLiteral("0")), QStringLiteral("1"));
+        QVERIFY(log.contains(QStringLiteral("length: 3")));
+        QTRY_COMPARE(m_cloud.requests(kSetConfig).size(), 1);
+        QCOMPARE(m_cloud.requests(kSetConfig).first().param().value(QLatin1String("auto_backup")).toString(),
+                 QStringLiteral("1"));
+        settings->setValue(group, key, QStringLiteral("0"));
+    }
+
     void answersOfThePresenter_data()
     {
         QTest::addColumn<bool>("recycleMode");
@@ -422,6 +467,96 @@ private slots:
         m_cloud.releaseHeld();
         QTRY_VERIFY(!spinning());
         QVERIFY(child("refreshButton")->isVisible());
+    }
+
+    void aRequestNeverAnsweredLeavesTheRefreshToTheUser_data()
+    {
+        QTest::addColumn<QString>("held"); // what of the first load's check never comes
+        QTest::addColumn<QString>("press");
+        for (const char *press : {"refresh button", "F5"}) {
+            QTest::newRow(qPrintable(QStringLiteral("check held, %1").arg(QLatin1String(press)))) << "check" << press;
+            QTest::newRow(qPrintable(QStringLiteral("list held, %1").arg(QLatin1String(press)))) << "list" << press;
+            QTest::newRow(qPrintable(QStringLiteral("check not sent, %1").arg(QLatin1String(press))))
+                << "unsent" << press;
+        }
+    }
+    // The first load's check, or the list it goes on to, is never answered, or the check
+    // cannot be sent: the spinner gives the refresh back, the user's refresh fetches again,
+    // and the spinner ends with the new list. The held reply let go at last is dropped: it
+    // neither ends the new spinner nor changes the store.
+    void aRequestNeverAnsweredLeavesTheRefreshToTheUser()
+    {
+        QFETCH(QString, held);
+        QFETCH(QString, press);
+        const qint64 stamp = storedStamp().toLongLong();
+        auto late = std::make_shared<QSemaphore>();
+        m_lateCheck = late;
+        auto lists = std::make_shared<QAtomicInt>(0);
+        const bool listHeld = held == QLatin1String("list");
+        // The check reports a change; the held check or list gives the old cloud's "stale"
+        // record once let go; every other list has the cloud's three records, held back
+        // until released.
+        m_cloud.on(kCheck, [late, held, stamp](const CloudRequest &) {
+            if (held == QLatin1String("check"))
+                late->acquire();
+            return syncTime(stamp + 99);
+        });
+        m_cloud.on(kList, [late, lists, listHeld](const CloudRequest &) {
+            if (listHeld && lists->fetchAndAddOrdered(1) == 0) {
+                late->acquire();
+                return page({QStringLiteral("stale")});
+            }
+            return CloudReply::heldBackUntilReleased(page({"c0", "c1", "c2"}));
+        });
+        const SystemConfig::BuiltInUrls urls = SystemConfig::builtInUrls();
+        const auto restoreUrls = qScopeGuard([urls] { SystemConfig::setBuiltInUrlsForTests(urls); });
+        if (held == QLatin1String("unsent")) {
+            // The query follows a "#": the URL carries no time stamp, and nothing is sent.
+            SystemConfig::BuiltInUrls broken = urls;
+            broken.api += QLatin1Char('#');
+            SystemConfig::setBuiltInUrlsForTests(broken);
+        }
+        makeView(false);
+        LogCapture log;
+        // Unsent, only the answer can end the spinner; held, the patience does.
+        if (held != QLatin1String("unsent"))
+            m_view->setSpinnerPatienceMs(300);
+        m_view->load();
+        QVERIFY(spinning());
+        if (held == QLatin1String("unsent")) {
+            QVERIFY(log.contains(QStringLiteral("request not sent")));
+            SystemConfig::setBuiltInUrlsForTests(urls);
+        } else {
+            QTRY_COMPARE(m_cloud.requests(listHeld ? kList : kCheck).size(), 1);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!spinning() && child("refreshButton")->isVisible(), 10000);
+        QCOMPARE(m_cloud.requests(kCheck).size(), held == QLatin1String("unsent") ? 0 : 1);
+        const int listsBefore = m_cloud.requests(kList).size();
+        QCOMPARE(listsBefore, listHeld ? 1 : 0);
+
+        m_view->setSpinnerPatienceMs(600000);
+        if (press == QLatin1String("F5"))
+            QTest::keyClick(m_host.get(), Qt::Key_F5);
+        else
+            QTest::mouseClick(child("refreshButton"), Qt::LeftButton);
+        QVERIFY(spinning());
+        QTRY_COMPARE(m_cloud.requests(kList).size(), listsBefore + 1);
+        QTRY_COMPARE(m_cloud.heldCount(), 1);
+        if (held != QLatin1String("unsent")) {
+            late->release();
+            // Dropped, or taken for the list's answer: a fetch of its own or the spinner's end.
+            QTRY_VERIFY(log.contains(QStringLiteral("reply of a superseded request dropped"))
+                        || m_cloud.requests(kList).size() > listsBefore + 1 || !spinning());
+            QTest::qWait(200);
+            QVERIFY(spinning());
+            QCOMPARE(m_cloud.requests(kList).size(), listsBefore + 1); // the late change fetches nothing
+        }
+        QVERIFY(!log.contains(QStringLiteral("Key_F5: refreshing, return")));
+        m_cloud.releaseHeld();
+        QTRY_VERIFY_WITH_TIMEOUT(!spinning() && rowIds(recordList()) == (QStringList{"c2", "c1", "c0"}), 10000);
+        QVERIFY(child("refreshButton")->isVisible());
+        QVERIFY(records().load(QStringLiteral("stale")).ID.isEmpty());
+        QCOMPARE(storedStamp().toLongLong(), stamp);
     }
 
     void deletedRecordsLeaveTheList_data()
