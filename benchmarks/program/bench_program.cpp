@@ -616,7 +616,8 @@ int work(const std::string &folder, int argc, char **argv)
                 shown += hands.visible(QStringLiteral("MaterialListView>~") + title) > 0 ? 1 : 0;
             return shown;
         };
-        QStringList presses{QStringLiteral("F5")};
+        // Each press: how ("F5" or "button") and when, in ms after the first.
+        QStringList presses{QStringLiteral("F5 at 0 ms")};
         QElapsedTimer sincePress;
         sincePress.start();
         hands.act(QStringLiteral("key"), QStringLiteral("MaterialListView"), QStringLiteral("F5"));
@@ -628,13 +629,12 @@ int work(const std::string &folder, int argc, char **argv)
             if (spinnerEndMs < 0 && hands.visible(spinner) == 0 && hands.visible(button) == 1)
                 spinnerEndMs = sincePress.elapsed();
             if (presses.size() == 1 && sincePress.elapsed() >= kListPressAgainMs && (listedMs < 0 || spinnerEndMs < 0)) {
-                if (hands.visible(button) == 1) {
-                    presses << QStringLiteral("button");
+                const bool shown = hands.visible(button) == 1;
+                presses << QStringLiteral("%1 at %2 ms").arg(shown ? QStringLiteral("button") : QStringLiteral("F5")).arg(sincePress.elapsed());
+                if (shown)
                     hands.act(QStringLiteral("click"), button);
-                } else {
-                    presses << QStringLiteral("F5");
+                else
                     hands.act(QStringLiteral("key"), QStringLiteral("MaterialListView"), QStringLiteral("F5"));
-                }
             }
             QTest::qWait(50);
         }
@@ -647,8 +647,8 @@ int work(const std::string &folder, int argc, char **argv)
                                  {QStringLiteral("spinner_ended_after_ms"), spinnerEndMs},
                                  {QStringLiteral("checks_after_press"), cloud.listRequests(QStringLiteral("check")) - checksAtPress},
                                  {QStringLiteral("lists_after_press"), cloud.listRequests(QStringLiteral("list")) - listsAtPress}};
-        say(QStringLiteral("record list, its %1 request held%2: %3 pressed %4 ms after; the cloud's %5 records listed %6 ms after "
-                           "the first press (%7 listed), the spinner ended after %8 ms; %9 checks and %10 list requests after it")
+        say(QStringLiteral("record list, its %1 request held%2: from %4 ms after it %3; the cloud's %5 records listed %6 ms after "
+                           "the first press (%7 listed), the spinner ended %8 ms after it; %9 checks and %10 list requests after it")
                 .arg(kind, held ? QString() : QStringLiteral(" (NOT seen)"), presses.join(QStringLiteral(", then ")))
                 .arg(kListPressAfterMs)
                 .arg(BenchCloud::ListedTitles.size())
