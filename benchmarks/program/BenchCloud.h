@@ -17,7 +17,8 @@
 // speech service, whose sessions answer every two seconds of audio with a final sentence
 // after three interim results, as live speech does; with a handshake delay, the program
 // reaches the service through a relay that answers every handshake that late. Other speech
-// scripts can take the sentences' place. Used from the driver's main thread.
+// scripts can take the sentences' place. Usage uploads are taken and noted. Used from the
+// driver's main thread.
 class BenchCloud
 {
 public:
@@ -60,6 +61,7 @@ public:
     // the record list's change check ("check") or of its list ("list") is left unanswered,
     // every other one answered.
     static QStringList listHolds();
+    // The titles of those three records.
     static const QStringList ListedTitles;
     bool holdNextListRequest(const QString &kind);
     // The requests of that kind seen so far.
