@@ -1,9 +1,11 @@
 // What a log line costs on the caller's thread: one thread logs a line every millisecond and
-// times each call, first alone, then while another thread logs as fast as it can (a burst).
-// The appender runs as the program's does, with its buffer file in a cache folder of a
-// temporary folder (--cache <folder> puts it elsewhere, --no-cache keeps the buffer in memory).
-// Prints p50, p99 and the longest wait of the timed line, and the burst's rate.
-//   bench_logappender [seconds] [--cache <folder>] [--no-cache]
+// times each call, first alone, then while another thread logs a burst of --rate lines a second
+// (100,000 unless given; 0: as fast as it can, until the appender drops what waits beyond its
+// bound), in runs of 100 lines. The appender runs as the program's does, with its buffer file in
+// a cache folder of a temporary folder (--cache <folder> puts it elsewhere, --no-cache keeps the
+// buffer in memory). Prints p50, p99 and the longest wait of the timed line, and the burst's
+// rate and cost a line.
+//   bench_logappender [seconds] [--rate <lines a second>] [--cache <folder>] [--no-cache]
 #include "platform/log/LogAppender.h"
 #include "platform/log/LogCipher.h"
 
@@ -86,10 +88,13 @@ int main(int argc, char *argv[])
     double seconds = 5;
     QString cacheDir;
     bool noCache = false;
+    double rate = 100000;
     const QStringList args = app.arguments().mid(1);
     for (int i = 0; i < args.size(); ++i) {
         if (args.at(i) == QLatin1String("--cache") && i + 1 < args.size())
             cacheDir = args.at(++i);
+        else if (args.at(i) == QLatin1String("--rate") && i + 1 < args.size())
+            rate = qMax(0.0, args.at(++i).toDouble());
         else if (args.at(i) == QLatin1String("--no-cache"))
             noCache = true;
         else
@@ -121,13 +126,27 @@ int main(int argc, char *argv[])
 
     std::atomic<bool> stop{false};
     std::atomic<quint64> burstLines{0};
+    std::atomic<double> burstBusy{0}; // seconds inside the log calls
     std::thread burst([&] {
         quint64 n = 0;
+        double busy = 0;
+        const Clock::duration run = rate > 0 ? std::chrono::duration_cast<Clock::duration>(
+                                                   std::chrono::duration<double>(100 / rate))
+                                             : Clock::duration::zero();
+        Clock::time_point next = Clock::now();
         while (!stop.load(std::memory_order_relaxed)) {
-            appender.write(xlog::Level::Info, kTag, kFile, kFunction, 49, kBurst.constData(), kBurst.size());
-            ++n;
+            const Clock::time_point start = Clock::now();
+            for (int i = 0; i < 100; ++i)
+                appender.write(xlog::Level::Info, kTag, kFile, kFunction, 49, kBurst.constData(), kBurst.size());
+            busy += std::chrono::duration<double>(Clock::now() - start).count();
+            n += 100;
+            if (rate > 0) {
+                next += run;
+                std::this_thread::sleep_until(next);
+            }
         }
         burstLines.store(n);
+        burstBusy.store(busy);
     });
     const Clock::time_point burstStart = Clock::now();
     const Figures during = figuresOf(timeLines(appender, seconds));
@@ -136,7 +155,7 @@ int main(int argc, char *argv[])
     const double burstSeconds = std::chrono::duration<double>(Clock::now() - burstStart).count();
     print("a line beside a burst", during);
     std::printf("%-34s %.0f lines/s, %.2f us a line\n", "the burst", double(burstLines.load()) / burstSeconds,
-                burstSeconds * 1e6 / double(qMax<quint64>(1, burstLines.load())));
+                burstBusy.load() * 1e6 / double(qMax<quint64>(1, burstLines.load())));
     appender.close();
     return 0;
 }

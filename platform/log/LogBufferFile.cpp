@@ -454,16 +454,16 @@ void LogBufferFile::endHandOver(quint64 lastSeq)
 int LogBufferFile::writeState(quint64 consumed, const QByteArray &intent)
 {
     const quint64 generation = m_generation + 1;
-    QByteArray state(int(kStateHeader), '\0');
-    state += intent;
-    char *at = state.data();
-    std::memcpy(at, kStateMagic, 4);
-    putAt(at + 4, quint32(state.size()));
-    putAt(putAt(at + 12, generation), consumed);
-    putAt(at + 8, crcOf(at + 12, state.size() - 12));
+    char state[kSlotSize];
+    const qint64 size = kStateHeader + intent.size(); // the caller keeps it within the slot
+    std::memcpy(state, kStateMagic, 4);
+    putAt(state + 4, quint32(size));
+    putAt(putAt(state + 12, generation), consumed);
+    std::memcpy(state + kStateHeader, intent.constData(), size_t(intent.size()));
+    putAt(state + 8, crcOf(state + 12, size - 12));
     // The slots take turns, so a state written in part, or refused, leaves the one before it.
-    const int error = writeAll(LogWrite::State, m_fd, state.constData(), size_t(state.size()),
-                               kCapacity + qint64(generation % 2) * kSlotSize);
+    const int error =
+        writeAll(LogWrite::State, m_fd, state, size_t(size), kCapacity + qint64(generation % 2) * kSlotSize);
     if (error == 0)
         m_generation = generation;
     return error;
