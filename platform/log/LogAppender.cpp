@@ -77,39 +77,65 @@ char *put(char *at, const QByteArray &bytes)
     return put(at, bytes.constData(), bytes.size());
 }
 
-// [I][2024-03-05 07:08:09.045][pid, tid][tag][file, function, line][message], appended to out.
-void appendRecord(QByteArray &out, Level level, const char *stamp, int stampLength, const QByteArray &tag,
-                  const QByteArray &file, const QByteArray &function, int line, const char *message, int size)
+// The parts of a record: [I][2024-03-05 07:08:09.045][pid, tid][tag][file, function, line][message].
+struct RecordParts
 {
-    static const NumberText pid(static_cast<qint64>(::getpid()));
-    thread_local const NumberText tid(static_cast<qint64>(::syscall(SYS_gettid)));
-    const NumberText lineText(line);
-    const int start = out.size();
-    // Written in place: the level letter and the brackets, commas and blanks take 20 bytes.
-    out.resize(start + 20 + stampLength + pid.size + tid.size + tag.size() + file.size() + function.size()
-               + lineText.size + size);
-    char *at = out.data() + start;
-    *at++ = '[';
-    *at++ = kLevelLetters[static_cast<int>(level) % 6];
-    at = put(at, "][", 2);
-    at = put(at, stamp, stampLength);
-    at = put(at, "][", 2);
-    at = put(at, pid.digits, pid.size);
-    at = put(at, ", ", 2);
-    at = put(at, tid.digits, tid.size);
-    at = put(at, "][", 2);
-    at = put(at, tag);
-    at = put(at, "][", 2);
-    at = put(at, file);
-    at = put(at, ", ", 2);
-    at = put(at, function);
-    at = put(at, ", ", 2);
-    at = put(at, lineText.digits, lineText.size);
-    at = put(at, "][", 2);
-    at = put(at, message, size);
-    at = put(at, "]\n", 2);
-    Q_ASSERT(at == out.constData() + out.size());
-}
+    Level level;
+    const char *stamp;
+    int stampLength;
+    const QByteArray &tag;
+    const QByteArray &file;
+    const QByteArray &function;
+    NumberText line;
+    const char *message;
+    int size;
+
+    static const NumberText &pid()
+    {
+        static const NumberText pid(static_cast<qint64>(::getpid()));
+        return pid;
+    }
+    static const NumberText &tid()
+    {
+        thread_local const NumberText tid(static_cast<qint64>(::syscall(SYS_gettid)));
+        return tid;
+    }
+    // The record's length: the level letter and the brackets, commas and blanks take 20 bytes.
+    int length() const
+    {
+        return 20 + stampLength + pid().size + tid().size + tag.size() + file.size() + function.size() + line.size
+               + size;
+    }
+    // Writes the record, length() bytes, at at.
+    void writeTo(char *at) const
+    {
+        char *const start = at;
+        *at++ = '[';
+        *at++ = kLevelLetters[static_cast<int>(level) % 6];
+        at = put(at, "][", 2);
+        at = put(at, stamp, stampLength);
+        at = put(at, "][", 2);
+        at = put(at, pid().digits, pid().size);
+        at = put(at, ", ", 2);
+        at = put(at, tid().digits, tid().size);
+        at = put(at, "][", 2);
+        at = put(at, tag);
+        at = put(at, "][", 2);
+        at = put(at, file);
+        at = put(at, ", ", 2);
+        at = put(at, function);
+        at = put(at, ", ", 2);
+        at = put(at, line.digits, line.size);
+        at = put(at, "][", 2);
+        at = put(at, message, size);
+        at = put(at, "]\n", 2);
+        Q_ASSERT(at == start + length());
+        Q_UNUSED(start);
+    }
+};
+// A thread's number outlives its other objects, so a record logged while they are destroyed
+// still has it.
+static_assert(std::is_trivially_destructible<NumberText>::value, "no destructor for a thread's number");
 
 // Guards the list of open appenders and the exit handler's registration. Built before main
 // and never destroyed, so the exit handler and any appender's close may take it.
@@ -308,9 +334,17 @@ struct Appender::Impl
         char stamp[kStampSize];
         const int stampLength = formatStamp(localNow(), stamp);
         const int start = pending.size();
-        appendRecord(pending, noteLevel, stamp, stampLength, QByteArrayLiteral("xlog"),
-                     QByteArrayLiteral("LogAppender.cpp"), QByteArrayLiteral("Appender"), line, text.constData(),
-                     text.size());
+        const RecordParts parts{noteLevel,
+                                stamp,
+                                stampLength,
+                                QByteArrayLiteral("xlog"),
+                                QByteArrayLiteral("LogAppender.cpp"),
+                                QByteArrayLiteral("Appender"),
+                                NumberText(line),
+                                text.constData(),
+                                text.size()};
+        pending.resize(start + parts.length());
+        parts.writeTo(pending.data() + start);
         const quint64 seq = buffer.append(pending.constData() + start, pending.size() - start);
         pendingEnds.push_back({pending.size(), seq});
         ++pendingRecords;
@@ -556,12 +590,20 @@ void Appender::write(Level level, const QByteArray &tag, const QByteArray &file,
     char stamp[kStampSize];
     const int stampLength = formatStamp(localNow(), stamp);
     // Formatted, and written into the buffer file, outside the lock: under it the record only
-    // gets its place, so a line waits for no other caller's write.
-    thread_local QByteArray frame;
-    frame.resize(LogBufferFile::kFrameHeader);
-    appendRecord(frame, level, stamp, stampLength, tag, file, function, line, message, size);
-    const char *record = frame.constData() + LogBufferFile::kFrameHeader;
-    const int length = frame.size() - LogBufferFile::kFrameHeader;
+    // gets its place, so a line waits for no other caller's write. On the stack, not in a
+    // thread-local buffer, which a record logged while the thread's objects are destroyed
+    // would find gone.
+    const RecordParts parts{level, stamp, stampLength, tag, file, function, NumberText(line), message, size};
+    const int length = parts.length();
+    char room[2048];
+    QByteArray larger;
+    char *frame = room;
+    if (LogBufferFile::kFrameHeader + length > int(sizeof room)) {
+        larger.resize(LogBufferFile::kFrameHeader + length);
+        frame = larger.data();
+    }
+    const char *record = frame + LogBufferFile::kFrameHeader;
+    parts.writeTo(frame + LogBufferFile::kFrameHeader);
     LogBufferFile::Slot slot;
     {
         std::lock_guard<std::mutex> lock(d->mutex);
@@ -592,7 +634,7 @@ void Appender::write(Level level, const QByteArray &tag, const QByteArray &file,
     }
     if (slot.offset < 0)
         return;
-    const int error = d->buffer.writeRecord(slot, frame.data(), length);
+    const int error = d->buffer.writeRecord(slot, frame, length);
     if (error == 0) {
         d->buffer.written(slot);
         return;

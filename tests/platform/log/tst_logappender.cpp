@@ -403,7 +403,7 @@ private slots:
 
     // A process that returns from main with three appenders open, the process-wide one and
     // two never destroyed, and records pending in each exits 0, and the records of each are in
-    // its log then, not at the next start. Each run
+    // its log then, not at the next start, also one logged from a thread-local destructor. Each run
     // goes to a log folder of its own over one cache folder, so a record left behind would
     // turn up in the next run's log.
     void processEndingWithoutCloseWritesItsRecords_data()
@@ -451,6 +451,10 @@ private slots:
                 for (int n = 0; n < 20; ++n)
                     QVERIFY2(log.text.count("][" + name + " pending " + QByteArray::number(n) + "]") == 1,
                              context.constData());
+                // Logged from a thread-local destructor of the main thread at exit.
+                QVERIFY2(log.text.count("[late][LogExitProbe.cpp, ~LateLogger, 0][late]")
+                             == (appender.first == QLatin1String("vorx_") ? 1 : 0),
+                         context.constData());
             }
         }
     }

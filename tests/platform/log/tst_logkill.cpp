@@ -3,6 +3,7 @@
 #include "platform/log/LogTestKit.h"
 #include "support/TestMain.h"
 
+#include <QDeadlineTimer>
 #include <QMap>
 #include <QSet>
 #include <QRegularExpression>
@@ -43,6 +44,13 @@ void filed(const char *bytes, size_t size)
         ::_exit(5);
 }
 
+// A caller held up in its write into the buffer file: the write of the record with this
+// message waits until released.
+QByteArray g_stallOn;
+std::atomic<bool> g_stalled{false};
+std::atomic<bool> g_released{false};
+std::atomic<int> g_states{0}; // state notes written
+
 int killingHook(xlog::LogWrite what, int fd, const char *bytes, size_t size, qint64 offset)
 {
     const int step = ++g_step;
@@ -51,6 +59,14 @@ int killingHook(xlog::LogWrite what, int fd, const char *bytes, size_t size, qin
     if (step != g_killAt) {
         if (what == xlog::LogWrite::Record)
             filed(bytes, size);
+        if (what == xlog::LogWrite::State)
+            ++g_states;
+        if (what == xlog::LogWrite::Record && !g_stallOn.isEmpty()
+            && QByteArray::fromRawData(bytes, int(size)).contains(g_stallOn)) {
+            g_stalled = true;
+            for (int waited = 0; !g_released && waited < 60000; ++waited)
+                QThread::msleep(1);
+        }
         return 0;
     }
     if (g_kill == Kill::Torn && what != xlog::LogWrite::Cut && size > 1) {
@@ -267,6 +283,51 @@ private slots:
         restartTwice(config);
         // Without a refusal the file holds every record of the cycle.
         checkLog(config.logDir, notes, refuseAt == 0);
+    }
+
+    // A caller held up between getting its record's place and writing it, while the writer
+    // hands over what came after it and the ring comes round to that place: its late write
+    // clobbers no record that went into the buffer file after it.
+    void aCallerHeldUpInItsWriteClobbersNoLaterRecord()
+    {
+        const xlog::AppenderConfig config = freshConfig();
+        QString ended;
+        const Notes notes = runKilled(
+            [&] {
+                g_stallOn = "][r0 ";
+                auto *appender = new xlog::Appender; // never closed
+                if (!appender->open(config))
+                    ::_exit(3);
+                QThread *held = QThread::create([appender] {
+                    appender->write(record(message("r0", 100)));
+                    accepted("r0");
+                });
+                held->start();
+                for (int waited = 0; !g_stalled && waited < 60000; ++waited)
+                    QThread::msleep(1);
+                bool handsOver = true; // a writer that waits for the held-up caller hands nothing over
+                for (int n = 1; n < 30; ++n) {
+                    const QByteArray id = "r" + QByteArray::number(n);
+                    appender->write(record(message(id, 10 * 1024)));
+                    accepted(id);
+                    if (n >= 24 || !handsOver)
+                        continue; // the last ones stay in the ring, the first of them at its start
+                    const int states = g_states;
+                    appender->flush();
+                    QDeadlineTimer bound(2000);
+                    while (g_states < states + 2 && !bound.hasExpired())
+                        QThread::msleep(1);
+                    handsOver = g_states >= states + 2;
+                }
+                g_released = true;
+                if (!held->wait(60000))
+                    ::_exit(6);
+            },
+            0, Kill::Before, 0, &ended);
+        QCOMPARE(ended, QStringLiteral("signal 9"));
+        QCOMPARE(notes.accepted.size(), 30);
+        restartTwice(config);
+        checkLog(config.logDir, notes, false);
     }
 
     // Two threads log while the writer hands their records over, and the process is killed at
