@@ -69,7 +69,8 @@ public:
     bool isOpen() const;
     void write(const Record &record);
     // The same record from its parts; the message is size bytes of UTF-8. The record is
-    // formatted straight into the buffer: nothing is allocated per record.
+    // formatted on the caller's stack and copied into the buffer: nothing is allocated for a
+    // record of up to 2 KiB.
     void write(Level level, const QByteArray &tag, const QByteArray &file, const QByteArray &function, int line,
                const char *message, int size);
     // Asks the writer to write what it holds; returns at once.
