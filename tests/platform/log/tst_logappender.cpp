@@ -317,20 +317,35 @@ private slots:
         QFETCH(QByteArrayList, later);
         const QString path = TestEnvironment::freshFolder(QStringLiteral("cache")) + QStringLiteral("/vorx.buffer");
         const QByteArrayList first{"one\n", "two\n", "three\n", "four\n", "five\n"};
+        QVector<quint64> seqs;
         {
             xlog::LogBufferFile file;
-            QVERIFY(file.open(path).isEmpty());
+            QVERIFY(file.open(path).records.isEmpty());
             QVERIFY2(file.takesRecords(), file.error().constData());
             for (const QByteArray &line : first)
-                file.append(line.constData(), line.size());
-            file.dropWritten(size_t(first.mid(0, written).join().size()));
+                seqs << file.append(line.constData(), line.size());
+            if (written > 0) {
+                file.endHandOver(seqs.at(written - 1));
+                file.dropWritten(seqs.at(written - 1));
+            }
             for (const QByteArray &line : later)
-                file.append(line.constData(), line.size());
+                seqs << file.append(line.constData(), line.size());
             QVERIFY(file.holdsAll());
             QVERIFY(file.takeWriteError().isEmpty());
         }
         xlog::LogBufferFile next;
-        QCOMPARE(next.open(path), first.mid(written).join() + later.join());
+        const xlog::LogBufferFile::Left left = next.open(path);
+        const QByteArrayList kept = first.mid(written) + later;
+        QCOMPARE(left.records, kept.join());
+        QCOMPARE(int(left.ends.size()), kept.size());
+        qint64 end = 0;
+        for (int n = 0; n < kept.size(); ++n) {
+            end += kept.at(n).size();
+            QCOMPARE(left.ends.at(size_t(n)).end, end);
+            QCOMPARE(left.ends.at(size_t(n)).seq, seqs.at(written + n));
+        }
+        // The next records follow them.
+        QVERIFY(next.append("eight\n", 6) > seqs.last());
     }
 
     // Another process cutting the buffer file short raises no signal in the appender: its
@@ -388,7 +403,7 @@ private slots:
 
     // A process that returns from main with three appenders open, the process-wide one and
     // two never destroyed, and records pending in each exits 0, and the records of each are in
-    // its log then, not at the next start. Each run
+    // its log then, not at the next start, also one logged from a thread-local destructor. Each run
     // goes to a log folder of its own over one cache folder, so a record left behind would
     // turn up in the next run's log.
     void processEndingWithoutCloseWritesItsRecords_data()
@@ -436,6 +451,10 @@ private slots:
                 for (int n = 0; n < 20; ++n)
                     QVERIFY2(log.text.count("][" + name + " pending " + QByteArray::number(n) + "]") == 1,
                              context.constData());
+                // Logged from a thread-local destructor of the main thread at exit.
+                QVERIFY2(log.text.count("[late][LogExitProbe.cpp, ~LateLogger, 0][late]")
+                             == (appender.first == QLatin1String("vorx_") ? 1 : 0),
+                         context.constData());
             }
         }
     }
