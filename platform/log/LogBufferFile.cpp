@@ -40,6 +40,14 @@ constexpr qint64 kSize = kCapacity + 2 * kSlotSize;
 constexpr int kNoteTries = 20;
 static_assert(LogBufferFile::kFrameHeader == 4 + 8 + 4 + 4, "the frame's header");
 
+// The layout before the frames: "VXB1", the number of record bytes that follow (32 bits), the
+// records; kLegacyHeader + kCapacity bytes. Its records go as one, with this sequence number.
+const char kLegacyMagic[4] = {'V', 'X', 'B', '1'};
+constexpr qint64 kLegacyHeader = 8;
+constexpr quint64 kLegacySeq = 1;
+// The old records end before the second state slot, the only one written while they wait.
+static_assert(kLegacyHeader + kCapacity <= kCapacity + kSlotSize, "the old records and the state");
+
 QByteArray bufferErrorText(int error)
 {
     char text[128];
@@ -172,6 +180,21 @@ bool blockWritten(const QByteArray &intent)
     return written;
 }
 
+bool isLegacy(const QByteArray &file)
+{
+    return file.size() >= kLegacyHeader && std::memcmp(file.constData(), kLegacyMagic, 4) == 0;
+}
+
+// The records a file of the old layout holds, as its reader took them; empty when its count
+// does not fit the file.
+QByteArray legacyRecords(const QByteArray &file)
+{
+    const quint32 used = readAt<quint32>(file.constData() + 4);
+    if (qint64(used) > kCapacity || kLegacyHeader + qint64(used) > file.size())
+        return {};
+    return file.mid(int(kLegacyHeader), int(used));
+}
+
 struct FoundFrame
 {
     quint64 seq;
@@ -254,7 +277,7 @@ LogBufferFile::Left LogBufferFile::open(const QString &path)
     QByteArray file(int(qMin<qint64>(info.st_size, kSize)), Qt::Uninitialized);
     if (!readAll(fd, file.data(), file.size(), 0))
         file.clear();
-    const State state = readState(file);
+    State state = readState(file);
     quint64 consumed = state.consumed;
     quint64 lastSeq = consumed;
     if (!state.intent.isEmpty()) {
@@ -264,6 +287,30 @@ LogBufferFile::Left LogBufferFile::open(const QString &path)
             consumed = carried;
     }
     Left left;
+    if (isLegacy(file)) {
+        // A state in it notes the hand-over of its records, found in the log file or not.
+        const QByteArray records = consumed >= kLegacySeq ? QByteArray() : legacyRecords(file);
+        if (!records.isEmpty()) {
+            // Kept as it is, locked, until its records are written; no new record goes into it.
+            left.records = records;
+            left.ends.push_back({left.records.size(), kLegacySeq});
+            m_fd = fd;
+            m_name = name;
+            m_legacy = true;
+            m_nextSeq = kLegacySeq + 1;
+            m_generation = state.generation;
+            return left;
+        }
+        if (::ftruncate(fd, 0) != 0) {
+            m_error = "cannot empty " + name + ": " + bufferErrorText(errno);
+            ::close(fd);
+            return {};
+        }
+        info.st_size = 0;
+        file.clear();
+        state = State();
+        consumed = lastSeq = 0;
+    }
     for (const FoundFrame &frame : framesLeft(file, consumed, &lastSeq)) {
         left.records.append(file.constData() + frame.at + kFrameHeader, int(frame.size));
         left.ends.push_back({left.records.size(), frame.seq});
@@ -319,6 +366,7 @@ void LogBufferFile::close()
     m_noteRefusals = 0;
     m_cut = false;
     m_emptied = false;
+    m_legacy = false;
 }
 
 QByteArray LogBufferFile::takeWriteError()
@@ -412,6 +460,10 @@ int LogBufferFile::beginHandOver(const QByteArray &logPath, qint64 logSizeBefore
 {
     if (m_fd < 0 || m_emptied)
         return 0;
+    // The file of the old layout takes the note in its second slot only, past its records,
+    // also when the note is written again for a block the log file refused.
+    if (m_legacy)
+        m_generation += m_generation % 2;
     QByteArray intent(int(kIntentHeader), '\0');
     char *at = intent.data();
     at = putAt(at, lastSeq);
@@ -421,10 +473,15 @@ int LogBufferFile::beginHandOver(const QByteArray &logPath, qint64 logSizeBefore
     std::memcpy(at, block.constData(), size_t(qMin(kBlockHead, block.size())));
     intent += logPath;
     if (kStateHeader + intent.size() > kSlotSize) {
-        cut(ENAMETOOLONG);
+        if (!m_legacy)
+            cut(ENAMETOOLONG);
         return 0;
     }
     const int error = writeState(m_fileConsumed, intent);
+    // Without the note, a kill before the old file is laid out anew writes its records twice;
+    // never cut, which would lose them.
+    if (m_legacy)
+        return 0;
     if (error == 0) {
         m_noteRefusals = 0;
         return 0;
@@ -441,7 +498,8 @@ int LogBufferFile::beginHandOver(const QByteArray &logPath, qint64 logSizeBefore
 
 void LogBufferFile::endHandOver(quint64 lastSeq)
 {
-    if (m_fd < 0 || m_emptied)
+    // The old file is laid out anew instead, once dropWritten has the count.
+    if (m_fd < 0 || m_emptied || m_legacy)
         return;
     m_fileConsumed = qMax(m_fileConsumed, lastSeq);
     // A refused note leaves the one of the hand-over, by which the next start finds the block
@@ -480,9 +538,34 @@ void LogBufferFile::cut(int error)
         m_stateError = errno;
 }
 
+void LogBufferFile::layOutAnew()
+{
+    m_legacy = false;
+    m_generation = 0;
+    m_fileConsumed = m_dropped;
+    int error = logWriteHook(LogWrite::Cut, m_fd, nullptr, 0, 0);
+    if (error == 0 && ::ftruncate(m_fd, 0) != 0)
+        error = errno;
+    if (error == 0)
+        error = ::posix_fallocate(m_fd, 0, off_t(kSize));
+    if (error == 0) {
+        m_takes = true;
+        return;
+    }
+    // Records stay in memory only. A file that keeps the old records keeps the note of their
+    // hand-over too, so the next start finds them in the log file.
+    noteRefusal(error);
+    m_emptied = true;
+}
+
 void LogBufferFile::dropWritten(quint64 lastSeq)
 {
     m_dropped = qMax(m_dropped, lastSeq);
+    if (m_legacy) {
+        if (m_dropped >= kLegacySeq)
+            layOutAnew();
+        return;
+    }
     while (!m_frames.empty() && m_frames.front().seq <= m_dropped)
         m_frames.pop_front();
     if (m_cut) {

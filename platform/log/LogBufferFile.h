@@ -42,6 +42,13 @@ int logWriteHook(LogWrite what, int fd, const char *bytes, size_t size, qint64 o
 // cut to nothing) is in memory only, and so are the records after it until the log file has
 // taken them.
 //
+// A file of the layout before the frames ("VXB1", a count, the records) is read once: its
+// records are returned as one, and the file takes no records until the log file has them; then
+// it is laid out anew. The note of their hand-over goes into the second state slot, past the
+// old records, so a kill before the file is laid out anew writes them again only if the log
+// file does not have them; a note the file refuses lets the block go without it, and a kill
+// then, before the file is laid out anew, writes them twice.
+//
 // Threads: the appender's mutex guards everything but what is marked otherwise. writeRecord and
 // written run on a caller's thread without the mutex, for the slot reserve handed it;
 // beginHandOver and endHandOver run on the writer thread without the mutex, and only the writer
@@ -144,6 +151,9 @@ private:
     int writeState(quint64 consumed, const QByteArray &intent);
     // Cuts the file to nothing after a refusal. Writer only.
     void cut(int error);
+    // The old layout's records are in the log file: the file is cut to nothing and reserved
+    // again for frames. Writer only.
+    void layOutAnew();
     // Where a frame of size bytes goes in the ring; -1 when it has no room.
     qint64 place(qint64 size) const;
     void noteRefusal(int error);
@@ -170,6 +180,7 @@ private:
     int m_noteRefusals = 0;     // hand-over notes refused in a row
     bool m_cut = false;         // the file was cut since the last dropWritten
     bool m_emptied = false;     // a file that took no records, emptied once its records were written
+    bool m_legacy = false;      // a file of the old layout whose records are not yet written
 };
 
 } // namespace xlog

@@ -348,6 +348,66 @@ private slots:
         QVERIFY(next.append("eight\n", 6) > seqs.last());
     }
 
+    // A buffer file of the layout before the frames, left by a session that ended without
+    // closing: the next start writes its records to the log as they were, once, and lays the
+    // file out anew, so it keeps that start's records for the one after it. A header that
+    // counts none, or more than the file holds, leaves nothing to write.
+    void oldBufferFileIsWrittenOnce_data()
+    {
+        QTest::addColumn<int>("records");
+        QTest::addColumn<int>("lineSize");
+        QTest::addColumn<qint64>("count"); // the header's; -1: the records' bytes
+        QTest::addColumn<bool>("written");
+        QTest::newRow("three records") << 3 << 100 << qint64(-1) << true;
+        QTest::newRow("records up to the ring's end") << 256 << 1024 << qint64(-1) << true;
+        QTest::newRow("header counts none") << 3 << 100 << qint64(0) << false;
+        QTest::newRow("header counts more than the file") << 3 << 100 << qint64(300 * 1024) << false;
+    }
+
+    void oldBufferFileIsWrittenOnce()
+    {
+        QFETCH(int, records);
+        QFETCH(int, lineSize);
+        QFETCH(qint64, count);
+        QFETCH(bool, written);
+        const QString dir = TestEnvironment::freshFolder(QStringLiteral("log"));
+        xlog::AppenderConfig config = testConfig(dir, 3600 * 1000);
+        config.cacheDir = TestEnvironment::freshFolder(QStringLiteral("cache"));
+        QByteArrayList old;
+        for (int n = 0; n < records; ++n)
+            old << recordLine("old " + QByteArray::number(n) + ' ', lineSize);
+        QVERIFY(writeOldBufferFile(config.cacheDir + QStringLiteral("/vorx.buffer"), old.join(), count));
+
+        // The first start writes them and is killed with a record of its own in the buffer file.
+        const QString ended = runInChild([&] {
+            auto *appender = new xlog::Appender; // never closed
+            if (!appender->open(config))
+                ::_exit(3);
+            appender->flushSync();
+            appender->write(record("after the old ones"));
+            ::kill(::getpid(), SIGKILL);
+        });
+        QCOMPARE(ended, QStringLiteral("signal 9"));
+        QCOMPARE(decodeFolder(dir).text, written ? old.join() : QByteArray());
+
+        for (int session = 0; session < 2; ++session) {
+            xlog::Appender appender;
+            QVERIFY(appender.open(config));
+            appender.write(record("session " + QByteArray::number(session)));
+            appender.close();
+        }
+        const xlog::LogDecoder::Result result = decodeFolder(dir);
+        QCOMPARE(result.damaged, 0);
+        QCOMPARE(result.text.startsWith(old.join()), written);
+        for (const QByteArray &line : old)
+            QCOMPARE(result.text.count(line), written ? 1 : 0);
+        QCOMPARE(result.text.count("[after the old ones]"), 1);
+        QCOMPARE(result.text.count("[session 0]"), 1);
+        QCOMPARE(result.text.count("[session 1]"), 1);
+        QVERIFY(result.text.indexOf("[after the old ones]") < result.text.indexOf("[session 0]"));
+        QVERIFY(result.text.indexOf("[session 0]") < result.text.indexOf("[session 1]"));
+    }
+
     // Another process cutting the buffer file short raises no signal in the appender: its
     // records reach the log, and one appended later is in the file again, so a crash then
     // leaves it to the next start.

@@ -285,6 +285,68 @@ private slots:
         checkLog(config.logDir, notes, refuseAt == 0);
     }
 
+    // The start after a session of the buffer file's old layout, killed at any write of its
+    // one-time recovery (the note in the old file, the block, the cut of the old file) or of
+    // what follows it in the file laid out anew, or with the note, the block or the cut
+    // refused: the next start leaves every old record in the log once, as it was.
+    void killWhileWritingAnOldBufferFile_data()
+    {
+        QTest::addColumn<int>("killAt");
+        QTest::addColumn<Kill>("kill");
+        QTest::addColumn<int>("refuseAt");
+        QTest::addColumn<int>("records");
+        QTest::addColumn<int>("lineSize");
+        // The recovery's note, block and cut, then the later record, its note, block and note.
+        for (int step = 1; step <= 8; ++step) {
+            QTest::addRow("killed before write %d", step) << step << Kill::Before << 0 << 5 << 1000;
+            QTest::addRow("killed in write %d", step) << step << Kill::Torn << 0 << 5 << 1000;
+        }
+        QTest::newRow("note refused") << 0 << Kill::Before << 1 << 5 << 1000;
+        QTest::newRow("cut refused") << 0 << Kill::Before << 3 << 5 << 1000;
+        // The note written again goes past records that fill the ring.
+        QTest::newRow("block refused, killed before it goes again") << 4 << Kill::Before << 2 << 256 << 1024;
+    }
+
+    void killWhileWritingAnOldBufferFile()
+    {
+        QFETCH(int, killAt);
+        QFETCH(Kill, kill);
+        QFETCH(int, refuseAt);
+        QFETCH(int, records);
+        QFETCH(int, lineSize);
+        const xlog::AppenderConfig config = freshConfig();
+        Notes old;
+        QByteArray bytes;
+        for (int n = 0; n < records; ++n) {
+            const QByteArray id = "r" + QByteArray::number(n);
+            bytes += recordLine(message(id, 0), lineSize);
+            old.accepted << id;
+            old.filed.insert(id);
+        }
+        QCOMPARE(bytes.size(), records * lineSize);
+        QVERIFY(writeOldBufferFile(config.cacheDir + QStringLiteral("/vorx.buffer"), bytes));
+        QString ended;
+        runKilled(
+            [&] {
+                auto *appender = new xlog::Appender; // never closed
+                if (!appender->open(config))
+                    ::_exit(3);
+                appender->flushSync();
+                appender->write(record("later"));
+                appender->flushSync();
+            },
+            killAt, kill, refuseAt, &ended);
+        QCOMPARE(ended, QStringLiteral("signal 9"));
+        restartTwice(config);
+        checkLog(config.logDir, old, true);
+        if (QTest::currentTestFailed())
+            return;
+        const QByteArray text = decodeFolder(config.logDir).text;
+        QCOMPARE(seenIn(text).order, old.accepted);
+        QVERIFY(text.startsWith(bytes));
+        QVERIFY(text.count("[later]") <= 1);
+    }
+
     // A caller held up between getting its record's place and writing it, while the writer
     // hands over what came after it and the ring comes round to that place: its late write
     // clobbers no record that went into the buffer file after it.
