@@ -365,8 +365,9 @@ private slots:
 
     void resultsAfterStopAreNotEmitted()
     {
-        // The service answers only once the stop arrived: the results reach the plugin after
-        // its stop, however long this thread waits before stopping.
+        // The service answers only at the session's end, which only the plugin's stop brings:
+        // its stop message or the end of the stream it closes, whichever arrives first. The
+        // results reach the plugin after its stop, however long this thread waits to stop.
         SpeechScript script;
         script.resultsAfterStop = true;
         script.phrases = {phrase(0, 6400, {"late"}, "too late", "en-US")};
@@ -384,10 +385,12 @@ private slots:
 
         QCOMPARE(receiver.results.size(), 0);
         QCOMPARE(receiver.disconnects, 0);
-        // The service did answer, before it ended the session.
-        const QStringList sent = m_service.sessions().last().sent;
+        // The service did answer, before it ended the session, whether the stop or the end of
+        // the stream (closed by the stop on a pool thread) reached it first.
+        const SpeechSession session = m_service.sessions().last();
+        const QStringList sent = session.sent;
         QVERIFY2(sent.indexOf("recognized") >= 0 && sent.indexOf("recognized") < sent.indexOf("session.stopped"),
-                 qPrintable(sent.join(',')));
+                 qPrintable(QStringLiteral("sent %1, received %2").arg(sent.join(','), session.received.join(','))));
     }
 
     void destroyingAnInstanceWaitsForItsPendingCloseJob()

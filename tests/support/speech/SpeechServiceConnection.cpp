@@ -47,9 +47,11 @@ void SpeechServiceConnection::onText(const QString &text)
 {
     const QJsonObject message = QJsonDocument::fromJson(text.toUtf8()).object();
     const QString type = message.value(p::Type).toString();
+    // Counted once the start made the session.
     if (type == QLatin1String(p::Start))
         onStart(message);
-    else if (type == QLatin1String(p::End))
+    update([&type](SpeechSession &session) { session.received.append(type); });
+    if (type == QLatin1String(p::End))
         onEndOfStream();
     else if (type == QLatin1String(p::Stop))
         onStop();
@@ -169,9 +171,6 @@ void SpeechServiceConnection::answerStop()
 {
     if (m_over)
         return;
-    for (const QJsonObject &result : qAsConst(m_heldResults))
-        send(result);
-    m_heldResults.clear();
     endSession();
 }
 
@@ -229,6 +228,9 @@ void SpeechServiceConnection::cancel(int reason, int code, const QString &detail
 
 void SpeechServiceConnection::endSession()
 {
+    for (const QJsonObject &result : qAsConst(m_heldResults))
+        send(result);
+    m_heldResults.clear();
     send(QJsonObject{{p::Type, p::SessionStopped}});
     closeLater();
     m_over = true;

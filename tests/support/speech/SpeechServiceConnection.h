@@ -66,7 +66,7 @@ private:
     QList<int> m_played; // steps played per phrase
     bool m_over = false;
     bool m_stopped = false;          // the client's stop message arrived (answered once)
-    QList<QJsonObject> m_heldResults; // with resultsAfterStop, until then
+    QList<QJsonObject> m_heldResults; // with resultsAfterStop, until the session ends
     QList<Outgoing> m_outbox;
     QElapsedTimer m_clock;
     QTimer m_outboxTimer;
