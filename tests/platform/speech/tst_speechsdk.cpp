@@ -11,6 +11,7 @@
 
 #include <QElapsedTimer>
 #include <QMutex>
+#include <QScopeGuard>
 #include <QThread>
 
 using namespace nerbo::speech;
@@ -87,6 +88,9 @@ SpeechPhrase phrase(qint64 from, qint64 to, const QStringList &interims, const Q
     p.speaker = QStringLiteral("Guest-3");
     return p;
 }
+
+// A stop time-out no session reaches within a test's waits.
+constexpr int kStopTimeoutNeverMs = 10 * 60 * 1000;
 
 void push(PushAudioInputStream &stream, int bytes)
 {
@@ -272,9 +276,11 @@ private slots:
     }
 
     // The service cancels and then says nothing: the session ends at the cancellation, and the
-    // connection goes with it.
+    // connection goes with it. No stop time-out could end it meanwhile.
     void aLoneCancellationEndsTheSession()
     {
+        RecognitionSession::setStopTimeoutForTesting(kStopTimeoutNeverMs);
+        const auto restore = qScopeGuard([] { RecognitionSession::setStopTimeoutForTesting(0); });
         SpeechScript script;
         script.cancelAtBytes = 0;
         script.cancelAlone = true;

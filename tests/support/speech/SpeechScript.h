@@ -65,5 +65,6 @@ struct SpeechSession
     QStringList sent;       // the types of the messages sent, in order
     QStringList received;   // the types of the client's text messages, in order
     bool closed = false;    // the connection is gone
+    bool closedByClient = false; // the client closed it with a close handshake, not just dropped it
     int openBefore = 0;     // connections of earlier sessions still open when this one started
 };

@@ -36,6 +36,11 @@ SpeechServiceConnection::SpeechServiceConnection(QWebSocket *socket, SpeechServi
     connect(&m_outboxTimer, &QTimer::timeout, this, &SpeechServiceConnection::flushOutbox);
     connect(m_socket, &QWebSocket::textMessageReceived, this, &SpeechServiceConnection::onText);
     connect(m_socket, &QWebSocket::binaryMessageReceived, this, &SpeechServiceConnection::onBinary);
+    // Raised for a close frame of the client, or before the service's own close.
+    connect(m_socket, &QWebSocket::aboutToClose, this, [this] {
+        if (!m_closing)
+            update([](SpeechSession &session) { session.closedByClient = true; });
+    });
     connect(m_socket, &QWebSocket::disconnected, this, [this] {
         m_over = true;
         update([](SpeechSession &session) { session.closed = true; });
@@ -256,7 +261,10 @@ void SpeechServiceConnection::flushOutbox()
             // The client closes on the session's end. Closing here at once, with its last
             // audio still unread, would reset the connection and could lose the messages just
             // sent; so the service closes only a client that stays.
-            QTimer::singleShot(CloseGraceMs, m_socket, [socket = m_socket] { socket->close(); });
+            QTimer::singleShot(CloseGraceMs, this, [this] {
+                m_closing = true;
+                m_socket->close();
+            });
             m_outbox.clear();
             return;
         }
