@@ -3,6 +3,7 @@
 #include "vorx_microsoft_imp.h"
 
 #include "platform/speech/EndingSessions.h"
+#include "platform/speech/RecognitionSession.h"
 
 #include <QDebug>
 #include <QMetaMethod>
@@ -92,6 +93,11 @@ Q_DECL_EXPORT int joinEndingSessions(int timeoutMs)
     return left;
 }
 
+Q_DECL_EXPORT void setStopTimeoutForTesting(int ms)
+{
+    nerbo::speech::RecognitionSession::setStopTimeoutForTesting(ms);
+}
+
 } // extern "C"
 
 // The exports must match the types callers resolve them as.
@@ -104,3 +110,5 @@ static_assert(std::is_same<decltype(&connectCallback), vorx_microsoft_api::Conne
               "connectCallback");
 static_assert(std::is_same<decltype(&joinEndingSessions), vorx_microsoft_api::JoinEndingSessions>::value,
               "joinEndingSessions");
+static_assert(std::is_same<decltype(&setStopTimeoutForTesting), vorx_microsoft_api::SetStopTimeoutForTesting>::value,
+              "setStopTimeoutForTesting");

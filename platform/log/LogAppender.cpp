@@ -16,9 +16,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <thread>
 #include <type_traits>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -75,39 +77,65 @@ char *put(char *at, const QByteArray &bytes)
     return put(at, bytes.constData(), bytes.size());
 }
 
-// [I][2024-03-05 07:08:09.045][pid, tid][tag][file, function, line][message], appended to out.
-void appendRecord(QByteArray &out, Level level, const char *stamp, int stampLength, const QByteArray &tag,
-                  const QByteArray &file, const QByteArray &function, int line, const char *message, int size)
+// The parts of a record: [I][2024-03-05 07:08:09.045][pid, tid][tag][file, function, line][message].
+struct RecordParts
 {
-    static const NumberText pid(static_cast<qint64>(::getpid()));
-    thread_local const NumberText tid(static_cast<qint64>(::syscall(SYS_gettid)));
-    const NumberText lineText(line);
-    const int start = out.size();
-    // Written in place: the level letter and the brackets, commas and blanks take 20 bytes.
-    out.resize(start + 20 + stampLength + pid.size + tid.size + tag.size() + file.size() + function.size()
-               + lineText.size + size);
-    char *at = out.data() + start;
-    *at++ = '[';
-    *at++ = kLevelLetters[static_cast<int>(level) % 6];
-    at = put(at, "][", 2);
-    at = put(at, stamp, stampLength);
-    at = put(at, "][", 2);
-    at = put(at, pid.digits, pid.size);
-    at = put(at, ", ", 2);
-    at = put(at, tid.digits, tid.size);
-    at = put(at, "][", 2);
-    at = put(at, tag);
-    at = put(at, "][", 2);
-    at = put(at, file);
-    at = put(at, ", ", 2);
-    at = put(at, function);
-    at = put(at, ", ", 2);
-    at = put(at, lineText.digits, lineText.size);
-    at = put(at, "][", 2);
-    at = put(at, message, size);
-    at = put(at, "]\n", 2);
-    Q_ASSERT(at == out.constData() + out.size());
-}
+    Level level;
+    const char *stamp;
+    int stampLength;
+    const QByteArray &tag;
+    const QByteArray &file;
+    const QByteArray &function;
+    NumberText line;
+    const char *message;
+    int size;
+
+    static const NumberText &pid()
+    {
+        static const NumberText pid(static_cast<qint64>(::getpid()));
+        return pid;
+    }
+    static const NumberText &tid()
+    {
+        thread_local const NumberText tid(static_cast<qint64>(::syscall(SYS_gettid)));
+        return tid;
+    }
+    // The record's length: the level letter and the brackets, commas and blanks take 20 bytes.
+    int length() const
+    {
+        return 20 + stampLength + pid().size + tid().size + tag.size() + file.size() + function.size() + line.size
+               + size;
+    }
+    // Writes the record, length() bytes, at at.
+    void writeTo(char *at) const
+    {
+        char *const start = at;
+        *at++ = '[';
+        *at++ = kLevelLetters[static_cast<int>(level) % 6];
+        at = put(at, "][", 2);
+        at = put(at, stamp, stampLength);
+        at = put(at, "][", 2);
+        at = put(at, pid().digits, pid().size);
+        at = put(at, ", ", 2);
+        at = put(at, tid().digits, tid().size);
+        at = put(at, "][", 2);
+        at = put(at, tag);
+        at = put(at, "][", 2);
+        at = put(at, file);
+        at = put(at, ", ", 2);
+        at = put(at, function);
+        at = put(at, ", ", 2);
+        at = put(at, line.digits, line.size);
+        at = put(at, "][", 2);
+        at = put(at, message, size);
+        at = put(at, "]\n", 2);
+        Q_ASSERT(at == start + length());
+        Q_UNUSED(start);
+    }
+};
+// A thread's number outlives its other objects, so a record logged while they are destroyed
+// still has it.
+static_assert(std::is_trivially_destructible<NumberText>::value, "no destructor for a thread's number");
 
 // Guards the list of open appenders and the exit handler's registration. Built before main
 // and never destroyed, so the exit handler and any appender's close may take it.
@@ -122,15 +150,31 @@ QByteArray errorText(int error)
     return QByteArray(::strerror_r(error, text, sizeof text));
 }
 
-// Appends bytes to the file at path, creating it; empty on success, else why not. A write
-// the file takes only in part is cut off again, so the file holds whole blocks only.
-QByteArray appendToFile(const QByteArray &path, const QByteArray &bytes)
+// Appends the block to the file at path, creating it; empty on success, else why not. Before
+// the block goes, the buffer file notes which records it carries and where; once the file took
+// it, that they are written. A write the file takes only in part is cut off again, so the file
+// holds whole blocks only.
+QByteArray handOver(LogBufferFile &buffer, const QByteArray &path, const QByteArray &bytes, quint64 lastSeq)
 {
     const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0)
         return errorText(errno);
+    struct stat before {};
+    if (::fstat(fd, &before) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return errorText(error);
+    }
+    if (const int refused = buffer.beginHandOver(path, qint64(before.st_size), bytes, lastSeq)) {
+        ::close(fd);
+        return "the log buffer file cannot note the block, " + errorText(refused);
+    }
     const char *at = bytes.constData();
     size_t left = size_t(bytes.size());
+    if (const int refused = logWriteHook(LogWrite::Block, fd, at, left, -1)) {
+        ::close(fd);
+        return errorText(refused);
+    }
     while (left > 0) {
         const ssize_t n = ::write(fd, at, left);
         if (n < 0 && errno == EINTR)
@@ -152,6 +196,7 @@ QByteArray appendToFile(const QByteArray &path, const QByteArray &bytes)
     }
     if (::close(fd) != 0)
         return errorText(errno);
+    buffer.endHandOver(lastSeq);
     return {};
 }
 
@@ -188,6 +233,7 @@ struct Appender::Impl
     std::condition_variable wake;
     std::condition_variable drained;
     QByteArray pending; // formatted records not yet taken by the writer
+    std::deque<LogBufferFile::RecordEnd> pendingEnds; // where each record of pending ends
     size_t pendingRecords = 0;
     std::thread writer;
     AppenderConfig config;
@@ -271,14 +317,15 @@ struct Appender::Impl
         return packed.isEmpty() ? QByteArray() : LogCipher::seal(key, packed);
     }
 
-    // The bytes of the waiting records that go into the next block: all of them, or whole
-    // lines up to kBlockBytes.
-    static int blockSize(const QByteArray &waiting)
+    // The records of the batch that go into the next block: whole records up to kBlockBytes,
+    // at least one. Their bytes and the last one's entry in ends, whose offsets count trimmed
+    // bytes more than the batch's.
+    static std::pair<int, size_t> nextBlock(const std::deque<LogBufferFile::RecordEnd> &ends, qint64 trimmed)
     {
-        if (waiting.size() <= kBlockBytes)
-            return waiting.size();
-        const int end = waiting.lastIndexOf('\n', kBlockBytes - 1) + 1;
-        return end > 0 ? end : kBlockBytes;
+        size_t last = 0;
+        while (last + 1 < ends.size() && ends[last + 1].end - trimmed <= kBlockBytes)
+            ++last;
+        return {int(ends[last].end - trimmed), last};
     }
 
     // A record of the appender's own, appended as write appends one. Called under mutex.
@@ -287,10 +334,19 @@ struct Appender::Impl
         char stamp[kStampSize];
         const int stampLength = formatStamp(localNow(), stamp);
         const int start = pending.size();
-        appendRecord(pending, noteLevel, stamp, stampLength, QByteArrayLiteral("xlog"),
-                     QByteArrayLiteral("LogAppender.cpp"), QByteArrayLiteral("Appender"), line, text.constData(),
-                     text.size());
-        buffer.append(pending.constData() + start, pending.size() - start);
+        const RecordParts parts{noteLevel,
+                                stamp,
+                                stampLength,
+                                QByteArrayLiteral("xlog"),
+                                QByteArrayLiteral("LogAppender.cpp"),
+                                QByteArrayLiteral("Appender"),
+                                NumberText(line),
+                                text.constData(),
+                                text.size()};
+        pending.resize(start + parts.length());
+        parts.writeTo(pending.data() + start);
+        const quint64 seq = buffer.append(pending.constData() + start, pending.size() - start);
+        pendingEnds.push_back({pending.size(), seq});
         ++pendingRecords;
         ++appended;
         std::fprintf(stderr, "xlog: %s\n", text.constData());
@@ -322,15 +378,31 @@ struct Appender::Impl
                      static_cast<unsigned long long>(refusedRecords));
     }
 
+    // Until the buffer file has no write of the epoch under way. Called under mutex.
+    void settle(std::unique_lock<std::mutex> &lock, int epoch)
+    {
+        while (!buffer.settled(epoch)) {
+            lock.unlock();
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+            lock.lock();
+        }
+    }
+
     void run()
     {
         // The two buffers take turns: the callers append to one while the writer writes the
         // other, and each keeps its room. What the log file refuses waits in the writer's
         // buffer, ahead of what comes later, and is tried again every kRetryMs, at a flush and
-        // at the close; its first block is sealed once for all its tries.
+        // at the close; its first block is sealed once for all its tries. A record goes to the
+        // log file only once its caller's write into the buffer file has ended, so the buffer
+        // file notes its hand-over after it.
         QByteArray batch;
+        std::deque<LogBufferFile::RecordEnd> ends; // of batch's records
+        qint64 trimmed = 0;                        // bytes of batch written since ends began
         QByteArray block;
         int blockBytes = 0; // of batch, in block
+        quint64 blockSeq = 0;
+        size_t blockLast = 0; // the entry in ends of block's last record
         std::unique_lock<std::mutex> lock(mutex);
         for (;;) {
             if (!batch.isEmpty()) {
@@ -342,6 +414,10 @@ struct Appender::Impl
                     wake.wait_for(lock, std::chrono::milliseconds(config.maxDelayMs), [this] { return batchReady(); });
             }
 
+            const qint64 shift = trimmed + batch.size();
+            for (const LogBufferFile::RecordEnd &end : pendingEnds)
+                ends.push_back({end.end + shift, end.seq});
+            pendingEnds.clear();
             if (batch.isEmpty())
                 batch.swap(pending);
             else
@@ -355,20 +431,25 @@ struct Appender::Impl
             const bool last = stopping;
             const QByteArray path = filePath();
             const QByteArray key = recipient;
+            settle(lock, buffer.nextEpoch());
             lock.unlock();
 
             QByteArray failure;
-            qint64 done = 0; // bytes of batch now in the file, or dropped
+            quint64 doneSeq = 0; // the last record now in the file, or dropped
             while (!batch.isEmpty()) {
                 if (blockBytes == 0) {
-                    blockBytes = blockSize(batch);
+                    const std::pair<int, size_t> next = nextBlock(ends, trimmed);
+                    blockBytes = next.first;
+                    blockLast = next.second;
+                    blockSeq = ends[blockLast].seq;
                     block = seal(blockBytes == batch.size() ? batch : batch.left(blockBytes), key);
                 }
                 if (block.isEmpty()) {
                     std::fprintf(stderr, "xlog: %d bytes of log records dropped: cannot compress or encrypt them\n",
                                  blockBytes);
+                    buffer.endHandOver(blockSeq);
                 } else {
-                    failure = appendToFile(path, block);
+                    failure = handOver(buffer, path, block, blockSeq);
                     if (!failure.isEmpty())
                         break;
                 }
@@ -376,14 +457,16 @@ struct Appender::Impl
                     batch.resize(0);
                 else
                     batch.remove(0, blockBytes);
-                done += blockBytes;
+                ends.erase(ends.begin(), ends.begin() + qint64(blockLast) + 1);
+                trimmed = batch.isEmpty() ? 0 : trimmed + blockBytes;
+                doneSeq = blockSeq;
                 blockBytes = 0;
                 block.clear();
             }
             reportWrite(path, failure);
 
             lock.lock();
-            buffer.dropWritten(size_t(done));
+            buffer.dropWritten(doneSeq);
             const QByteArray refused = buffer.takeWriteError();
             if (!refused.isEmpty())
                 note(Level::Warning, __LINE__,
@@ -460,6 +543,7 @@ bool Appender::open(const AppenderConfig &config)
     d->pathStem = QFile::encodeName(QDir(config.logDir).filePath(config.namePrefix + QLatin1Char('_')));
     d->recipient = recipient;
     d->pending.clear();
+    d->pendingEnds.clear();
     d->pendingRecords = 0;
     d->flushRequested = false;
     d->waitingBytes = 0;
@@ -467,10 +551,11 @@ bool Appender::open(const AppenderConfig &config)
     d->failedWrites = 0;
     if (!config.cacheDir.isEmpty() && QDir().mkpath(config.cacheDir)) {
         // What a session that ended without closing left goes first.
-        const QByteArray left =
+        LogBufferFile::Left left =
             d->buffer.open(QDir(config.cacheDir).filePath(config.namePrefix + QStringLiteral(".buffer")));
-        if (!left.isEmpty()) {
-            d->pending = left;
+        if (!left.records.isEmpty()) {
+            d->pending = left.records;
+            d->pendingEnds.assign(left.ends.begin(), left.ends.end());
             d->pendingRecords = 1;
             ++d->appended;
         }
@@ -504,33 +589,58 @@ void Appender::write(Level level, const QByteArray &tag, const QByteArray &file,
         return;
     char stamp[kStampSize];
     const int stampLength = formatStamp(localNow(), stamp);
+    // Formatted, and written into the buffer file, outside the lock: under it the record only
+    // gets its place, so a line waits for no other caller's write. On the stack, not in a
+    // thread-local buffer, which a record logged while the thread's objects are destroyed
+    // would find gone.
+    const RecordParts parts{level, stamp, stampLength, tag, file, function, NumberText(line), message, size};
+    const int length = parts.length();
+    char room[2048];
+    QByteArray larger;
+    char *frame = room;
+    if (LogBufferFile::kFrameHeader + length > int(sizeof room)) {
+        larger.resize(LogBufferFile::kFrameHeader + length);
+        frame = larger.data();
+    }
+    const char *record = frame + LogBufferFile::kFrameHeader;
+    parts.writeTo(frame + LogBufferFile::kFrameHeader);
+    LogBufferFile::Slot slot;
+    {
+        std::lock_guard<std::mutex> lock(d->mutex);
+        if (!d->open)
+            return;
+        if (d->waitingBytes + d->pending.size() >= kWaitingBytes) {
+            if (++d->refusedRecords == 1)
+                std::fprintf(stderr, "xlog: log records dropped: %lld bytes wait for the log file\n",
+                             static_cast<long long>(d->waitingBytes + d->pending.size()));
+            return;
+        }
+        if (d->pending.capacity() == 0)
+            d->pending.reserve(int(kBatchBytes) + 4096);
+        d->pending.append(record, length);
+        slot = d->buffer.reserve(length);
+        d->pendingEnds.push_back({d->pending.size(), slot.seq});
+        if (d->console)
+            std::fwrite(record, 1, static_cast<size_t>(length), stderr);
+        ++d->pendingRecords;
+        ++d->appended;
+        // The writer wakes for the first record of a batch and once more when the batch is full.
+        if (d->pendingRecords == 1) {
+            d->wake.notify_one();
+        } else if (!d->readyNotified && d->batchReady()) {
+            d->readyNotified = true;
+            d->wake.notify_one();
+        }
+    }
+    if (slot.offset < 0)
+        return;
+    const int error = d->buffer.writeRecord(slot, frame, length);
+    if (error == 0) {
+        d->buffer.written(slot);
+        return;
+    }
     std::lock_guard<std::mutex> lock(d->mutex);
-    if (!d->open)
-        return;
-    if (d->waitingBytes + d->pending.size() >= kWaitingBytes) {
-        if (++d->refusedRecords == 1)
-            std::fprintf(stderr, "xlog: log records dropped: %lld bytes wait for the log file\n",
-                         static_cast<long long>(d->waitingBytes + d->pending.size()));
-        return;
-    }
-    const int start = d->pending.size();
-    if (d->pending.capacity() == 0)
-        d->pending.reserve(int(kBatchBytes) + 4096);
-    appendRecord(d->pending, level, stamp, stampLength, tag, file, function, line, message, size);
-    const char *appended = d->pending.constData() + start;
-    const int length = d->pending.size() - start;
-    if (d->console)
-        std::fwrite(appended, 1, static_cast<size_t>(length), stderr);
-    d->buffer.append(appended, length);
-    ++d->pendingRecords;
-    ++d->appended;
-    // The writer wakes for the first record of a batch and once more when the batch is full.
-    if (d->pendingRecords == 1) {
-        d->wake.notify_one();
-    } else if (!d->readyNotified && d->batchReady()) {
-        d->readyNotified = true;
-        d->wake.notify_one();
-    }
+    d->buffer.refused(slot, error);
 }
 
 void Appender::flush()
@@ -567,7 +677,13 @@ void Appender::close()
         writer = std::move(d->writer);
     }
     writer.join();
-    std::lock_guard<std::mutex> lock(d->mutex);
+    std::unique_lock<std::mutex> lock(d->mutex);
+    // A caller's write into the buffer file may still be under way.
+    while (!d->buffer.idle()) {
+        lock.unlock();
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+        lock.lock();
+    }
     d->buffer.close();
     d->stopping = false;
     d->drained.notify_all();

@@ -10,15 +10,18 @@
 // encrypts it to the configured public key (see LogCipher) and appends the block to
 // "<prefix>_yyyyMMdd.xlog" in the log folder. With a cache folder, the buffer is mirrored
 // in "<prefix>.buffer" there, so records not yet written when the process ends without
-// closing reach the log file when the next session opens. The buffer file is written with
-// pwrite, never through a mapping, so no write of the log raises a signal: a buffer file
-// whose blocks cannot be reserved (a full disk) is not used, and the log says so once; one
-// that refuses a write takes no more records until the log file has those before them, and
-// the log says so once for each run of refusals. Records the log file refuses (a full disk)
-// wait in memory, up to a few MiB, and are tried again every half second until it takes
-// them; a part of a block it took is cut off again. Standard error gets one line when the
-// file first refuses, one when it takes them again, and one at the close for what it never
-// took; records beyond the bound are dropped, and counted in the log.
+// closing reach the log file when the next session opens, each once, wherever a kill stopped
+// the writes of either file (see LogBufferFile). A caller formats its record and writes it
+// into the buffer file outside the appender's lock, which it holds only to give the record a
+// place. The buffer file is written with pwrite, never through a mapping, so no write of the
+// log raises a signal: a buffer file whose blocks cannot be reserved (a full disk) is not
+// used, and the log says so once; one that refuses a write takes no more records until the
+// log file has those before them, and the log says so once for each run of refusals. Records
+// the log file refuses (a full disk) wait in memory, up to a few MiB, and are tried again
+// every half second until it takes them; a part of a block it took is cut off again.
+// Standard error gets one line when the file first refuses, one when it takes them again,
+// and one at the close for what it never took; records beyond the bound are dropped, and
+// counted in the log.
 // A process that ends through exit or a return from main without closing still has its
 // records written: open appenders are closed at exit, before the statics are destroyed;
 // records written after that are dropped.
@@ -66,7 +69,8 @@ public:
     bool isOpen() const;
     void write(const Record &record);
     // The same record from its parts; the message is size bytes of UTF-8. The record is
-    // formatted straight into the buffer: nothing is allocated per record.
+    // formatted on the caller's stack and copied into the buffer: nothing is allocated for a
+    // record of up to 2 KiB.
     void write(Level level, const QByteArray &tag, const QByteArray &file, const QByteArray &function, int line,
                const char *message, int size);
     // Asks the writer to write what it holds; returns at once.

@@ -8,9 +8,13 @@
 #include <QDebug>
 #include <QRegularExpression>
 
+#include <atomic>
+
 namespace nerbo::speech {
 
 namespace {
+
+std::atomic<int> g_stopTimeoutMs{RecognitionSession::StopTimeoutMs};
 
 bool usableLanguage(const std::string &code)
 {
@@ -33,6 +37,16 @@ SessionSetup SessionSetup::from(const SpeechConfig &config, const AutoDetectSour
     setup.properties = config.properties().all();
     setup.stream = audio.stream();
     return setup;
+}
+
+void RecognitionSession::setStopTimeoutForTesting(int ms)
+{
+    g_stopTimeoutMs = ms > 0 ? ms : StopTimeoutMs;
+}
+
+int RecognitionSession::stopTimeoutMs()
+{
+    return g_stopTimeoutMs;
 }
 
 RecognitionSession::RecognitionSession(SessionSetup setup, SessionListener *listener)

@@ -50,7 +50,7 @@ struct SessionSetup
 // start and stop are called from the owner's thread and never wait for the service. stop
 // and the destructor hand the stop to the session's thread and mute the listener: no event
 // reaches it once they returned. The backend then ends the session with the service on its
-// own, within StopTimeoutMs, and its thread ends with it; a thread still ending when the
+// own, within its stop time-out, and its thread ends with it; a thread still ending when the
 // session object goes is adopted by EndingSessions. The destructor must not run on the
 // session's thread.
 class RecognitionSession
@@ -59,6 +59,12 @@ public:
     static constexpr int ConnectTimeoutMs = 5000; // socket and handshake
     static constexpr int AnswerTimeoutMs = 5000;  // start message to session started
     static constexpr int StopTimeoutMs = 3000;    // stop message to session stopped
+
+    // The stop time-out of the stops handed on from now on, so that a test can keep a
+    // session from ending by it; 0 or less restores StopTimeoutMs. Any thread.
+    static void setStopTimeoutForTesting(int ms);
+    // StopTimeoutMs unless a test set another.
+    static int stopTimeoutMs();
 
     RecognitionSession(SessionSetup setup, SessionListener *listener);
     ~RecognitionSession();

@@ -117,7 +117,7 @@ void SessionBackend::requestStop()
         m_sendTimer.stop();
         m_state = State::Stopping;
         sendJson(QJsonObject{{p::Type, p::Stop}});
-        m_timer.start(RecognitionSession::StopTimeoutMs);
+        m_timer.start(RecognitionSession::stopTimeoutMs());
         break;
     case State::Stopping:
     case State::Ended:
@@ -196,6 +196,9 @@ void SessionBackend::onSocketLost()
 void SessionBackend::onTimeout()
 {
     if (m_state == State::Stopping) {
+        qWarning().noquote() << QStringLiteral("speech session: the service at %1 did not answer the stop within %2 ms")
+                                    .arg(endpointText())
+                                    .arg(m_timer.interval());
         finish();
     } else if (m_state == State::Connecting) {
         fail(CancellationErrorCode::ConnectionFailure,

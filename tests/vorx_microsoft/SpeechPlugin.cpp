@@ -34,7 +34,8 @@ bool SpeechPlugin::load(QString *error)
            && resolve(m_library, "destroyInst", &destroyInst, error) && resolve(m_library, "start", &start, error)
            && resolve(m_library, "stop", &stop, error) && resolve(m_library, "writeData", &writeData, error)
            && resolve(m_library, "connectCallback", &connectCallback, error)
-           && resolve(m_library, "joinEndingSessions", &joinEndingSessions, error);
+           && resolve(m_library, "joinEndingSessions", &joinEndingSessions, error)
+           && resolve(m_library, "setStopTimeoutForTesting", &setStopTimeout, error);
 }
 
 const QList<QPair<QString, QString>> &SpeechPlugin::callbackTexts()

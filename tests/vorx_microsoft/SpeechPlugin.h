@@ -11,8 +11,8 @@
 class QThread;
 
 // libvorx_microsoft.so loaded from the program's folder with its six exports resolved,
-// as the program loads it, and the seventh its shut-down calls. The library stays loaded
-// for the whole test process.
+// as the program loads it, the seventh its shut-down calls and the stop time-out's seam. The
+// library stays loaded for the whole process.
 struct SpeechPlugin
 {
     vorx_microsoft_api::CreateInst createInst = nullptr;
@@ -22,6 +22,7 @@ struct SpeechPlugin
     vorx_microsoft_api::WriteData writeData = nullptr;
     vorx_microsoft_api::ConnectCallback connectCallback = nullptr;
     vorx_microsoft_api::JoinEndingSessions joinEndingSessions = nullptr;
+    vorx_microsoft_api::SetStopTimeoutForTesting setStopTimeout = nullptr;
 
     // False with the reason in error when the library or one export is missing.
     bool load(QString *error);

@@ -5,6 +5,8 @@
 #include "support/speech/TestSpeechService.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QRunnable>
 #include <QSemaphore>
 #include <QTcpServer>
@@ -15,6 +17,8 @@ namespace {
 constexpr bool Recognition = false;
 constexpr bool Transcription = true;
 constexpr int kQuietMs = 300;
+// A stop time-out no session reaches within a test's waits.
+constexpr int kStopTimeoutNeverMs = 10 * 60 * 1000;
 
 quint64 ticksOfBytes(qint64 bytes)
 {
@@ -212,6 +216,9 @@ private slots:
         QFETCH(int, cancelCode);
         QFETCH(QString, error);
         QFETCH(bool, alone);
+        // What ends the session is the cancellation or the service, never the stop time-out.
+        m_plugin.setStopTimeout(kStopTimeoutNeverMs);
+        const auto restore = qScopeGuard([this] { m_plugin.setStopTimeout(0); });
         SpeechScript script;
         if (cancelReason > 0) {
             script.cancelAtBytes = 3200;
@@ -365,8 +372,9 @@ private slots:
 
     void resultsAfterStopAreNotEmitted()
     {
-        // The service answers only once the stop arrived: the results reach the plugin after
-        // its stop, however long this thread waits before stopping.
+        // The service answers only at the session's end, which only the plugin's stop brings:
+        // its stop message or the end of the stream it closes, whichever arrives first. The
+        // results reach the plugin after its stop, however long this thread waits to stop.
         SpeechScript script;
         script.resultsAfterStop = true;
         script.phrases = {phrase(0, 6400, {"late"}, "too late", "en-US")};
@@ -384,10 +392,12 @@ private slots:
 
         QCOMPARE(receiver.results.size(), 0);
         QCOMPARE(receiver.disconnects, 0);
-        // The service did answer, before it ended the session.
-        const QStringList sent = m_service.sessions().last().sent;
+        // The service did answer, before it ended the session, whether the stop or the end of
+        // the stream (closed by the stop on a pool thread) reached it first.
+        const SpeechSession session = m_service.sessions().last();
+        const QStringList sent = session.sent;
         QVERIFY2(sent.indexOf("recognized") >= 0 && sent.indexOf("recognized") < sent.indexOf("session.stopped"),
-                 qPrintable(sent.join(',')));
+                 qPrintable(QStringLiteral("sent %1, received %2").arg(sent.join(','), session.received.join(','))));
     }
 
     void destroyingAnInstanceWaitsForItsPendingCloseJob()
@@ -483,20 +493,32 @@ private slots:
     }
 
     // The shut-down's join: the sessions of destroyed instances, which a silent service
-    // never ends, end within the stop time-out; with no time left they are dropped at once.
-    // Either way nothing is left running and every connection is gone when it returns.
+    // never ends, end by their stop time-out within the bound; those that outlast it, or all
+    // of them with no time left, are ended at once. Either way nothing is left running when it
+    // returns, which its log lines show at that moment, and every connection goes.
     void joinEndsTheSessionsStillEnding_data()
     {
+        QTest::addColumn<int>("stopTimeoutMs"); // 0: the plug-in's own
         QTest::addColumn<int>("boundMs");
-        QTest::newRow("a bound past the stop time-out") << 6000;
-        QTest::newRow("no time left") << 0;
+        QTest::addColumn<QString>("logLine");
+        QTest::newRow("sessions that end by their stop time-out within the bound")
+            << 0 << 6000 << "did not answer the stop within";
+        QTest::newRow("sessions that outlast the bound")
+            << kStopTimeoutNeverMs << 1000 << "speech sessions: 2 did not end within 1000 ms, ending them now";
+        QTest::newRow("no time left") << kStopTimeoutNeverMs << 0
+                                      << "speech sessions: 2 did not end within 0 ms, ending them now";
     }
     void joinEndsTheSessionsStillEnding()
     {
+        QFETCH(int, stopTimeoutMs);
         QFETCH(int, boundMs);
+        QFETCH(QString, logLine);
+        m_plugin.setStopTimeout(stopTimeoutMs);
+        const auto restore = qScopeGuard([this] { m_plugin.setStopTimeout(0); });
         SpeechScript script;
         script.silent = true;
         m_service.setScript(script);
+        LogCapture log;
         const int before = m_service.sessions().size();
         void *first = open(QStringLiteral("en-US"), Recognition, nullptr);
         void *second = open(QStringLiteral("en-US"), Transcription, nullptr);
@@ -504,10 +526,40 @@ private slots:
         destroy(first);
         destroy(second);
         QCOMPARE(m_plugin.joinEndingSessions(boundMs), 0);
+        // Judged as the join returns: a join that did not wait would leave both lines to come.
+        const int ends = countOf(log.messages(), logLine);
+        const bool forced = boundMs < stopTimeoutMs;
+        QVERIFY2(ends == (forced ? 1 : 2), qPrintable(log.messages().join('\n')));
+        QCOMPARE(countOf(log.messages(), QStringLiteral("did not end within")), forced ? 1 : 0);
         QVERIFY(m_service.waitFor([before](const QList<SpeechSession> &s) {
             return s.at(before).closed && s.at(before + 1).closed;
         }, 10000));
         QCOMPARE(m_plugin.joinEndingSessions(0), 0);
+    }
+
+    // The last resort, for a host that never joins: when its application object goes, the
+    // plug-in joins the session still ending. It ends by its stop time-out, which it logs, and
+    // closes its connection with the service before the process ends, rather than dropping it.
+    void theApplicationsEndJoinsTheSessionsStillEnding()
+    {
+        SpeechScript script;
+        script.stopReplyDelayMs = -1;
+        m_service.setScript(script);
+        const int before = m_service.sessions().size();
+        QProcess host;
+        host.setProcessChannelMode(QProcess::MergedChannels);
+        host.start(QStringLiteral(NERBO_SPEECHEXIT_PROBE), {m_service.key(), m_service.url()});
+        QVERIFY2(host.waitForFinished(60000), "the host ends");
+        const QString output = QString::fromUtf8(host.readAll());
+        QVERIFY2(host.exitStatus() == QProcess::NormalExit && host.exitCode() == 0,
+                 qPrintable(QStringLiteral("exit %1/%2: %3").arg(host.exitStatus()).arg(host.exitCode()).arg(output)));
+        QVERIFY2(output.contains(QStringLiteral("did not answer the stop within")), qPrintable(output));
+        QVERIFY(m_service.waitFor([before](const QList<SpeechSession> &s) {
+            return s.size() > before && s.at(before).closed;
+        }));
+        const SpeechSession session = m_service.sessions().at(before);
+        QCOMPARE(session.stopMessages, 1);
+        QVERIFY(session.closedByClient);
     }
 
     void failedStartIsReportedAndLeavesNothingRunning_data()

@@ -26,9 +26,11 @@ MediaBackendWarmUp::~MediaBackendWarmUp()
     if (!m_thread)
         return;
     disconnect(m_thread, nullptr, this, nullptr);
+    // The back-end cannot be interrupted: a thread still running after the bound is deleted
+    // once it ended, or left to the process's end. Deleting it here drops that request.
+    connect(m_thread, &QThread::finished, m_thread, &QObject::deleteLater, Qt::QueuedConnection);
     if (!m_thread->wait(JoinBoundMs)) {
-        // The back-end cannot be interrupted: its thread ends with the process.
-        LOG_LINE(QStringLiteral("multimedia back-end warm-up still running after %1 ms: left to the process's end")
+        LOG_LINE(QStringLiteral("multimedia back-end warm-up still running after %1 ms: left to end by itself")
                      .arg(JoinBoundMs));
         return;
     }

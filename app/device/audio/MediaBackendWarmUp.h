@@ -11,7 +11,8 @@ class QThread;
 // thread of its own ("media-warmup"), so that the GUI thread's first player finds the
 // back-end ready instead of waiting for it. Owned by AudioMediaManager; made, started and
 // destroyed on the GUI thread, where the state changes and sg_done arrives. The destructor
-// waits for a running warm-up at most JoinBoundMs, then leaves its thread to the process's end.
+// waits for a running warm-up at most JoinBoundMs, then leaves its thread running: the GUI
+// thread's loop deletes it once it ended, or the process's end takes it.
 class MediaBackendWarmUp : public QObject
 {
     Q_OBJECT

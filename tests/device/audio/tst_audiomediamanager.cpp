@@ -12,6 +12,7 @@
 
 #include <QFile>
 #include <QMediaPlaylist>
+#include <QPointer>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSemaphore>
@@ -204,6 +205,53 @@ private slots:
         QCOMPARE(playlist->media(1).request().url().toLocalFile(), m_shortWav);
         QCOMPARE(playlist->currentIndex(), 1);
         QVERIFY(watch.failed.isEmpty());
+    }
+
+    // The manager destroyed while the back-end warms up: its end waits for a warm-up that ends
+    // within the bound, and leaves one that outlasts it running, deleted once it ended. The
+    // load that waited for it is dropped: nothing is announced, nothing runs on the manager.
+    void destroyingTheManagerDuringTheWarmUp_data()
+    {
+        QTest::addColumn<int>("holdMs");
+        QTest::addColumn<bool>("joined");
+        QTest::newRow("a warm-up that ends within the bound") << 1000 << true;
+        QTest::newRow("a warm-up that outlasts the bound") << 60000 << false;
+    }
+    void destroyingTheManagerDuringTheWarmUp()
+    {
+        QFETCH(int, holdMs);
+        QFETCH(bool, joined);
+        // Shared with the work, which outlives this function when a check fails.
+        struct Work
+        {
+            QSemaphore release;
+            std::atomic<QThread *> thread{nullptr};
+            std::atomic<bool> ended{false};
+        };
+        const auto work = std::make_shared<Work>();
+        const auto releaseOnFailure = qScopeGuard([work] { work->release.release(); });
+        LogCapture log;
+        auto manager = std::make_unique<AudioMediaManager>();
+        ManagerWatch watch(manager.get());
+        manager->setBackendWarmUpForTesting([work, holdMs] {
+            work->thread = QThread::currentThread();
+            work->release.tryAcquire(1, holdMs);
+            work->ended = true;
+        });
+        manager->warmUpBackend();
+        manager->loadMedia(QStringLiteral("A"), m_longWav);
+        QVERIFY(QTest::qWaitFor([&] { return work->thread.load() != nullptr; }, kLoadTimeoutMs));
+        const QPointer<QThread> thread = work->thread.load();
+
+        manager.reset();
+        QCOMPARE(work->ended.load(), joined);
+        QCOMPARE(log.contains(QStringLiteral("multimedia back-end warm-up still running after")), !joined);
+        QCOMPARE(thread.isNull(), joined);
+        work->release.release();
+        QVERIFY(QTest::qWaitFor([&] { return thread.isNull(); }, kLoadTimeoutMs));
+        QTest::qWait(300);
+        QCOMPARE(watch.order, QStringList());
+        QVERIFY(!log.contains(QStringLiteral("multimedia back-end ready")));
     }
 
     // The back-end's own warm-up: once it ended, a load makes the player inside the call.

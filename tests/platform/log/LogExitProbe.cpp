@@ -2,7 +2,9 @@
 // prefix "vorx", tag "probe") and two that are never destroyed ("side1" and "side2", tagged
 // the same), all with a long delay, has one batch of each written, logs more records and
 // returns from main with them still pending. The process-wide one is also closed by its
-// destructor; only the exit handler can close the other two. Arguments: the log folder, the
+// destructor; only the exit handler can close the other two. A thread-local object of the main
+// thread logs one record more ("late", tagged "late") from its destructor, at exit, before the
+// exit handler closes the appender. Arguments: the log folder, the
 // cache folder ("" for none), a run name put into every record. Exits 2 when an appender does
 // not open.
 #include "platform/log/LogAppender.h"
@@ -12,8 +14,30 @@
 #include <QList>
 #include <QPair>
 
+namespace {
+
+// Logs a record when the main thread's thread-local objects are destroyed at exit, after the
+// appender's own ones: it is made before the thread logs.
+struct LateLogger
+{
+    ~LateLogger()
+    {
+        xlog::Record record;
+        record.tag = "late";
+        record.file = "LogExitProbe.cpp";
+        record.function = "~LateLogger";
+        record.message = "late";
+        xlog::Appender::global().write(record);
+    }
+    void touch() {}
+};
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
+    thread_local LateLogger late;
+    late.touch();
     QCoreApplication app(argc, argv);
     if (argc != 4)
         return 2;

@@ -8,6 +8,7 @@
 #include "support/TestEnvironment.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryFile>
 
 #include <cstdio>
@@ -38,6 +39,27 @@ inline xlog::Record record(const QByteArray &message, xlog::Level level = xlog::
     r.line = 7;
     r.message = message;
     return r;
+}
+
+// A record as the appender formats it, of size bytes: the message padded with 'x'.
+inline QByteArray recordLine(const QByteArray &message, int size)
+{
+    const QByteArray head = "[I][2026-12-17 21:00:00.000][4242, 4243][tag][file.cpp, func, 7][" + message;
+    return head + QByteArray(qMax(0, size - head.size() - 2), 'x') + "]\n";
+}
+
+// Writes a buffer file of the appender's earlier layout as a session that ended without
+// closing left it: "VXB1", the count of record bytes that follow (32 bits, host order), the
+// records, then zeros up to the header and 256 KiB. count -1: the records' size.
+inline bool writeOldBufferFile(const QString &path, const QByteArray &records, qint64 count = -1)
+{
+    const quint32 header = quint32(count < 0 ? records.size() : count);
+    QByteArray bytes("VXB1");
+    bytes.append(reinterpret_cast<const char *>(&header), sizeof header);
+    bytes += records;
+    bytes.append(qMax(0, 8 + 256 * 1024 - bytes.size()), '\0');
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
 inline QStringList logFiles(const QString &dir)

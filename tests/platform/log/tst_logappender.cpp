@@ -317,20 +317,95 @@ private slots:
         QFETCH(QByteArrayList, later);
         const QString path = TestEnvironment::freshFolder(QStringLiteral("cache")) + QStringLiteral("/vorx.buffer");
         const QByteArrayList first{"one\n", "two\n", "three\n", "four\n", "five\n"};
+        QVector<quint64> seqs;
         {
             xlog::LogBufferFile file;
-            QVERIFY(file.open(path).isEmpty());
+            QVERIFY(file.open(path).records.isEmpty());
             QVERIFY2(file.takesRecords(), file.error().constData());
             for (const QByteArray &line : first)
-                file.append(line.constData(), line.size());
-            file.dropWritten(size_t(first.mid(0, written).join().size()));
+                seqs << file.append(line.constData(), line.size());
+            if (written > 0) {
+                file.endHandOver(seqs.at(written - 1));
+                file.dropWritten(seqs.at(written - 1));
+            }
             for (const QByteArray &line : later)
-                file.append(line.constData(), line.size());
+                seqs << file.append(line.constData(), line.size());
             QVERIFY(file.holdsAll());
             QVERIFY(file.takeWriteError().isEmpty());
         }
         xlog::LogBufferFile next;
-        QCOMPARE(next.open(path), first.mid(written).join() + later.join());
+        const xlog::LogBufferFile::Left left = next.open(path);
+        const QByteArrayList kept = first.mid(written) + later;
+        QCOMPARE(left.records, kept.join());
+        QCOMPARE(int(left.ends.size()), kept.size());
+        qint64 end = 0;
+        for (int n = 0; n < kept.size(); ++n) {
+            end += kept.at(n).size();
+            QCOMPARE(left.ends.at(size_t(n)).end, end);
+            QCOMPARE(left.ends.at(size_t(n)).seq, seqs.at(written + n));
+        }
+        // The next records follow them.
+        QVERIFY(next.append("eight\n", 6) > seqs.last());
+    }
+
+    // A buffer file of the layout before the frames, left by a session that ended without
+    // closing: the next start writes its records to the log as they were, once, and lays the
+    // file out anew, so it keeps that start's records for the one after it. A header that
+    // counts none, or more than the file holds, leaves nothing to write.
+    void oldBufferFileIsWrittenOnce_data()
+    {
+        QTest::addColumn<int>("records");
+        QTest::addColumn<int>("lineSize");
+        QTest::addColumn<qint64>("count"); // the header's; -1: the records' bytes
+        QTest::addColumn<bool>("written");
+        QTest::newRow("three records") << 3 << 100 << qint64(-1) << true;
+        QTest::newRow("records up to the ring's end") << 256 << 1024 << qint64(-1) << true;
+        QTest::newRow("header counts none") << 3 << 100 << qint64(0) << false;
+        QTest::newRow("header counts more than the file") << 3 << 100 << qint64(300 * 1024) << false;
+    }
+
+    void oldBufferFileIsWrittenOnce()
+    {
+        QFETCH(int, records);
+        QFETCH(int, lineSize);
+        QFETCH(qint64, count);
+        QFETCH(bool, written);
+        const QString dir = TestEnvironment::freshFolder(QStringLiteral("log"));
+        xlog::AppenderConfig config = testConfig(dir, 3600 * 1000);
+        config.cacheDir = TestEnvironment::freshFolder(QStringLiteral("cache"));
+        QByteArrayList old;
+        for (int n = 0; n < records; ++n)
+            old << recordLine("old " + QByteArray::number(n) + ' ', lineSize);
+        QVERIFY(writeOldBufferFile(config.cacheDir + QStringLiteral("/vorx.buffer"), old.join(), count));
+
+        // The first start writes them and is killed with a record of its own in the buffer file.
+        const QString ended = runInChild([&] {
+            auto *appender = new xlog::Appender; // never closed
+            if (!appender->open(config))
+                ::_exit(3);
+            appender->flushSync();
+            appender->write(record("after the old ones"));
+            ::kill(::getpid(), SIGKILL);
+        });
+        QCOMPARE(ended, QStringLiteral("signal 9"));
+        QCOMPARE(decodeFolder(dir).text, written ? old.join() : QByteArray());
+
+        for (int session = 0; session < 2; ++session) {
+            xlog::Appender appender;
+            QVERIFY(appender.open(config));
+            appender.write(record("session " + QByteArray::number(session)));
+            appender.close();
+        }
+        const xlog::LogDecoder::Result result = decodeFolder(dir);
+        QCOMPARE(result.damaged, 0);
+        QCOMPARE(result.text.startsWith(old.join()), written);
+        for (const QByteArray &line : old)
+            QCOMPARE(result.text.count(line), written ? 1 : 0);
+        QCOMPARE(result.text.count("[after the old ones]"), 1);
+        QCOMPARE(result.text.count("[session 0]"), 1);
+        QCOMPARE(result.text.count("[session 1]"), 1);
+        QVERIFY(result.text.indexOf("[after the old ones]") < result.text.indexOf("[session 0]"));
+        QVERIFY(result.text.indexOf("[session 0]") < result.text.indexOf("[session 1]"));
     }
 
     // Another process cutting the buffer file short raises no signal in the appender: its
@@ -388,7 +463,7 @@ private slots:
 
     // A process that returns from main with three appenders open, the process-wide one and
     // two never destroyed, and records pending in each exits 0, and the records of each are in
-    // its log then, not at the next start. Each run
+    // its log then, not at the next start, also one logged from a thread-local destructor. Each run
     // goes to a log folder of its own over one cache folder, so a record left behind would
     // turn up in the next run's log.
     void processEndingWithoutCloseWritesItsRecords_data()
@@ -436,6 +511,10 @@ private slots:
                 for (int n = 0; n < 20; ++n)
                     QVERIFY2(log.text.count("][" + name + " pending " + QByteArray::number(n) + "]") == 1,
                              context.constData());
+                // Logged from a thread-local destructor of the main thread at exit.
+                QVERIFY2(log.text.count("[late][LogExitProbe.cpp, ~LateLogger, 0][late]")
+                             == (appender.first == QLatin1String("vorx_") ? 1 : 0),
+                         context.constData());
             }
         }
     }

@@ -71,6 +71,8 @@ private slots:
             QTest::addRow("%s, buffer file kept from an earlier start", name) << kind << "kept" << false;
             QTest::addRow("%s, sparse buffer file kept from an earlier start", name) << kind << "sparse" << true;
             QTest::addRow("%s, short buffer file kept from an earlier start", name) << kind << "short" << true;
+            QTest::addRow("%s, buffer file of the old layout kept from an earlier start", name)
+                << kind << "old" << false;
         });
     }
 
@@ -90,7 +92,10 @@ private slots:
         config.cacheDir = disk.dir() + QStringLiteral("/cache");
         const QString buffer = config.cacheDir + QStringLiteral("/vorx.buffer");
         const bool left = bufferFile != QLatin1String("none");
-        if (left) {
+        if (bufferFile == QLatin1String("old")) {
+            QVERIFY(QDir().mkpath(config.cacheDir));
+            QVERIFY(writeOldBufferFile(buffer, recordLine("left from before", 0)));
+        } else if (left) {
             // An earlier start that ended without closing, on a disk with room.
             QCOMPARE(runInChild([&] {
                          auto *earlier = new xlog::Appender; // never closed

@@ -11,6 +11,7 @@
 
 #include <QElapsedTimer>
 #include <QMutex>
+#include <QScopeGuard>
 #include <QThread>
 
 using namespace nerbo::speech;
@@ -87,6 +88,9 @@ SpeechPhrase phrase(qint64 from, qint64 to, const QStringList &interims, const Q
     p.speaker = QStringLiteral("Guest-3");
     return p;
 }
+
+// A stop time-out no session reaches within a test's waits.
+constexpr int kStopTimeoutNeverMs = 10 * 60 * 1000;
 
 void push(PushAudioInputStream &stream, int bytes)
 {
@@ -272,9 +276,11 @@ private slots:
     }
 
     // The service cancels and then says nothing: the session ends at the cancellation, and the
-    // connection goes with it.
+    // connection goes with it. No stop time-out could end it meanwhile.
     void aLoneCancellationEndsTheSession()
     {
+        RecognitionSession::setStopTimeoutForTesting(kStopTimeoutNeverMs);
+        const auto restore = qScopeGuard([] { RecognitionSession::setStopTimeoutForTesting(0); });
         SpeechScript script;
         script.cancelAtBytes = 0;
         script.cancelAlone = true;
@@ -294,6 +300,47 @@ private slots:
         QVERIFY(m_service.waitFor([](const QList<SpeechSession> &s) { return s.last().closed; }));
         QCOMPARE(m_service.sessions().last().sent, (QStringList{"session.started", "canceled"}));
         QCOMPARE(m_service.sessions().last().stopMessages, 0);
+    }
+
+    // A service that answers only once the client ends the session holds its results until
+    // then, and sends them ahead of the session's end, whichever ends it: the stop, after
+    // which nothing reaches the listener, or the end of the stream, whose results arrive.
+    void heldResultsGoOutAheadOfTheSessionsEnd_data()
+    {
+        QTest::addColumn<bool>("stop");
+        QTest::addColumn<QStringList>("received");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("the stop") << true << QStringList{"start", "stop"} << QStringList{"started"};
+        QTest::newRow("the end of the stream")
+            << false << QStringList{"start", "end"}
+            << QStringList{"started", "interim 2 ho 0+500000 [de-DE] <>", "final 3 held 0+1000000 [de-DE] <>", "stopped"};
+    }
+    void heldResultsGoOutAheadOfTheSessionsEnd()
+    {
+        QFETCH(bool, stop);
+        QFETCH(QStringList, received);
+        QFETCH(QStringList, lines);
+        SpeechScript script;
+        script.resultsAfterStop = true;
+        script.phrases = {phrase(0, 3200, {"ho"}, "held")};
+        m_service.setScript(script);
+        auto stream = PushAudioInputStream::create(nullptr);
+        EventLog log;
+        auto recognizer = startedRecognizer(stream, log);
+        QVERIFY(recognizer);
+        push(*stream, 3200);
+        QVERIFY(m_service.waitFor([](const QList<SpeechSession> &s) { return s.last().bytes == 3200; }));
+        if (stop)
+            recognizer->stopContinuousRecognition();
+        else
+            stream->close();
+        QVERIFY(m_service.waitFor([](const QList<SpeechSession> &s) { return s.last().closed; }));
+        QTRY_VERIFY_WITH_TIMEOUT(log.threads().first()->isFinished(), 10000);
+
+        const SpeechSession session = m_service.sessions().last();
+        QCOMPARE(session.received, received);
+        QCOMPARE(session.sent, (QStringList{"session.started", "recognizing", "recognized", "session.stopped"}));
+        QCOMPARE(log.lines(), lines);
     }
 
     void pushedAudioGoesOutInChunksAndAheadOfTheStop()

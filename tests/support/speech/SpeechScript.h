@@ -29,7 +29,9 @@ struct SpeechScript
 {
     QList<SpeechPhrase> phrases;
     int replyDelayMs = 0;      // every answer leaves this much later, in order
-    bool resultsAfterStop = false; // results are held until the client's stop message arrives
+    // Results are held until the session's end: the client's stop message, or the end of its
+    // stream when that comes first; they go out just ahead of the session stopped.
+    bool resultsAfterStop = false;
     bool silent = false;       // takes the connection and the audio, never answers
     bool closeAtOnce = false;  // drops the connection when the start message arrives
     int stopReplyDelayMs = 0;  // the answer to the client's stop leaves this much later; -1: never
@@ -61,6 +63,8 @@ struct SpeechSession
     bool endOfStream = false;
     int stopMessages = 0;
     QStringList sent;       // the types of the messages sent, in order
+    QStringList received;   // the types of the client's text messages, in order
     bool closed = false;    // the connection is gone
+    bool closedByClient = false; // the client closed it with a close handshake, not just dropped it
     int openBefore = 0;     // connections of earlier sessions still open when this one started
 };

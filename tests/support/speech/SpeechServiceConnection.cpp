@@ -36,6 +36,11 @@ SpeechServiceConnection::SpeechServiceConnection(QWebSocket *socket, SpeechServi
     connect(&m_outboxTimer, &QTimer::timeout, this, &SpeechServiceConnection::flushOutbox);
     connect(m_socket, &QWebSocket::textMessageReceived, this, &SpeechServiceConnection::onText);
     connect(m_socket, &QWebSocket::binaryMessageReceived, this, &SpeechServiceConnection::onBinary);
+    // Raised for a close frame of the client, or before the service's own close.
+    connect(m_socket, &QWebSocket::aboutToClose, this, [this] {
+        if (!m_closing)
+            update([](SpeechSession &session) { session.closedByClient = true; });
+    });
     connect(m_socket, &QWebSocket::disconnected, this, [this] {
         m_over = true;
         update([](SpeechSession &session) { session.closed = true; });
@@ -47,9 +52,11 @@ void SpeechServiceConnection::onText(const QString &text)
 {
     const QJsonObject message = QJsonDocument::fromJson(text.toUtf8()).object();
     const QString type = message.value(p::Type).toString();
+    // Counted once the start made the session.
     if (type == QLatin1String(p::Start))
         onStart(message);
-    else if (type == QLatin1String(p::End))
+    update([&type](SpeechSession &session) { session.received.append(type); });
+    if (type == QLatin1String(p::End))
         onEndOfStream();
     else if (type == QLatin1String(p::Stop))
         onStop();
@@ -169,9 +176,6 @@ void SpeechServiceConnection::answerStop()
 {
     if (m_over)
         return;
-    for (const QJsonObject &result : qAsConst(m_heldResults))
-        send(result);
-    m_heldResults.clear();
     endSession();
 }
 
@@ -229,6 +233,9 @@ void SpeechServiceConnection::cancel(int reason, int code, const QString &detail
 
 void SpeechServiceConnection::endSession()
 {
+    for (const QJsonObject &result : qAsConst(m_heldResults))
+        send(result);
+    m_heldResults.clear();
     send(QJsonObject{{p::Type, p::SessionStopped}});
     closeLater();
     m_over = true;
@@ -254,7 +261,10 @@ void SpeechServiceConnection::flushOutbox()
             // The client closes on the session's end. Closing here at once, with its last
             // audio still unread, would reset the connection and could lose the messages just
             // sent; so the service closes only a client that stays.
-            QTimer::singleShot(CloseGraceMs, m_socket, [socket = m_socket] { socket->close(); });
+            QTimer::singleShot(CloseGraceMs, this, [this] {
+                m_closing = true;
+                m_socket->close();
+            });
             m_outbox.clear();
             return;
         }

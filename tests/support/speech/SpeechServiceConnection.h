@@ -66,7 +66,8 @@ private:
     QList<int> m_played; // steps played per phrase
     bool m_over = false;
     bool m_stopped = false;          // the client's stop message arrived (answered once)
-    QList<QJsonObject> m_heldResults; // with resultsAfterStop, until then
+    bool m_closing = false;          // the service closes the connection itself
+    QList<QJsonObject> m_heldResults; // with resultsAfterStop, until the session ends
     QList<Outgoing> m_outbox;
     QElapsedTimer m_clock;
     QTimer m_outboxTimer;
