@@ -196,8 +196,7 @@ void SessionBackend::onSocketLost()
 void SessionBackend::onTimeout()
 {
     if (m_state == State::Stopping) {
-        qWarning().noquote() << QStringLiteral("speech session: the service at %1 did not answer the stop within %2 ms")
-                                    .arg(endpointText())
+        qWarning().noquote() << QStringLiteral("speech session: the service did not answer the stop within %1 ms")
                                     .arg(m_timer.interval());
         finish();
     } else if (m_state == State::Connecting) {

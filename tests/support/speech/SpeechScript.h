@@ -34,7 +34,7 @@ struct SpeechScript
     bool resultsAfterStop = false;
     bool silent = false;       // takes the connection and the audio, never answers
     bool closeAtOnce = false;  // drops the connection when the start message arrives
-    int stopReplyDelayMs = 0;  // the answer to the client's stop leaves this much later; -1: never
+    int stopReplyDelayMs = 0;  // the answer to the client's stop, or to its stream's end when that comes first, leaves this much later; -1: never
     qint64 cancelAtBytes = -1; // cancels the session once this many bytes arrived
     bool cancelAlone = false;  // a cancellation is followed by nothing: the session never ends
     int cancelReason = static_cast<int>(nerbo::speech::CancellationReason::Error);

@@ -150,7 +150,7 @@ void SpeechServiceConnection::onEndOfStream()
     if (m_over || m_script.silent || m_index < 0)
         return;
     play(true);
-    endSession();
+    answerEndLater();
 }
 
 void SpeechServiceConnection::onStop()
@@ -163,7 +163,19 @@ void SpeechServiceConnection::onStop()
     if (m_stopped)
         return;
     m_stopped = true;
-    if (m_over || m_script.silent || m_index < 0 || m_script.stopReplyDelayMs < 0)
+    if (m_over || m_script.silent || m_index < 0)
+        return;
+    answerEndLater();
+}
+
+// The client's stop and its stream's end both ask the session to end: whichever comes first is
+// answered, as late as the script says, or never.
+void SpeechServiceConnection::answerEndLater()
+{
+    if (m_endAsked)
+        return;
+    m_endAsked = true;
+    if (m_script.stopReplyDelayMs < 0)
         return;
     if (m_script.stopReplyDelayMs > 0) {
         QTimer::singleShot(m_script.stopReplyDelayMs, this, &SpeechServiceConnection::answerStop);

@@ -42,6 +42,7 @@ private:
     void onStart(const QJsonObject &message);
     void onEndOfStream();
     void onStop();
+    void answerEndLater();
     void answerStop();
     void play(bool flush);
     void sendResult(const SpeechPhrase &phrase, const QString &text, qint64 toByte, bool final);
@@ -65,7 +66,8 @@ private:
     qint64 m_bytes = 0;
     QList<int> m_played; // steps played per phrase
     bool m_over = false;
-    bool m_stopped = false;          // the client's stop message arrived (answered once)
+    bool m_stopped = false;          // the client's stop message arrived
+    bool m_endAsked = false;         // its stop or its stream's end asked the session to end (answered once)
     bool m_closing = false;          // the service closes the connection itself
     QList<QJsonObject> m_heldResults; // with resultsAfterStop, until the session ends
     QList<Outgoing> m_outbox;
