@@ -145,6 +145,8 @@ private slots:
         addSave(QStringLiteral("6"));
         const QStringList all{"1", "2", "3", "4", "5", "6"};
         QTRY_COMPARE_WITH_TIMEOUT(m_journal->order(), all, 5000);
+        // The journal notes a task before it runs: the last save may still be under way.
+        QVERIFY(m_writer->flush(10000));
         QCOMPARE(storedSentenceIds(), all);
     }
 
@@ -222,6 +224,8 @@ private slots:
         m_gate->open();
         QTRY_COMPARE_WITH_TIMEOUT(m_journal->order(), (QStringList{"slow", "1", "2", "3"}), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(batches(log), (QStringList{"1", "3"}), 10000);
+        // The journal notes a task before it runs: the last save may still be under way.
+        QVERIFY(m_writer->flush(10000));
         QCOMPARE(storedSentenceIds(), (QStringList{"1", "2", "3"}));
     }
 
