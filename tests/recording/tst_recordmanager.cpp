@@ -649,16 +649,7 @@ private slots:
         answerEngineRequests();
         model().setRecordStatus(E::RS_CAPTION, true);
         QCOMPARE(manager().recordType(), 1);
-        const auto planned = [&log] {
-            static const QRegularExpression line(QStringLiteral("reconnect=\\d+ in (\\d+) ms"));
-            QList<int> out;
-            for (const QString &message : log.messages()) {
-                const QRegularExpressionMatch match = line.match(message);
-                if (match.hasMatch())
-                    out << match.captured(1).toInt();
-            }
-            return out;
-        };
+        const auto planned = [&log] { return plannedDelays(log); };
         QTRY_COMPARE_WITH_TIMEOUT(planned().size(), 2, 10000);
         for (int round = 0; round < 2; ++round) {
             // Paused and played again while the side waits out its next attempt.
