@@ -28,6 +28,8 @@ QString tipPath();
 // be created, retried on the next call.
 QString sysConfigPath();
 QString zipPath();
+// The user's download and temporary folders as Qt gives them, without the trailing "/":
+// join names onto them with QDir::filePath.
 QString downloadPath();
 QString tempPath();
 
