@@ -16,6 +16,7 @@ const QString kEarbudsMacText = QStringLiteral("ffeeddccbbaa");
 const QString kUsagePath = QStringLiteral("clientbizservice/user/log/upload");
 const QString kCheckPath = QStringLiteral("clientbizservice/transfer/record/sync/info");
 const QString kListPath = QStringLiteral("clientbizservice/transfer/list");
+const QString kAudioPath = QStringLiteral("files/bench-cloud-0.mp3");
 // Two seconds of 16 kHz 16-bit audio per sentence, its final a little before the end.
 constexpr qint64 kPhraseBytes = 64000;
 constexpr qint64 kPhraseGapBytes = 6400;
@@ -48,7 +49,8 @@ SpeechScript cancelledAtOnceScript()
     return script;
 }
 
-CloudReply recordPage(const QStringList &titles)
+// The records of the titles; the first one's audio at firstUrl when it is given.
+CloudReply recordPage(const QStringList &titles, const QString &firstUrl = QString())
 {
     QJsonArray list;
     const qint64 now = QDateTime::currentSecsSinceEpoch();
@@ -56,7 +58,7 @@ CloudReply recordPage(const QStringList &titles)
         list.append(QJsonObject{{QStringLiteral("app_record_id"), QStringLiteral("bench-cloud-%1").arg(i)},
                                 {QStringLiteral("record_id"), QStringLiteral("bench-remote-%1").arg(i)},
                                 {QStringLiteral("title"), titles.at(i)},
-                                {QStringLiteral("url"), QStringLiteral("bench-url-%1").arg(i)},
+                                {QStringLiteral("url"), i == 0 && !firstUrl.isEmpty() ? firstUrl : QStringLiteral("bench-url-%1").arg(i)},
                                 {QStringLiteral("create_time"), now - 3600 * (i + 1)},
                                 {QStringLiteral("update_time"), now - 3600 * (i + 1)},
                                 {QStringLiteral("delete_time"), 0},
@@ -77,6 +79,9 @@ struct BenchCloud::Shared
     std::atomic<int> holdList{0};
     std::atomic<int> checkRequests{0};
     std::atomic<int> listRequests{0};
+    // The first record's audio, served at audioUrl (set before the program starts).
+    QString audioUrl;
+    std::atomic<int> audioRequests{0};
     // The speech service: 0 until the first session starts, 1 dropping, 2 answering again.
     std::atomic<int> speechPhase{0};
     std::atomic<qint64> dropBytes{0};
@@ -200,6 +205,26 @@ bool BenchCloud::holdNextListRequest(const QString &kind)
     return true;
 }
 
+QString BenchCloud::serveFirstRecordsAudio(const QByteArray &bytes)
+{
+    m_shared->listed = 1;
+    m_shared->audioUrl = m_cloud.rootUrl() + kAudioPath;
+    const std::shared_ptr<Shared> shared = m_shared;
+    m_cloud.on(kAudioPath, [shared, bytes](const CloudRequest &) {
+        ++shared->audioRequests;
+        CloudReply file;
+        file.body = bytes;
+        file.contentType = "audio/mpeg";
+        return file;
+    }, TestCloud::Route::Raw);
+    return ListedTitles.first();
+}
+
+int BenchCloud::audioRequests() const
+{
+    return m_shared->audioRequests.load();
+}
+
 int BenchCloud::listRequests(const QString &kind) const
 {
     return kind == QLatin1String("check") ? m_shared->checkRequests.load() : m_shared->listRequests.load();
@@ -243,7 +268,7 @@ void BenchCloud::script()
         ++shared->listRequests;
         if (shared->holdList.exchange(0) == 1)
             return CloudReply::noReply();
-        return recordPage(shared->listed.load() ? ListedTitles : QStringList());
+        return recordPage(shared->listed.load() ? ListedTitles : QStringList(), shared->audioUrl);
     });
     // Usage uploads taken, each noted.
     m_cloud.on(kUsagePath, [shared](const CloudRequest &request) {

@@ -66,6 +66,11 @@ public:
     bool holdNextListRequest(const QString &kind);
     // The requests of that kind seen so far.
     int listRequests(const QString &kind) const;
+    // The cloud lists those records from the start, the first with its audio file in the
+    // cloud only, served as bytes; before the program starts. Returns that record's title.
+    QString serveFirstRecordsAudio(const QByteArray &bytes);
+    // The requests of that audio file seen so far.
+    int audioRequests() const;
 
     TestCloud &cloud() { return m_cloud; }
     TestSpeechService &speech() { return m_speech; }

@@ -5,6 +5,8 @@
 //   NERBO_BENCH_ROOT        folder of the run: data root ROOT/data, events ROOT/events.log
 //                           ("<text>" lines), commands ROOT/ctl/command (written aside and
 //                           renamed), figures ROOT/stats.json, widget answers ROOT/ui-<pid>
+//   NERBO_BENCH_PROGRAM_FOLDER  when set, the program's folder instead (its data root, when
+//                           writable, <folder>/vorxdata), the other folders Qt's own locations
 //   NERBO_BENCH_CLOUD_BASE, NERBO_BENCH_CLOUD_USER_BASE, NERBO_BENCH_CLOUD_ROOT
 //                           the test cloud as built-in cloud (loopback http let through)
 // Commands: "exit N"; "plug" (the dongle, "earbuds linked" and "dongle status N" events);
@@ -144,7 +146,12 @@ FinishPress *g_finishPress = nullptr; // the application's child
 
 void aimAtTestFolders()
 {
-    SystemConfig::setDataRootForTests(g_root + QStringLiteral("/data"));
+    // With a program folder of the run's the program decides its folders as for a user.
+    const QString programFolder = qEnvironmentVariable("NERBO_BENCH_PROGRAM_FOLDER");
+    if (programFolder.isEmpty())
+        SystemConfig::setDataRootForTests(g_root + QStringLiteral("/data"));
+    else
+        SystemConfig::setAppDirPathForTests(programFolder);
     Vorx_oss::setLoopbackPlainHttpAllowedForTesting(true);
     const QString base = qEnvironmentVariable("NERBO_BENCH_CLOUD_BASE");
     if (base.isEmpty())

@@ -5,6 +5,7 @@
 //                 [--handshake-delay-ms N] [--finish-after S]
 //                 [--fill-disk-at S [--disk-mb 1100]] [--round-trips 20]
 //                 [--usage-waiting N] [--headset-code H23] [--network-loss S] [--hold-list check|list]
+//                 [--export-cloud-record]
 // One run: a private X server with a window manager, the test cloud, the scripted speech
 // service and a private sound server; the program started, signed in through its sign-in
 // view, the dongle plugged and a live (scene) recording started from the device page's card,
@@ -26,7 +27,9 @@
 // run can go into a network of its own whose only link is lost and comes back after a speech
 // service dropped every session (the time from the program's "network back" to the next
 // session is given); the record list's first check or list request can be left unanswered
-// (the user's refresh, its list and its spinner's end are timed).
+// (the user's refresh, its list and its spinner's end are timed). A record whose audio is only
+// in the cloud can be exported as MP3 with the program in the user's own folders: the
+// machine's temporary folder, a HOME of the run's, and its data root in its program folder.
 // Prints the figures, then one line "RESULT {json}".
 #include "BenchCloud.h"
 #include "BusyLoops.h"
@@ -36,6 +39,7 @@
 #include "ProgramRun.h"
 #include "RunGuard.h"
 
+#include "core/audio/AudioTranscoder.h"
 #include "support/SmallDisk.h"
 #include "support/pulse/PulseDaemon.h"
 
@@ -56,6 +60,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -93,6 +98,7 @@ struct Options
     QString headsetCode = QStringLiteral("H23");
     double networkLoss = -1;
     QString holdList;
+    bool exportCloudRecord = false;
 };
 
 const char kFillDiskOption[] = "--fill-disk-at";
@@ -114,6 +120,8 @@ const QString kRecordingEnd = QStringLiteral("end recordtype=3 recordid=");
 constexpr int kListPressAfterMs = 5000;
 constexpr int kListPressAgainMs = 3000;
 constexpr int kListWatchMs = 20000;
+// How long the export of the cloud-only record may take from the click on OK.
+constexpr int kExportWatchMs = 60000;
 
 qint64 wallMs()
 {
@@ -429,6 +437,9 @@ bool parse(const QCoreApplication &app, Options *options)
         {QStringLiteral("hold-list"), QStringLiteral("The record list's next change check or list request left unanswered "
                                                      "(idle mode): check or list."),
          QStringLiteral("kind")},
+        {QStringLiteral("export-cloud-record"),
+         QStringLiteral("Exports as MP3 a record whose audio is only in the cloud (idle mode), the program in the user's "
+                        "folders: the machine's temporary folder, a HOME of the run's, the data root in its program folder.")},
     });
     parser.process(app);
     options->program = QFileInfo(parser.value(QStringLiteral("program"))).absoluteFilePath();
@@ -449,6 +460,7 @@ bool parse(const QCoreApplication &app, Options *options)
     options->headsetCode = parser.value(QStringLiteral("headset-code"));
     options->networkLoss = parser.isSet(QLatin1String(kNetworkLossOption + 2)) ? parser.value(QLatin1String(kNetworkLossOption + 2)).toDouble() : -1;
     options->holdList = parser.value(QStringLiteral("hold-list"));
+    options->exportCloudRecord = parser.isSet(QStringLiteral("export-cloud-record"));
     const QStringList modes{QStringLiteral("page"), QStringLiteral("caption"), QStringLiteral("minimised"), QStringLiteral("idle")};
     if (options->program.isEmpty() || !QFileInfo(options->program).isExecutable() || !modes.contains(options->mode)
         || options->seconds <= 0 || options->core >= QThread::idealThreadCount() || options->busy < 0
@@ -461,10 +473,56 @@ bool parse(const QCoreApplication &app, Options *options)
             && (options->networkLoss <= 0 || options->mode == QLatin1String("idle") || options->speech != QLatin1String("normal")
                 || options->fillDiskAt >= 0))
         || (!options->holdList.isEmpty() && (!BenchCloud::listHolds().contains(options->holdList) || options->mode != QLatin1String("idle")))
+        || (options->exportCloudRecord && (options->mode != QLatin1String("idle") || !options->holdList.isEmpty() || options->fillDiskAt >= 0))
         || (options->finishAfter >= 0
             && (options->mode != QLatin1String("page") || options->fillDiskAt >= 0 || options->finishAfter >= options->seconds))) {
         std::fprintf(stderr, "%s\n", qPrintable(parser.helpText()));
         return false;
+    }
+    return true;
+}
+
+// A second of a 440 Hz tone as MP3, made by the program's own transcoder in folder; empty,
+// with the reason in *error, when it cannot be made.
+QByteArray toneMp3(const QString &folder, QString *error)
+{
+    QByteArray pcm;
+    for (int i = 0; i < 16000; ++i) {
+        const qint16 sample = qint16(8000 * std::sin(2 * M_PI * 440 * i / 16000.0));
+        pcm.append(reinterpret_cast<const char *>(&sample), sizeof sample);
+    }
+    const QString pcmPath = folder + QStringLiteral("/tone.pcm");
+    const QString mp3Path = folder + QStringLiteral("/tone.mp3");
+    QFile file(pcmPath);
+    if (!file.open(QIODevice::WriteOnly) || file.write(pcm) != pcm.size()) {
+        *error = QStringLiteral("%1 cannot be written").arg(pcmPath);
+        return QByteArray();
+    }
+    file.close();
+    if (AudioTranscoder::instance()->pcmToMp3(pcmPath, mp3Path) != 2) {
+        *error = QStringLiteral("the tone was not made into MP3");
+        return QByteArray();
+    }
+    QFile mp3(mp3Path);
+    return mp3.open(QIODevice::ReadOnly) ? mp3.readAll() : QByteArray();
+}
+
+// A program folder of the run's: every file of the benchmark's own folder linked into it
+// but a data root, so that the program makes its data root there. False, with the reason in
+// *error, when a link cannot be made.
+bool linkProgramFolder(const QString &from, const QString &to, QString *error)
+{
+    if (!QDir().mkpath(to)) {
+        *error = QStringLiteral("%1 cannot be made").arg(to);
+        return false;
+    }
+    for (const QString &name : QDir(from).entryList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+        if (name == QLatin1String("vorxdata"))
+            continue;
+        if (!QFile::link(from + QLatin1Char('/') + name, to + QLatin1Char('/') + name)) {
+            *error = QStringLiteral("%1 cannot be linked into %2").arg(name, to);
+            return false;
+        }
     }
     return true;
 }
@@ -570,6 +628,26 @@ int work(const std::string &folder, int argc, char **argv)
     env.insert(QStringLiteral("NERBO_BENCH_CLOUD_BASE"), cloud.cloud().baseUrl());
     env.insert(QStringLiteral("NERBO_BENCH_CLOUD_USER_BASE"), cloud.cloud().userBaseUrl());
     env.insert(QStringLiteral("NERBO_BENCH_CLOUD_ROOT"), cloud.cloud().rootUrl());
+    // The export in the user's own folders: the machine's temporary folder (the harness's), a
+    // HOME with its download folder, and the data root in a program folder of the run's, as in
+    // a build the user made.
+    const QString downloads = root + QStringLiteral("/home/Downloads");
+    QString exportTitle;
+    QByteArray exportBytes;
+    if (options.exportCloudRecord) {
+        const QString programFolder = root + QStringLiteral("/program-folder");
+        exportBytes = toneMp3(root, &error);
+        if (exportBytes.isEmpty())
+            return fail(error);
+        if (!QDir().mkpath(downloads))
+            return fail(QStringLiteral("%1 cannot be made").arg(downloads));
+        if (!linkProgramFolder(QFileInfo(options.program).absolutePath(), programFolder, &error))
+            return fail(error);
+        exportTitle = cloud.serveFirstRecordsAudio(exportBytes);
+        env.insert(QStringLiteral("HOME"), root + QStringLiteral("/home"));
+        env.insert(QStringLiteral("TMPDIR"), QDir::tempPath());
+        env.insert(QStringLiteral("NERBO_BENCH_PROGRAM_FOLDER"), programFolder);
+    }
     QElapsedTimer setUp;
     setUp.start();
     if (!run.start(options.program, env, kStartTimeoutMs))
@@ -657,6 +735,61 @@ int work(const std::string &folder, int argc, char **argv)
                 .arg(spinnerEndMs)
                 .arg(listResult.value(QLatin1String("checks_after_press")).toInt())
                 .arg(listResult.value(QLatin1String("lists_after_press")).toInt()));
+    }
+    // The cloud-only record exported as MP3 into the folder the export offers, the user's
+    // download folder: what the program showed, how long after OK, and the file's bytes.
+    QJsonObject exportResult;
+    if (options.exportCloudRecord) {
+        const QString row = QStringLiteral("recordList>bench-cloud-0");
+        if (!hands.act(QStringLiteral("click"), QStringLiteral("home_tab_record")) || !hands.waitVisible(row)
+            || !hands.act(QStringLiteral("click"), row) || !hands.waitVisible(QStringLiteral("MaterialView>btn_export"))
+            || !hands.act(QStringLiteral("click"), QStringLiteral("MaterialView>btn_export"))
+            || !hands.waitVisible(QStringLiteral("ExportPopupDialog>exportOption1"))
+            || !hands.act(QStringLiteral("click"), QStringLiteral("ExportPopupDialog>exportOption1")))
+            return fail(QStringLiteral("export: ") + hands.failure(), &run);
+        OutputTail stagingOutput(run);
+        OutputTail downloadOutput(run);
+        if (!hands.act(QStringLiteral("click"), QStringLiteral("ExportPopupDialog>ok")))
+            return fail(QStringLiteral("export: ") + hands.failure(), &run);
+        QElapsedTimer sinceOk;
+        sinceOk.start();
+        QString outcome;
+        while (outcome.isEmpty() && sinceOk.elapsed() < kExportWatchMs && run.running()) {
+            if (hands.visible(QStringLiteral("ExportSuccessPopupDialog")) == 1)
+                outcome = QStringLiteral("exported");
+            else if (hands.visible(QStringLiteral("ExportFailPopupDialog")) == 1)
+                outcome = QStringLiteral("failed: ") + hands.ui(QStringLiteral("text"), QStringLiteral("ExportFailPopupDialog>failReason")).toString();
+            else
+                QTest::qWait(20);
+        }
+        const qint64 outcomeMs = outcome.isEmpty() ? -1 : sinceOk.elapsed();
+        QFile exported(downloads + QLatin1Char('/') + exportTitle + QStringLiteral(".mp3"));
+        const QByteArray written = exported.open(QIODevice::ReadOnly) ? exported.readAll() : QByteArray();
+        const QString staging = stagingOutput.find(QStringLiteral("staging folder"));
+        const QString downloaded = downloadOutput.find(QStringLiteral("Downloaded "));
+        exportResult = QJsonObject{{QStringLiteral("outcome"), outcome.isEmpty() ? QStringLiteral("none") : outcome},
+                                   {QStringLiteral("after_ok_ms"), outcomeMs},
+                                   {QStringLiteral("folder"), downloads},
+                                   {QStringLiteral("temp_folder"), QDir::tempPath()},
+                                   {QStringLiteral("audio_requests"), cloud.audioRequests()},
+                                   {QStringLiteral("served_bytes"), exportBytes.size()},
+                                   {QStringLiteral("written_bytes"), written.size()},
+                                   {QStringLiteral("same_bytes"), !written.isEmpty() && written == exportBytes},
+                                   {QStringLiteral("download_line"), downloaded},
+                                   {QStringLiteral("staging_line"), staging}};
+        say(QStringLiteral("export of the cloud-only record \"%1\" as MP3 into %2 (temporary folder %3): %4 %5 ms after OK; "
+                           "%6 audio requests; %7 of %8 bytes written, %9")
+                .arg(exportTitle, downloads, QDir::tempPath(), exportResult.value(QLatin1String("outcome")).toString())
+                .arg(outcomeMs)
+                .arg(cloud.audioRequests())
+                .arg(written.size())
+                .arg(exportBytes.size())
+                .arg(exportResult.value(QLatin1String("same_bytes")).toBool() ? QStringLiteral("the cloud's bytes")
+                                                                             : QStringLiteral("NOT the cloud's bytes")));
+        if (!downloaded.isEmpty())
+            say(QStringLiteral("  ") + downloaded);
+        if (!staging.isEmpty())
+            say(QStringLiteral("  ") + staging);
     }
     // Usage events waiting, none sent, as the recording starts.
     int usageWaiting = -1;
@@ -1071,6 +1204,8 @@ int work(const std::string &folder, int argc, char **argv)
         result.insert(QStringLiteral("usage"), usageResult);
     if (!listResult.isEmpty())
         result.insert(QStringLiteral("list"), listResult);
+    if (!exportResult.isEmpty())
+        result.insert(QStringLiteral("export"), exportResult);
     QJsonObject networkResult;
     if (networkLoss) {
         networkResult = QJsonObject{{QStringLiteral("dropping_s"), options.networkLoss},

@@ -1,6 +1,7 @@
 #include "support/TestEnvironment.h"
 
 #include "core/paths/SystemConfig.h"
+#include "support/UserFolders.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -26,6 +27,19 @@ void TestEnvironment::prepareApplication()
     SystemConfig::setDataRootForTests(dataRoot());
 }
 
+void TestEnvironment::prepareWithUserFolders()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    tempDir().reset(new QTemporaryDir(QDir::tempPath() + QStringLiteral("/nerbo-test-XXXXXX")));
+    Q_ASSERT(tempDir()->isValid());
+    const UserFolders folders(tempDir()->path() + QStringLiteral("/user"));
+    if (!folders.make())
+        qFatal("user folders cannot be made in %s", qPrintable(folders.root));
+    folders.apply(false);
+    userFolders() = true;
+}
+
 QStringList TestEnvironment::testArguments(int argc, char *argv[])
 {
     QStringList arguments;
@@ -46,7 +60,13 @@ QString TestEnvironment::root()
 
 QString TestEnvironment::dataRoot()
 {
-    return tempDir() ? tempDir()->path() + QStringLiteral("/data") : QString();
+    return tempDir() && !userFolders() ? tempDir()->path() + QStringLiteral("/data") : QString();
+}
+
+bool &TestEnvironment::userFolders()
+{
+    static bool used = false;
+    return used;
 }
 
 QString TestEnvironment::freshFolder(const QString &name)

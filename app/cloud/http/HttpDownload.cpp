@@ -114,7 +114,7 @@ void HttpDownload::startDownload()
         m_folder = SystemConfig::appDirPath() + QStringLiteral("/tmp");
     if (!QFileInfo(m_folder).isDir() && !QDir().mkpath(m_folder))
         LOG_LINE(QStringLiteral("download folder %1 cannot be created").arg(QDir::toNativeSeparators(m_folder)));
-    m_targetPath = m_folder + QLatin1Char('/') + m_fileName;
+    m_targetPath = QDir(m_folder).filePath(m_fileName);
     m_partPath = m_targetPath + QStringLiteral(".part");
     m_redirects = 0;
     if (!openPart()) {
@@ -289,9 +289,9 @@ void HttpDownload::httpFinished()
         fail(QStringLiteral("Download failed: %1 cannot be written").arg(QDir::toNativeSeparators(m_targetPath)));
         return;
     }
-    const QString folder = QDir(m_folder).absolutePath();
+    const QDir folder(m_folder);
     LOG_LINE(QStringLiteral("Downloaded %1 bytes to %2 in %3")
                  .arg(QFileInfo(m_targetPath).size())
-                 .arg(QDir::toNativeSeparators(m_targetPath), QDir::toNativeSeparators(folder)));
-    emit sigDownloadFinished(folder + QLatin1Char('/') + m_fileName);
+                 .arg(QDir::toNativeSeparators(m_targetPath), QDir::toNativeSeparators(folder.absolutePath())));
+    emit sigDownloadFinished(folder.absoluteFilePath(m_fileName));
 }

@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QSet>
 #include <QStandardPaths>
 
 #ifndef NERBO_API_BASE_URL
@@ -41,6 +42,7 @@ struct State
     QString dataRoot;   // set on first use
     QString sysConfigPath;
     QString zipPath;
+    QSet<QString> loggedRefusals; // folders whose refusal was logged
     BuiltInUrls urls{QStringLiteral(NERBO_API_BASE_URL), QStringLiteral(NERBO_USER_API_BASE_URL),
                      QStringLiteral(NERBO_WEB_BASE_URL), QStringLiteral(NERBO_TRANS_WS_URL)};
 };
@@ -76,6 +78,19 @@ QString appDir(const State &s)
     return s.testAppDir.isEmpty() ? path : s.testAppDir;
 }
 
+// Why path cannot be made a folder: what stands in its way.
+QString folderRefusal(const QString &path)
+{
+    QFileInfo at(QDir::cleanPath(path));
+    while (!at.exists() && !at.isRoot())
+        at = QFileInfo(at.absolutePath());
+    if (!at.isDir())
+        return QStringLiteral("%1 is no folder").arg(at.filePath());
+    if (!at.isWritable())
+        return QStringLiteral("%1 is not writable").arg(at.filePath());
+    return QStringLiteral("the system refused it");
+}
+
 bool isWritableFolder(const QString &path)
 {
     if (!QDir().mkpath(path))
@@ -88,6 +103,7 @@ QString dataRoot()
 {
     State &s = state();
     QString unwritable;
+    bool fallbackMade = true;
     QString root;
     {
         QMutexLocker lock(&s.mutex);
@@ -97,7 +113,7 @@ QString dataRoot()
                 unwritable = candidate;
                 candidate = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)
                             + QStringLiteral("/vorxdata/");
-                QDir().mkpath(candidate);
+                fallbackMade = QDir().mkpath(candidate);
             }
             s.dataRoot = candidate;
         }
@@ -105,24 +121,37 @@ QString dataRoot()
     }
     if (!unwritable.isEmpty())
         LOG_LINE(QStringLiteral("data root %1 is not writable, using %2").arg(unwritable, root));
+    if (!fallbackMade)
+        LOG_LINE(QStringLiteral("folder %1 cannot be created: %2").arg(root, folderRefusal(root)));
     return root;
 }
 
-// A folder that is retried while it cannot be created (empty until then).
+// A folder that is retried while it cannot be created (empty until then). A refusal is
+// logged once per folder.
 QString retryingFolder(QString State::*stored, QStandardPaths::StandardLocation location, const char *testSub,
                        const char *name)
 {
     State &s = state();
-    QMutexLocker lock(&s.mutex);
-    QString &path = s.*stored;
-    if (path.isEmpty()) {
-        const QString base = standardLocation(s, location, testSub);
-        if (!base.isEmpty()) {
-            path = base + QLatin1Char('/') + QLatin1String(name) + QLatin1Char('/');
-            if (!QDir().mkpath(path))
-                path.clear();
+    QString refusal; // logged once per folder, after the lock
+    QString path;
+    {
+        QMutexLocker lock(&s.mutex);
+        QString &known = s.*stored;
+        if (known.isEmpty()) {
+            const QString base = standardLocation(s, location, testSub);
+            const QString wanted = base + QLatin1Char('/') + QLatin1String(name) + QLatin1Char('/');
+            if (!base.isEmpty() && QDir().mkpath(wanted)) {
+                known = wanted;
+            } else if (!s.loggedRefusals.contains(wanted)) {
+                s.loggedRefusals.insert(wanted);
+                const QString cause = base.isEmpty() ? QStringLiteral("no standard location for it") : folderRefusal(wanted);
+                refusal = QStringLiteral("folder %1 cannot be created: %2").arg(base.isEmpty() ? QLatin1String(name) : wanted, cause);
+            }
         }
+        path = known;
     }
+    if (!refusal.isEmpty())
+        LOG_LINE(refusal);
     return path;
 }
 

@@ -25,9 +25,11 @@ QString logPath();
 QString tipPath();
 
 // Machine-wide settings folder and log export staging folder; empty while they cannot
-// be created, retried on the next call.
+// be created (logged once per folder), retried on the next call.
 QString sysConfigPath();
 QString zipPath();
+// The user's download and temporary folders as Qt gives them, without the trailing "/":
+// join names onto them with QDir::filePath.
 QString downloadPath();
 QString tempPath();
 

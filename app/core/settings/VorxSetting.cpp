@@ -142,7 +142,11 @@ VorxSetting::IniFile &VorxSetting::settings()
 
 QString VorxSetting::systemFilePath() const
 {
-    return m_systemFile.isEmpty() ? SystemConfig::sysConfigPath() + m_systemFileName : m_systemFile;
+    if (!m_systemFile.isEmpty())
+        return m_systemFile;
+    // Without its folder the bare name would land in the working folder.
+    const QString folder = SystemConfig::sysConfigPath();
+    return folder.isEmpty() ? QString() : folder + m_systemFileName;
 }
 
 QString VorxSetting::encode(const QString &value)
@@ -192,7 +196,10 @@ QString VorxSetting::getRawValue(const QString &key, const QString &defaultValue
 QString VorxSetting::getSystemValue(const QString &key, const QString &defaultValue)
 {
     QMutexLocker lock(&m_mutex);
-    const QSettings system(systemFilePath(), QSettings::IniFormat);
+    const QString file = systemFilePath();
+    if (file.isEmpty())
+        return defaultValue;
+    const QSettings system(file, QSettings::IniFormat);
     return decode(system.value(settingsKey(QLatin1String(SettingKeys::GroupCommon), key), QString()).toString(),
                   defaultValue);
 }
@@ -201,8 +208,14 @@ void VorxSetting::setSystemValue(const QString &key, const QString &value)
 {
     const QString stored = encode(value);
     QMutexLocker lock(&m_mutex);
-    QSettings system(systemFilePath(), QSettings::IniFormat);
     const QString fullKey = settingsKey(QLatin1String(SettingKeys::GroupCommon), key);
+    const QString file = systemFilePath();
+    if (file.isEmpty()) {
+        LOG_LINE(QStringLiteral("settings write failed: %1 keys=%2: its folder cannot be created")
+                     .arg(m_systemFileName, fullKey));
+        return;
+    }
+    QSettings system(file, QSettings::IniFormat);
     system.setValue(fullKey, stored);
     system.sync();
     reportWrite(system, {fullKey});

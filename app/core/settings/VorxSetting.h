@@ -34,7 +34,8 @@ public:
 
     // Group "common" of system.ini; a write is on disk when the call returns. A write that
     // fails, here or when setting.ini is written back, is logged with its keys and the
-    // settings status (never the values).
+    // settings status (never the values). While the machine-wide settings folder cannot be
+    // created, a read gives the default and a write fails.
     QString getSystemValue(const QString &key, const QString &defaultValue = QString());
     void setSystemValue(const QString &key, const QString &value);
 

@@ -595,10 +595,13 @@ QString MaterialDetailControl::downloadExportMp3(ExportEntity &entity, bool sing
 {
     // Downloaded into a folder of its own, then given the record's own name: a file of
     // another record never stands in its way or gets replaced.
-    const QString temp = SystemConfig::tempPath().isEmpty() ? QDir::tempPath() + QLatin1Char('/') : SystemConfig::tempPath();
-    QTemporaryDir staging(temp + QStringLiteral("export-XXXXXX"));
-    if (!staging.isValid())
+    const QString temp = SystemConfig::tempPath().isEmpty() ? QDir::tempPath() : SystemConfig::tempPath();
+    QTemporaryDir staging(QDir(temp).filePath(QStringLiteral("export-XXXXXX")));
+    if (!staging.isValid()) {
+        LOG_LINE(QStringLiteral("export download of %1: staging folder in %2 cannot be created: %3")
+                     .arg(entity.recordId, temp, staging.errorString()));
         return QString();
+    }
     const QString target =
         entity.srcMp3Path.isEmpty() ? SystemConfig::mp3FilePath(entity.recordId) : entity.srcMp3Path;
     const QString id = entity.recordId;

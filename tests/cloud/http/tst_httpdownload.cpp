@@ -151,6 +151,28 @@ private slots:
         QCOMPARE(run.progress.last(), (QList<qint64>{100000, 100000, 0}));
     }
 
+    // The data folders come with their trailing separator, Qt's locations without.
+    void aFolderJoinsWithOneSeparator_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("folder without a trailing separator") << "";
+        QTest::newRow("folder with a trailing separator") << "/";
+    }
+    void aFolderJoinsWithOneSeparator()
+    {
+        QFETCH(QString, suffix);
+        serve(QStringLiteral("files/joined.bin"), CloudReply::file(300));
+        const QString folder = TestEnvironment::freshFolder(QStringLiteral("joined"));
+        LogCapture log;
+        const Run run = download(fileUrl(QStringLiteral("files/joined.bin")), folder + suffix);
+        const QString file = folder + QStringLiteral("/joined.bin");
+        QCOMPARE(run.errors, QStringList());
+        QCOMPARE(run.finished, QStringList{file});
+        const QStringList saved = log.messages().filter(QStringLiteral("Downloaded 300 bytes to "));
+        QCOMPARE(saved.size(), 1);
+        QVERIFY2(saved.first().contains(QStringLiteral("to %1 in %2\"").arg(file, folder)), qPrintable(saved.first()));
+    }
+
     void targetNameReplacesTheUrlsName_data()
     {
         QTest::addColumn<QString>("target");

@@ -5,6 +5,7 @@
 #include "support/TestMain.h"
 
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSettings>
 
 #include <algorithm>
@@ -66,6 +67,41 @@ class TestVorxSetting : public QObject
 {
     Q_OBJECT
 private slots:
+    // First: nothing has made the machine-wide settings folder yet.
+    void aSystemValueNeedsItsFolder()
+    {
+        const QString blocker = TestEnvironment::dataRoot() + QStringLiteral("/appdata/vorxsyscfg");
+        QVERIFY(QDir().mkpath(QFileInfo(blocker).path()));
+        QVERIFY(QFile(blocker).open(QIODevice::WriteOnly)); // a file where the folder belongs
+        const QString work = TestEnvironment::freshFolder(QStringLiteral("work"));
+        const QString before = QDir::currentPath();
+        // Whatever fails below, the cases after find the folder free and the process where it was.
+        const auto restore = qScopeGuard([&] {
+            QDir::setCurrent(before);
+            if (!QFileInfo(blocker).isDir())
+                QFile::remove(blocker);
+        });
+        QVERIFY(QDir::setCurrent(work));
+        VorxSetting *store = VorxSetting::instance();
+        LogCapture log;
+        store->setSystemValue(QLatin1String(SettingKeys::DisplayScaleValue), QStringLiteral("1.5"));
+        store->setSystemValue(QLatin1String(SettingKeys::DisplayScaleValue), QStringLiteral("1.5"));
+        const QString read = store->getSystemValue(QLatin1String(SettingKeys::DisplayScaleValue), QStringLiteral("1.0"));
+        QVERIFY(QDir::setCurrent(before));
+        QCOMPARE(read, QStringLiteral("1.0"));
+        QCOMPARE(QDir(work).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+        QCOMPARE(log.messages().filter(QStringLiteral("settings write failed: system.ini keys=common/display_scale_value: "
+                                                      "its folder cannot be created")).size(),
+                 2);
+        QCOMPARE(log.messages().filter(QStringLiteral("folder %1/ cannot be created: %1 is no folder").arg(blocker)).size(), 1);
+
+        // Once the folder can be made the value goes into it.
+        QVERIFY(QFile::remove(blocker));
+        store->setSystemValue(QLatin1String(SettingKeys::DisplayScaleValue), QStringLiteral("1.5"));
+        QCOMPARE(store->getSystemValue(QLatin1String(SettingKeys::DisplayScaleValue)), QStringLiteral("1.5"));
+        QVERIFY(fileBytes(blocker + QStringLiteral("/system.ini")).contains("display_scale_value=MS41"));
+    }
+
     void storesGbkBase64_data()
     {
         QTest::addColumn<QString>("value");

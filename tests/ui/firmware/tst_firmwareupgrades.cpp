@@ -20,6 +20,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLayout>
@@ -385,6 +386,11 @@ private slots:
                                        << QStringList{"download err: downloaded file refused: 3000 bytes received, 2999 announced"};
         QTest::newRow("malformed digest") << "quick" << "sha256:abc" << 0 << 0 << 0
                                           << QStringList{"download err: the announced sha256 is not 64 hexadecimal digits"};
+        // "size:" is followed by the announced value as JSON.
+        for (const char *size : {R"("3000")", "-1", "1.5", "true", "[3000]", "1e17"})
+            QTest::newRow(qPrintable(QStringLiteral("malformed size %1").arg(QLatin1String(size))))
+                    << "quick" << QStringLiteral("size:") + QLatin1String(size) << 0 << 0 << 0
+                    << QStringList{"download err: the announced size is not a byte count"};
         QTest::newRow("file missing on the server") << "quick" << "missing" << 1 << 0 << 0
                                                     << QStringList{"download err: Download failed: *"};
         QTest::newRow("redirected to another host")
@@ -412,7 +418,7 @@ private slots:
         else if (announcement.startsWith(QLatin1String("sha256:")))
             announce({{"sha256", announcement.mid(7)}, {"size", 3000}});
         else if (announcement.startsWith(QLatin1String("size:")))
-            announce({{"size", announcement.mid(5).toInt()}});
+            announce({{"size", QJsonDocument::fromJson("[" + announcement.mid(5).toUtf8() + "]").array().first()}});
         else if (!announcement.isEmpty())
             announceText(announcement);
         const bool succeeds = logged.first().endsWith(QLatin1String("100"));

@@ -33,6 +33,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QtMath>
 
 #include <memory>
@@ -833,6 +834,7 @@ private slots:
         QTest::newRow("cloud file named like another record's") << QStringLiteral("url-other") << 0;
         QTest::newRow("no audio anywhere") << QStringLiteral("none") << 3;
         QTest::newRow("download refused") << QStringLiteral("url-404") << 3;
+        QTest::newRow("no staging folder for the download") << QStringLiteral("url-nostaging") << 3;
     }
     void audioComesFromWhereTheRecordHasIt()
     {
@@ -857,10 +859,27 @@ private slots:
                           source == QLatin1String("url-404") ? CloudReply::httpStatus(404) : file, TestCloud::Route::Raw);
             QVERIFY(TestFiles::write(otherFile, "another record's audio"));
         }
+        // A file where the temporary folder was keeps the staging folder from being made.
+        const QString temp = SystemConfig::tempPath();
+        const bool blockTemp = source == QLatin1String("url-nostaging");
+        if (blockTemp) {
+            QVERIFY(QFile::rename(temp, temp + QStringLiteral(".aside")));
+            QVERIFY(TestFiles::write(temp, "not a folder"));
+        }
+        const auto unblock = qScopeGuard([&] {
+            if (blockTemp && QFile::remove(temp))
+                QFile::rename(temp + QStringLiteral(".aside"), temp);
+        });
         QVERIFY(records().insert(r));
         select({r.ID});
+        LogCapture log;
         exportShown(folder, 1);
         const RecordEntity stored = records().load(r.ID);
+        if (blockTemp) {
+            QVERIFY2(!log.messages().filter(QStringLiteral("export download of u1: staging folder in %1 cannot be created: ").arg(temp)).isEmpty(),
+                     qPrintable(log.messages().join(QLatin1Char('\n'))));
+            QCOMPARE(m_cloud.requests(QStringLiteral("files/talk.mp3")).size(), 0);
+        }
         if (code != 0) {
             QCOMPARE(failReason(), QStringLiteral("Download the audio file first."));
             QVERIFY(!failReasonWraps());
