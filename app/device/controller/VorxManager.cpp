@@ -11,6 +11,7 @@
 #include "device/monitor/DeviceMonitorWidget.h"
 #include "device/protocol/CommandIdNamespace.h"
 #include "device/protocol/HeadsetFamilyProvider.h"
+#include "platform/udev/DongleUsbIds.h"
 
 #include <QCoreApplication>
 
@@ -22,6 +23,12 @@ namespace {
 QString cidKey(int cm)
 {
     return enumToString<CIDENUM>(cm);
+}
+
+// A USB id as the HID link takes it: four upper-case hexadecimal digits.
+QString usbIdText(unsigned short id)
+{
+    return QStringLiteral("%1").arg(id, 4, 16, QLatin1Char('0')).toUpper();
 }
 
 SharedInstance<VorxManager> g_instance;
@@ -56,13 +63,13 @@ void VorxManager::destroyInstance()
 
 QString VorxManager::usbVendorId()
 {
-    static const QString id = QStringLiteral("BE57");
+    static const QString id = usbIdText(DongleUsbIds::VendorId);
     return id;
 }
 
 QString VorxManager::usbProductId()
 {
-    static const QString id = QStringLiteral("0201");
+    static const QString id = usbIdText(DongleUsbIds::ProductId);
     return id;
 }
 
