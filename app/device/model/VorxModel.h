@@ -66,7 +66,7 @@ public slots:
     int shortType() const;
     HeadsetModel *connectDevice();
     QList<VorxBindDeviceListBean> pairList() const;
-    // The dongle's node while the system refuses this user to open it; empty otherwise.
+    // The dongle's node while the system refuses this user to open it (EACCES, EPERM); empty otherwise.
     QString openDenied() const;
 
     void setMac(QString mac);
