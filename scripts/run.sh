@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Installs the build's packages, builds nerbo and starts it.
+# Installs the build's packages and the dongle's udev rule, builds nerbo and starts it.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 
 bash scripts/install-deps.sh
+bash scripts/install-udev-rule.sh
 
 export CCACHE_BASEDIR="$root"
 export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"

@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -179,12 +180,12 @@ void install(EventWriter writeEvent)
     });
 }
 
-void plugIn()
+namespace {
+
+// The simulated dongle on the bus, answering the read-out, the announcement and the scene
+// stop; not yet plugged in as the controller sees it.
+void makeDongle()
 {
-    if (!VorxManager::hasInstance()) {
-        event(QStringLiteral("plug without controller"));
-        return;
-    }
     endStream();
     setCommandInterface(nullptr);
     g_earbuds.reset();
@@ -209,9 +210,16 @@ void plugIn()
     });
     g_earbuds = std::make_unique<SimEarbuds>(*g_dongle);
     g_earbuds->on(kEarbudsInfoGet, [](const QByteArray &) { return QList<QByteArray>{earbudsBatteries()}; });
+}
 
+// The model's changes as events, the round trips' replies, and, once the read-out found the
+// bound earbuds, their link and batteries; once per dongle.
+void followModel()
+{
+    static QMetaObject::Connection followed;
+    QObject::disconnect(followed);
     VorxModel *model = VorxManager::instance()->vorxModel();
-    QObject::connect(model, &EquipmentModel::notifyPropertyIDChanged, model, [](int id, QVariant, QVariant value) {
+    followed = QObject::connect(model, &EquipmentModel::notifyPropertyIDChanged, model, [](int id, QVariant, QVariant value) {
         if (id == E::SHORT_TYPE && g_tripsLeft > 0) {
             g_trips << QString::number(g_tripClock.nsecsElapsed() / 1e6, 'f', 2);
             if (--g_tripsLeft == 0) {
@@ -224,10 +232,9 @@ void plugIn()
             event(QStringLiteral("dongle status %1").arg(value.toInt()));
         else if (id == E::RECORD_STATUS)
             event(QStringLiteral("record status %1").arg(value.toInt()));
+        else if (id == E::OPEN_DENIED)
+            event(QStringLiteral("dongle refused '%1'").arg(value.toString()));
     });
-    HidrawWatcher *watcher = VorxManager::instance()->deviceMonitor()->watcher();
-    for (const auto &properties : HidrawFixtures::dongleInterfaces(QStringLiteral("add")))
-        watcher->feed(properties);
     // Once the read-out found the bound earbuds, the dongle reports their link; once the
     // program knows their kind, the earbuds report their batteries.
     pollUntil([] {
@@ -247,6 +254,51 @@ void plugIn()
         });
         return true;
     });
+}
+
+} // namespace
+
+void plugIn()
+{
+    if (!VorxManager::hasInstance()) {
+        event(QStringLiteral("plug without controller"));
+        return;
+    }
+    makeDongle();
+    followModel();
+    HidrawWatcher *watcher = VorxManager::instance()->deviceMonitor()->watcher();
+    for (const auto &properties : HidrawFixtures::dongleInterfaces(QStringLiteral("add")))
+        watcher->feed(properties);
+}
+
+void attachRefused()
+{
+    makeDongle();
+    for (const auto &device : g_dongle->interfaces())
+        device->setOpenError(EACCES);
+}
+
+void followRefused()
+{
+    if (!VorxManager::hasInstance() || !g_dongle) {
+        event(QStringLiteral("follow without controller or dongle"));
+        return;
+    }
+    followModel();
+    const QString denied = VorxManager::instance()->vorxModel()->openDenied();
+    if (!denied.isEmpty())
+        event(QStringLiteral("dongle refused '%1'").arg(denied));
+}
+
+void allow()
+{
+    if (!g_dongle) {
+        event(QStringLiteral("allow without dongle"));
+        return;
+    }
+    for (const auto &device : g_dongle->interfaces())
+        device->setOpenError(0);
+    event(QStringLiteral("dongle allowed"));
 }
 
 bool stream(int frames)

@@ -20,6 +20,15 @@ using EventWriter = std::function<void(const QString &)>;
 void install(EventWriter writeEvent);
 // The dongle plugged in; "earbuds linked" once its read-out found the earbuds.
 void plugIn();
+// The dongle on the bus before the program looks for it, so no arrival comes, its nodes
+// refused to this user as a hidraw node of root's is (EACCES). No controller needed.
+void attachRefused();
+// Once the controller runs: the events of plugIn for that dongle, and "dongle refused '<node>'"
+// whenever the program's refusal of it changes ('' once it opened).
+void followRefused();
+// Its nodes open from the program's next attempt on ("dongle allowed"), as once a udev rule
+// gave them to the user; nothing is replugged.
+void allow();
 // Streams that many frames of each side from now; false without a dongle or while streaming.
 bool stream(int frames);
 

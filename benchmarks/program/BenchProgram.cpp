@@ -9,7 +9,10 @@
 //                           writable, <folder>/vorxdata), the other folders Qt's own locations
 //   NERBO_BENCH_CLOUD_BASE, NERBO_BENCH_CLOUD_USER_BASE, NERBO_BENCH_CLOUD_ROOT
 //                           the test cloud as built-in cloud (loopback http let through)
+//   NERBO_BENCH_DONGLE_REFUSED=1  the dongle plugged in before the start, its nodes refused
 // Commands: "exit N"; "plug" (the dongle, "earbuds linked" and "dongle status N" events);
+// "follow refused" (the same events for the dongle refused from the start, and "dongle
+// refused '<node>'"); "allow" (its nodes open from the next attempt, "dongle allowed");
 // "round trips N" (a chain of N command->reply round trips, then "round trips <ms> ...");
 // "stream N" (N frames of each side in real time, the probes' figures zeroed);
 // "minimise" (the main window, then "minimised <0|1>"); "stop" (the recording, as its stop
@@ -192,6 +195,10 @@ void run(const QString &command)
         QCoreApplication::exit(command.mid(5).toInt());
     } else if (command == QLatin1String("plug")) {
         BenchDongle::plugIn();
+    } else if (command == QLatin1String("follow refused")) {
+        BenchDongle::followRefused();
+    } else if (command == QLatin1String("allow")) {
+        BenchDongle::allow();
     } else if (command.startsWith(QLatin1String("stream "))) {
         const int frames = command.mid(7).toInt();
         if (g_probe)
@@ -270,6 +277,8 @@ QString streamFields()
 void beforeEventLoop(QSingleApplication &app)
 {
     BenchDongle::install(&writeEvent);
+    if (qEnvironmentVariableIntValue("NERBO_BENCH_DONGLE_REFUSED") == 1)
+        BenchDongle::attachRefused();
     ProbeUi::setRoot(g_root);
     // Commands arrive by inotify, without a poll on the GUI thread; the slow poll only
     // catches one that came while a nested event loop ran the watcher's turn.

@@ -6,6 +6,7 @@
 //                 [--fill-disk-at S [--disk-mb 1100]] [--round-trips 20]
 //                 [--usage-waiting N] [--headset-code H23] [--network-loss S] [--hold-list check|list]
 //                 [--export-cloud-record]
+//                 [--refuse-open S]
 // One run: a private X server with a window manager, the test cloud, the scripted speech
 // service and a private sound server; the program started, signed in through its sign-in
 // view, the dongle plugged and a live (scene) recording started from the device page's card,
@@ -30,6 +31,9 @@
 // (the user's refresh, its list and its spinner's end are timed). A record whose audio is only
 // in the cloud can be exported as MP3 with the program in the user's own folders: the
 // machine's temporary folder, a HOME of the run's, and its data root in its program folder.
+// The dongle can be plugged in
+// before the start with its nodes refused to this user, and allowed S seconds after the device
+// page shows (when the page said what is wrong, and when the dongle opened after, are timed).
 // Prints the figures, then one line "RESULT {json}".
 #include "BenchCloud.h"
 #include "BusyLoops.h"
@@ -48,6 +52,7 @@
 #include <QDateTime>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -99,6 +104,7 @@ struct Options
     double networkLoss = -1;
     QString holdList;
     bool exportCloudRecord = false;
+    double refuseOpen = -1;
 };
 
 const char kFillDiskOption[] = "--fill-disk-at";
@@ -396,6 +402,88 @@ qint64 benchTicks(const QList<ProcTimes::Task> &tasks)
     return ticks;
 }
 
+// The lines of the program's output so far that hold text.
+int outputLines(const ProgramRun &run, const QString &text)
+{
+    QFile log(run.root() + QStringLiteral("/program.log"));
+    if (!log.open(QIODevice::ReadOnly))
+        return -1;
+    return int(QString::fromUtf8(log.readAll()).split(QLatin1Char('\n')).filter(text).size());
+}
+
+// The dongle refused from the start (NERBO_BENCH_DONGLE_REFUSED), from the device page shown
+// on: when its no-dongle page says what is wrong, and, once the nodes are allowed
+// allowAfterS seconds later, when the dongle opens and its recording cards show.
+bool refusal(ProgramRun &run, Hands &hands, double allowAfterS, QJsonObject *result)
+{
+    const QString title = QStringLiteral("DeviceView>noDongleTitle");
+    const QString text = QStringLiteral("DeviceView>noDongleText");
+    const QString refusedTitle = QStringLiteral("Quillor cannot be opened");
+    const int eventsBefore = run.events().size();
+    QElapsedTimer page;
+    page.start();
+    run.command(QStringLiteral("follow refused"));
+    qint64 shownMs = -1;
+    QString shownText;
+    const auto titleShown = [&] { return hands.visible(title) == 1 ? hands.ui(QStringLiteral("text"), title).toString() : QString(); };
+    while (page.elapsed() < qint64(allowAfterS * 1000) && run.running()) {
+        if (shownMs < 0 && titleShown() == refusedTitle) {
+            shownMs = page.elapsed();
+            shownText = hands.ui(QStringLiteral("text"), text).toString();
+            hands.ui(QStringLiteral("grab"), title, QStringLiteral("refused"));
+        }
+        QTest::qWait(100);
+    }
+    const QString titleAtAllow = titleShown();
+    const int startsBefore = outputLines(run, QStringLiteral("open hid start"));
+    const int refusedLines = outputLines(run, QStringLiteral("refused to this user"));
+    const QString refusedLine = [&] {
+        QFile log(run.root() + QStringLiteral("/program.log"));
+        log.open(QIODevice::ReadOnly);
+        const QStringList lines = QString::fromUtf8(log.readAll()).split(QLatin1Char('\n')).filter(QStringLiteral("refused to this user"));
+        return lines.isEmpty() ? QString() : lines.first();
+    }();
+    QElapsedTimer allowed;
+    allowed.start();
+    run.command(QStringLiteral("allow"));
+    const bool opened = run.waitForEvent(QStringLiteral("dongle status 2"), kStepTimeoutMs);
+    const qint64 openedMs = opened ? allowed.elapsed() : -1;
+    const bool cards = opened && hands.waitVisible(QStringLiteral("DeviceView>sceneCard"));
+    const qint64 cardsMs = cards ? allowed.elapsed() : -1;
+    const QString titleAfter = titleShown();
+    const QStringList events = run.events().mid(eventsBefore);
+    int toasts = 0;
+    for (const QString &line : events)
+        toasts += line.startsWith(QLatin1String("toast ")) ? 1 : 0;
+    *result = QJsonObject{{QStringLiteral("allowed_after_s"), allowAfterS},
+                          {QStringLiteral("shown_after_page_ms"), shownMs},
+                          {QStringLiteral("title_at_allow"), titleAtAllow},
+                          {QStringLiteral("text"), shownText},
+                          {QStringLiteral("open_attempts_before_allow"), startsBefore},
+                          {QStringLiteral("refusal_log_lines"), refusedLines},
+                          {QStringLiteral("refusal_log_line"), refusedLine.right(160)},
+                          {QStringLiteral("opened_after_allow_ms"), openedMs},
+                          {QStringLiteral("cards_after_allow_ms"), cardsMs},
+                          {QStringLiteral("no_dongle_title_after"), titleAfter},
+                          {QStringLiteral("arrivals"), outputLines(run, QStringLiteral("device arrival"))},
+                          {QStringLiteral("toasts"), toasts}};
+    say(QStringLiteral("refused dongle: the device page said \"%1\" %2 ms after it showed (\"%3\"); %4 open attempts and %5 "
+                       "refusal log lines (%6) before the nodes were allowed %7 s in; the dongle opened %8 ms after, its cards "
+                       "showed %9 ms after; %10 arrivals, %11 toasts")
+            .arg(titleAtAllow)
+            .arg(shownMs)
+            .arg(shownText)
+            .arg(startsBefore)
+            .arg(refusedLines)
+            .arg(refusedLine.right(120))
+            .arg(allowAfterS)
+            .arg(openedMs)
+            .arg(cardsMs)
+            .arg(result->value(QLatin1String("arrivals")).toInt())
+            .arg(toasts));
+    return opened && cards;
+}
+
 bool parse(const QCoreApplication &app, Options *options)
 {
     QCommandLineParser parser;
@@ -440,6 +528,10 @@ bool parse(const QCoreApplication &app, Options *options)
         {QStringLiteral("export-cloud-record"),
          QStringLiteral("Exports as MP3 a record whose audio is only in the cloud (idle mode), the program in the user's "
                         "folders: the machine's temporary folder, a HOME of the run's, the data root in its program folder.")},
+        {QStringLiteral("refuse-open"),
+         QStringLiteral("The dongle plugged in before the start, its nodes refused to this user (EACCES, as a node of root's); "
+                        "allowed this many seconds after the device page shows, without a replug."),
+         QStringLiteral("s")},
     });
     parser.process(app);
     options->program = QFileInfo(parser.value(QStringLiteral("program"))).absoluteFilePath();
@@ -461,6 +553,7 @@ bool parse(const QCoreApplication &app, Options *options)
     options->networkLoss = parser.isSet(QLatin1String(kNetworkLossOption + 2)) ? parser.value(QLatin1String(kNetworkLossOption + 2)).toDouble() : -1;
     options->holdList = parser.value(QStringLiteral("hold-list"));
     options->exportCloudRecord = parser.isSet(QStringLiteral("export-cloud-record"));
+    options->refuseOpen = parser.isSet(QStringLiteral("refuse-open")) ? parser.value(QStringLiteral("refuse-open")).toDouble() : -1;
     const QStringList modes{QStringLiteral("page"), QStringLiteral("caption"), QStringLiteral("minimised"), QStringLiteral("idle")};
     if (options->program.isEmpty() || !QFileInfo(options->program).isExecutable() || !modes.contains(options->mode)
         || options->seconds <= 0 || options->core >= QThread::idealThreadCount() || options->busy < 0
@@ -474,6 +567,7 @@ bool parse(const QCoreApplication &app, Options *options)
                 || options->fillDiskAt >= 0))
         || (!options->holdList.isEmpty() && (!BenchCloud::listHolds().contains(options->holdList) || options->mode != QLatin1String("idle")))
         || (options->exportCloudRecord && (options->mode != QLatin1String("idle") || !options->holdList.isEmpty() || options->fillDiskAt >= 0))
+        || (options->refuseOpen >= 0 && options->refuseOpen > 120)
         || (options->finishAfter >= 0
             && (options->mode != QLatin1String("page") || options->fillDiskAt >= 0 || options->finishAfter >= options->seconds))) {
         std::fprintf(stderr, "%s\n", qPrintable(parser.helpText()));
@@ -648,6 +742,9 @@ int work(const std::string &folder, int argc, char **argv)
         env.insert(QStringLiteral("TMPDIR"), QDir::tempPath());
         env.insert(QStringLiteral("NERBO_BENCH_PROGRAM_FOLDER"), programFolder);
     }
+    const bool refuseOpen = options.refuseOpen >= 0;
+    if (refuseOpen)
+        env.insert(QStringLiteral("NERBO_BENCH_DONGLE_REFUSED"), QStringLiteral("1"));
     QElapsedTimer setUp;
     setUp.start();
     if (!run.start(options.program, env, kStartTimeoutMs))
@@ -656,7 +753,13 @@ int work(const std::string &folder, int argc, char **argv)
     if (!hands.signIn() || !run.waitForOutput(QStringLiteral("onLoginIn"), kStepTimeoutMs)
         || !hands.waitVisible(QStringLiteral("DeviceView")))
         return fail(QStringLiteral("sign-in: ") + hands.failure(), &run);
-    run.command(QStringLiteral("plug"));
+    QJsonObject refusalResult;
+    if (refuseOpen) {
+        if (!refusal(run, hands, options.refuseOpen, &refusalResult))
+            return fail(QStringLiteral("refused dongle: ") + hands.failure(), &run);
+    } else {
+        run.command(QStringLiteral("plug"));
+    }
     if (!run.waitForEvent(QStringLiteral("dongle status 3"), kStepTimeoutMs)
         || !hands.waitVisible(QStringLiteral("DeviceView>sceneCard")))
         return fail(QStringLiteral("dongle: ") + hands.failure(), &run);
@@ -1206,6 +1309,8 @@ int work(const std::string &folder, int argc, char **argv)
         result.insert(QStringLiteral("list"), listResult);
     if (!exportResult.isEmpty())
         result.insert(QStringLiteral("export"), exportResult);
+    if (refuseOpen)
+        result.insert(QStringLiteral("refusal"), refusalResult);
     QJsonObject networkResult;
     if (networkLoss) {
         networkResult = QJsonObject{{QStringLiteral("dropping_s"), options.networkLoss},

@@ -8,6 +8,8 @@ Vorx_hid::Vorx_hid()
     connect(m_imp, &hidImp::sg_receiveInfos, this, [this](QByteArray info) { emit sg_receiveInfos(info); });
     connect(m_imp, &hidImp::sg_enumDevices, this, [this](bool issuccess) { emit sg_enumDevices(issuccess); });
     connect(m_imp, &hidImp::sg_openDevice, this, [this](bool issuccess) { emit sg_openDevice(issuccess); });
+    connect(m_imp, &hidImp::sg_openFailed, this,
+            [this](QString path, QString error, bool denied) { emit sg_openFailed(path, error, denied); });
 }
 
 Vorx_hid::~Vorx_hid()

@@ -9,8 +9,9 @@
 class hidImp;
 
 // The dongle's USB HID link. Enumerate and open requests answer later through
-// sg_enumDevices and sg_openDevice; every 64-byte input report arrives as
-// sg_receiveInfos. All signals are delivered on the thread that owns this object.
+// sg_enumDevices and sg_openDevice, a failed open of a listed dongle with sg_openFailed
+// first; every 64-byte input report arrives as sg_receiveInfos. All signals are delivered
+// on the thread that owns this object.
 class VORX_HID_EXPORT Vorx_hid : public QObject
 {
     Q_OBJECT
@@ -37,6 +38,11 @@ signals:
     void sg_receiveInfos(QByteArray info);
     void sg_enumDevices(bool issuccess);
     void sg_openDevice(bool issuccess);
+    // Emitted just before sg_openDevice(false) when hidapi listed the dongle's interfaces
+    // but none was taken: the node of the first that failed and why (hidapi's text, or the
+    // probe's result). denied: the system refused this user that node (EACCES or EPERM
+    // from its open); a refused node is named before any other failure.
+    void sg_openFailed(QString path, QString error, bool denied);
 
 private:
     Q_DISABLE_COPY(Vorx_hid)

@@ -7,6 +7,7 @@
 #include <QMutexLocker>
 #include <QPointer>
 
+#include <cerrno>
 #include <exception>
 
 namespace {
@@ -25,10 +26,33 @@ hid_device_info *enumerate(unsigned short vendorId, unsigned short productId)
     return hid_enumerate(vendorId, productId);
 }
 
-hid_device *openPath(const char *path)
+// What opening one node gave: the handle, or null with errno and hidapi's text of the failure.
+struct OpenAttempt
+{
+    hid_device *device = nullptr;
+    int error = 0;
+    QString text;
+};
+
+OpenAttempt openPath(const char *path)
 {
     QMutexLocker lock(&g_hidapiGlobals);
-    return hid_open_path(path);
+    OpenAttempt attempt;
+    errno = 0;
+    attempt.device = hid_open_path(path);
+    // hidapi's hidraw backend leaves open()'s errno and puts its text in the global error.
+    attempt.error = errno;
+    if (!attempt.device) {
+        const wchar_t *text = hid_error(nullptr);
+        attempt.text = text ? QString::fromWCharArray(text) : QString();
+    }
+    return attempt;
+}
+
+// Whether the system refused this user the node, rather than the device failing.
+bool permissionDenied(int error)
+{
+    return error == EACCES || error == EPERM;
 }
 
 void closeHandle(hid_device *device)
@@ -232,17 +256,33 @@ void hidImp::openJob(const Request &request)
         return;
     }
     hid_device_info *list = enumerate(vendorId, productId);
+    const bool listed = list != nullptr;
     QByteArray probe(ReportSize, '\0');
     probe[0] = ProbeReportId;
+
+    // The first failure, or the first refusal once there is one: a refused node wins.
+    QString failedPath;
+    QString failure;
+    bool denied = false;
+    const auto noteFailure = [&](const char *path, const QString &text, bool refused) {
+        if (!failedPath.isEmpty() && (denied || !refused))
+            return;
+        failedPath = QString::fromLocal8Bit(path);
+        failure = text;
+        denied = refused;
+    };
 
     bool taken = false;
     bool stopped = false;
     for (hid_device_info *info = list; info && !taken && !stopped; info = info->next) {
-        Device *candidate = openPath(info->path);
+        const OpenAttempt attempt = openPath(info->path);
+        Device *candidate = attempt.device;
         logLine("hidImp::path = ");
         qDebug().noquote() << QByteArray(info->path);
-        if (!candidate)
+        if (!candidate) {
+            noteFailure(info->path, attempt.text, permissionDenied(attempt.error));
             continue;
+        }
         if (!pauseUnlessStopping(g_probePauseMs)) {
             closeHandle(candidate);
             stopped = true;
@@ -259,12 +299,17 @@ void hidImp::openJob(const Request &request)
             takeDevice(candidate);
             taken = true;
         } else {
+            noteFailure(info->path, QStringLiteral("the probe was not taken (hid_write returned %1)").arg(written),
+                        false);
             closeHandle(candidate);
         }
     }
     hid_free_enumeration(list);
-    if (!stopped)
-        emit sg_openDevice(taken);
+    if (stopped)
+        return;
+    if (!taken && listed)
+        emit sg_openFailed(failedPath, failure, denied);
+    emit sg_openDevice(taken);
 }
 
 void hidImp::replaceDevice(Device *device)

@@ -64,6 +64,8 @@ signals:
     void sg_receiveInfos(QByteArray info);
     void sg_enumDevices(bool issuccess);
     void sg_openDevice(bool issuccess);
+    // Just before sg_openDevice(false), when the dongle's interfaces were listed.
+    void sg_openFailed(QString path, QString error, bool denied);
 
 private:
     using Device = struct hid_device_;

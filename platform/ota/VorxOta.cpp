@@ -7,6 +7,7 @@
 #include "platform/ota/vorx_ota.h"
 
 #include "hidflash/hidflash_ota.h"
+#include "platform/udev/DongleUsbIds.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -16,8 +17,8 @@
 
 namespace {
 
-constexpr unsigned short kOtaVendorId = 0xBE57;
-constexpr unsigned short kOtaProductId = 0x0201;
+constexpr unsigned short kOtaVendorId = DongleUsbIds::VendorId;
+constexpr unsigned short kOtaProductId = DongleUsbIds::ProductId;
 // Extra pause after each encrypted piece while the PC plays sound, and after every piece.
 constexpr int kOtaPlayingIntervalMs = 20;
 constexpr int kOtaBaseIntervalMs = 0;

@@ -412,19 +412,31 @@ private slots:
         QVERIFY(!cover->isVisible());
     }
 
+    void shortcutWithoutADongleShowsTheRefusal_data()
+    {
+        QTest::addColumn<QString>("refusedNode");
+        QTest::addColumn<QString>("toast");
+        QTest::newRow("no dongle") << QString() << "Connect to Quillor and earbuds";
+        QTest::newRow("dongle refused to this user") << "/dev/hidraw5" << VorxManager::openDeniedText();
+    }
+
     void shortcutWithoutADongleShowsTheRefusal()
     {
+        QFETCH(QString, refusedNode);
+        QFETCH(QString, toast);
         VorxManager *controller = VorxManager::instance();
         controller->setFreeSpaceSource([] { return VorxManager::MinimumFreeBytes * 4; });
+        controller->vorxModel()->setOpenDenied(refusedNode);
         open(false);
         QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
         hideToast();
         QTest::keyClick(m_window.get(), Qt::Key_N, Qt::ControlModifier);
-        QCOMPARE(toastText(), QStringLiteral("Connect to Quillor and earbuds"));
+        QCOMPARE(toastText(), toast);
         auto *container = Toast::instance()->dialog()->findChild<QWidget *>(QStringLiteral("container"));
         QVERIFY(container->styleSheet().contains(QStringLiteral("223, 59, 59")));
         QCOMPARE(controller->vorxModel()->recordStatus(), int(EquipmentNamespace::RS_IDLE));
         QVERIFY(!controller->isRecording());
+        controller->vorxModel()->setOpenDenied(QString());
         controller->setFreeSpaceSource({});
     }
 

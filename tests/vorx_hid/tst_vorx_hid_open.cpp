@@ -9,6 +9,9 @@
 #include <QElapsedTimer>
 #include <QSignalSpy>
 
+#include <cerrno>
+#include <cstring>
+
 namespace {
 
 QByteArray probeReport()
@@ -118,6 +121,108 @@ private slots:
         QCOMPARE(hid.SendMsg(SimDongle::padded(QByteArray::fromHex("5560030100"))), 0);
         if (dongle)
             QCOMPARE(dongle->commandInterface()->writes().size(), writesBefore);
+    }
+
+    void aListedDongleNotTakenNamesTheFailedNodeAndWhy_data()
+    {
+        // Per interface of a two-interface dongle (command interface second): the errno its
+        // open fails with, or -1 for an interface that opens but refuses the probe.
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("second");
+        QTest::addColumn<int>("named");
+        QTest::addColumn<bool>("denied");
+        QTest::newRow("node of root's") << EACCES << EACCES << 0 << true;
+        QTest::newRow("open not permitted") << EPERM << EPERM << 0 << true;
+        QTest::newRow("node busy") << EBUSY << EBUSY << 0 << false;
+        QTest::newRow("refused node named before a failed probe") << -1 << EACCES << 1 << true;
+        QTest::newRow("refused node named before another failure") << EIO << EACCES << 1 << true;
+        QTest::newRow("probe refused") << -1 << -1 << 0 << false;
+    }
+
+    void aListedDongleNotTakenNamesTheFailedNodeAndWhy()
+    {
+        QFETCH(int, first);
+        QFETCH(int, second);
+        QFETCH(int, named);
+        QFETCH(bool, denied);
+        SimDongle dongle(2, 1);
+        const auto all = dongle.interfaces();
+        const int setups[2] = {first, second};
+        for (int i = 0; i < 2; ++i) {
+            if (setups[i] < 0)
+                all.at(i)->setWriteHandler(FakeHidDevice::rejectAll());
+            else
+                all.at(i)->setOpenError(setups[i]);
+        }
+
+        Vorx_hid hid;
+        QStringList order;
+        QList<QVariantList> failures;
+        connect(&hid, &Vorx_hid::sg_openFailed, this, [&](QString path, QString error, bool refused) {
+            order << QStringLiteral("failed");
+            failures << QVariantList{path, error, refused};
+        });
+        connect(&hid, &Vorx_hid::sg_openDevice, this,
+                [&](bool ok) { order << (ok ? QStringLiteral("opened") : QStringLiteral("not opened")); });
+        QCOMPARE(hid.OpenDevice(Vendor, Product, QString()), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(order.size(), 2, 5000);
+        QCOMPARE(order, (QStringList{"failed", "not opened"}));
+        const QString path = QString::fromLatin1(all.at(named)->identity().path);
+        QCOMPARE(failures.at(0).at(0).toString(), path);
+        QCOMPARE(failures.at(0).at(2).toBool(), denied);
+        // hidapi's text of the failed open, or what the probe's write returned.
+        const QString error = failures.at(0).at(1).toString();
+        if (setups[named] > 0) {
+            QVERIFY2(error.contains(path), qPrintable(error));
+            QVERIFY2(error.endsWith(QString::fromLocal8Bit(std::strerror(setups[named]))), qPrintable(error));
+        } else {
+            QVERIFY2(error.contains(QStringLiteral("probe was not taken")), qPrintable(error));
+        }
+        QCOMPARE(FakeHidBus::instance().openHandles(), 0);
+    }
+
+    void noFailureIsNamedWithoutAListedDongle_data()
+    {
+        QTest::addColumn<QString>("vendor");
+        QTest::newRow("nothing attached") << "BE57";
+        QTest::newRow("id that is no number") << "BEZ7";
+    }
+
+    void noFailureIsNamedWithoutAListedDongle()
+    {
+        QFETCH(QString, vendor);
+        std::unique_ptr<SimDongle> dongle;
+        if (vendor != Vendor) {
+            dongle = std::make_unique<SimDongle>();
+            for (const auto &device : dongle->interfaces())
+                device->setOpenable(false);
+        }
+        Vorx_hid hid;
+        QSignalSpy failed(&hid, &Vorx_hid::sg_openFailed);
+        QSignalSpy answers(&hid, &Vorx_hid::sg_openDevice);
+        QCOMPARE(hid.OpenDevice(vendor, Product, QString()), 0);
+        QVERIFY(answers.wait(3000));
+        QCOMPARE(answers.at(0).at(0).toBool(), false);
+        QCOMPARE(failed.size(), 0);
+    }
+
+    void aRefusalLiftedOpensAtTheNextRequest()
+    {
+        SimDongle dongle(2, 1);
+        for (const auto &device : dongle.interfaces())
+            device->setOpenable(false);
+        Vorx_hid hid;
+        QSignalSpy failed(&hid, &Vorx_hid::sg_openFailed);
+        QVERIFY(!openAndWait(hid));
+        QCOMPARE(failed.size(), 1);
+        QVERIFY(failed.at(0).at(2).toBool());
+
+        // The rule arrives while the program runs: the same nodes now open.
+        for (const auto &device : dongle.interfaces())
+            device->setOpenError(0);
+        QVERIFY(openAndWait(hid));
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(dongle.commandInterface()->openHandles(), 1);
     }
 
     void openWithIdsThatAreNoNumbersProbesNothing_data()

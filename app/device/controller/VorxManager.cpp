@@ -11,8 +11,11 @@
 #include "device/monitor/DeviceMonitorWidget.h"
 #include "device/protocol/CommandIdNamespace.h"
 #include "device/protocol/HeadsetFamilyProvider.h"
+#include "platform/udev/DongleUsbIds.h"
 
 #include <QCoreApplication>
+
+#include <utility>
 
 using E = EquipmentNamespace;
 using namespace CommandIdNamespace;
@@ -22,6 +25,12 @@ namespace {
 QString cidKey(int cm)
 {
     return enumToString<CIDENUM>(cm);
+}
+
+// A USB id as the HID link takes it: four upper-case hexadecimal digits.
+QString usbIdText(unsigned short id)
+{
+    return QStringLiteral("%1").arg(id, 4, 16, QLatin1Char('0')).toUpper();
 }
 
 SharedInstance<VorxManager> g_instance;
@@ -56,13 +65,13 @@ void VorxManager::destroyInstance()
 
 QString VorxManager::usbVendorId()
 {
-    static const QString id = QStringLiteral("BE57");
+    static const QString id = usbIdText(DongleUsbIds::VendorId);
     return id;
 }
 
 QString VorxManager::usbProductId()
 {
-    static const QString id = QStringLiteral("0201");
+    static const QString id = usbIdText(DongleUsbIds::ProductId);
     return id;
 }
 
@@ -71,6 +80,7 @@ VorxManager::VorxManager(QObject *parent)
 {
     m_hid = std::make_unique<Vorx_hid>();
     connect(m_hid.get(), &Vorx_hid::sg_openDevice, this, &VorxManager::onOpenDevice);
+    connect(m_hid.get(), &Vorx_hid::sg_openFailed, this, &VorxManager::onOpenFailed);
     connect(m_hid.get(), &Vorx_hid::sg_receiveInfos, this, &VorxManager::onHidResult);
     // The reader hands a stream over in batches: at a recording's end, what it read is parsed
     // while the audio still counts.
@@ -134,15 +144,37 @@ void VorxManager::openHid()
     m_hid->OpenDevice(usbVendorId(), usbProductId(), QString());
 }
 
+void VorxManager::onOpenFailed(QString path, QString error, bool denied)
+{
+    m_openFailure = {true, path, error, denied};
+}
+
 void VorxManager::onOpenDevice(bool issuccess)
 {
+    const OpenFailure failure = std::exchange(m_openFailure, OpenFailure());
     if (issuccess) {
         LOG_LINE(QStringLiteral("open hid succ"));
+        m_loggedFailure.clear();
+        m_vorxModel.setOpenDenied(QString());
         m_vorxModel.setStatus(E::OPENED);
         return;
     }
     LOG_LINE(QStringLiteral("open hid fail"));
-    if (m_vorxModel.status() == E::PLUGIN)
+    if (failure.listed) {
+        const QString line = failure.denied
+                                 ? QStringLiteral("open hid of %1 refused to this user: %2").arg(failure.path, failure.error)
+                                 : QStringLiteral("open hid of %1 failed: %2").arg(failure.path, failure.error);
+        if (line != m_loggedFailure) {
+            LOG_LINE(line);
+            m_loggedFailure = line;
+        }
+    } else {
+        m_loggedFailure.clear();
+    }
+    m_vorxModel.setOpenDenied(failure.denied ? failure.path : QString());
+    // A dongle plugged in before the start has no arrival and stays PLUGOUT: it is tried
+    // again as long as the open still finds it.
+    if (m_vorxModel.status() == E::PLUGIN || failure.listed)
         m_reopenTimer.start();
 }
 
@@ -154,6 +186,9 @@ void VorxManager::onDeviceChanged(int state)
         m_vorxModel.setStatus(E::PLUGIN);
         break;
     case 0:
+        // The dongle is gone: no retry, nothing refused (a PLUGOUT status may not change).
+        m_reopenTimer.stop();
+        m_vorxModel.setOpenDenied(QString());
         m_vorxModel.setStatus(E::PLUGOUT);
         break;
     case 2:

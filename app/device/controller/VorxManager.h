@@ -55,6 +55,9 @@ public:
     // What the user is told when a recording's file cannot be made in its folder for
     // another cause than a full disk (a read-only disk, no permission).
     static QString folderNotWritableText();
+    // What the user is told while the dongle is plugged in but the system refuses this user
+    // its node (no udev rule gives it to the user at the seat).
+    static QString openDeniedText();
 
     static QString usbVendorId();
     static QString usbProductId();
@@ -135,6 +138,7 @@ private slots:
     void openHid();
     void sendHid(int cm, QByteArray array);
     void onOpenDevice(bool issuccess);
+    void onOpenFailed(QString path, QString error, bool denied);
     void onHidResult(QByteArray info);
     void onDeviceChanged(int state);
     void onInputDevice(bool state, QString inputName);
@@ -155,8 +159,21 @@ private:
     EquipmentNamespace::PresentType m_presentType = EquipmentNamespace::PT_NORMAL;
     std::unique_ptr<MediaPlayer> m_mediaPlayer;
     bool m_initialised = false;
-    // Re-opens a dongle that is plugged in but failed to open; armed only while PLUGIN.
+    // Re-opens a dongle that is plugged in but failed to open: while PLUGIN, and while the
+    // failed open still found the dongle listed (one present at the start stays PLUGOUT).
+    // Ends with a successful open, a status change, or an open that finds no dongle.
     QTimer m_reopenTimer;
+    // What sg_openFailed said about the open request answered next; taken by onOpenDevice.
+    struct OpenFailure
+    {
+        bool listed = false;
+        QString path;
+        QString error;
+        bool denied = false;
+    };
+    OpenFailure m_openFailure;
+    // The failure line last logged: a retry that fails the same way logs it no more.
+    QString m_loggedFailure;
     FreeSpaceSource m_freeSpace;
     std::unique_ptr<DeviceParamSource> m_paramSource;
 };

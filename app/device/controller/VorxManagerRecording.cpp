@@ -46,6 +46,12 @@ QString VorxManager::folderNotWritableText()
     return tr("Recording folder cannot be written. Retry after checking its permissions");
 }
 
+QString VorxManager::openDeniedText()
+{
+    return tr("Quillor is plugged in, but this user may not open it. Install nerbo's udev rule (see the "
+              "README); Quillor then opens by itself, without replugging.");
+}
+
 QString VorxManager::startRecord(int recordtype)
 {
     LOG_LINE(QStringLiteral("begin record type = %1").arg(recordtype));
@@ -60,7 +66,7 @@ QString VorxManager::startRecord(int recordtype)
         return diskFullText();
     const E::EquipmentStatus status = m_vorxModel.status();
     if (status < E::OPENED)
-        return tr("Connect to Quillor and earbuds");
+        return m_vorxModel.openDenied().isEmpty() ? tr("Connect to Quillor and earbuds") : openDeniedText();
     if (!isVorx2()) {
         LOG_LINE(QStringLiteral("unknow Quillor"));
         return tr("Abnormal Quillor version");

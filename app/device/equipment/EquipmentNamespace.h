@@ -34,6 +34,7 @@ public:
         RECORD_ENABLE = 22,
         LIGHT = 23,
         CALL_RECORD_ENABLE = 24,
+        OPEN_DENIED = 25,
     };
     Q_ENUM(EquipmentPropertyID)
 

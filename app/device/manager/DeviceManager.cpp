@@ -9,13 +9,26 @@
 #include "device/protocol/CommandManager.h"
 #include "device/record/ConnectDeviceCache.h"
 #include "device/record/VorxInfo.h"
+#include "platform/udev/DongleUsbIds.h"
 
 #include "Vorx_hid.h"
 
 using namespace CommandIdNamespace;
 
+namespace {
+
+// A USB id as the HID link takes it: four upper-case hexadecimal digits.
+QString deviceManagerUsbId(unsigned short id)
+{
+    return QStringLiteral("%1").arg(id, 4, 16, QLatin1Char('0')).toUpper();
+}
+
+} // namespace
+
 DeviceManager::DeviceManager(QObject *parent)
     : QObject(parent)
+    , m_vendorId(deviceManagerUsbId(DongleUsbIds::VendorId))
+    , m_productId(deviceManagerUsbId(DongleUsbIds::ProductId))
 {
     LOG_LINE(QStringLiteral("ctor"));
     m_hid = new Vorx_hid;

@@ -143,7 +143,7 @@ private:
     ConnectDeviceCache *m_connectDevice = nullptr; // owned
     QList<VorxBindDeviceListBean *> m_bindDeviceList; // entries owned
     QList<HeadsetPairListBean *> m_headsetPairList;   // entries owned
-    QString m_vendorId = QStringLiteral("BE57");
-    QString m_productId = QStringLiteral("0201");
+    QString m_vendorId;
+    QString m_productId;
     DeviceAudioSink *m_audioSink = nullptr; // not owned
 };

@@ -72,7 +72,7 @@ void VorxModel::registerSelfProperty()
     const int ids[] = {E::MAC,          E::SN,           E::HW_VERSION,    E::DEVICE_TYPE,      E::STATUS,
                        E::PAIR_LIST,    E::MUTE,         E::CALL_STATUS,   E::MUSIC_STATUS,     E::AUDIO_INPUT,
                        E::AUDIO_OUTPUT, E::RECORD_STATUS, E::MUSIC_REG,    E::BROADCAST_STATUS, E::SHORT_TYPE,
-                       E::RECORD_ENABLE, E::LIGHT,       E::CALL_RECORD_ENABLE};
+                       E::RECORD_ENABLE, E::LIGHT,       E::CALL_RECORD_ENABLE, E::OPEN_DENIED};
     for (int id : ids)
         registerPropertyID(id);
 }
@@ -110,6 +110,7 @@ E::RecordStatus VorxModel::recordStatus() const { return m_recordStatus; }
 int VorxModel::shortType() const { return m_shortType; }
 HeadsetModel *VorxModel::connectDevice() { return &m_connectDevice; }
 QList<VorxBindDeviceListBean> VorxModel::pairList() const { return m_pairList; }
+QString VorxModel::openDenied() const { return m_openDenied; }
 QString VorxModel::audioInputName() const { return m_audioInputName; }
 QString VorxModel::audioOutputName() const { return m_audioOutputName; }
 
@@ -337,6 +338,15 @@ void VorxModel::switchLight(bool open)
 void VorxModel::setCallRecordEnable(bool enable)
 {
     notify(int(E::CALL_RECORD_ENABLE), QVariant(), QVariant(enable));
+}
+
+void VorxModel::setOpenDenied(QString node)
+{
+    if (node == m_openDenied)
+        return;
+    const QString old = m_openDenied;
+    m_openDenied = node;
+    notify(int(E::OPEN_DENIED), QVariant(old), QVariant(node));
 }
 
 void VorxModel::setConnectDeviceCache(BindDeviceInfoBean info)

@@ -66,6 +66,8 @@ public slots:
     int shortType() const;
     HeadsetModel *connectDevice();
     QList<VorxBindDeviceListBean> pairList() const;
+    // The dongle's node while the system refuses this user to open it (EACCES, EPERM); empty otherwise.
+    QString openDenied() const;
 
     void setMac(QString mac);
     void setSn(QString sn);
@@ -88,6 +90,8 @@ public slots:
     void setCanRecordEnable(bool enable);
     void switchLight(bool open);
     void setCallRecordEnable(bool enable);
+    // Announces OPEN_DENIED (old and new node) when it changed.
+    void setOpenDenied(QString node);
 
     // One output frame for a command id and its argument; empty when there is nothing to send.
     QByteArray buildCmd(int cm, QVariant para);
@@ -133,6 +137,7 @@ private:
     bool m_canRecord = false;
     bool m_light = true;
     bool m_requestedLight = true;
+    QString m_openDenied;
 
     CommandManager *m_commandManager;
     OpcodeManager *m_opcodeManager;

@@ -88,6 +88,7 @@ DeviceView::DeviceView(QWidget *parent)
     m_stack->insertWidget(1, m_connect);
     m_stack->insertWidget(2, m_input);
     updatePlugout();
+    m_output->showOpenDenied(!m_model->openDenied().isEmpty());
 
     m_loading = new QWidget(this);
     m_loading->setObjectName(QStringLiteral("device-loading"));
@@ -381,6 +382,9 @@ void DeviceView::onPropertyIDChanged(int propertyID, QVariant oldValue, QVariant
         break;
     case E::RECORD_ENABLE:
         m_input->refreshStartEnable(newValue.toBool());
+        break;
+    case E::OPEN_DENIED:
+        m_output->showOpenDenied(!newValue.toString().isEmpty());
         break;
     default:
         break;

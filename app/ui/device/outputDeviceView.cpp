@@ -1,5 +1,6 @@
 #include "ui/device/outputDeviceView.h"
 
+#include "device/controller/VorxManager.h"
 #include "ui/device/DeviceUseHelperDialog.h"
 #include "ui/device/GuideVorxHelperDialog.h"
 #include "usage/OpcodeManager.h"
@@ -14,18 +15,28 @@ outputDeviceView::outputDeviceView(QWidget *parent) : QWidget(parent)
     layout->setSpacing(0);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addStretch();
-    auto *title = new QLabel(tr("Please connect to Quillor"), this);
-    title->setProperty("class", QStringLiteral("t_24_m"));
-    title->setFixedWidth(456);
-    title->setMinimumHeight(55);
-    layout->addWidget(title, 0, Qt::AlignCenter);
+    m_title = new QLabel(this);
+    m_title->setObjectName(QStringLiteral("noDongleTitle"));
+    m_title->setProperty("class", QStringLiteral("t_24_m"));
+    m_title->setFixedWidth(456);
+    m_title->setMinimumHeight(55);
+    layout->addWidget(m_title, 0, Qt::AlignCenter);
     layout->addSpacing(8);
-    auto *text = new QLabel(tr("To enable the audio-to-text function, connect to Quillor first."), this);
-    text->setProperty("class", QStringLiteral("t_14"));
-    text->setWordWrap(true);
-    text->setFixedWidth(456);
-    text->setMinimumHeight(30);
-    layout->addWidget(text, 0, Qt::AlignCenter);
+    m_text = new QLabel(this);
+    m_text->setObjectName(QStringLiteral("noDongleText"));
+    m_text->setProperty("class", QStringLiteral("t_14"));
+    m_text->setWordWrap(true);
+    m_text->setFixedWidth(456);
+    m_text->setMinimumHeight(30);
+    // Centred by stretches, not by alignment: an aligned item is asked its height for the
+    // page's width, and the refusal's text needs a line more at its own.
+    auto *textRow = new QHBoxLayout;
+    textRow->setContentsMargins(0, 0, 0, 0);
+    textRow->addStretch();
+    textRow->addWidget(m_text);
+    textRow->addStretch();
+    layout->addLayout(textRow);
+    showOpenDenied(false);
     layout->addSpacing(32);
 
     auto *row = new QHBoxLayout;
@@ -61,4 +72,15 @@ outputDeviceView::outputDeviceView(QWidget *parent) : QWidget(parent)
         guide->showPop();
         OpcodeManager::instance()->addEvent(QStringLiteral("K0005"));
     });
+}
+
+void outputDeviceView::showOpenDenied(bool denied)
+{
+    if (denied) {
+        m_title->setText(tr("Quillor cannot be opened"));
+        m_text->setText(VorxManager::openDeniedText());
+    } else {
+        m_title->setText(tr("Please connect to Quillor"));
+        m_text->setText(tr("To enable the audio-to-text function, connect to Quillor first."));
+    }
 }

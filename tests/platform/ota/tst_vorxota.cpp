@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QLibrary>
 
+#include <cerrno>
 #include <thread>
 
 namespace {
@@ -140,6 +141,28 @@ private slots:
         m_run(instance, &otaRecord, &reports);
         QVERIFY(reports.percents.isEmpty() || reports.percents.last() < 100);
         QCOMPARE(m_chip->confirmedId(), -1);
+    }
+
+    void aChipNodeRefusedToThisUserEndsTheRunShortOfHundred()
+    {
+        // As without the udev rule: the flasher cannot open the chip's node.
+        void *instance = m_create();
+        QVERIFY(add(instance, otaContainer({{0x01, otaImageBytes(300, 7)}})));
+        m_chip->chipInterface()->setOpenError(EACCES);
+        OtaReports refused;
+        refused.chip = m_chip.get();
+        m_run(instance, &otaRecord, &refused);
+        QVERIFY(refused.percents.isEmpty());
+        QVERIFY(m_chip->requests().isEmpty());
+        QCOMPARE(m_chip->chipInterface()->opensTotal(), 0);
+
+        // Once the node may be opened, the same file is flashed.
+        m_chip->chipInterface()->setOpenError(0);
+        OtaReports allowed;
+        allowed.chip = m_chip.get();
+        m_run(instance, &otaRecord, &allowed);
+        QVERIFY(!allowed.percents.isEmpty());
+        QCOMPARE(allowed.percents.last(), 100);
     }
 
     void refusedFilesAreNotFlashed_data()

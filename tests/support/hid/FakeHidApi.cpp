@@ -7,6 +7,7 @@
 #include <hidapi.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <cwchar>
 
@@ -45,15 +46,24 @@ void HID_API_EXPORT HID_API_CALL hid_free_enumeration(struct hid_device_info *de
     FakeHidBus::instance().freeEnumeration(devs);
 }
 
+// A failed open leaves open()'s errno, as hidapi's hidraw backend does.
 HID_API_EXPORT hid_device *HID_API_CALL hid_open(unsigned short vendor_id, unsigned short product_id,
                                                  const wchar_t *serial_number)
 {
-    return FakeHidBus::instance().open(vendor_id, product_id, serial_number);
+    int error = 0;
+    hid_device *device = FakeHidBus::instance().open(vendor_id, product_id, serial_number, &error);
+    if (!device)
+        errno = error;
+    return device;
 }
 
 HID_API_EXPORT hid_device *HID_API_CALL hid_open_path(const char *path)
 {
-    return FakeHidBus::instance().openPath(path);
+    int error = 0;
+    hid_device *device = FakeHidBus::instance().openPath(path, &error);
+    if (!device)
+        errno = error;
+    return device;
 }
 
 int HID_API_EXPORT HID_API_CALL hid_write(hid_device *dev, const unsigned char *data, size_t length)

@@ -3,6 +3,7 @@
 #include "support/hid/FakeHidHandle.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -195,7 +196,8 @@ void FakeHidBus::freeEnumeration(hid_device_info *list)
     }
 }
 
-hid_device *FakeHidBus::open(unsigned short vendorId, unsigned short productId, const wchar_t *serialNumber)
+hid_device *FakeHidBus::open(unsigned short vendorId, unsigned short productId, const wchar_t *serialNumber,
+                             int *error)
 {
     QByteArray path;
     {
@@ -213,12 +215,14 @@ hid_device *FakeHidBus::open(unsigned short vendorId, unsigned short productId, 
     }
     if (path.isEmpty()) {
         setGlobalError(L"No such device");
+        if (error)
+            *error = ENOENT;
         return nullptr;
     }
-    return openPath(path.constData());
+    return openPath(path.constData(), error);
 }
 
-hid_device *FakeHidBus::openPath(const char *path)
+hid_device *FakeHidBus::openPath(const char *path, int *error)
 {
     GlobalCall call("hid_open_path");
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -228,12 +232,14 @@ hid_device *FakeHidBus::openPath(const char *path)
         if (path && device->identity().path == path && device->isPlugged())
             found = device;
     }
-    if (!found) {
-        t_globalError = L"No such file or directory";
-        return nullptr;
-    }
-    if (!found->isOpenable()) {
-        t_globalError = L"Permission denied";
+    const int refusal = found ? found->openError() : ENOENT;
+    if (refusal != 0) {
+        t_globalError = QStringLiteral("Failed to open a device with path '%1': %2")
+                            .arg(QString::fromLocal8Bit(path ? path : "(null)"),
+                                 QString::fromLocal8Bit(std::strerror(refusal)))
+                            .toStdWString();
+        if (error)
+            *error = refusal;
         return nullptr;
     }
     auto handle = std::make_unique<hid_device>();

@@ -44,8 +44,10 @@ public:
     int exit();
     hid_device_info *enumerate(unsigned short vendorId, unsigned short productId);
     void freeEnumeration(hid_device_info *list);
-    hid_device *open(unsigned short vendorId, unsigned short productId, const wchar_t *serialNumber);
-    hid_device *openPath(const char *path);
+    // Null on failure, with the errno hidapi leaves in *error (when given).
+    hid_device *open(unsigned short vendorId, unsigned short productId, const wchar_t *serialNumber,
+                     int *error = nullptr);
+    hid_device *openPath(const char *path, int *error = nullptr);
     void close(hid_device *handle);
     // False (and a violation) for a closed or unknown handle.
     bool usable(hid_device *handle, const char *function);

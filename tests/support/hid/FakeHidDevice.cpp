@@ -5,6 +5,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 
@@ -16,14 +17,24 @@ FakeHidDevice::FakeHidDevice(const Identity &identity)
 
 void FakeHidDevice::setOpenable(bool openable)
 {
+    setOpenError(openable ? 0 : EACCES);
+}
+
+void FakeHidDevice::setOpenError(int error)
+{
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_openable = openable;
+    m_openError = error;
 }
 
 bool FakeHidDevice::isOpenable() const
 {
+    return openError() == 0;
+}
+
+int FakeHidDevice::openError() const
+{
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_openable && m_plugged;
+    return m_plugged ? m_openError : ENOENT;
 }
 
 void FakeHidDevice::setWriteHandler(WriteHandler handler)

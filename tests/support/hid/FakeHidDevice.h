@@ -48,9 +48,15 @@ public:
 
     const Identity &identity() const { return m_identity; }
 
-    // hid_open_path fails while the interface is not openable.
+    // hid_open_path fails while the interface is not openable, as hidapi's hidraw backend
+    // fails when open() does: null, errno left as open() set it, the global error text
+    // "Failed to open a device with path '<path>': <strerror>". setOpenable(false) refuses
+    // with EACCES, as for a node of root's; setOpenError(0) makes it openable again.
     void setOpenable(bool openable);
+    void setOpenError(int error);
     bool isOpenable() const;
+    // The errno of the next open: 0 when it opens (unplugged: ENOENT).
+    int openError() const;
 
     // Default: every write is taken whole.
     void setWriteHandler(WriteHandler handler);
@@ -126,7 +132,7 @@ private:
     const Identity m_identity;
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_changed;
-    bool m_openable = true;
+    int m_openError = 0;
     bool m_plugged = true;
     bool m_writesFail = false;
     bool m_readsFail = false;
