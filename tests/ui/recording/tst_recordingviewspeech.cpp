@@ -133,7 +133,9 @@ private slots:
         replyWithTheSpeechService();
 
         QList<int> reported;
-        connect(manager(), &RecordManager::sg_EngineState, this,
+        // Gone with the function, on every path: the recording's end still reports.
+        QObject reportedReceiver;
+        connect(manager(), &RecordManager::sg_EngineState, &reportedReceiver,
                 [&reported](RecordManager::RecordingErrorType type, const QString &text) {
                     if (!text.isEmpty())
                         reported << int(type);
@@ -162,7 +164,6 @@ private slots:
         QVERIFY(WidgetGrab::hasContent(WidgetGrab::grab(m_view.data(), QStringLiteral("engine-dropped"))));
         // The recording goes on.
         QVERIFY(manager()->isRecording());
-        disconnect(manager(), &RecordManager::sg_EngineState, this, nullptr);
     }
 
     void theNetworkWarningFollowsTheHandshakesWhereTheEchoIsRefused_data()
@@ -194,7 +195,9 @@ private slots:
         m_speech->setScriptChooser([](const SpeechSession &) { return SpeechScript(); });
         replyWithTheSpeechService();
         QList<int> reported;
-        connect(manager(), &RecordManager::sg_EngineState, this,
+        // Gone with the function, on every path: the recording's end still reports.
+        QObject reportedReceiver;
+        connect(manager(), &RecordManager::sg_EngineState, &reportedReceiver,
                 [&reported](RecordManager::RecordingErrorType type, const QString &text) {
                     if (!text.isEmpty())
                         reported << int(type);
@@ -230,7 +233,6 @@ private slots:
         QCOMPARE(watching->probe(), WebEngineManager::Probe::Handshake);
         // The recording goes on either way.
         QVERIFY(manager()->isRecording());
-        disconnect(manager(), &RecordManager::sg_EngineState, this, nullptr);
     }
 };
 
