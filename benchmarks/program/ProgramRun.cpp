@@ -156,20 +156,29 @@ OutputTail::OutputTail(const ProgramRun &run)
 
 QString OutputTail::find(const QString &text)
 {
+    for (const QString &line : lines())
+        if (line.contains(text))
+            return line;
+    return QString();
+}
+
+QStringList OutputTail::lines()
+{
     QFile file(m_path);
     if (!file.open(QIODevice::ReadOnly) || !file.seek(m_offset))
-        return QString();
+        return {};
     const QByteArray read = file.readAll();
     m_offset += read.size();
     QByteArray lines = m_partial + read;
     const int lastEnd = lines.lastIndexOf('\n');
     m_partial = lines.mid(lastEnd + 1);
-    lines.truncate(lastEnd + 1);
-    const QByteArray wanted = text.toUtf8();
+    QStringList whole;
+    if (lastEnd < 0)
+        return whole;
+    lines.truncate(lastEnd);
     for (const QByteArray &line : lines.split('\n'))
-        if (line.contains(wanted))
-            return QString::fromUtf8(line);
-    return QString();
+        whole << QString::fromUtf8(line);
+    return whole;
 }
 
 qint64 OutputTail::stampMs(const QString &line)

@@ -61,6 +61,8 @@ public:
 
     // The first whole line that came since the last call and holds text; empty when none.
     QString find(const QString &text);
+    // Every whole line that came since the last call.
+    QStringList lines();
     // The wall-clock time of the line's stamp ("yyyy-MM-dd HH:mm:ss.zzz" in quotes), ms since
     // the epoch; -1 when it has none.
     static qint64 stampMs(const QString &line);

@@ -5,8 +5,7 @@
 //                 [--handshake-delay-ms N] [--finish-after S]
 //                 [--fill-disk-at S [--disk-mb 1100]] [--round-trips 20]
 //                 [--usage-waiting N] [--headset-code H23] [--network-loss S] [--hold-list check|list]
-//                 [--export-cloud-record]
-//                 [--refuse-open S]
+//                 [--export-cloud-record] [--refuse-open S] [--look-warning-ms N]
 // One run: a private X server with a window manager, the test cloud, the scripted speech
 // service and a private sound server; the program started, signed in through its sign-in
 // view, the dongle plugged and a live (scene) recording started from the device page's card,
@@ -31,9 +30,10 @@
 // (the user's refresh, its list and its spinner's end are timed). A record whose audio is only
 // in the cloud can be exported as MP3 with the program in the user's own folders: the
 // machine's temporary folder, a HOME of the run's, and its data root in its program folder.
-// The dongle can be plugged in
-// before the start with its nodes refused to this user, and allowed S seconds after the device
-// page shows (when the page said what is wrong, and when the dongle opened after, are timed).
+// The dongle can be plugged in before the start with its nodes refused to this user, and
+// allowed S seconds after the device page shows (when the page said what is wrong, and when
+// the dongle opened after, are timed). The live page can be looked at every N ms over the
+// stream for the network warning, beside the program's lines on its network probe.
 // Prints the figures, then one line "RESULT {json}".
 #include "BenchCloud.h"
 #include "BusyLoops.h"
@@ -105,6 +105,7 @@ struct Options
     QString holdList;
     bool exportCloudRecord = false;
     double refuseOpen = -1;
+    int lookWarningMs = 0;
 };
 
 const char kFillDiskOption[] = "--fill-disk-at";
@@ -121,6 +122,11 @@ constexpr qint64 kLinkDownMs = 2000;
 const QString kNetworkLost = QStringLiteral("webenginemanager conn=0");
 const QString kNetworkBack = QStringLiteral("webenginemanager conn=1");
 const QString kRecordingEnd = QStringLiteral("end recordtype=3 recordid=");
+// The live page's network warning, and the program's lines on its network probe.
+const QString kPoorNetworkShown = QStringLiteral("RecordingView>~Poor network");
+const QString kProbeChosen = QStringLiteral("network probe: ");
+const QString kEchoRefused = QStringLiteral("IcmpCreateFile err=");
+const QString kFluctuating = QStringLiteral("webenginemanager fluc=1");
 // The refresh of the record list is pressed this long after its request was held, and once
 // more this long after when it has not listed the cloud's records.
 constexpr int kListPressAfterMs = 5000;
@@ -532,6 +538,9 @@ bool parse(const QCoreApplication &app, Options *options)
          QStringLiteral("The dongle plugged in before the start, its nodes refused to this user (EACCES, as a node of root's); "
                         "allowed this many seconds after the device page shows, without a replug."),
          QStringLiteral("s")},
+        {QStringLiteral("look-warning-ms"),
+         QStringLiteral("Looks at the live page every this many ms over the stream for the network warning (page mode)."),
+         QStringLiteral("ms")},
     });
     parser.process(app);
     options->program = QFileInfo(parser.value(QStringLiteral("program"))).absoluteFilePath();
@@ -554,6 +563,7 @@ bool parse(const QCoreApplication &app, Options *options)
     options->holdList = parser.value(QStringLiteral("hold-list"));
     options->exportCloudRecord = parser.isSet(QStringLiteral("export-cloud-record"));
     options->refuseOpen = parser.isSet(QStringLiteral("refuse-open")) ? parser.value(QStringLiteral("refuse-open")).toDouble() : -1;
+    options->lookWarningMs = parser.value(QStringLiteral("look-warning-ms")).toInt();
     const QStringList modes{QStringLiteral("page"), QStringLiteral("caption"), QStringLiteral("minimised"), QStringLiteral("idle")};
     if (options->program.isEmpty() || !QFileInfo(options->program).isExecutable() || !modes.contains(options->mode)
         || options->seconds <= 0 || options->core >= QThread::idealThreadCount() || options->busy < 0
@@ -568,6 +578,7 @@ bool parse(const QCoreApplication &app, Options *options)
         || (!options->holdList.isEmpty() && (!BenchCloud::listHolds().contains(options->holdList) || options->mode != QLatin1String("idle")))
         || (options->exportCloudRecord && (options->mode != QLatin1String("idle") || !options->holdList.isEmpty() || options->fillDiskAt >= 0))
         || (options->refuseOpen >= 0 && options->refuseOpen > 120)
+        || options->lookWarningMs < 0 || (options->lookWarningMs > 0 && options->mode != QLatin1String("page"))
         || (options->finishAfter >= 0
             && (options->mode != QLatin1String("page") || options->fillDiskAt >= 0 || options->finishAfter >= options->seconds))) {
         std::fprintf(stderr, "%s\n", qPrintable(parser.helpText()));
@@ -907,6 +918,8 @@ int work(const std::string &folder, int argc, char **argv)
     const int connectionsBeforeRecording = cloud.speech().connectionCount();
     const int eventsBeforeRecording = run.events().size();
     OutputTail recordingEnd(run);
+    // The program's lines since the recording's click.
+    OutputTail sinceClick(run);
     qint64 recordingEndMs = -1;
     const qint64 recordingClickMs = wallMs();
     if (recording) {
@@ -994,6 +1007,13 @@ int work(const std::string &folder, int argc, char **argv)
         QString error;
     } net;
     std::unique_ptr<OutputTail> netOutput;
+    // The looks at the live page for the network warning: how many, how many showed it, the
+    // first that did (ms into the window).
+    const bool lookWarning = options.lookWarningMs > 0;
+    int looks = 0;
+    int looksWarned = 0;
+    qint64 firstWarnedMs = -1;
+    QElapsedTimer sinceLook;
     QElapsedTimer window;
     window.start();
     run.command(QStringLiteral("stream %1").arg(frames));
@@ -1029,6 +1049,16 @@ int work(const std::string &folder, int argc, char **argv)
                     finishFailure = hands.failure();
                 else
                     say(QStringLiteral("\"Finish recording\" clicked %1 ms into the stream").arg(finishClickMs));
+            }
+            if (lookWarning && run.event(QStringLiteral("stream started")).size() > 0
+                && (!sinceLook.isValid() || sinceLook.elapsed() >= options.lookWarningMs)) {
+                sinceLook.start();
+                ++looks;
+                if (hands.visible(kPoorNetworkShown) > 0) {
+                    ++looksWarned;
+                    if (firstWarnedMs < 0)
+                        firstWarnedMs = window.elapsed();
+                }
             }
             if (usage && recordingEndMs < 0) {
                 const QString line = recordingEnd.find(kRecordingEnd);
@@ -1311,6 +1341,31 @@ int work(const std::string &folder, int argc, char **argv)
         result.insert(QStringLiteral("export"), exportResult);
     if (refuseOpen)
         result.insert(QStringLiteral("refusal"), refusalResult);
+    QJsonObject warningResult;
+    if (lookWarning) {
+        const QStringList lines = sinceClick.lines();
+        auto countOf = [&lines](const QString &text, QString *first) {
+            int count = 0;
+            for (const QString &line : lines) {
+                if (!line.contains(text))
+                    continue;
+                if (count++ == 0 && first)
+                    *first = line.mid(line.indexOf(text)).section(QLatin1Char('"'), 0, 0);
+            }
+            return count;
+        };
+        QString probe;
+        const int probeLineCount = countOf(kProbeChosen, &probe);
+        warningResult = QJsonObject{{QStringLiteral("look_every_ms"), options.lookWarningMs},
+                                    {QStringLiteral("looks"), looks},
+                                    {QStringLiteral("looks_warned"), looksWarned},
+                                    {QStringLiteral("first_warned_at_ms"), firstWarnedMs},
+                                    {QStringLiteral("probe"), probe},
+                                    {QStringLiteral("probe_lines"), probeLineCount},
+                                    {QStringLiteral("echo_refused_lines"), countOf(kEchoRefused, nullptr)},
+                                    {QStringLiteral("fluctuating_lines"), countOf(kFluctuating, nullptr)}};
+        result.insert(QStringLiteral("network_warning"), warningResult);
+    }
     QJsonObject networkResult;
     if (networkLoss) {
         networkResult = QJsonObject{{QStringLiteral("dropping_s"), options.networkLoss},
@@ -1401,6 +1456,19 @@ int work(const std::string &folder, int argc, char **argv)
                 .arg(networkResult.value(QLatin1String("back_after_up_ms")).toInt())
                 .arg(networkResult.value(QLatin1String("first_session_after_back_ms")).toInt())
                 .arg(networkResult.value(QLatin1String("sessions_up_to_back")).toInt()));
+    if (lookWarning)
+        say(QStringLiteral("  network warning: shown in %1 of %2 looks (every %3 ms, the first showing it %4 ms into the stream); "
+                           "the program's probe \"%5\" (%6 such lines), %7 \"%8\" lines, %9 \"%10\" lines since the recording's click")
+                .arg(looksWarned)
+                .arg(looks)
+                .arg(options.lookWarningMs)
+                .arg(firstWarnedMs)
+                .arg(warningResult.value(QLatin1String("probe")).toString())
+                .arg(warningResult.value(QLatin1String("probe_lines")).toInt())
+                .arg(warningResult.value(QLatin1String("echo_refused_lines")).toInt())
+                .arg(kEchoRefused)
+                .arg(warningResult.value(QLatin1String("fluctuating_lines")).toInt())
+                .arg(kFluctuating));
     say(QStringLiteral("RESULT ") + QString::fromUtf8(QJsonDocument(result).toJson(QJsonDocument::Compact)));
     return 0;
 }

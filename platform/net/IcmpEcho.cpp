@@ -64,11 +64,21 @@ quint16 IcmpEcho::checksum(const QByteArray &bytes)
     return quint16(~sum);
 }
 
+bool IcmpEcho::isRefusal(int error)
+{
+    return error == EPERM || error == EACCES;
+}
+
 bool IcmpEcho::open(int *error)
 {
     if (openKind(Kind::Datagram, error))
         return true;
-    return openKind(Kind::Raw, error);
+    const int datagramError = *error;
+    if (openKind(Kind::Raw, error))
+        return true;
+    if (!isRefusal(datagramError))
+        *error = datagramError;
+    return false;
 }
 
 bool IcmpEcho::openKind(Kind kind, int *error)

@@ -39,7 +39,8 @@ public:
     IcmpEcho &operator=(const IcmpEcho &) = delete;
 
     // Opens a datagram socket, else a raw one (closing an open one first); false with the
-    // system's error code in *error when neither opens.
+    // system's error code in *error when neither opens: a refusal (isRefusal) only when both
+    // were refused, else the other cause.
     virtual bool open(int *error);
     // Opens exactly that kind; false with the system's error code in *error.
     bool openKind(Kind kind, int *error);
@@ -55,6 +56,12 @@ public:
 
     // The system's error code of the last SendFailed or ReceiveFailed.
     int errorCode() const { return m_error; }
+
+    // True when that error of an open says the system gives this user no echo socket of
+    // that kind (EPERM, EACCES): a datagram socket needs one of the user's groups in
+    // net.ipv4.ping_group_range, a raw one CAP_NET_RAW. Other causes (no descriptors or
+    // memory left) pass. Pure.
+    static bool isRefusal(int error);
 
     // The Internet checksum of those bytes. Pure.
     static quint16 checksum(const QByteArray &bytes);

@@ -1,6 +1,7 @@
 #include "recording/net/WebEngineManager.h"
 
 #include "core/log/LogLine.h"
+#include "platform/net/HandshakeProbe.h"
 #include "platform/net/IcmpEcho.h"
 #include "platform/net/NetworkStatus.h"
 
@@ -28,8 +29,15 @@ WebEngineManager::WebEngineManager()
 }
 
 WebEngineManager::WebEngineManager(std::unique_ptr<NetworkStatus> status, std::unique_ptr<IcmpEcho> echo)
+    : WebEngineManager(std::move(status), std::move(echo), std::make_unique<HandshakeProbe>())
+{
+}
+
+WebEngineManager::WebEngineManager(std::unique_ptr<NetworkStatus> status, std::unique_ptr<IcmpEcho> echo,
+                                   std::unique_ptr<HandshakeProbe> handshake)
     : m_status(std::move(status))
     , m_echo(std::move(echo))
+    , m_handshake(std::move(handshake))
     , m_hosts(defaultHosts())
 {
 }
@@ -121,11 +129,38 @@ void WebEngineManager::endLoop()
         scheduleCycle(0);
 }
 
+void WebEngineManager::announceProbe(const QString &probe)
+{
+    if (probe == m_announced)
+        return;
+    m_announced = probe;
+    LOG_LINE(QStringLiteral("network probe: %1").arg(probe));
+}
+
 int WebEngineManager::initIcmp()
 {
     int error = 0;
-    if (m_echo->open(&error))
+    if (m_echo->open(&error)) {
+        m_probe = Probe::Echo;
+        const IcmpEcho::Kind kind = m_echo->kind();
+        announceProbe(kind == IcmpEcho::Kind::Raw        ? QStringLiteral("ICMP echo, raw socket")
+                      : kind == IcmpEcho::Kind::Datagram ? QStringLiteral("ICMP echo, datagram socket")
+                                                         : QStringLiteral("ICMP echo"));
         return 0;
+    }
+    if (IcmpEcho::isRefusal(error)) {
+        // Said once: a later loop, refused alike, adds no line.
+        const QString probe = QStringLiteral("TCP handshake with port %1, the system refuses this user an echo "
+                                             "socket (err=%2 %3)")
+                                  .arg(m_handshake->port())
+                                  .arg(error)
+                                  .arg(qt_error_string(error));
+        if (probe != m_announced)
+            LOG_LINE(QStringLiteral("IcmpCreateFile err=%1").arg(error));
+        m_probe = Probe::Handshake;
+        announceProbe(probe);
+        return 0;
+    }
     LOG_LINE(QStringLiteral("IcmpCreateFile err=%1").arg(error));
     return -1;
 }
@@ -133,6 +168,7 @@ int WebEngineManager::initIcmp()
 void WebEngineManager::uninitIcmp()
 {
     LOG_LINE(QStringLiteral("uninitIcmp"));
+    m_probe = Probe::None;
     m_netState = Unknown;
     if (m_echo->isOpen())
         m_echo->close();
@@ -156,10 +192,42 @@ void WebEngineManager::parseSite()
     LOG_LINE(QStringLiteral("IPv4 addr=%1").arg(m_address));
 }
 
+unsigned long WebEngineManager::handshake(quint32 target)
+{
+    const HandshakeProbe::Result result = m_handshake->probe(target, m_echoTimeoutMs);
+    switch (result.status) {
+    case HandshakeProbe::Accepted:
+    case HandshakeProbe::Refused:
+        LOG_LINE(QStringLiteral("handshake delay=%1 port=%2 %3")
+                     .arg(result.roundTripMs)
+                     .arg(m_handshake->port())
+                     .arg(result.status == HandshakeProbe::Accepted ? QStringLiteral("accepted")
+                                                                    : QStringLiteral("reset")));
+        return result.roundTripMs;
+    case HandshakeProbe::TimedOut:
+        LOG_LINE(QStringLiteral("handshake timeout port=%1").arg(m_handshake->port()));
+        return FailureValue;
+    case HandshakeProbe::Unreachable:
+        LOG_LINE(QStringLiteral("handshake unreachable port=%1 err=%2").arg(m_handshake->port()).arg(result.error));
+        return FailureValue;
+    case HandshakeProbe::NotRun:
+        break;
+    }
+    LOG_LINE(QStringLiteral("handshake to %1 not sent: err=%2 %3")
+                 .arg(m_address)
+                 .arg(result.error)
+                 .arg(qt_error_string(result.error)));
+    return NotSentValue;
+}
+
 unsigned long WebEngineManager::ping()
 {
     LOG_LINE(QStringLiteral("ping=%1").arg(m_address));
     const quint32 target = QHostAddress(m_address).toIPv4Address();
+    if (m_probe == Probe::Handshake)
+        return handshake(target);
+    if (m_probe == Probe::None)
+        return NotSentValue;
     IcmpEcho::Reply reply;
     const int replies = m_echo->sendEcho(target, QByteArray(1, '\0'), m_echoTimeoutMs, &reply);
     if (replies > 0 || reply.status == IcmpEcho::Success) {
@@ -211,28 +279,35 @@ void WebEngineManager::netCheck()
         // Back after being down: said at once, probing starts with the next cycle.
         m_netState = Connected;
         emit sg_netConnectState(true);
+    } else if (m_probe == Probe::None && initIcmp() != 0) {
+        // Nothing to probe with: that says nothing of the network. The next cycle tries
+        // again.
     } else {
-        if (!m_echo->isOpen())
-            initIcmp();
         quint64 sum = 0;
         int probes = 0;
+        int sent = 0;
         while (probes < ProbeCount) {
             ++probes;
             parseSite();
             if (m_address.isEmpty()) {
                 sum += FailureValue;
+                ++sent;
                 continue;
             }
-            sum += ping();
+            const unsigned long value = ping();
+            if (value != NotSentValue) {
+                sum += value;
+                ++sent;
+            }
             if (!m_running)
                 break;
         }
         // A cycle cut short by a stop judges nothing: the probes it skipped would count
-        // as answers.
+        // as answers. Nor does one whose probes could not be sent.
         // The interval follows every judged cycle, the signal only a change: a connection
         // confirmed by probes after coming back is checked at the good pace again.
-        if (probes == ProbeCount) {
-            if (sum < ProbeCount * FailureValue) {
+        if (probes == ProbeCount && sent > 0) {
+            if (sum < quint64(sent) * FailureValue) {
                 m_interval = int(m_goodIntervalMs);
                 if (m_netState != Connected) {
                     m_netState = Connected;

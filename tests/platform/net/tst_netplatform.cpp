@@ -1,17 +1,23 @@
+#include "platform/net/HandshakeProbe.h"
 #include "platform/net/IcmpEcho.h"
 #include "platform/net/NetworkStatus.h"
 
 #include "support/TestMain.h"
+#include "support/net/LoopbackPorts.h"
 
+#include <QElapsedTimer>
+#include <QTcpServer>
 #include <QtConcurrent>
 
 #include <cstring>
 
 #include <net/if.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 
 Q_DECLARE_METATYPE(IcmpEcho::Kind)
 Q_DECLARE_METATYPE(NetworkStatus::InterfaceEntry)
+Q_DECLARE_METATYPE(HandshakeProbe::Status)
 
 namespace {
 
@@ -30,22 +36,55 @@ Entry entry(const char *name, unsigned flags, int family)
 }
 
 constexpr unsigned kUpRunning = IFF_UP | IFF_RUNNING;
+constexpr quint32 kMulticast = 0xe0000001; // 224.0.0.1
 
-// Opens some kind of echo socket or fails the test with the reason.
-bool openAny(IcmpEcho *echo)
+// Opens some kind of echo socket. Where the system refuses this user both kinds, as the
+// network monitor then handshakes instead, the test is skipped with the reason; any other
+// failure fails it.
+#define OPEN_ECHO_OR_SKIP(echo)                                                                                      \
+    do {                                                                                                             \
+        int openError = 0;                                                                                           \
+        if (!(echo).open(&openError)) {                                                                              \
+            if (IcmpEcho::isRefusal(openError))                                                                      \
+                QSKIP(qPrintable(QStringLiteral("the system refuses this user an echo socket (%1): a datagram one "  \
+                                                "needs net.ipv4.ping_group_range to hold its group, a raw one "      \
+                                                "CAP_NET_RAW")                                                       \
+                                     .arg(QString::fromLocal8Bit(std::strerror(openError)))));                       \
+            QFAIL(qPrintable(QStringLiteral("no echo socket: %1").arg(QString::fromLocal8Bit(std::strerror(openError))))); \
+        }                                                                                                            \
+    } while (false)
+
+// Lowers the process's descriptor limit to the descriptors open now, and restores it.
+class NoFreeDescriptor
 {
-    int error = 0;
-    if (echo->open(&error))
-        return true;
-    qWarning("no ICMP socket: %s (a datagram socket needs net.ipv4.ping_group_range to hold this group, "
-             "a raw one root)",
-             std::strerror(error));
-    return false;
-}
+public:
+    NoFreeDescriptor()
+    {
+        ::getrlimit(RLIMIT_NOFILE, &m_saved);
+        const int lowestFree = ::dup(0);
+        if (lowestFree < 0)
+            return;
+        ::close(lowestFree);
+        rlimit lowered = m_saved;
+        lowered.rlim_cur = rlim_t(lowestFree);
+        m_set = ::setrlimit(RLIMIT_NOFILE, &lowered) == 0;
+    }
+    ~NoFreeDescriptor()
+    {
+        if (m_set)
+            ::setrlimit(RLIMIT_NOFILE, &m_saved);
+    }
+    bool isSet() const { return m_set; }
+
+private:
+    rlimit m_saved{};
+    bool m_set = false;
+};
 
 } // namespace
 
-// The Linux answers to "is there a network" and ICMP echo, against 127.0.0.1 only.
+// The Linux answers to "is there a network", ICMP echo and TCP handshakes, against this
+// machine only.
 class TestNetPlatform : public QObject
 {
     Q_OBJECT
@@ -139,7 +178,7 @@ private slots:
     {
         QFETCH(QByteArray, payload);
         IcmpEcho echo;
-        QVERIFY(openAny(&echo));
+        OPEN_ECHO_OR_SKIP(echo);
         IcmpEcho::Reply reply;
         QCOMPARE(echo.sendEcho(kLoopback, payload, kTimeoutMs, &reply), 1);
         QCOMPARE(reply.status, IcmpEcho::Success);
@@ -194,7 +233,7 @@ private slots:
     void reopeningKeepsOneSocket()
     {
         IcmpEcho echo;
-        QVERIFY(openAny(&echo));
+        OPEN_ECHO_OR_SKIP(echo);
         const IcmpEcho::Kind kind = echo.kind();
         int error = 0;
         QVERIFY(echo.open(&error));
@@ -206,6 +245,106 @@ private slots:
         QCOMPARE(echo.kind(), IcmpEcho::Kind::None);
         QCOMPARE(echo.sendEcho(kLoopback, QByteArray(1, '\0'), kTimeoutMs, &reply), 0);
         QCOMPARE(reply.status, IcmpEcho::NotOpen);
+    }
+
+    void handshakesAnswerAsTheHostDoes_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<HandshakeProbe::Status>("status");
+        QTest::addColumn<int>("error");
+        QTest::newRow("a listener completes it") << "listener" << HandshakeProbe::Accepted << 0;
+        QTest::newRow("a closed port resets it") << "closed" << HandshakeProbe::Refused << int(ECONNREFUSED);
+        QTest::newRow("a full accept queue leaves it unanswered") << "black hole" << HandshakeProbe::TimedOut << 0;
+        QTest::newRow("a multicast group cannot be reached")
+            << "multicast" << HandshakeProbe::Unreachable << int(ENETUNREACH);
+    }
+    void handshakesAnswerAsTheHostDoes()
+    {
+        QFETCH(QString, target);
+        QFETCH(HandshakeProbe::Status, status);
+        QFETCH(int, error);
+        constexpr int timeoutMs = 300;
+
+        QTcpServer listener;
+        QVERIFY(listener.listen(QHostAddress::LocalHost));
+        LoopbackPorts::Closed closed;
+        LoopbackPorts::BlackHole blackHole;
+        QVERIFY(closed.port() != 0);
+        QVERIFY(blackHole.port() != 0);
+        quint32 address = kLoopback;
+        quint16 port = 9; // any port: a multicast group is refused before a packet leaves
+        if (target == QLatin1String("listener"))
+            port = listener.serverPort();
+        else if (target == QLatin1String("closed"))
+            port = closed.port();
+        else if (target == QLatin1String("black hole"))
+            port = blackHole.port();
+        else
+            address = kMulticast;
+
+        HandshakeProbe probe(port);
+        QCOMPARE(probe.port(), port);
+        // The answer is the same at every probe: one leaves nothing behind that changes the next.
+        for (int i = 0; i < 3; ++i) {
+            QElapsedTimer clock;
+            clock.start();
+            const HandshakeProbe::Result result = probe.probe(address, timeoutMs);
+            const qint64 elapsed = clock.elapsed();
+            QCOMPARE(result.status, status);
+            QCOMPARE(result.error, error);
+            QCOMPARE(result.answered(), status == HandshakeProbe::Accepted || status == HandshakeProbe::Refused);
+            QVERIFY(result.roundTripMs <= quint32(elapsed));
+            if (status == HandshakeProbe::TimedOut) {
+                QCOMPARE(result.roundTripMs, 0u);
+                QVERIFY2(elapsed >= timeoutMs, qPrintable(QString::number(elapsed)));
+            }
+        }
+    }
+
+    void aHandshakeWithoutADescriptorIsNotSent()
+    {
+        QTcpServer listener;
+        QVERIFY(listener.listen(QHostAddress::LocalHost));
+        HandshakeProbe probe(listener.serverPort());
+        HandshakeProbe::Result result;
+        {
+            NoFreeDescriptor limit;
+            QVERIFY(limit.isSet());
+            result = probe.probe(kLoopback, kTimeoutMs);
+        }
+        QCOMPARE(result.status, HandshakeProbe::NotRun);
+        QCOMPARE(result.error, int(EMFILE));
+        QVERIFY(!result.answered());
+        // and with a descriptor again, the same host answers
+        QCOMPARE(probe.probe(kLoopback, kTimeoutMs).status, HandshakeProbe::Accepted);
+    }
+
+    void anEchoSocketWithoutADescriptorIsNoRefusal()
+    {
+        // Whoever runs this: no kind opens, and the cause told is the lack of descriptors
+        // where the system would give this user a kind, else the refusal.
+        int datagramError = 0;
+        int rawError = 0;
+        {
+            IcmpEcho probe;
+            if (probe.openKind(IcmpEcho::Kind::Datagram, &datagramError))
+                probe.close();
+            if (probe.openKind(IcmpEcho::Kind::Raw, &rawError))
+                probe.close();
+        }
+        const bool refused = IcmpEcho::isRefusal(datagramError) && IcmpEcho::isRefusal(rawError);
+        IcmpEcho echo;
+        int error = 0;
+        bool opened = true;
+        {
+            NoFreeDescriptor limit;
+            QVERIFY(limit.isSet());
+            opened = echo.open(&error);
+        }
+        QVERIFY(!opened);
+        QCOMPARE(IcmpEcho::isRefusal(error), refused);
+        if (!refused)
+            QCOMPARE(error, int(EMFILE));
     }
 };
 

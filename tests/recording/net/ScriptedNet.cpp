@@ -30,11 +30,9 @@ QList<qint64> ScriptedStatus::callTimes() const
 bool ScriptedEcho::open(int *error)
 {
     ++opens;
-    if (openFails) {
-        *error = EACCES;
+    *error = openError;
+    if (*error != 0)
         return false;
-    }
-    *error = 0;
     m_open = true;
     return true;
 }
@@ -96,4 +94,36 @@ QList<QByteArray> ScriptedEcho::payloads() const
 {
     QMutexLocker lock(&m_lock);
     return m_payloads;
+}
+
+ScriptedHandshake::ScriptedHandshake(Rule rule)
+    : m_rule(std::move(rule))
+{
+}
+
+HandshakeProbe::Result ScriptedHandshake::probe(quint32 ipv4, int timeoutMs)
+{
+    Q_UNUSED(ipv4)
+    Q_UNUSED(timeoutMs)
+    const int index = probes++;
+    Rule rule;
+    {
+        QMutexLocker lock(&m_lock);
+        rule = m_rule;
+    }
+    Result result;
+    result.status = rule(index);
+    if (result.answered())
+        result.roundTripMs = 2;
+    if (result.status == NotRun)
+        result.error = EMFILE;
+    else if (result.status == Refused)
+        result.error = ECONNREFUSED;
+    return result;
+}
+
+void ScriptedHandshake::setRule(Rule rule)
+{
+    QMutexLocker lock(&m_lock);
+    m_rule = std::move(rule);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/net/HandshakeProbe.h"
 #include "platform/net/IcmpEcho.h"
 #include "platform/net/NetworkStatus.h"
 
@@ -30,8 +31,8 @@ private:
 };
 
 // Echo requests answered by a rule of the test: answer(n, address) for the n-th request
-// (0-based over the object's life). Opening can be made to fail, and one close can be
-// held until the test lets it go.
+// (0-based over the object's life). Opening can be made to fail with an error code, and
+// one close can be held until the test lets it go.
 class ScriptedEcho : public IcmpEcho
 {
 public:
@@ -49,7 +50,8 @@ public:
     void holdNextClose() { m_holdClose = true; }
     void releaseClose() { m_closeRelease.release(); }
 
-    std::atomic<bool> openFails{false};
+    // The error every open fails with; 0: opens.
+    std::atomic<int> openError{0};
     std::atomic<int> opens{0};
     std::atomic<int> closes{0};
     std::atomic<int> requests{0};
@@ -64,4 +66,22 @@ private:
     Answer m_answer;
     std::function<void()> m_onSend;
     QList<QByteArray> m_payloads;
+};
+
+// Handshakes answered by a rule of the test: status(n) for the n-th probe (0-based over the
+// object's life), at once.
+class ScriptedHandshake : public HandshakeProbe
+{
+public:
+    using Rule = std::function<Status(int probe)>;
+
+    explicit ScriptedHandshake(Rule rule);
+    Result probe(quint32 ipv4, int timeoutMs) override;
+    void setRule(Rule rule);
+
+    std::atomic<int> probes{0};
+
+private:
+    mutable QMutex m_lock;
+    Rule m_rule;
 };
