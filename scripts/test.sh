@@ -40,7 +40,14 @@ done
 cd "$build"
 status=0
 ctest --output-on-failure -j "$jobs" "$@" || status=$?
+# As root, the tests that depend on the user's privileges run once more as an ordinary user
+# (NERBO_TEST_AS_USER=0 leaves that out).
+user_status=0
+if [[ $(id -u) -eq 0 && "${NERBO_TEST_AS_USER:-1}" != 0 ]]; then
+  bash "$root/scripts/test-as-user.sh" "$build" "$@" || user_status=$?
+fi
 [ "$program_status" -eq 0 ] || { echo "== the run build's program failed its check =="; status=1; }
+[ "$user_status" -eq 0 ] || { echo "== the tests labelled privileges failed as an ordinary user =="; status=1; }
 if [ "$status" -ne 0 ]; then
   # The failing checks again, last, where a shortened log still shows them.
   echo "== failed checks =="

@@ -47,7 +47,9 @@ QImage grab(QWidget *widget, const QString &name)
 QString save(const QImage &image, const QString &name)
 {
     const QString program = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
-    const QDir folder(QStringLiteral(NERBO_GRAB_DIR "/") + program);
+    // A run as another user than the build's owner names a folder of its own.
+    const QString root = qEnvironmentVariable("NERBO_GRAB_DIR", QStringLiteral(NERBO_GRAB_DIR));
+    const QDir folder(root + QLatin1Char('/') + program);
     if (!folder.mkpath(QStringLiteral(".")))
         return QString();
     const QString path = folder.filePath(fileName(name));
