@@ -115,6 +115,7 @@ private slots:
         m_cloud.reset();
         setLogin(SettingKeys::UserUserId, QStringLiteral("u1"));
     }
+    void cleanup() { QVERIFY(m_cloud.settle()); }
     void cleanupTestCase() { SystemConfig::setAppDirPathForTests(QString()); }
 
     void bizAllSetsSettingsAndFlags_data()

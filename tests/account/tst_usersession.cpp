@@ -49,6 +49,7 @@ private slots:
         user()->loginOut();
         ConfigModel::instance()->appConfig().refreshToken.clear();
     }
+    void cleanup() { QVERIFY(m_cloud.settle()); }
 
     void saveStoresTheSignInReply()
     {

@@ -96,7 +96,7 @@ private slots:
         UserManager::instance()->setToken(QStringLiteral("session-AI2"));
     }
     void init() { m_cloud.reset(); }
-    void cleanup() { m_cloud.releaseHeld(); }
+    void cleanup() { QVERIFY(m_cloud.settle()); }
 
     void metaObjectsListSignalsThenTheSlotThenDoWork()
     {

@@ -61,6 +61,7 @@ private slots:
         m_streams.reset();
         m_network.reset();
         m_cloud.releaseHeld();
+        QVERIFY(m_cloud.settle());
     }
 
     void requestIsPlainJsonOnTheStampedPath()

@@ -167,8 +167,7 @@ private slots:
     // acceptance never changes the next case's rows.
     void cleanup()
     {
-        m_cloud.releaseHeld();
-        QTRY_VERIFY_WITH_TIMEOUT(HttpService::instance()->findChildren<QNetworkReply *>().isEmpty(), 10000);
+        QVERIFY(m_cloud.settle());
     }
 
     void acceptedEditsReachTheStore_data()

@@ -222,6 +222,7 @@ private slots:
         // The engines hand their sockets to deleteLater.
         QTest::qWait(50);
         StoreFixture::closeDatabase(m_db);
+        QVERIFY(m_cloud.settle());
     }
 
     void authenticationCarriesTheTokenWhichNoLogLineHolds_data()

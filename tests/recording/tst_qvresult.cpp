@@ -134,6 +134,7 @@ private slots:
     {
         m_fixture.reset();
         StoreFixture::closeDatabase(m_db);
+        QVERIFY(m_cloud.settle());
     }
 
     void messagesDecodeByShape_data()

@@ -301,10 +301,11 @@ private slots:
     void cleanup()
     {
         m_fixture.reset();
-        m_cloud.releaseHeld();
-        QTest::qWait(200); // requests still on their way land before the next test
+        // requests still on their way land before the next test, and before the database closes
+        const bool settled = m_cloud.settle();
         m_speech.reset();
         StoreFixture::closeDatabase(m_db);
+        QVERIFY(settled);
     }
 
     void statusReactionsDriveTheRecording_data()

@@ -110,6 +110,7 @@ private slots:
     {
         m_fixture.reset();
         StoreFixture::closeDatabase(m_db);
+        QVERIFY(m_cloud.settle());
     }
 
     void theParserTurnsTicksAndLengthsIntoItsResult_data()

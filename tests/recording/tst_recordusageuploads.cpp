@@ -81,6 +81,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!usage()->uploading(), 10000);
         m_uploads.reset();
         StoreFixture::closeDatabase(m_db);
+        QVERIFY(m_cloud.settle());
     }
 
     void eventsWaitForTheRecordingsEnd_data()

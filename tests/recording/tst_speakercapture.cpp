@@ -65,6 +65,13 @@ public:
                 out += b.data;
         return out;
     }
+    static QByteArray joined(const QList<Block> &list)
+    {
+        QByteArray out;
+        for (const Block &b : list)
+            out += b.data;
+        return out;
+    }
     static int bytes(const QList<Block> &list)
     {
         int sum = 0;
@@ -125,6 +132,14 @@ private:
     // The analysis window of a captured tone: its middle, clear of the edges of the sound.
     static QByteArray middle(const QByteArray &pcm) { return pcm.mid(pcm.size() / 4 & ~1, pcm.size() / 2 & ~1); }
 
+    // 48 kHz float stereo samples after half a second of digital silence. A playback stream's
+    // start can cost the sink's monitor the first part of what the stream plays (over 100 ms
+    // at a 250 ms latency, more under load): the lead takes that loss instead of the sound.
+    static QByteArray afterALead(const QByteArray &floatStereo48k)
+    {
+        return QByteArray(500 * 48 * 2 * 4, '\0') + floatStereo48k;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -135,7 +150,12 @@ private slots:
 
     void cleanupTestCase() { m_daemon.reset(); }
 
-    void init() { QVERIFY2(useSink(kFloatSink), qPrintable(m_daemon->error())); }
+    void init()
+    {
+        QVERIFY2(useSink(kFloatSink), qPrintable(m_daemon->error()));
+        // in case a function that suspends it failed on the way
+        QVERIFY2(m_daemon->suspendSink(kFloatSink, false), qPrintable(m_daemon->error()));
+    }
 
     void aToneArrivesAsSixteenKilohertzMonoBlocks_data()
     {
@@ -161,7 +181,8 @@ private slots:
         BlockLog got(&service);
         TonePlayer player;
         const int status = capture(service, [&] {
-            QVERIFY2(play(player, TonePlayer::sineFloat(1000, 0.5, 48000, 2, 1500), TonePlayer::Float32, 48000, 2),
+            QVERIFY2(play(player, afterALead(TonePlayer::sineFloat(1000, 0.5, 48000, 2, 1500)), TonePlayer::Float32,
+                          48000, 2),
                      qPrintable(player.error()));
             QTest::qWait(100);
         });
@@ -190,6 +211,9 @@ private slots:
         // Each filler block is stamped on the capture thread as it is emitted: the silence
         // handed over between two blocks must match the time between them, however late the
         // thread ran. Only the two stamps' own delays stand between the two figures.
+        // The sink is suspended: an idle one may still hand a new stream a packet or two of
+        // zeros, which are silent blocks but no fillers.
+        QVERIFY(m_daemon->suspendSink(kFloatSink, true));
         struct Stamp
         {
             qint64 at;
@@ -215,6 +239,7 @@ private slots:
                 return stamps->size() >= 12 && stamps->last().at - stamps->first().at >= 400;
             }, 60000);
         });
+        QVERIFY(m_daemon->suspendSink(kFloatSink, false));
         QCOMPARE(status, 0);
         QVERIFY(enough);
         QVERIFY(!got.blocks.isEmpty());
@@ -290,6 +315,23 @@ private slots:
     {
         WinSpeakerCaptureService service;
         BlockLog got(&service);
+        // Stamped on the capture thread as each block is emitted, as in the silence case: a
+        // thread held up under load moves no block out of the window it belongs to.
+        struct Stamp
+        {
+            qint64 at;
+            QByteArray data;
+            bool vacuum;
+        };
+        auto stamps = std::make_shared<QList<Stamp>>();
+        auto lock = std::make_shared<QMutex>();
+        connect(
+            &service, &WinSpeakerCaptureService::sg_dataComing, &service,
+            [stamps, lock, &got](const QByteArray &data, quint64, bool vacuum) {
+                QMutexLocker locker(lock.get());
+                stamps->append(Stamp{got.now(), data, vacuum});
+            },
+            Qt::DirectConnection);
         qint64 from = 0;
         qint64 to = 0;
         QCOMPARE(capture(service,
@@ -304,21 +346,27 @@ private slots:
                              QVERIFY(m_daemon->suspendSink(kFloatSink, false));
                          }),
                  0);
-        const QList<Block> gap = got.since(from);
+        QMutexLocker locker(lock.get());
+        QList<Stamp> gap;
+        for (const Stamp &s : qAsConst(*stamps))
+            if (s.at >= from && s.at <= to)
+                gap << s;
         QVERIFY(gap.size() > 5);
         int bytes = 0;
-        for (const Block &b : gap) {
-            if (b.at > to)
-                break;
+        for (int i = 0; i < gap.size(); ++i) {
+            const Stamp &b = gap.at(i);
             QVERIFY(b.vacuum);
             QVERIFY(PcmMeasure::allZero(b.data));
             // Whole milliseconds, more than 14 of them.
             QCOMPARE(b.data.size() % 32, 0);
             QVERIFY2(b.data.size() >= 15 * 32, qPrintable(QString::number(b.data.size())));
-            bytes += b.data.size();
+            // A block holds the time since the block before it.
+            if (i > 0)
+                bytes += b.data.size();
         }
-        const qint64 ms = to - from;
-        QVERIFY2(bytes > (ms - 60) * 32 && bytes < (ms + 60) * 32, qPrintable(QStringLiteral("%1 bytes in %2 ms").arg(bytes).arg(ms)));
+        const qint64 ms = gap.last().at - gap.first().at;
+        QVERIFY2(ms >= 400, qPrintable(QString::number(ms)));
+        QVERIFY2(qAbs(bytes / 32 - ms) <= 60, qPrintable(QStringLiteral("%1 bytes in %2 ms").arg(bytes).arg(ms)));
     }
 
     void aHeldUpCaptureFillsAtMostOneSecondInOneBlock()
@@ -365,7 +413,8 @@ private slots:
         BlockLog got(&service);
         TonePlayer player;
         const int status = capture(service, [&] {
-            QVERIFY(play(player, TonePlayer::sineFloat(1000, 0.5, 48000, 2, 1500), TonePlayer::Float32, 48000, 2));
+            QVERIFY(play(player, afterALead(TonePlayer::sineFloat(1000, 0.5, 48000, 2, 1500)), TonePlayer::Float32, 48000,
+                         2));
             QTest::qWait(600);
         });
         qunsetenv("PULSE_LATENCY_MSEC");
@@ -374,7 +423,9 @@ private slots:
         for (const Block &b : got.blocks)
             longest = qMax(longest, b.data.size());
         QVERIFY2(longest > 4096, qPrintable(QString::number(longest)));
-        const QByteArray tone = BlockLog::joined(got.blocks, false);
+        // The tone's samples wherever its first and last packets begin and end: with packets
+        // this long, those carry much of the lead or of the silence after it.
+        const QByteArray tone = PcmMeasure::withoutZeroRuns(BlockLog::joined(got.blocks), 160);
         QVERIFY2(tone.size() > 44000 && tone.size() < 50000, qPrintable(QString::number(tone.size())));
         const double hz = PcmMeasure::frequency(middle(tone), 16000);
         QVERIFY2(qAbs(hz - 1000) < 3, qPrintable(QString::number(hz)));

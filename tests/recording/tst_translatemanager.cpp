@@ -64,6 +64,7 @@ private slots:
                     m_statuses << status;
                 });
     }
+    void cleanup() { QVERIFY(m_cloud.settle()); }
 
     void noLanguagesGiveAnEmptyConfigurationWithoutRequest()
     {

@@ -172,6 +172,7 @@ private slots:
                           QJsonArray{language(QStringLiteral("cn"), QStringLiteral("Chinese"))}}}}};
         writeFile(LanguageCache::catalogueFile(), QJsonDocument(catalogue).toJson());
     }
+    void cleanup() { QVERIFY(m_cloud.settle()); }
 
     void cleanupTestCase()
     {

@@ -161,6 +161,7 @@ private slots:
         // A recording left open would be closed only at exit, after the cloud client is gone.
         if (VorxManager::instance()->isRecording())
             VorxManager::instance()->stopRecord();
+        QVERIFY(m_cloud.settle());
     }
 
     void cleanupTestCase()

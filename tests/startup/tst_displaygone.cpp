@@ -253,6 +253,7 @@ private slots:
         }
         m_program.reset();
         m_run.reset();
+        QVERIFY(m_cloud.settle());
     }
 
     void theDisplayGoingAwayRunsTheWholeShutDown_data()

@@ -117,7 +117,11 @@ private slots:
         QTRY_VERIFY(devicePage()->donglePage()->dongleCard()->isVisible());
     }
     void init() { m_chip = std::make_unique<SimChip>(); }
-    void cleanup() { m_chip.reset(); }
+    void cleanup()
+    {
+        m_chip.reset();
+        QVERIFY(m_cloud.settle());
+    }
     void cleanupTestCase()
     {
         m->teardown();

@@ -60,7 +60,11 @@ private slots:
         QVERIFY(list());
         QVERIFY(library()->splitter());
     }
-    void cleanup() { m->teardown(); }
+    void cleanup()
+    {
+        m->teardown();
+        QVERIFY(m_cloud.settle());
+    }
     void cleanupTestCase()
     {
         // The pages' cloud requests answer before the process ends, or their replies leak.

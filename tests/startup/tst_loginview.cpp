@@ -336,6 +336,7 @@ private slots:
         App::instance()->installEventFilter(&m_appEvents);
         m->installEventFilter(&m_managerEvents);
     }
+    void cleanup() { QVERIFY(m_cloud.settle()); }
 
     void cleanupTestCase()
     {

@@ -125,6 +125,7 @@ private slots:
     {
         m_host.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(m_cloud.settle());
     }
 
     void cleanupTestCase()

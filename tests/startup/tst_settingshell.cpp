@@ -67,7 +67,11 @@ private slots:
         UserManager::instance()->setTokenValidTime(86400);
         QVERIFY(StoreFixture::run({QStringLiteral("DELETE FROM t_op_code")}));
     }
-    void cleanup() { m->teardown(); }
+    void cleanup()
+    {
+        m->teardown();
+        QVERIFY(m_cloud.settle());
+    }
 
     void settingShowsTheLoadedPage_data()
     {

@@ -290,6 +290,7 @@ private slots:
     {
         m_host.reset();
         QApplication::processEvents();
+        QVERIFY(m_cloud.settle());
     }
 
     void singlePickSavesAndCloses()

@@ -79,6 +79,7 @@ private slots:
         m_gate = Gate();
         dao().removeAll();
     }
+    void cleanup() { QVERIFY(m_cloud.settle()); }
 
     void valueText_data()
     {

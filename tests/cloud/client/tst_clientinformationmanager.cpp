@@ -49,7 +49,7 @@ private:
 private slots:
     void initTestCase() { QVERIFY(m_cloud.startAsBuiltIn()); }
     void init() { m_cloud.reset(); }
-    void cleanup() { m_cloud.releaseHeld(); }
+    void cleanup() { QVERIFY(m_cloud.settle()); }
 
     void signalsInMetaObjectOrder()
     {

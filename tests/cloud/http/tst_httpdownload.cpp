@@ -78,6 +78,7 @@ private slots:
     {
         m_cloud.releaseHeld();
         CloudUrlPolicy::resetForTesting();
+        QVERIFY(m_cloud.settle());
     }
 
     void fileNameOfUrl_data()

@@ -37,6 +37,7 @@ private slots:
         m_cloud.reset();
         m_cloud.reply(kPath, CloudReply::envelope(QStringLiteral("000000")));
     }
+    void cleanup() { QVERIFY(m_cloud.settle()); }
 
     void builderKeepsWhatItWasGiven()
     {

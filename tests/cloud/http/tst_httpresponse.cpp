@@ -110,7 +110,7 @@ private slots:
         m_cloud.reply(kJson, CloudReply::json(QByteArray(R"({ "desc" : "x" ,"list":[1, 2],"n":1.50 })")));
         m_cloud.reply(kNever, CloudReply::noReply());
     }
-    void cleanup() { m_cloud.releaseHeld(); }
+    void cleanup() { QVERIFY(m_cloud.settle()); }
 
     void replyDataAsItCame_data()
     {

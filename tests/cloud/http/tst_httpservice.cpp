@@ -62,6 +62,7 @@ private slots:
         setLogin(SettingKeys::UserDomain, QString());
         CloudUrlPolicy::resetForTesting();
     }
+    void cleanup() { QVERIFY(m_cloud.settle()); }
     void cleanupTestCase() { HttpService::setBaseParamSource(nullptr); }
 
     void postUrl_data()

@@ -61,6 +61,7 @@ private slots:
         m_cloud.reset();
         setDomain(QString());
     }
+    void cleanup() { QVERIFY(m_cloud.settle()); }
     void cleanupTestCase() { CloudUrlPolicy::resetForTesting(); }
 
     void postsToItsPathAndHost_data()

@@ -45,6 +45,7 @@ private slots:
         m_cloud.reset();
         ControllerFixture::scriptCloud(m_cloud);
     }
+    void cleanup() { QVERIFY(m_cloud.settle()); }
 
     void pluggingInOpensAndReadsTheDongleOutInOrder()
     {

@@ -71,6 +71,7 @@ private slots:
         QVERIFY(m_cloud.startAsBuiltIn());
         ControllerFixture::scriptCloud(m_cloud);
     }
+    void cleanup() { QVERIFY(m_cloud.settle()); }
 
     void cleanupTestCase()
     {

@@ -79,6 +79,7 @@ private slots:
         ControllerFixture::scriptCloud(m_cloud);
         VorxSetting::instance()->setCommonValue(QLatin1String(SettingKeys::VorxLastSn), QString());
     }
+    void cleanup() { QVERIFY(m_cloud.settle()); }
 
     void startRecordChecksInOrder_data()
     {

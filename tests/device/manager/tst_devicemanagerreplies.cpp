@@ -163,6 +163,7 @@ private slots:
         setCommon(QLatin1String(SettingKeys::HeadsetLastMac), QString());
         setCommon(QLatin1String(SettingKeys::HeadsetSppSucc), QString());
     }
+    void cleanup() { QVERIFY(m_cloud.settle()); }
 
     void cloudHitFillsTheRecord()
     {

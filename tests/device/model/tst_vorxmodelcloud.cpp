@@ -122,6 +122,7 @@ private slots:
         for (const QString &mac : {kEarbuds, kOtherEarbuds, kEarbuds.toUpper()})
             setCommon(SettingKeys::headsetJsonKey(mac), QString());
     }
+    void cleanup() { QVERIFY(m_cloud.settle()); }
 
     void dongleDescription_data()
     {

@@ -247,6 +247,7 @@ private slots:
         m_cloud.reply(kConnectPath, CloudReply::envelope(QStringLiteral("000000")));
         setAutoStop(QString());
     }
+    void cleanup() { QVERIFY(m_cloud.settle()); }
 
     void dongleReplies_data()
     {

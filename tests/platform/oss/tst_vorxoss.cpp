@@ -77,6 +77,7 @@ private slots:
         m_store.setMode(FakeObjectStore::Mode::Store);
         Vorx_oss::setTransferTimeoutMs(Vorx_oss::DefaultTransferTimeoutMs);
     }
+    void cleanup() { QVERIFY(m_cloud.settle()); }
 
     void objectUrl_data()
     {

@@ -89,6 +89,7 @@ private slots:
     {
         m_fixture.reset();
         StoreFixture::closeDatabase(m_db);
+        QVERIFY(m_cloud.settle());
     }
 
     void monitorSignalsBecomeNetworkStates_data()

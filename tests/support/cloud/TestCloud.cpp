@@ -2,17 +2,20 @@
 
 #include "support/cloud/CloudCipher.h"
 
+#include "cloud/http/HttpService.h"
 #include "core/paths/SystemConfig.h"
 
 #include <QHash>
 #include <QJsonDocument>
 #include <QMutex>
+#include <QNetworkReply>
 #include <QRegularExpression>
 #include <QTest>
 #include <QUrl>
 
 #include <httplib.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -125,6 +128,7 @@ struct TestCloud::Private
     mutable QMutex mutex;
     QHash<QString, Script> scripts;
     QList<CloudRequest> requests;
+    std::atomic<int> serving{0}; // handlers running now, held ones included
 
     mutable std::mutex holdMutex;
     std::condition_variable holdCondition;
@@ -141,6 +145,8 @@ struct TestCloud::Private
 
 void TestCloud::Private::serve(const httplib::Request &req, httplib::Response &res)
 {
+    ++serving;
+    const std::shared_ptr<void> served(nullptr, [this](void *) { --serving; });
     CloudRequest request = toCloudRequest(req);
     Script script;
     bool scripted = false;
@@ -374,6 +380,29 @@ void TestCloud::releaseHeld()
         ++d->releaseGeneration;
     }
     d->holdCondition.notify_all();
+}
+
+bool TestCloud::settle(int timeoutMs)
+{
+    const auto open = [this] {
+        QStringList urls;
+        const auto replies = HttpService::instance()->findChildren<QNetworkReply *>(QString(), Qt::FindDirectChildrenOnly);
+        for (const QNetworkReply *reply : replies)
+            if (!reply->isFinished())
+                urls << reply->url().path();
+        return urls;
+    };
+    const bool settled = QTest::qWaitFor(
+        [&] {
+            if (heldCount() > 0)
+                releaseHeld();
+            return d->serving == 0 && open().isEmpty();
+        },
+        timeoutMs);
+    if (!settled)
+        qWarning("test cloud: %d handler(s) running and request(s) still open after %d ms: %s", d->serving.load(),
+                 timeoutMs, qPrintable(open().join(QStringLiteral(", "))));
+    return settled;
 }
 
 bool TestCloud::startAsBuiltIn()

@@ -64,6 +64,14 @@ public:
     // handler has not returned yet. A stream that reaches its stall after this still stalls.
     void releaseHeld();
 
+    // Ends what a test function left under way: lets held replies go (again for any held
+    // while waiting) and waits, running the Qt event loop, until no handler runs and every
+    // request of the program's cloud client (HttpService) has had its answer handed to its
+    // callbacks. For a fixture's cleanup(), so that no reply of one function lands in the
+    // next one. False, with the requests still open logged, when that takes longer than
+    // timeoutMs.
+    bool settle(int timeoutMs = 15000);
+
 private:
     struct Private;
     std::unique_ptr<Private> d;

@@ -87,6 +87,7 @@ private slots:
     {
         m_states.reset();
         m_service.reset();
+        QVERIFY(m_cloud.settle());
     }
 
     void wavPathOf_data()

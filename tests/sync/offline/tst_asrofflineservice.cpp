@@ -154,6 +154,7 @@ private slots:
         m_updates.reset();
         m_service.reset();
         m_cloud.releaseHeld();
+        QVERIFY(m_cloud.settle());
     }
 
     void statusesWalkToAWrittenDetail()

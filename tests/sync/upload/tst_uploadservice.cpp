@@ -251,6 +251,7 @@ private slots:
         m_service.reset();
         m_cloud.releaseHeld();
         RecordingProbe::install(nullptr);
+        QVERIFY(m_cloud.settle());
     }
 
     void mixPcmChunk_data()

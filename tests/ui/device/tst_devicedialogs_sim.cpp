@@ -319,6 +319,7 @@ private slots:
         // The earbud model keeps the entries of earlier answers; each test starts from none.
         m_fixture->manager().clearHeadsetPairList();
     }
+    void cleanup() { QVERIFY(m_cloud.settle()); }
 
     void cleanupTestCase()
     {

@@ -104,6 +104,7 @@ private slots:
         QTRY_VERIFY(m_view->root()->isVisible());
         QCOMPARE(m_view->stack()->currentIndex(), 0);
     }
+    void cleanup() { QVERIFY(m_cloud.settle()); }
 
     void cleanupTestCase()
     {

@@ -129,6 +129,7 @@ private slots:
         dongle()->setStatus(E::OPENED);
         VorxSetting::instance()->setCommonValue(QStringLiteral("updateprogress_down_load_url"), QString());
     }
+    void cleanup() { QVERIFY(m_cloud.settle()); }
 
     void cleanupTestCase()
     {

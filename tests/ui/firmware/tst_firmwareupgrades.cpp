@@ -253,6 +253,7 @@ private slots:
             QVERIFY(m_fixture->waitForStatus(E::OPENED));
         }
         m_fixture->model().setEquipmentType(E::W12);
+        QVERIFY(m_cloud.settle());
     }
 
     // The upgrading hint is one line in the usual window and wraps in a narrower one rather

@@ -106,6 +106,7 @@ private slots:
         m_cloud.releaseHeld();
         delete m_presenter;
         delete m_view;
+        QVERIFY(m_cloud.settle());
     }
     void cleanupTestCase()
     {

@@ -144,7 +144,11 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(m_host.get()));
     }
 
-    void cleanup() { m_host.reset(); }
+    void cleanup()
+    {
+        m_host.reset();
+        QVERIFY(m_cloud.settle());
+    }
 
     void opensInEmailModeWithSingapore()
     {

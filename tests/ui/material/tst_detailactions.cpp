@@ -336,6 +336,7 @@ private slots:
         m_cloud.releaseHeld();
         // A screen stops its conversions without waiting; the next test starts after them.
         QTRY_COMPARE_WITH_TIMEOUT(AudioConversion::running(), 0, 30000);
+        QVERIFY(m_cloud.settle());
     }
     void cleanupTestCase()
     {

@@ -378,6 +378,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(
             HttpService::instance()->findChildren<QNetworkReply *>(QString(), Qt::FindDirectChildrenOnly).isEmpty(), 15000);
         m_page.reset();
+        QVERIFY(m_cloud.settle());
     }
 
     // A record whose cloud copy is newer is fetched once, stored by the mapping tables and

@@ -298,6 +298,7 @@ private slots:
         // The screen stopped its conversions without waiting; the next test starts after them.
         QTRY_COMPARE_WITH_TIMEOUT(AudioConversion::running(), 0, kDetailWaitMs);
         player()->stop();
+        QVERIFY(m_cloud.settle());
     }
     void cleanupTestCase()
     {

@@ -78,7 +78,11 @@ private slots:
         m_host->show();
         QVERIFY(QTest::qWaitForWindowActive(m_host.get()));
     }
-    void cleanup() { m_host.reset(); }
+    void cleanup()
+    {
+        m_host.reset();
+        QVERIFY(m_cloud.settle());
+    }
     void cleanupTestCase()
     {
         ExportPopupDialog::setFolderChooser({});

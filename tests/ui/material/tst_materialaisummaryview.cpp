@@ -235,6 +235,7 @@ private slots:
         }
         QTRY_VERIFY_WITH_TIMEOUT(HttpService::instance()->findChildren<QNetworkReply *>().isEmpty(), kSummaryWaitMs);
         m_panel.reset();
+        QVERIFY(m_cloud.settle());
     }
 
     void loadDataChoosesThePage_data()

@@ -420,6 +420,7 @@ private slots:
         }
         settle();
         m_panel.reset();
+        QVERIFY(m_cloud.settle());
     }
 
     void loadDataChoosesThePage_data()

@@ -140,6 +140,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!TodoService::instance()->hasTask(QStringLiteral("r-x")), kAiViewWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(HttpService::instance()->findChildren<QNetworkReply *>().isEmpty(), kAiViewWaitMs);
         m_view.reset();
+        QVERIFY(m_cloud.settle());
     }
 
     void startsOnSummaryWithTodoChipSelected()

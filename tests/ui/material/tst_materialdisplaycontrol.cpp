@@ -134,7 +134,11 @@ private slots:
         UserManager::instance()->setUserName(QStringLiteral("Lena"));
     }
     void init() { clear(m_cloud); }
-    void cleanup() { m_control.reset(); }
+    void cleanup()
+    {
+        m_control.reset();
+        QVERIFY(m_cloud.settle());
+    }
 
     void groupsByParagraphNumber()
     {

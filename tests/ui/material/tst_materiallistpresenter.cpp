@@ -162,6 +162,7 @@ private slots:
     {
         delete m_presenter;
         delete m_view;
+        QVERIFY(m_cloud.settle());
     }
     void cleanupTestCase()
     {

@@ -193,6 +193,7 @@ private slots:
         m_presenter.reset();
         m_host.reset();
         m_view = nullptr;
+        QVERIFY(m_cloud.settle());
     }
     void cleanupTestCase() { ToastSink::install(nullptr); }
 

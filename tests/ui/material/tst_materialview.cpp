@@ -104,7 +104,11 @@ private slots:
         m_page->resize(1200, 724);
         m_page->show();
     }
-    void cleanup() { m_page.reset(); }
+    void cleanup()
+    {
+        m_page.reset();
+        QVERIFY(m_cloud.settle());
+    }
 
     void buildsTheSplitter()
     {

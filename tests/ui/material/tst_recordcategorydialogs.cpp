@@ -144,6 +144,7 @@ private slots:
         m_cloud.releaseHeld();
         m_host.reset();
         RecordCategoryManageItem::setRenameTimeout(RecordCategoryManageItem::RenameTimeoutMs);
+        QVERIFY(m_cloud.settle());
     }
     void cleanupTestCase() { ToastSink::install(nullptr); }
 

@@ -104,6 +104,7 @@ private slots:
     {
         m_cloud.releaseHeld();
         m_host.reset();
+        QVERIFY(m_cloud.settle());
     }
     void cleanupTestCase() { ToastSink::install(nullptr); }
 

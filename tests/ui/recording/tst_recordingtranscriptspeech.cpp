@@ -252,6 +252,7 @@ private slots:
             manager()->Stop(false);
         model()->setRecordStatus(E::RS_IDLE, false);
         QTest::qWait(100);
+        QVERIFY(m_cloud.settle());
     }
 
     void cleanupTestCase()

@@ -252,6 +252,7 @@ private slots:
         stopRecording();
         delete m_view.data();
         QCoreApplication::processEvents();
+        QVERIFY(m_cloud.settle());
     }
 
     void cleanupTestCase()

@@ -135,6 +135,7 @@ private slots:
             manager()->Stop(false);
         model()->setRecordStatus(E::RS_IDLE, false);
         QTest::qWait(50);
+        QVERIFY(m_cloud.settle());
     }
 
     void cleanupTestCase()

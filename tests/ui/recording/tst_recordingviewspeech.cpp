@@ -96,6 +96,7 @@ private slots:
         cache.close();
         ConfigModel::instance()->setRecordLanguages({english});
     }
+    void cleanup() { QVERIFY(m_cloud.settle()); }
 
     void cleanupTestCase()
     {

@@ -279,6 +279,7 @@ private slots:
         stopRecording();
         delete m_view.data();
         QCoreApplication::processEvents();
+        QVERIFY(m_cloud.settle());
     }
 
     void cleanupTestCase()

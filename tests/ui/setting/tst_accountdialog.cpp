@@ -205,6 +205,7 @@ private slots:
         m_log.reset();
         delete m_presenter;
         m_host.reset();
+        QVERIFY(m_cloud.settle());
     }
 
     void callingCodeIsFilledToFourDigits_data()

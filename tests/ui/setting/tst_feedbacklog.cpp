@@ -222,6 +222,7 @@ private slots:
     {
         ToastSink::install(nullptr);
         m_host.reset();
+        QVERIFY(m_cloud.settle());
     }
 
     void reportWithLogsUploadsTheZipAndDeletesWhatItHeld()

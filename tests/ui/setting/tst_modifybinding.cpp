@@ -91,7 +91,11 @@ private slots:
         m_page->setGeometry(20, 20, 400, 224);
         m_page->show();
     }
-    void cleanup() { m_host.reset(); }
+    void cleanup()
+    {
+        m_host.reset();
+        QVERIFY(m_cloud.settle());
+    }
 
     void startsOnSingaporeWithTheGivenTitles()
     {

@@ -97,6 +97,7 @@ private slots:
     {
         delete m_presenter;
         delete m_view;
+        QVERIFY(m_cloud.settle());
     }
     void cleanupTestCase() { CloudUrlPolicy::resetForTesting(); }
 

@@ -205,6 +205,7 @@ private slots:
     {
         m_host.reset();
         m_cloud.releaseHeld();
+        QVERIFY(m_cloud.settle());
     }
 
     void theVersionReplyDecidesTheButton_data()

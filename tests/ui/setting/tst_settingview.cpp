@@ -220,6 +220,7 @@ private slots:
     {
         delete m_presenter;
         m_host.reset();
+        QVERIFY(m_cloud.settle());
     }
 
     void pageIsTheSettingInterface()

@@ -100,7 +100,11 @@ private slots:
         Toast::instance(m_host.get());
         Toast::instance()->show(0, QStringLiteral("(no toast)"));
     }
-    void cleanup() { m_host.reset(); }
+    void cleanup()
+    {
+        m_host.reset();
+        QVERIFY(m_cloud.settle());
+    }
 
     void packageAddressCarriesTheUserAsJson_data()
     {
