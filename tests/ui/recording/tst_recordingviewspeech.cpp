@@ -96,8 +96,6 @@ private slots:
         cache.close();
         ConfigModel::instance()->setRecordLanguages({english});
     }
-    void cleanup() { QVERIFY(m_cloud.settle()); }
-
     void cleanupTestCase()
     {
         delete m_view.data();
@@ -117,6 +115,7 @@ private slots:
             manager()->Stop(false);
         model()->setRecordStatus(E::RS_IDLE, false);
         QTRY_VERIFY(!manager()->isRecording());
+        QVERIFY(m_cloud.settle());
     }
 
     void aRecognitionTheServiceBreaksOffShowsThePill()
