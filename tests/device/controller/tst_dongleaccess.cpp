@@ -72,6 +72,7 @@ private slots:
         m_cloud.reset();
         ControllerFixture::scriptCloud(m_cloud);
     }
+    void cleanup() { QVERIFY(m_cloud.settle()); }
 
     void aDonglePresentAtTheStartIsTriedUntilItOpens_data()
     {

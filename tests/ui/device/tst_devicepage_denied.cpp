@@ -71,6 +71,8 @@ private slots:
         VorxSetting::instance()->setCommonValue(QStringLiteral("updateprogress_down_load_url"), QString());
     }
 
+    void cleanup() { QVERIFY(m_cloud.settle()); }
+
     void cleanupTestCase()
     {
         QTRY_VERIFY(HttpService::instance()->findChildren<QNetworkReply *>(QString(), Qt::FindDirectChildrenOnly).isEmpty());

@@ -72,6 +72,8 @@ private slots:
         m_page->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_page.get()));
     }
+    void cleanup() { QVERIFY(m_cloud.settle()); }
+
     void cleanupTestCase()
     {
         m_page.reset();
