@@ -72,6 +72,16 @@ void replaceCategories(const QString &userId, const QList<RecordCategoryEntity> 
         LOG_LINE(QStringLiteral("groups of %1 not stored: the store refused them").arg(userId));
 }
 
+// True while the user who sent a request is still the one signed in: a reply that comes after
+// a sign-out or another user's sign-in is not the new session's to apply.
+bool sameSession(const QString &userId, const char *what)
+{
+    if (UserManager::instance()->userId() == userId)
+        return true;
+    LOG_LINE(QStringLiteral("%1 reply of an earlier session dropped").arg(QLatin1String(what)));
+    return false;
+}
+
 void writeLogged(const QString &path, const QJsonDocument &document, const char *successLog, const char *failLog)
 {
     const bool written = LanguageCache::write(path, document);
@@ -136,9 +146,10 @@ void UserAccount::onRenewalReply(const QByteArray &data)
 
 void UserAccount::httpBizAll()
 {
-    postDirect(QStringLiteral("clientbizservice/base/config/bizall"), QJsonObject(), [](QByteArray data) {
+    const QString userId = UserManager::instance()->userId();
+    postDirect(QStringLiteral("clientbizservice/base/config/bizall"), QJsonObject(), [userId](QByteArray data) {
         BizAllBean bean;
-        if (!parsed(data, &bean))
+        if (!parsed(data, &bean) || !sameSession(userId, "bizall"))
             return;
         LOG_LINE(bean.toString());
         const BizUserConfig &switches = bean.user_config;
@@ -177,11 +188,12 @@ void UserAccount::httpSetConfig()
 
 void UserAccount::httpRecordCategory()
 {
-    postDirect(QStringLiteral("clientbizservice/transfer/record/category"), QJsonObject(), [](QByteArray data) {
+    // The groups belong to the user who asked, whoever is signed in when the answer comes.
+    const QString userId = UserManager::instance()->userId();
+    postDirect(QStringLiteral("clientbizservice/transfer/record/category"), QJsonObject(), [userId](QByteArray data) {
         CloudRecordCategoryListBean bean;
         if (!parsed(data, &bean))
             return;
-        const QString userId = UserManager::instance()->userId();
         const int n = bean.data_list.size();
         QList<RecordCategoryEntity> categories;
         for (int i = 0; i < n; ++i) {
@@ -281,9 +293,12 @@ void UserAccount::onLanguagesReply(const QByteArray &data)
 
 void UserAccount::transferPackages()
 {
+    const QString userId = UserManager::instance()->userId();
     WebBusinessService::transferGroup(
-        [](QByteArray data) {
+        [userId](QByteArray data) {
             LOG_LINE(QStringLiteral("transferPackages reply"));
+            if (!sameSession(userId, "transferPackages"))
+                return;
             TransferPackageBean bean;
             const bool ok = parsed(data, &bean);
             LOG_LINE(QStringLiteral("transferPackages ret=%1 %2").arg(ok ? 1 : 0).arg(bean.toString()));
@@ -291,17 +306,19 @@ void UserAccount::transferPackages()
             // refused one (empty, read as used up) is no package that arrived.
             ConfigModel::instance()->setTransferPackage(bean, ok);
         },
-        [](QString error) {
+        [userId](QString error) {
             LOG_LINE(QStringLiteral("transferPackages err %1").arg(error));
-            ConfigModel::instance()->setGroup(error);
+            if (sameSession(userId, "transferPackages"))
+                ConfigModel::instance()->setGroup(error);
         });
 }
 
 void UserAccount::httpUserInfo()
 {
-    WebBusinessService::userInfo(QJsonObject(), [](QByteArray data) {
+    const QString userId = UserManager::instance()->userId();
+    WebBusinessService::userInfo(QJsonObject(), [userId](QByteArray data) {
         UserInfoBean bean;
-        if (!parsed(data, &bean))
+        if (!parsed(data, &bean) || !sameSession(userId, "user info"))
             return;
         LOG_LINE(bean.toString());
         ConfigModel *model = ConfigModel::instance();

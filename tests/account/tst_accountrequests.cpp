@@ -263,6 +263,8 @@ private slots:
                                        << QStringList{"b:name-b:2:0:u1", "a:name-a:1:0:u1", "x:name-x:1:0:u2"};
         QTest::newRow("sort answered after another sign-in")
             << true << true << QStringList{"b:name-b:2:0:u1", "a:name-a:1:0:u1", "x:name-x:1:0:u2"};
+        QTest::newRow("group refresh answered after another sign-in")
+            << false << true << QStringList{"c0:Cat 0:1:5:u1", "x:name-x:1:0:u2"};
     }
     void groupAnswersReplaceOnlyTheirUsersGroups()
     {
@@ -499,6 +501,52 @@ private slots:
         const ConfigModel::UserConfig record = model()->userConfig();
         QCOMPARE((QStringList{record.name, record.caller, record.email, record.areaCode, record.loginType}),
                  (QStringList{"Ann", "555", "a@example.org", "+49", "3"}));
+    }
+
+    // u2 signs in while u1's request is out: u1's answer is not applied to u2's session.
+    void aReplyOfAnEarlierSessionIsDropped_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("what");
+        QTest::newRow("user info") << "clientbizservice/user/info" << "user info";
+        QTest::newRow("switches") << "clientbizservice/base/config/bizall" << "bizall";
+        QTest::newRow("packages") << "clientbizservice/transfer/group" << "transferPackages";
+        QTest::newRow("packages refused by the network") << "clientbizservice/transfer/group" << "transferPackages";
+    }
+    void aReplyOfAnEarlierSessionIsDropped()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, what);
+        const bool failure = QByteArray(QTest::currentDataTag()).contains("network");
+        ConfigModel::UserConfig own;
+        own.name = QStringLiteral("Bea");
+        model()->setUserConfig(own);
+        SystemConfig::setRecordShowAddress(false);
+        model()->setTransferPackage(TransferPackageBean());
+        QObject receiver;
+        int groupNotices = 0;
+        model()->registerPropertyID(ConfigNamespace::GROUP, &receiver,
+                                    QVariant::fromValue(ConfigModel::NotifyCallback([&] { ++groupNotices; })));
+        const QJsonObject earlier{
+            {QStringLiteral("userinfo"), QJsonObject{{QStringLiteral("name"), QStringLiteral("Ann")}}},
+            {QStringLiteral("user_config"), QJsonObject{{QStringLiteral("show_address"), 1}}},
+            {QStringLiteral("current_group"), QJsonObject{{QStringLiteral("group_id"), QStringLiteral("g-u1")}}}};
+        m_cloud.reply(path, failure ? CloudReply::httpStatus(500) : CloudReply::envelope(kOk, earlier, QStringLiteral("late")));
+        LogCapture log;
+        if (path.endsWith(QLatin1String("info")))
+            user()->httpUserInfo();
+        else if (path.endsWith(QLatin1String("bizall")))
+            user()->httpBizAll();
+        else
+            user()->transferPackages();
+        setLogin(SettingKeys::UserUserId, QStringLiteral("u2"));
+        QVERIFY(replyHandled(log, failure ? QStringLiteral("transferPackages err") : QStringLiteral("late")));
+        QCOMPARE(model()->userConfig().name, QStringLiteral("Bea"));
+        QVERIFY(!SystemConfig::recordShowAddress());
+        QCOMPARE(model()->transferPackage().current_group.group_id, TransferPackageBean().current_group.group_id);
+        QCOMPARE(groupNotices, 0);
+        QVERIFY(log.contains(what + QStringLiteral(" reply of an earlier session dropped")));
+        model()->unRegisterPropertyID(&receiver, ConfigNamespace::GROUP);
     }
 
     void linkUrlKeepsTheDownloadUrl()
