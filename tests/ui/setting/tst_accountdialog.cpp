@@ -324,6 +324,8 @@ private slots:
     {
         QFETCH(bool, accepted);
         signIn(accountUser(QString(), QStringLiteral("ann@example.com"), QStringLiteral("5")));
+        // The sign-in's own user-info requests are in before the count, so the refresh is the next.
+        QVERIFY(m_cloud.settle());
         const int infoAsked = m_cloud.requests(QStringLiteral("clientbizservice/user/info")).size();
         const QString path = QStringLiteral("clientbizservice/user/update");
         if (accepted)
