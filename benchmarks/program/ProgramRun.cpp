@@ -2,11 +2,14 @@
 
 #include <QDir>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QTest>
+
+#include <csignal>
 
 ProgramRun::ProgramRun(const QString &root) : m_root(root)
 {
@@ -55,6 +58,15 @@ qint64 ProgramRun::pid() const
 bool ProgramRun::running() const
 {
     return m_process && m_process->state() != QProcess::NotRunning;
+}
+
+QString ProgramRun::endText() const
+{
+    if (!m_process || running())
+        return QString();
+    // A process that a signal ended has the signal as its exit code here.
+    return m_process->exitStatus() == QProcess::NormalExit ? QStringLiteral("exit code %1").arg(m_process->exitCode())
+                                                           : QStringLiteral("signal %1").arg(m_process->exitCode());
 }
 
 QStringList ProgramRun::events() const
@@ -147,6 +159,50 @@ int ProgramRun::stop(int timeoutMs)
     m_process->kill();
     m_process->waitForFinished(10000);
     return -1;
+}
+
+int ProgramRun::terminate(int timeoutMs, QStringList *lastThreads)
+{
+    if (!running())
+        return m_process ? m_process->exitCode() : -1;
+    const qint64 pid = this->pid();
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    auto threadNames = [&] {
+        QStringList names;
+        const QStringList tids = QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        for (const QString &tid : tids) {
+            QFile comm(tasks + QLatin1Char('/') + tid + QStringLiteral("/comm"));
+            if (!comm.open(QIODevice::ReadOnly))
+                continue;
+            const QString name = QString::fromUtf8(comm.readAll()).trimmed();
+            if (tid == QString::number(pid))
+                names.prepend(name);
+            else
+                names << name;
+        }
+        return names;
+    };
+    ::kill(pid_t(pid), SIGTERM);
+    // The task list empties once the process is a zombie; the last list read before that is kept.
+    QElapsedTimer waited;
+    waited.start();
+    QStringList seen;
+    while (running() && waited.elapsed() < timeoutMs) {
+        const QStringList names = threadNames();
+        if (!names.isEmpty() && names != seen) {
+            seen = names;
+            lastThreads->append(names.join(QLatin1Char(' ')));
+        }
+        if (m_process->waitForFinished(2))
+            break;
+    }
+    if (running()) {
+        m_process->kill();
+        m_process->waitForFinished(10000);
+        return -1;
+    }
+    // A process that a signal ended has the signal as its exit code here.
+    return m_process->exitStatus() == QProcess::NormalExit ? m_process->exitCode() : 128 + m_process->exitCode();
 }
 
 OutputTail::OutputTail(const ProgramRun &run)

@@ -25,6 +25,8 @@ public:
     bool start(const QString &program, const QProcessEnvironment &extra, int timeoutMs);
     qint64 pid() const;
     bool running() const;
+    // How an ended program ended: "exit code N" or "signal N"; empty while it runs.
+    QString endText() const;
 
     // The events file's lines; whether one holds text, waiting up to timeoutMs.
     QStringList events() const;
@@ -44,6 +46,10 @@ public:
 
     // "exit 0", then waits; kills the program after timeoutMs. Its exit code, -1 when killed.
     int stop(int timeoutMs);
+    // SIGTERM, then waits; kills the program after timeoutMs. Its exit code, 128 + the signal
+    // when a signal ended it, -1 when killed. The names of its threads while it ended, read
+    // from /proc: one line of names (its own thread first) each time they changed.
+    int terminate(int timeoutMs, QStringList *lastThreads);
 
 private:
     friend class OutputTail;

@@ -6,6 +6,7 @@
 //                 [--fill-disk-at S [--disk-mb 1100]] [--round-trips 20]
 //                 [--usage-waiting N] [--headset-code H23] [--network-loss S] [--hold-list check|list]
 //                 [--export-cloud-record] [--refuse-open S] [--look-warning-ms N]
+//                 [--end exit|term] [--term-at S] [--program-env NAME=VALUE]...
 // One run: a private X server with a window manager, the test cloud, the scripted speech
 // service and a private sound server; the program started, signed in through its sign-in
 // view, the dongle plugged and a live (scene) recording started from the device page's card,
@@ -34,6 +35,8 @@
 // allowed S seconds after the device page shows (when the page said what is wrong, and when
 // the dongle opened after, are timed). The live page can be looked at every N ms over the
 // stream for the network warning, beside the program's lines on its network probe.
+// The program is ended by the harness's "exit 0" or, as at a logout, by SIGTERM (the threads
+// it still had as it went are given), at the run's end or S seconds into the stream.
 // Prints the figures, then one line "RESULT {json}".
 #include "BenchCloud.h"
 #include "BusyLoops.h"
@@ -106,6 +109,9 @@ struct Options
     bool exportCloudRecord = false;
     double refuseOpen = -1;
     int lookWarningMs = 0;
+    QString end = QStringLiteral("exit");
+    double termAt = -1;
+    QStringList programEnv; // NAME=VALUE, for the program alone
 };
 
 const char kFillDiskOption[] = "--fill-disk-at";
@@ -541,6 +547,12 @@ bool parse(const QCoreApplication &app, Options *options)
         {QStringLiteral("look-warning-ms"),
          QStringLiteral("Looks at the live page every this many ms over the stream for the network warning (page mode)."),
          QStringLiteral("ms")},
+        {QStringLiteral("end"), QStringLiteral("How the program is ended at the run's end: exit (the harness's command) or term (SIGTERM)."),
+         QStringLiteral("how"), options->end},
+        {QStringLiteral("term-at"), QStringLiteral("SIGTERM this many seconds into the stream, whatever the program is doing then."),
+         QStringLiteral("s")},
+        {QStringLiteral("program-env"), QStringLiteral("A variable of the program's environment alone (glibc's heap checks, say); may be repeated."),
+         QStringLiteral("NAME=VALUE")},
     });
     parser.process(app);
     options->program = QFileInfo(parser.value(QStringLiteral("program"))).absoluteFilePath();
@@ -564,6 +576,11 @@ bool parse(const QCoreApplication &app, Options *options)
     options->exportCloudRecord = parser.isSet(QStringLiteral("export-cloud-record"));
     options->refuseOpen = parser.isSet(QStringLiteral("refuse-open")) ? parser.value(QStringLiteral("refuse-open")).toDouble() : -1;
     options->lookWarningMs = parser.value(QStringLiteral("look-warning-ms")).toInt();
+    options->end = parser.value(QStringLiteral("end"));
+    options->termAt = parser.isSet(QStringLiteral("term-at")) ? parser.value(QStringLiteral("term-at")).toDouble() : -1;
+    options->programEnv = parser.values(QStringLiteral("program-env"));
+    const bool programEnvNamed = std::all_of(options->programEnv.cbegin(), options->programEnv.cend(),
+                                             [](const QString &assignment) { return assignment.indexOf(QLatin1Char('=')) > 0; });
     const QStringList modes{QStringLiteral("page"), QStringLiteral("caption"), QStringLiteral("minimised"), QStringLiteral("idle")};
     if (options->program.isEmpty() || !QFileInfo(options->program).isExecutable() || !modes.contains(options->mode)
         || options->seconds <= 0 || options->core >= QThread::idealThreadCount() || options->busy < 0
@@ -571,7 +588,9 @@ bool parse(const QCoreApplication &app, Options *options)
         || options->handshakeDelayMs < 0 || options->diskMb <= 0 || options->roundTrips < 0
         || (options->fillDiskAt >= 0 && options->mode == QLatin1String("idle"))
         || options->usageWaiting < 0 || (options->usageWaiting > 0 && options->mode == QLatin1String("idle"))
-        || options->headsetCode.isEmpty()
+        || options->headsetCode.isEmpty() || !QStringList{QStringLiteral("exit"), QStringLiteral("term")}.contains(options->end)
+        || (options->termAt >= 0 && (options->termAt >= options->seconds || options->fillDiskAt >= 0 || options->networkLoss >= 0))
+        || !programEnvNamed
         || (options->networkLoss >= 0
             && (options->networkLoss <= 0 || options->mode == QLatin1String("idle") || options->speech != QLatin1String("normal")
                 || options->fillDiskAt >= 0))
@@ -630,6 +649,25 @@ bool linkProgramFolder(const QString &from, const QString &to, QString *error)
         }
     }
     return true;
+}
+
+// SIGTERM to the program; its exit code and threads as it ended told, the last lines of its
+// output when it did not end with 0.
+int terminate(ProgramRun &run, QStringList *threadsAtEnd)
+{
+    const int exitCode = run.terminate(kStepTimeoutMs, threadsAtEnd);
+    say(QStringLiteral("ended by SIGTERM: exit code %1%2; its threads as it ended, each time they changed:\n    %3")
+            .arg(exitCode)
+            .arg(exitCode > 128 ? QStringLiteral(" (signal %1)").arg(exitCode - 128) : QString())
+            .arg(threadsAtEnd->join(QStringLiteral("\n    "))));
+    if (exitCode != 0) {
+        QFile output(run.root() + QStringLiteral("/program.log"));
+        if (output.open(QIODevice::ReadOnly)) {
+            const QStringList lines = QString::fromUtf8(output.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            say(QStringLiteral("  the program's last lines:\n    ") + lines.mid(qMax(0, lines.size() - 5)).join(QStringLiteral("\n    ")));
+        }
+    }
+    return exitCode;
 }
 
 int fail(const QString &why, const ProgramRun *run = nullptr)
@@ -756,10 +794,13 @@ int work(const std::string &folder, int argc, char **argv)
     const bool refuseOpen = options.refuseOpen >= 0;
     if (refuseOpen)
         env.insert(QStringLiteral("NERBO_BENCH_DONGLE_REFUSED"), QStringLiteral("1"));
+    for (const QString &assignment : options.programEnv)
+        env.insert(assignment.section(QLatin1Char('='), 0, 0), assignment.section(QLatin1Char('='), 1));
     QElapsedTimer setUp;
     setUp.start();
     if (!run.start(options.program, env, kStartTimeoutMs))
-        return fail(QStringLiteral("the program did not start"), &run);
+        return fail(QStringLiteral("the program did not start") + (run.running() ? QString() : QStringLiteral(": it ended, ") + run.endText()),
+                    &run);
     Hands hands(run);
     if (!hands.signIn() || !run.waitForOutput(QStringLiteral("onLoginIn"), kStepTimeoutMs)
         || !hands.waitVisible(QStringLiteral("DeviceView")))
@@ -1017,12 +1058,20 @@ int work(const std::string &folder, int argc, char **argv)
     QElapsedTimer window;
     window.start();
     run.command(QStringLiteral("stream %1").arg(frames));
+    // SIGTERM into the stream: the run ends there.
+    int termExitCode = -1;
+    QStringList termThreads;
     // The stream's own thread keeps time; the window ends with its last frame.
     const bool streamed = QTest::qWaitFor(
         [&] {
             const QJsonObject stats = run.stats();
             if (!run.running())
                 return true;
+            if (options.termAt >= 0 && window.elapsed() >= qint64(options.termAt * 1000)) {
+                say(QStringLiteral("SIGTERM %1 ms into the stream").arg(window.elapsed()));
+                termExitCode = terminate(run, &termThreads);
+                return true;
+            }
             if (!tripsAsked && window.elapsed() >= 1000) {
                 run.command(QStringLiteral("round trips %1").arg(options.roundTrips));
                 tripsAsked = true;
@@ -1151,6 +1200,15 @@ int work(const std::string &folder, int argc, char **argv)
         if (!attached.waitForFinished(120000))
             attached.kill();
     }
+    if (options.termAt >= 0 && !run.running()) {
+        const QJsonObject result{{QStringLiteral("end"), QStringLiteral("term")},
+                                 {QStringLiteral("term_at_s"), options.termAt},
+                                 {QStringLiteral("finish_clicked_at_ms"), finishClickMs},
+                                 {QStringLiteral("exit_code"), termExitCode},
+                                 {QStringLiteral("threads_at_end"), QJsonArray::fromStringList(termThreads)}};
+        say(QStringLiteral("RESULT ") + QString::fromUtf8(QJsonDocument(result).toJson(QJsonDocument::Compact)));
+        return 0;
+    }
     if (!streamed || !run.running())
         return fail(QStringLiteral("the stream did not end"), &run);
 
@@ -1242,7 +1300,8 @@ int work(const std::string &folder, int argc, char **argv)
                                   {QStringLiteral("event_added_after_end_ms"), eventAddedMs > 0 ? eventAddedMs - recordingEndMs : -1},
                                   {QStringLiteral("first_after_event_ms"), eventAddedMs > 0 && after.atMs > 0 ? after.atMs - eventAddedMs : -1}};
     }
-    const int exitCode = run.stop(kStepTimeoutMs);
+    QStringList threadsAtEnd;
+    const int exitCode = options.end == QLatin1String("term") ? terminate(run, &threadsAtEnd) : run.stop(kStepTimeoutMs);
 
     // The row as the stop left it, and, when incomplete, after a start on the freed disk.
     QJsonObject diskResult;
@@ -1314,6 +1373,8 @@ int work(const std::string &folder, int argc, char **argv)
         {QStringLiteral("frames_to_engine_at_stream_end"), engineAtEnd},
         {QStringLiteral("frames_to_engine"), engineFrames},
         {QStringLiteral("exit_code"), exitCode},
+        {QStringLiteral("end"), options.end},
+        {QStringLiteral("threads_at_end"), QJsonArray::fromStringList(threadsAtEnd)},
         {QStringLiteral("gui_turn_max_recording_start_ms"), statsAtStart.value(QLatin1String("turn_max_ms")).toDouble()},
         {QStringLiteral("queue_lag_max_recording_start_ms"), statsAtStart.value(QLatin1String("queue_lag_max_ms")).toDouble()},
         {QStringLiteral("round_trips_before_stream"), tripsBefore},
