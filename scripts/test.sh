@@ -5,7 +5,8 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 
-bash scripts/install-deps.sh
+# --bench: the X server and window manager of the whole-program harness, for the recording check.
+bash scripts/install-deps.sh --bench
 
 # ccache: paths relative to the checkout, so a fresh clone elsewhere still hits.
 export CCACHE_BASEDIR="$root"
@@ -36,6 +37,14 @@ for kind in tmpfs btrfs; do
   bash tests/program/check_full_disk.sh "$run_build/bin/nerbo" "$kind" || full_disk_status=$?
   [ "$full_disk_status" -eq 0 ] || [ "$full_disk_status" -eq 77 ] || program_status=$full_disk_status
 done
+# A scene recording with its speech session, finished and ended by SIGTERM under glibc's heap
+# checks, through the whole-program harness: the run build's program on the simulated dongle.
+bench_build="${NERBO_BENCH_BUILD_DIR:-$root/build-bench}"
+cmake -S . -B "$bench_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNERBO_BUILD_TESTS=ON \
+  -DNERBO_BENCHMARKS=ON -DNERBO_SHARED_LAYERS=OFF
+cmake --build "$bench_build" -j "$jobs" --target nerbo_bench bench_program
+bash tests/program/check_recording_term.sh "$bench_build/bin/bench_program" "$bench_build/bin/nerbo_bench" \
+  || program_status=$?
 
 cd "$build"
 status=0
