@@ -9,6 +9,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -378,12 +379,22 @@ struct Appender::Impl
                      static_cast<unsigned long long>(refusedRecords));
     }
 
-    // Until the buffer file has no write of the epoch under way. Called under mutex.
-    void settle(std::unique_lock<std::mutex> &lock, int epoch)
+    // Until the buffer file has no write of the records up to lastSeq under way, or for
+    // config.writeWaitMs: a write held up longer (a stalled disk, a thread cancelled in it) holds
+    // up neither the later records nor the close, and its record goes to the log file without
+    // it. Called under mutex.
+    void settle(std::unique_lock<std::mutex> &lock, quint64 lastSeq)
     {
-        while (!buffer.settled(epoch)) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(config.writeWaitMs);
+        std::chrono::microseconds pause(50);
+        while (buffer.writing(lastSeq)) {
+            if (std::chrono::steady_clock::now() >= until) {
+                buffer.giveUp(lastSeq);
+                return;
+            }
             lock.unlock();
-            std::this_thread::sleep_for(std::chrono::microseconds(50));
+            std::this_thread::sleep_for(pause);
+            pause = std::min(pause * 2, std::chrono::microseconds(1000));
             lock.lock();
         }
     }
@@ -431,7 +442,7 @@ struct Appender::Impl
             const bool last = stopping;
             const QByteArray path = filePath();
             const QByteArray key = recipient;
-            settle(lock, buffer.nextEpoch());
+            settle(lock, buffer.lastReserved());
             lock.unlock();
 
             QByteArray failure;
@@ -486,6 +497,9 @@ struct Appender::Impl
                 reportLeft(path, batch.size() + pending.size());
                 return;
             }
+            lock.unlock();
+            buffer.giveRoomBack();
+            lock.lock();
         }
     }
 };
@@ -540,6 +554,7 @@ bool Appender::open(const AppenderConfig &config)
     Impl::registerExitHandler();
     d->config = config;
     d->config.maxDelayMs = qMax(1, config.maxDelayMs);
+    d->config.writeWaitMs = qMax(0, config.writeWaitMs);
     d->pathStem = QFile::encodeName(QDir(config.logDir).filePath(config.namePrefix + QLatin1Char('_')));
     d->recipient = recipient;
     d->pending.clear();
@@ -632,15 +647,9 @@ void Appender::write(Level level, const QByteArray &tag, const QByteArray &file,
             d->wake.notify_one();
         }
     }
-    if (slot.offset < 0)
-        return;
-    const int error = d->buffer.writeRecord(slot, frame, length);
-    if (error == 0) {
-        d->buffer.written(slot);
-        return;
-    }
-    std::lock_guard<std::mutex> lock(d->mutex);
-    d->buffer.refused(slot, error);
+    // From here on the caller touches only its slot: the writer may have stopped waiting for it.
+    if (slot.offset >= 0)
+        LogBufferFile::finish(slot, LogBufferFile::writeRecord(slot, frame, length));
 }
 
 void Appender::flush()
@@ -677,13 +686,9 @@ void Appender::close()
         writer = std::move(d->writer);
     }
     writer.join();
-    std::unique_lock<std::mutex> lock(d->mutex);
-    // A caller's write into the buffer file may still be under way.
-    while (!d->buffer.idle()) {
-        lock.unlock();
-        std::this_thread::sleep_for(std::chrono::microseconds(50));
-        lock.lock();
-    }
+    std::lock_guard<std::mutex> lock(d->mutex);
+    // The writer waited for the callers' writes up to its bound; one still under way after it
+    // ends in nothing.
     d->buffer.close();
     d->stopping = false;
     d->drained.notify_all();

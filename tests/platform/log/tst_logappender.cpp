@@ -8,6 +8,7 @@
 #include "support/TestMain.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryFile>
@@ -346,6 +347,79 @@ private slots:
         }
         // The next records follow them.
         QVERIFY(next.append("eight\n", 6) > seqs.last());
+    }
+
+    // Frames that fill the ring's room to its last byte go into the file: one as large as the
+    // ring, one that fills what is left after another, and, after a hand-over, one that fills
+    // the room from the ring's start up to the first record left.
+    void bufferFileTakesFramesThatFillItsRoomExactly_data()
+    {
+        constexpr int kRing = int(xlog::LogBufferFile::kRingBytes);
+        constexpr int kHeader = xlog::LogBufferFile::kFrameHeader;
+        QTest::addColumn<QVector<int>>("sizes"); // of the records, in order
+        QTest::addColumn<int>("written");        // records handed over before the last one
+        QTest::newRow("one filling the ring") << QVector<int>{kRing - kHeader} << 0;
+        QTest::newRow("one filling the rest after another") << QVector<int>{1000, kRing - 1000 - 2 * kHeader} << 0;
+        QTest::newRow("one filling the room before the first left")
+            << QVector<int>{100000, 100000, kRing - 200000 - 3 * kHeader, 100000} << 1;
+    }
+
+    void bufferFileTakesFramesThatFillItsRoomExactly()
+    {
+        QFETCH(QVector<int>, sizes);
+        QFETCH(int, written);
+        const QString path = TestEnvironment::freshFolder(QStringLiteral("cache")) + QStringLiteral("/vorx.buffer");
+        QByteArrayList lines;
+        for (int n = 0; n < sizes.size(); ++n)
+            lines << QByteArray(sizes.at(n) - 1, char('a' + n)) + '\n';
+        QVector<quint64> seqs;
+        {
+            xlog::LogBufferFile file;
+            QVERIFY(file.open(path).records.isEmpty());
+            for (int n = 0; n < lines.size(); ++n) {
+                if (n == lines.size() - 1 && written > 0) {
+                    file.endHandOver(seqs.at(written - 1));
+                    file.dropWritten(seqs.at(written - 1));
+                }
+                seqs << file.append(lines.at(n).constData(), lines.at(n).size());
+            }
+            QVERIFY(file.holdsAll());
+            QCOMPARE(file.ringBytes(), xlog::LogBufferFile::kRingBytes); // no room added for them
+        }
+        xlog::LogBufferFile next;
+        QCOMPARE(next.open(path).records, lines.mid(written).join());
+    }
+
+    // Records that outgrow the ring while none is handed over go into room added after it, so
+    // the next start has all of them; once the log file has them, the room goes again.
+    void bufferFileGrowsForWaitingRecordsAndGivesTheRoomBack()
+    {
+        const QString path = TestEnvironment::freshFolder(QStringLiteral("cache")) + QStringLiteral("/vorx.buffer");
+        QByteArrayList lines;
+        for (int n = 0; n < 3000; ++n)
+            lines << "waiting " + QByteArray::number(n) + ' ' + QByteArray(1000, 'w') + '\n';
+        {
+            xlog::LogBufferFile file;
+            QVERIFY(file.open(path).records.isEmpty());
+            for (const QByteArray &line : lines)
+                file.append(line.constData(), line.size());
+            QVERIFY(file.holdsAll());
+            QVERIFY(file.ringBytes() > 3000 * 1000);
+            QVERIFY(file.ringBytes() <= xlog::LogBufferFile::kMostRingBytes);
+        }
+        xlog::LogBufferFile next;
+        const xlog::LogBufferFile::Left left = next.open(path);
+        QCOMPARE(left.records, lines.join());
+        QCOMPARE(int(left.ends.size()), lines.size());
+        QVERIFY(QFileInfo(path).size() > 3000 * 1000);
+        next.endHandOver(left.ends.back().seq);
+        next.dropWritten(left.ends.back().seq);
+        next.giveRoomBack();
+        QCOMPARE(next.ringBytes(), xlog::LogBufferFile::kRingBytes);
+        QVERIFY(QFileInfo(path).size() < 512 * 1024);
+        // The ring as it was takes records again.
+        next.append("after\n", 6);
+        QVERIFY(next.holdsAll());
     }
 
     // A buffer file of the layout before the frames, left by a session that ended without
