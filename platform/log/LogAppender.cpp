@@ -248,6 +248,8 @@ struct Appender::Impl
     bool readyNotified = false; // the writer was woken for the full batch pending
     quint64 appended = 0;
     quint64 written = 0;
+    quint64 flushesAsked = 0; // by flushSync
+    quint64 flushesTried = 0; // the last of them a try of the writer began after, and ended
     LogBufferFile buffer;
     qint64 waitingBytes = 0;  // taken by the writer but refused by the log file
     quint64 refusedRecords = 0; // dropped since the waiting bytes reached kWaitingBytes
@@ -439,6 +441,7 @@ struct Appender::Impl
             readyNotified = false;
             waitingBytes = batch.size();
             const quint64 target = appended;
+            const quint64 asked = flushesAsked;
             const bool last = stopping;
             const QByteArray path = filePath();
             const QByteArray key = recipient;
@@ -492,6 +495,7 @@ struct Appender::Impl
                 flushRequested = true;
             }
             written = target;
+            flushesTried = asked;
             drained.notify_all();
             if (last && (pending.isEmpty() || !failure.isEmpty())) {
                 reportLeft(path, batch.size() + pending.size());
@@ -666,10 +670,15 @@ void Appender::flushSync()
     std::unique_lock<std::mutex> lock(d->mutex);
     if (!d->open)
         return;
+    // A try that began before the call may have written everything already; the one the call
+    // asks for (a block the log file refused is tried again) must have ended too.
     const quint64 target = d->appended;
+    const quint64 ticket = ++d->flushesAsked;
     d->flushRequested = true;
     d->wake.notify_one();
-    d->drained.wait(lock, [&] { return d->written >= target || !d->writer.joinable(); });
+    d->drained.wait(lock, [&] {
+        return (d->written >= target && d->flushesTried >= ticket) || !d->writer.joinable();
+    });
 }
 
 void Appender::close()

@@ -81,8 +81,8 @@ public:
                const char *message, int size);
     // Asks the writer to write what it holds; returns at once.
     void flush();
-    // Waits until the writer has tried to write everything appended so far: it is in the file
-    // unless the file refused it.
+    // Waits until the writer has tried to write everything appended so far, in a try that began
+    // after the call and has ended: it is in the file unless the file refused it.
     void flushSync();
     // Writes what is buffered, ends the writer thread and closes the file. Later
     // writes are dropped.

@@ -14,6 +14,7 @@
 #include <QTemporaryFile>
 #include <QThread>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 
@@ -135,6 +136,35 @@ private slots:
         appender.write(record("waited"));
         appender.flushSync();
         QVERIFY(decodeFolder(dir).text.contains("[waited]"));
+    }
+
+    // A block the log file refused is tried again when a flush asks for it, also when every
+    // record was tried before the call: flushSync returns once that try has ended, so what reads
+    // the log folder after it (the feedback's zip) finds no block half written.
+    void flushSyncWaitsForTheTryItAsksFor()
+    {
+        static std::atomic<int> blockTries{0};
+        blockTries = 0;
+        struct HookReset
+        {
+            ~HookReset() { xlog::setLogWriteHook(nullptr); }
+        } reset;
+        xlog::setLogWriteHook([](xlog::LogWrite what, int, const char *, size_t, qint64) {
+            return what == xlog::LogWrite::Block && ++blockTries ? ENOSPC : 0;
+        });
+        const QString dir = TestEnvironment::freshFolder(QStringLiteral("log"));
+        xlog::Appender appender;
+        QVERIFY(appender.open(testConfig(dir, 3600 * 1000)));
+        appender.write(record("refused"));
+        appender.flushSync();
+        for (int flush = 0; flush < 3; ++flush) {
+            const int before = blockTries;
+            appender.flushSync();
+            QVERIFY2(blockTries > before, qPrintable(QString::number(flush)));
+        }
+        xlog::setLogWriteHook(nullptr);
+        appender.close();
+        QCOMPARE(decodeFolder(dir).text.count("[refused]"), 1);
     }
 
     void recordsReachTheFileWithinTheDelay()
