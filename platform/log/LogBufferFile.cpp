@@ -76,14 +76,13 @@ Range segmentRange(int index)
     return {start, start + qMin(ring, LogBufferFile::kMostRingBytes - ring)};
 }
 
-// A caller's write, in its cell: its state in the low bits, an errno value, its record's
-// sequence number.
+// A caller's write, in its cell: its state in the low bits, its record's sequence number.
 enum CellState : quint64 { kFree = 0, kWriting = 1, kGivenUp = 2, kRefused = 3 };
 constexpr int kCells = 128; // writes under way at once; a record beyond them is in memory only
 
-constexpr quint64 cellWord(CellState state, quint64 seq, int error = 0)
+constexpr quint64 cellWord(CellState state, quint64 seq)
 {
-    return (seq << 10) | (quint64(qBound(0, error, 255)) << 2) | state;
+    return (seq << 2) | state;
 }
 
 constexpr CellState stateOf(quint64 word)
@@ -93,12 +92,7 @@ constexpr CellState stateOf(quint64 word)
 
 constexpr quint64 seqOf(quint64 word)
 {
-    return word >> 10;
-}
-
-constexpr int errorOf(quint64 word)
-{
-    return int((word >> 2) & 255);
+    return word >> 2;
 }
 
 QByteArray bufferErrorText(int error)
@@ -338,6 +332,7 @@ struct LogBufferFile::Writes
 
     std::atomic<quint64> cells[kCells];
     std::atomic<bool> refusing{false}; // the last write was refused
+    std::atomic<int> runError{0};      // the refusal a caller's run of refusals began with, not yet noted
     // Once retired: the descriptor the file had, now on /dev/null, and the next retired.
     int fd = -1;
     Writes *next = nullptr;
@@ -504,6 +499,7 @@ void LogBufferFile::close()
             for (std::atomic<quint64> &cell : m_writes->cells)
                 cell.store(kFree, std::memory_order_relaxed); // refusals not taken note of
             m_writes->refusing = false;
+            m_writes->runError = 0;
         }
     }
     m_fd = -1;
@@ -527,6 +523,8 @@ void LogBufferFile::close()
 
 QByteArray LogBufferFile::takeWriteError()
 {
+    if (const int error = m_writes->runError.exchange(0, std::memory_order_relaxed))
+        m_writeError = "cannot write " + m_name + ": " + bufferErrorText(error);
     QByteArray error;
     error.swap(m_writeError);
     return error;
@@ -692,7 +690,9 @@ void LogBufferFile::finish(const Slot &slot, int error)
     if (error != 0) {
         // Taken note of by the writer: the record stays in memory only, and so does every
         // later one until the log file has taken it.
-        cell.store(cellWord(kRefused, slot.seq, error), std::memory_order_release);
+        if (!slot.writes->refusing.exchange(true, std::memory_order_relaxed))
+            slot.writes->runError.store(error, std::memory_order_relaxed);
+        cell.store(cellWord(kRefused, slot.seq), std::memory_order_release);
         return;
     }
     if (slot.writes->refusing.load(std::memory_order_relaxed))
@@ -717,7 +717,6 @@ bool LogBufferFile::writing(quint64 lastSeq)
     for (std::atomic<quint64> &cell : m_writes->cells) {
         const quint64 word = cell.load(std::memory_order_acquire);
         if (stateOf(word) == kRefused) {
-            noteRefusal(errorOf(word));
             m_missing = qMax(m_missing, seqOf(word));
             cell.store(kFree, std::memory_order_relaxed);
         } else if (stateOf(word) == kWriting && seqOf(word) <= lastSeq) {

@@ -167,11 +167,23 @@ private slots:
         QCOMPARE(decodeFolder(dir).text.count("[refused]"), 1);
     }
 
+    void recordsReachTheFileWithinTheDelay_data()
+    {
+        QTest::addColumn<bool>("afterAnother");
+        QTest::newRow("the first record") << false;
+        QTest::newRow("a lone record once the writer has nothing left") << true;
+    }
+
     void recordsReachTheFileWithinTheDelay()
     {
+        QFETCH(bool, afterAnother);
         const QString dir = TestEnvironment::freshFolder(QStringLiteral("log"));
         xlog::Appender appender;
         QVERIFY(appender.open(testConfig(dir, 50)));
+        if (afterAnother) {
+            appender.write(record("before"));
+            QTRY_VERIFY_WITH_TIMEOUT(decodeFolder(dir).text.contains("[before]"), 5000);
+        }
         appender.write(record("soon"));
         QTRY_VERIFY_WITH_TIMEOUT(decodeFolder(dir).text.contains("[soon]"), 5000);
     }
@@ -381,23 +393,28 @@ private slots:
 
     // Frames that fill the ring's room to its last byte go into the file: one as large as the
     // ring, one that fills what is left after another, and, after a hand-over, one that fills
-    // the room from the ring's start up to the first record left.
+    // the room from the ring's start up to the first record left. A frame after the ring is full
+    // again goes into room added after it, over no record.
     void bufferFileTakesFramesThatFillItsRoomExactly_data()
     {
         constexpr int kRing = int(xlog::LogBufferFile::kRingBytes);
         constexpr int kHeader = xlog::LogBufferFile::kFrameHeader;
+        const QVector<int> wrapped{100000, 100000, kRing - 200000 - 3 * kHeader, 100000};
         QTest::addColumn<QVector<int>>("sizes"); // of the records, in order
-        QTest::addColumn<int>("written");        // records handed over before the last one
-        QTest::newRow("one filling the ring") << QVector<int>{kRing - kHeader} << 0;
-        QTest::newRow("one filling the rest after another") << QVector<int>{1000, kRing - 1000 - 2 * kHeader} << 0;
-        QTest::newRow("one filling the room before the first left")
-            << QVector<int>{100000, 100000, kRing - 200000 - 3 * kHeader, 100000} << 1;
+        QTest::addColumn<int>("written");        // the first ones, handed over before the fourth
+        QTest::addColumn<bool>("roomAdded");
+        QTest::newRow("one filling the ring") << QVector<int>{kRing - kHeader} << 0 << false;
+        QTest::newRow("one filling the rest after another")
+            << QVector<int>{1000, kRing - 1000 - 2 * kHeader} << 0 << false;
+        QTest::newRow("one filling the room before the first left") << wrapped << 1 << false;
+        QTest::newRow("one more after that") << (QVector<int>(wrapped) << 1000) << 1 << true;
     }
 
     void bufferFileTakesFramesThatFillItsRoomExactly()
     {
         QFETCH(QVector<int>, sizes);
         QFETCH(int, written);
+        QFETCH(bool, roomAdded);
         const QString path = TestEnvironment::freshFolder(QStringLiteral("cache")) + QStringLiteral("/vorx.buffer");
         QByteArrayList lines;
         for (int n = 0; n < sizes.size(); ++n)
@@ -407,17 +424,82 @@ private slots:
             xlog::LogBufferFile file;
             QVERIFY(file.open(path).records.isEmpty());
             for (int n = 0; n < lines.size(); ++n) {
-                if (n == lines.size() - 1 && written > 0) {
+                if (n == 3 && written > 0) {
                     file.endHandOver(seqs.at(written - 1));
                     file.dropWritten(seqs.at(written - 1));
                 }
                 seqs << file.append(lines.at(n).constData(), lines.at(n).size());
             }
             QVERIFY(file.holdsAll());
-            QCOMPARE(file.ringBytes(), xlog::LogBufferFile::kRingBytes); // no room added for them
+            QCOMPARE(file.ringBytes() > xlog::LogBufferFile::kRingBytes, roomAdded);
         }
         xlog::LogBufferFile next;
         QCOMPARE(next.open(path).records, lines.mid(written).join());
+    }
+
+    // Once the records of a buffer file of the old layout are in the log file, their room in
+    // the ring is taken again: records as large as the ring go into it without room added.
+    void oldLayoutRoomIsTakenAgainOnceItsRecordsAreWritten()
+    {
+        const QString path = TestEnvironment::freshFolder(QStringLiteral("cache")) + QStringLiteral("/vorx.buffer");
+        QByteArrayList old;
+        for (int n = 0; n < 200; ++n)
+            old << recordLine("old " + QByteArray::number(n) + ' ', 1000);
+        QVERIFY(writeOldBufferFile(path, old.join()));
+        QByteArrayList lines;
+        for (int n = 0; n < 230; ++n)
+            lines << "new " + QByteArray::number(n) + ' ' + QByteArray(1000, 'n') + '\n';
+        {
+            xlog::LogBufferFile file;
+            const xlog::LogBufferFile::Left left = file.open(path);
+            QCOMPARE(left.records, old.join());
+            file.endHandOver(left.ends.back().seq);
+            file.dropWritten(left.ends.back().seq);
+            for (const QByteArray &line : lines)
+                file.append(line.constData(), line.size());
+            QVERIFY(file.holdsAll());
+            QCOMPARE(file.ringBytes(), xlog::LogBufferFile::kRingBytes);
+        }
+        xlog::LogBufferFile next;
+        QCOMPARE(next.open(path).records, lines.join());
+    }
+
+    // The buffer file refusing records, then taking them again, then refusing again: the log
+    // notes each run of refusals once, and every record reaches it.
+    void eachRunOfRefusalsIsNotedOnce()
+    {
+        static std::atomic<bool> refuse{false};
+        struct HookReset
+        {
+            ~HookReset() { xlog::setLogWriteHook(nullptr); }
+        } reset;
+        xlog::setLogWriteHook([](xlog::LogWrite what, int, const char *, size_t, qint64) {
+            return what == xlog::LogWrite::Record && refuse ? ENOSPC : 0;
+        });
+        const QString dir = TestEnvironment::freshFolder(QStringLiteral("log"));
+        xlog::AppenderConfig config = testConfig(dir, 3600 * 1000);
+        config.cacheDir = TestEnvironment::freshFolder(QStringLiteral("cache"));
+        xlog::Appender appender;
+        QVERIFY(appender.open(config));
+        StderrCapture capture;
+        for (int run = 0; run < 2; ++run) {
+            refuse = true;
+            for (int n = 0; n < 3; ++n)
+                appender.write(record("refused " + QByteArray::number(run) + ' ' + QByteArray::number(n)));
+            appender.flushSync();
+            refuse = false;
+            appender.write(record("taken " + QByteArray::number(run)));
+            appender.flushSync();
+        }
+        appender.close();
+        capture.lines();
+        const QByteArray text = decodeFolder(dir).text;
+        QCOMPARE(text.count("log buffer file refused log records"), 2);
+        for (int run = 0; run < 2; ++run) {
+            for (int n = 0; n < 3; ++n)
+                QCOMPARE(text.count("[refused " + QByteArray::number(run) + ' ' + QByteArray::number(n) + "]"), 1);
+            QCOMPARE(text.count("[taken " + QByteArray::number(run) + "]"), 1);
+        }
     }
 
     // Records that outgrow the ring while none is handed over go into room added after it, so
