@@ -310,8 +310,13 @@ private slots:
         }
         QTest::newRow("note refused") << 0 << Kill::Before << 1 << 5 << 1000;
         QTest::newRow("cut refused") << 0 << Kill::Before << 3 << 5 << 1000;
-        // The note written again goes past records that fill the ring.
-        QTest::newRow("block refused, killed before it goes again") << 4 << Kill::Before << 2 << 256 << 1024;
+        // Once the old records are written, a refused note holds the later block back.
+        QTest::newRow("later note refused, killed before the count after its block")
+            << 7 << Kill::Before << 5 << 5 << 1000;
+        // The note written again goes past records that fill the ring (write 3 is the later
+        // record, in room added after them).
+        QTest::newRow("block refused, killed before its note is written again") << 4 << Kill::Before << 2 << 256 << 1024;
+        QTest::newRow("block refused, killed before it goes again") << 5 << Kill::Before << 2 << 256 << 1024;
     }
 
     void killWhileWritingAnOldBufferFile()
@@ -356,9 +361,18 @@ private slots:
 
     // A caller held up between getting its record's place and writing it, while the writer
     // hands over what came after it and the ring comes round to that place: its late write
-    // clobbers no record that went into the buffer file after it.
+    // clobbers no record that went into the buffer file after it. Its record goes first among
+    // others, or alone.
+    void aCallerHeldUpInItsWriteClobbersNoLaterRecord_data()
+    {
+        QTest::addColumn<bool>("alone");
+        QTest::newRow("held record first of its batch") << false;
+        QTest::newRow("held record alone in its batch") << true;
+    }
+
     void aCallerHeldUpInItsWriteClobbersNoLaterRecord()
     {
+        QFETCH(bool, alone);
         const xlog::AppenderConfig config = freshConfig();
         QString ended;
         const Notes notes = runKilled(
@@ -374,6 +388,13 @@ private slots:
                 held->start();
                 for (int waited = 0; !g_stalled && waited < 60000; ++waited)
                     QThread::msleep(1);
+                if (alone) {
+                    const int states = g_states;
+                    appender->flush();
+                    QDeadlineTimer bound(2000);
+                    while (g_states < states + 2 && !bound.hasExpired())
+                        QThread::msleep(1);
+                }
                 bool handsOver = true; // a writer that waits for the held-up caller hands nothing over
                 for (int n = 1; n < 30; ++n) {
                     const QByteArray id = "r" + QByteArray::number(n);
@@ -397,6 +418,75 @@ private slots:
         QCOMPARE(notes.accepted.size(), 30);
         restartTwice(config);
         checkLog(config.logDir, notes, false);
+    }
+
+    // A caller held up in its write of the only record of a batch, handed over without it, and
+    // then a record as large as the ring: that one goes where the held write cannot reach.
+    void aCallerHeldUpAloneInItsBatchClobbersNoLaterRecord()
+    {
+        const xlog::AppenderConfig config = freshConfig();
+        QString ended;
+        const Notes notes = runKilled(
+            [&] {
+                g_stallOn = "][r0 ";
+                auto *appender = new xlog::Appender; // never closed
+                if (!appender->open(config))
+                    ::_exit(3);
+                QThread *held = QThread::create([appender] {
+                    appender->write(record(message("r0", 100)));
+                    accepted("r0");
+                });
+                held->start();
+                for (int waited = 0; !g_stalled && waited < 60000; ++waited)
+                    QThread::msleep(1);
+                const int states = g_states;
+                appender->flush();
+                QDeadlineTimer bound(60 * 1000);
+                while (g_states < states + 2 && !bound.hasExpired())
+                    QThread::msleep(1);
+                if (g_states < states + 2)
+                    ::_exit(4); // not handed over
+                appender->write(record(message("r1", int(xlog::LogBufferFile::kRingBytes) - 200)));
+                accepted("r1");
+                g_released = true;
+                if (!held->wait(60000))
+                    ::_exit(5);
+            },
+            0, Kill::Before, 0, &ended);
+        QCOMPARE(ended, QStringLiteral("signal 9"));
+        QCOMPARE(notes.accepted.size(), 2);
+        restartTwice(config);
+        checkLog(config.logDir, notes, true);
+    }
+
+    // A start that takes over what a killed session left is killed itself before those records
+    // reach the log file: the records it logged meanwhile went after them in the buffer file,
+    // over none of them, so the next start has both.
+    void aSecondKillBeforeTheLeftRecordsAreWrittenLosesNothing()
+    {
+        const xlog::AppenderConfig config = freshConfig();
+        Notes notes;
+        for (int session = 0; session < 2; ++session) {
+            QString ended;
+            const Notes more = runKilled(
+                [&] {
+                    auto *appender = new xlog::Appender; // never closed
+                    if (!appender->open(config))
+                        ::_exit(3);
+                    for (int n = 0; n < 10; ++n) {
+                        const QByteArray id = "r" + QByteArray::number(session * 10 + n);
+                        appender->write(record(message(id, 1000)));
+                        accepted(id);
+                    }
+                },
+                0, Kill::Before, 0, &ended);
+            QCOMPARE(ended, QStringLiteral("signal 9"));
+            notes.accepted += more.accepted;
+            notes.filed += more.filed;
+        }
+        QVERIFY(decodeFolder(config.logDir).text.isEmpty());
+        restartTwice(config);
+        checkLog(config.logDir, notes, true);
     }
 
     // A caller held up in its write into the buffer file, or one whose write never ends (a
