@@ -9,6 +9,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -247,6 +248,8 @@ struct Appender::Impl
     bool readyNotified = false; // the writer was woken for the full batch pending
     quint64 appended = 0;
     quint64 written = 0;
+    quint64 flushesAsked = 0; // by flushSync
+    quint64 flushesTried = 0; // the last of them a try of the writer began after, and ended
     LogBufferFile buffer;
     qint64 waitingBytes = 0;  // taken by the writer but refused by the log file
     quint64 refusedRecords = 0; // dropped since the waiting bytes reached kWaitingBytes
@@ -378,12 +381,22 @@ struct Appender::Impl
                      static_cast<unsigned long long>(refusedRecords));
     }
 
-    // Until the buffer file has no write of the epoch under way. Called under mutex.
-    void settle(std::unique_lock<std::mutex> &lock, int epoch)
+    // Until the buffer file has no write of the records up to lastSeq under way, or for
+    // config.writeWaitMs: a write held up longer (a stalled disk, a thread cancelled in it) holds
+    // up neither the later records nor the close, and its record goes to the log file without
+    // it. Called under mutex.
+    void settle(std::unique_lock<std::mutex> &lock, quint64 lastSeq)
     {
-        while (!buffer.settled(epoch)) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(config.writeWaitMs);
+        std::chrono::microseconds pause(50);
+        while (buffer.writing(lastSeq)) {
+            if (std::chrono::steady_clock::now() >= until) {
+                buffer.giveUp(lastSeq);
+                return;
+            }
             lock.unlock();
-            std::this_thread::sleep_for(std::chrono::microseconds(50));
+            std::this_thread::sleep_for(pause);
+            pause = std::min(pause * 2, std::chrono::microseconds(1000));
             lock.lock();
         }
     }
@@ -428,10 +441,11 @@ struct Appender::Impl
             readyNotified = false;
             waitingBytes = batch.size();
             const quint64 target = appended;
+            const quint64 asked = flushesAsked;
             const bool last = stopping;
             const QByteArray path = filePath();
             const QByteArray key = recipient;
-            settle(lock, buffer.nextEpoch());
+            settle(lock, buffer.lastReserved());
             lock.unlock();
 
             QByteArray failure;
@@ -481,11 +495,15 @@ struct Appender::Impl
                 flushRequested = true;
             }
             written = target;
+            flushesTried = asked;
             drained.notify_all();
             if (last && (pending.isEmpty() || !failure.isEmpty())) {
                 reportLeft(path, batch.size() + pending.size());
                 return;
             }
+            lock.unlock();
+            buffer.giveRoomBack();
+            lock.lock();
         }
     }
 };
@@ -540,6 +558,7 @@ bool Appender::open(const AppenderConfig &config)
     Impl::registerExitHandler();
     d->config = config;
     d->config.maxDelayMs = qMax(1, config.maxDelayMs);
+    d->config.writeWaitMs = qMax(0, config.writeWaitMs);
     d->pathStem = QFile::encodeName(QDir(config.logDir).filePath(config.namePrefix + QLatin1Char('_')));
     d->recipient = recipient;
     d->pending.clear();
@@ -632,15 +651,9 @@ void Appender::write(Level level, const QByteArray &tag, const QByteArray &file,
             d->wake.notify_one();
         }
     }
-    if (slot.offset < 0)
-        return;
-    const int error = d->buffer.writeRecord(slot, frame, length);
-    if (error == 0) {
-        d->buffer.written(slot);
-        return;
-    }
-    std::lock_guard<std::mutex> lock(d->mutex);
-    d->buffer.refused(slot, error);
+    // From here on the caller touches only its slot: the writer may have stopped waiting for it.
+    if (slot.offset >= 0)
+        LogBufferFile::finish(slot, LogBufferFile::writeRecord(slot, frame, length));
 }
 
 void Appender::flush()
@@ -657,10 +670,15 @@ void Appender::flushSync()
     std::unique_lock<std::mutex> lock(d->mutex);
     if (!d->open)
         return;
+    // A try that began before the call may have written everything already; the one the call
+    // asks for (a block the log file refused is tried again) must have ended too.
     const quint64 target = d->appended;
+    const quint64 ticket = ++d->flushesAsked;
     d->flushRequested = true;
     d->wake.notify_one();
-    d->drained.wait(lock, [&] { return d->written >= target || !d->writer.joinable(); });
+    d->drained.wait(lock, [&] {
+        return (d->written >= target && d->flushesTried >= ticket) || !d->writer.joinable();
+    });
 }
 
 void Appender::close()
@@ -677,13 +695,9 @@ void Appender::close()
         writer = std::move(d->writer);
     }
     writer.join();
-    std::unique_lock<std::mutex> lock(d->mutex);
-    // A caller's write into the buffer file may still be under way.
-    while (!d->buffer.idle()) {
-        lock.unlock();
-        std::this_thread::sleep_for(std::chrono::microseconds(50));
-        lock.lock();
-    }
+    std::lock_guard<std::mutex> lock(d->mutex);
+    // The writer waited for the callers' writes up to its bound; one still under way after it
+    // ends in nothing.
     d->buffer.close();
     d->stopping = false;
     d->drained.notify_all();

@@ -13,7 +13,8 @@
 // closing reach the log file when the next session opens, each once, wherever a kill stopped
 // the writes of either file (see LogBufferFile). A caller formats its record and writes it
 // into the buffer file outside the appender's lock, which it holds only to give the record a
-// place. The buffer file is written with pwrite, never through a mapping, so no write of the
+// place; a caller held up in that write holds up no other record, and the close no longer than
+// writeWaitMs. The buffer file is written with pwrite, never through a mapping, so no write of the
 // log raises a signal: a buffer file whose blocks cannot be reserved (a full disk) is not
 // used, and the log says so once; one that refuses a write takes no more records until the
 // log file has those before them, and the log says so once for each run of refusals. Records
@@ -36,6 +37,11 @@ struct AppenderConfig
     QString namePrefix;
     QByteArray publicKeyHex; // secp256k1 point, X and Y as 128 hex digits
     int maxDelayMs = 1000;   // longest time a record waits in the buffer
+    // Longest time the writer waits for a caller's write into the buffer file before its record
+    // goes to the log file without it: a page-cache write takes microseconds, and a whole log
+    // call at most 20 ms on a loaded machine, so only a stalled disk or a thread stopped in its
+    // write outlasts it; the close waits as long at most.
+    int writeWaitMs = 100;
 };
 
 struct Record
@@ -75,8 +81,8 @@ public:
                const char *message, int size);
     // Asks the writer to write what it holds; returns at once.
     void flush();
-    // Waits until the writer has tried to write everything appended so far: it is in the file
-    // unless the file refused it.
+    // Waits until the writer has tried to write everything appended so far, in a try that began
+    // after the call and has ended: it is in the file unless the file refused it.
     void flushSync();
     // Writes what is buffered, ends the writer thread and closes the file. Later
     // writes are dropped.

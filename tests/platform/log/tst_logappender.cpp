@@ -8,11 +8,13 @@
 #include "support/TestMain.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryFile>
 #include <QThread>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 
@@ -136,11 +138,52 @@ private slots:
         QVERIFY(decodeFolder(dir).text.contains("[waited]"));
     }
 
+    // A block the log file refused is tried again when a flush asks for it, also when every
+    // record was tried before the call: flushSync returns once that try has ended, so what reads
+    // the log folder after it (the feedback's zip) finds no block half written.
+    void flushSyncWaitsForTheTryItAsksFor()
+    {
+        static std::atomic<int> blockTries{0};
+        blockTries = 0;
+        struct HookReset
+        {
+            ~HookReset() { xlog::setLogWriteHook(nullptr); }
+        } reset;
+        xlog::setLogWriteHook([](xlog::LogWrite what, int, const char *, size_t, qint64) {
+            return what == xlog::LogWrite::Block && ++blockTries ? ENOSPC : 0;
+        });
+        const QString dir = TestEnvironment::freshFolder(QStringLiteral("log"));
+        xlog::Appender appender;
+        QVERIFY(appender.open(testConfig(dir, 3600 * 1000)));
+        appender.write(record("refused"));
+        appender.flushSync();
+        for (int flush = 0; flush < 3; ++flush) {
+            const int before = blockTries;
+            appender.flushSync();
+            QVERIFY2(blockTries > before, qPrintable(QString::number(flush)));
+        }
+        xlog::setLogWriteHook(nullptr);
+        appender.close();
+        QCOMPARE(decodeFolder(dir).text.count("[refused]"), 1);
+    }
+
+    void recordsReachTheFileWithinTheDelay_data()
+    {
+        QTest::addColumn<bool>("afterAnother");
+        QTest::newRow("the first record") << false;
+        QTest::newRow("a lone record once the writer has nothing left") << true;
+    }
+
     void recordsReachTheFileWithinTheDelay()
     {
+        QFETCH(bool, afterAnother);
         const QString dir = TestEnvironment::freshFolder(QStringLiteral("log"));
         xlog::Appender appender;
         QVERIFY(appender.open(testConfig(dir, 50)));
+        if (afterAnother) {
+            appender.write(record("before"));
+            QTRY_VERIFY_WITH_TIMEOUT(decodeFolder(dir).text.contains("[before]"), 5000);
+        }
         appender.write(record("soon"));
         QTRY_VERIFY_WITH_TIMEOUT(decodeFolder(dir).text.contains("[soon]"), 5000);
     }
@@ -346,6 +389,149 @@ private slots:
         }
         // The next records follow them.
         QVERIFY(next.append("eight\n", 6) > seqs.last());
+    }
+
+    // Frames that fill the ring's room to its last byte go into the file: one as large as the
+    // ring, one that fills what is left after another, and, after a hand-over, one that fills
+    // the room from the ring's start up to the first record left. A frame after the ring is full
+    // again goes into room added after it, over no record.
+    void bufferFileTakesFramesThatFillItsRoomExactly_data()
+    {
+        constexpr int kRing = int(xlog::LogBufferFile::kRingBytes);
+        constexpr int kHeader = xlog::LogBufferFile::kFrameHeader;
+        const QVector<int> wrapped{100000, 100000, kRing - 200000 - 3 * kHeader, 100000};
+        QTest::addColumn<QVector<int>>("sizes"); // of the records, in order
+        QTest::addColumn<int>("written");        // the first ones, handed over before the fourth
+        QTest::addColumn<bool>("roomAdded");
+        QTest::newRow("one filling the ring") << QVector<int>{kRing - kHeader} << 0 << false;
+        QTest::newRow("one filling the rest after another")
+            << QVector<int>{1000, kRing - 1000 - 2 * kHeader} << 0 << false;
+        QTest::newRow("one filling the room before the first left") << wrapped << 1 << false;
+        QTest::newRow("one more after that") << (QVector<int>(wrapped) << 1000) << 1 << true;
+    }
+
+    void bufferFileTakesFramesThatFillItsRoomExactly()
+    {
+        QFETCH(QVector<int>, sizes);
+        QFETCH(int, written);
+        QFETCH(bool, roomAdded);
+        const QString path = TestEnvironment::freshFolder(QStringLiteral("cache")) + QStringLiteral("/vorx.buffer");
+        QByteArrayList lines;
+        for (int n = 0; n < sizes.size(); ++n)
+            lines << QByteArray(sizes.at(n) - 1, char('a' + n)) + '\n';
+        QVector<quint64> seqs;
+        {
+            xlog::LogBufferFile file;
+            QVERIFY(file.open(path).records.isEmpty());
+            for (int n = 0; n < lines.size(); ++n) {
+                if (n == 3 && written > 0) {
+                    file.endHandOver(seqs.at(written - 1));
+                    file.dropWritten(seqs.at(written - 1));
+                }
+                seqs << file.append(lines.at(n).constData(), lines.at(n).size());
+            }
+            QVERIFY(file.holdsAll());
+            QCOMPARE(file.ringBytes() > xlog::LogBufferFile::kRingBytes, roomAdded);
+        }
+        xlog::LogBufferFile next;
+        QCOMPARE(next.open(path).records, lines.mid(written).join());
+    }
+
+    // Once the records of a buffer file of the old layout are in the log file, their room in
+    // the ring is taken again: records as large as the ring go into it without room added.
+    void oldLayoutRoomIsTakenAgainOnceItsRecordsAreWritten()
+    {
+        const QString path = TestEnvironment::freshFolder(QStringLiteral("cache")) + QStringLiteral("/vorx.buffer");
+        QByteArrayList old;
+        for (int n = 0; n < 200; ++n)
+            old << recordLine("old " + QByteArray::number(n) + ' ', 1000);
+        QVERIFY(writeOldBufferFile(path, old.join()));
+        QByteArrayList lines;
+        for (int n = 0; n < 230; ++n)
+            lines << "new " + QByteArray::number(n) + ' ' + QByteArray(1000, 'n') + '\n';
+        {
+            xlog::LogBufferFile file;
+            const xlog::LogBufferFile::Left left = file.open(path);
+            QCOMPARE(left.records, old.join());
+            file.endHandOver(left.ends.back().seq);
+            file.dropWritten(left.ends.back().seq);
+            for (const QByteArray &line : lines)
+                file.append(line.constData(), line.size());
+            QVERIFY(file.holdsAll());
+            QCOMPARE(file.ringBytes(), xlog::LogBufferFile::kRingBytes);
+        }
+        xlog::LogBufferFile next;
+        QCOMPARE(next.open(path).records, lines.join());
+    }
+
+    // The buffer file refusing records, then taking them again, then refusing again: the log
+    // notes each run of refusals once, and every record reaches it.
+    void eachRunOfRefusalsIsNotedOnce()
+    {
+        static std::atomic<bool> refuse{false};
+        struct HookReset
+        {
+            ~HookReset() { xlog::setLogWriteHook(nullptr); }
+        } reset;
+        xlog::setLogWriteHook([](xlog::LogWrite what, int, const char *, size_t, qint64) {
+            return what == xlog::LogWrite::Record && refuse ? ENOSPC : 0;
+        });
+        const QString dir = TestEnvironment::freshFolder(QStringLiteral("log"));
+        xlog::AppenderConfig config = testConfig(dir, 3600 * 1000);
+        config.cacheDir = TestEnvironment::freshFolder(QStringLiteral("cache"));
+        xlog::Appender appender;
+        QVERIFY(appender.open(config));
+        StderrCapture capture;
+        for (int run = 0; run < 2; ++run) {
+            refuse = true;
+            for (int n = 0; n < 3; ++n)
+                appender.write(record("refused " + QByteArray::number(run) + ' ' + QByteArray::number(n)));
+            appender.flushSync();
+            refuse = false;
+            appender.write(record("taken " + QByteArray::number(run)));
+            appender.flushSync();
+        }
+        appender.close();
+        capture.lines();
+        const QByteArray text = decodeFolder(dir).text;
+        QCOMPARE(text.count("log buffer file refused log records"), 2);
+        for (int run = 0; run < 2; ++run) {
+            for (int n = 0; n < 3; ++n)
+                QCOMPARE(text.count("[refused " + QByteArray::number(run) + ' ' + QByteArray::number(n) + "]"), 1);
+            QCOMPARE(text.count("[taken " + QByteArray::number(run) + "]"), 1);
+        }
+    }
+
+    // Records that outgrow the ring while none is handed over go into room added after it, so
+    // the next start has all of them; once the log file has them, the room goes again.
+    void bufferFileGrowsForWaitingRecordsAndGivesTheRoomBack()
+    {
+        const QString path = TestEnvironment::freshFolder(QStringLiteral("cache")) + QStringLiteral("/vorx.buffer");
+        QByteArrayList lines;
+        for (int n = 0; n < 3000; ++n)
+            lines << "waiting " + QByteArray::number(n) + ' ' + QByteArray(1000, 'w') + '\n';
+        {
+            xlog::LogBufferFile file;
+            QVERIFY(file.open(path).records.isEmpty());
+            for (const QByteArray &line : lines)
+                file.append(line.constData(), line.size());
+            QVERIFY(file.holdsAll());
+            QVERIFY(file.ringBytes() > 3000 * 1000);
+            QVERIFY(file.ringBytes() <= xlog::LogBufferFile::kMostRingBytes);
+        }
+        xlog::LogBufferFile next;
+        const xlog::LogBufferFile::Left left = next.open(path);
+        QCOMPARE(left.records, lines.join());
+        QCOMPARE(int(left.ends.size()), lines.size());
+        QVERIFY(QFileInfo(path).size() > 3000 * 1000);
+        next.endHandOver(left.ends.back().seq);
+        next.dropWritten(left.ends.back().seq);
+        next.giveRoomBack();
+        QCOMPARE(next.ringBytes(), xlog::LogBufferFile::kRingBytes);
+        QVERIFY(QFileInfo(path).size() < 512 * 1024);
+        // The ring as it was takes records again.
+        next.append("after\n", 6);
+        QVERIFY(next.holdsAll());
     }
 
     // A buffer file of the layout before the frames, left by a session that ended without

@@ -71,8 +71,9 @@ private slots:
             QTest::addRow("%s, buffer file kept from an earlier start", name) << kind << "kept" << false;
             QTest::addRow("%s, sparse buffer file kept from an earlier start", name) << kind << "sparse" << true;
             QTest::addRow("%s, short buffer file kept from an earlier start", name) << kind << "short" << true;
+            // The old layout's file takes records after its own, so it is reserved as a short one is.
             QTest::addRow("%s, buffer file of the old layout kept from an earlier start", name)
-                << kind << "old" << false;
+                << kind << "old" << true;
         });
     }
 
@@ -287,6 +288,39 @@ private slots:
         QCOMPARE(result.text.count("[first]"), 1);
         QCOMPARE(result.text.count("[" + big + "]"), 1);
         QCOMPARE(result.text.count("[last]"), 1);
+    }
+
+    // While the log file refuses blocks, the buffer file grows for the waiting records only
+    // where the disk keeps 64 MiB free beside it: on a small disk it stays as it was opened, and
+    // the records still reach the log once it takes them.
+    void theBufferFileLeavesTheLastRoomOfADiskAlone()
+    {
+        SmallDisk disk;
+        QVERIFY2(disk.mount(TestEnvironment::freshFolder(QStringLiteral("disk")), 16 * 1024 * 1024),
+                 qPrintable(disk.error()));
+        const QString log = disk.dir() + QStringLiteral("/log");
+        xlog::AppenderConfig config = testConfig(log, 3600 * 1000);
+        config.cacheDir = disk.dir() + QStringLiteral("/cache");
+        const QString buffer = config.cacheDir + QStringLiteral("/vorx.buffer");
+        xlog::Appender appender;
+        QVERIFY(appender.open(config));
+        const qint64 opened = QFileInfo(buffer).size();
+        QVERIFY(opened > 0);
+        const QString path = appender.currentFilePath();
+        QVERIFY(QDir().mkdir(path)); // a folder where the log file goes
+        StderrCapture capture;
+        for (int n = 0; n < 1000; ++n)
+            appender.write(record(numbered(n)));
+        appender.flushSync();
+        QCOMPARE(QFileInfo(buffer).size(), opened);
+        QVERIFY(disk.freeBytes() > 8 * 1024 * 1024);
+        QVERIFY(QDir().rmdir(path));
+        appender.close();
+        capture.lines();
+        const xlog::LogDecoder::Result result = decodeFolder(log);
+        QCOMPARE(result.damaged, 0);
+        for (int n = 0; n < 1000; ++n)
+            QVERIFY2(result.text.count("[record " + QByteArray::number(n) + " x") == 1, qPrintable(QString::number(n)));
     }
 
     // Records wait in memory up to a bound; those beyond it are dropped, and the log says

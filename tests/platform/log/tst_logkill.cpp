@@ -4,6 +4,7 @@
 #include "support/TestMain.h"
 
 #include <QDeadlineTimer>
+#include <QFileInfo>
 #include <QMap>
 #include <QSet>
 #include <QRegularExpression>
@@ -49,7 +50,10 @@ void filed(const char *bytes, size_t size)
 QByteArray g_stallOn;
 std::atomic<bool> g_stalled{false};
 std::atomic<bool> g_released{false};
+std::atomic<int> g_stallFd{-1}; // the descriptor the held-up write goes to
 std::atomic<int> g_states{0}; // state notes written
+std::atomic<int> g_blocks{0}; // blocks tried
+bool g_refuseBlocks = false; // the log file refuses every block, as a full disk does
 
 int killingHook(xlog::LogWrite what, int fd, const char *bytes, size_t size, qint64 offset)
 {
@@ -61,8 +65,11 @@ int killingHook(xlog::LogWrite what, int fd, const char *bytes, size_t size, qin
             filed(bytes, size);
         if (what == xlog::LogWrite::State)
             ++g_states;
+        if (what == xlog::LogWrite::Block && ++g_blocks && g_refuseBlocks)
+            return ENOSPC;
         if (what == xlog::LogWrite::Record && !g_stallOn.isEmpty()
             && QByteArray::fromRawData(bytes, int(size)).contains(g_stallOn)) {
+            g_stallFd = fd;
             g_stalled = true;
             for (int waited = 0; !g_released && waited < 60000; ++waited)
                 QThread::msleep(1);
@@ -303,8 +310,13 @@ private slots:
         }
         QTest::newRow("note refused") << 0 << Kill::Before << 1 << 5 << 1000;
         QTest::newRow("cut refused") << 0 << Kill::Before << 3 << 5 << 1000;
-        // The note written again goes past records that fill the ring.
-        QTest::newRow("block refused, killed before it goes again") << 4 << Kill::Before << 2 << 256 << 1024;
+        // Once the old records are written, a refused note holds the later block back.
+        QTest::newRow("later note refused, killed before the count after its block")
+            << 7 << Kill::Before << 5 << 5 << 1000;
+        // The note written again goes past records that fill the ring (write 3 is the later
+        // record, in room added after them).
+        QTest::newRow("block refused, killed before its note is written again") << 4 << Kill::Before << 2 << 256 << 1024;
+        QTest::newRow("block refused, killed before it goes again") << 5 << Kill::Before << 2 << 256 << 1024;
     }
 
     void killWhileWritingAnOldBufferFile()
@@ -349,9 +361,18 @@ private slots:
 
     // A caller held up between getting its record's place and writing it, while the writer
     // hands over what came after it and the ring comes round to that place: its late write
-    // clobbers no record that went into the buffer file after it.
+    // clobbers no record that went into the buffer file after it. Its record goes first among
+    // others, or alone.
+    void aCallerHeldUpInItsWriteClobbersNoLaterRecord_data()
+    {
+        QTest::addColumn<bool>("alone");
+        QTest::newRow("held record first of its batch") << false;
+        QTest::newRow("held record alone in its batch") << true;
+    }
+
     void aCallerHeldUpInItsWriteClobbersNoLaterRecord()
     {
+        QFETCH(bool, alone);
         const xlog::AppenderConfig config = freshConfig();
         QString ended;
         const Notes notes = runKilled(
@@ -367,6 +388,13 @@ private slots:
                 held->start();
                 for (int waited = 0; !g_stalled && waited < 60000; ++waited)
                     QThread::msleep(1);
+                if (alone) {
+                    const int states = g_states;
+                    appender->flush();
+                    QDeadlineTimer bound(2000);
+                    while (g_states < states + 2 && !bound.hasExpired())
+                        QThread::msleep(1);
+                }
                 bool handsOver = true; // a writer that waits for the held-up caller hands nothing over
                 for (int n = 1; n < 30; ++n) {
                     const QByteArray id = "r" + QByteArray::number(n);
@@ -390,6 +418,270 @@ private slots:
         QCOMPARE(notes.accepted.size(), 30);
         restartTwice(config);
         checkLog(config.logDir, notes, false);
+    }
+
+    // A caller held up in its write of the only record of a batch, handed over without it, and
+    // then a record as large as the ring: that one goes where the held write cannot reach.
+    void aCallerHeldUpAloneInItsBatchClobbersNoLaterRecord()
+    {
+        const xlog::AppenderConfig config = freshConfig();
+        QString ended;
+        const Notes notes = runKilled(
+            [&] {
+                g_stallOn = "][r0 ";
+                auto *appender = new xlog::Appender; // never closed
+                if (!appender->open(config))
+                    ::_exit(3);
+                QThread *held = QThread::create([appender] {
+                    appender->write(record(message("r0", 100)));
+                    accepted("r0");
+                });
+                held->start();
+                for (int waited = 0; !g_stalled && waited < 60000; ++waited)
+                    QThread::msleep(1);
+                const int states = g_states;
+                appender->flush();
+                QDeadlineTimer bound(60 * 1000);
+                while (g_states < states + 2 && !bound.hasExpired())
+                    QThread::msleep(1);
+                if (g_states < states + 2)
+                    ::_exit(4); // not handed over
+                appender->write(record(message("r1", int(xlog::LogBufferFile::kRingBytes) - 200)));
+                accepted("r1");
+                g_released = true;
+                if (!held->wait(60000))
+                    ::_exit(5);
+            },
+            0, Kill::Before, 0, &ended);
+        QCOMPARE(ended, QStringLiteral("signal 9"));
+        QCOMPARE(notes.accepted.size(), 2);
+        restartTwice(config);
+        checkLog(config.logDir, notes, true);
+    }
+
+    // A start that takes over what a killed session left is killed itself before those records
+    // reach the log file: the records it logged meanwhile went after them in the buffer file,
+    // over none of them, so the next start has both.
+    void aSecondKillBeforeTheLeftRecordsAreWrittenLosesNothing()
+    {
+        const xlog::AppenderConfig config = freshConfig();
+        Notes notes;
+        for (int session = 0; session < 2; ++session) {
+            QString ended;
+            const Notes more = runKilled(
+                [&] {
+                    auto *appender = new xlog::Appender; // never closed
+                    if (!appender->open(config))
+                        ::_exit(3);
+                    for (int n = 0; n < 10; ++n) {
+                        const QByteArray id = "r" + QByteArray::number(session * 10 + n);
+                        appender->write(record(message(id, 1000)));
+                        accepted(id);
+                    }
+                },
+                0, Kill::Before, 0, &ended);
+            QCOMPARE(ended, QStringLiteral("signal 9"));
+            notes.accepted += more.accepted;
+            notes.filed += more.filed;
+        }
+        QVERIFY(decodeFolder(config.logDir).text.isEmpty());
+        restartTwice(config);
+        checkLog(config.logDir, notes, true);
+    }
+
+    // A caller held up in its write into the buffer file, or one whose write never ends (a
+    // thread cancelled or stopped in it), while another thread logs: the other's records reach
+    // the log file, the close returns while the caller is still held, and the held caller's
+    // write, when it comes, lands in no file opened after the close under the descriptor it
+    // had. Its record reaches the log once.
+    void aCallerHeldUpInItsWriteHoldsUpNoOtherRecord_data()
+    {
+        QTest::addColumn<bool>("endless");
+        QTest::newRow("held until after the close") << false;
+        QTest::newRow("never ending") << true;
+    }
+
+    void aCallerHeldUpInItsWriteHoldsUpNoOtherRecord()
+    {
+        QFETCH(bool, endless);
+        xlog::AppenderConfig config = freshConfig();
+        config.maxDelayMs = 20;
+        const QString probe = TestEnvironment::freshFolder(QStringLiteral("probe")) + QStringLiteral("/opened later");
+        QString ended;
+        const Notes notes = runKilled(
+            [&] {
+                g_stallOn = "][r0 ";
+                auto *appender = new xlog::Appender; // closed, then never destroyed
+                if (!appender->open(config))
+                    ::_exit(3);
+                QThread *held = QThread::create([appender] {
+                    appender->write(record(message("r0", 100)));
+                    accepted("r0");
+                });
+                held->start();
+                for (int waited = 0; !g_stalled && waited < 60000; ++waited)
+                    QThread::msleep(1);
+                QThread *other = QThread::create([appender] {
+                    for (int n = 0; n < 400; ++n) {
+                        const QByteArray id = "t1 n" + QByteArray::number(n);
+                        appender->write(record(message(id, 100)));
+                        accepted(id);
+                    }
+                });
+                other->start();
+                if (!other->wait(60000))
+                    ::_exit(5);
+                QDeadlineTimer bound(60 * 1000);
+                while (!decodeFolder(config.logDir).text.contains("][t1 n399 ")) {
+                    if (bound.hasExpired())
+                        ::_exit(6); // the other thread's records wait for the held one
+                    QThread::msleep(20);
+                }
+                QThread *closing = QThread::create([appender] { appender->close(); });
+                closing->start();
+                if (!closing->wait(60000) || g_released)
+                    ::_exit(7); // the close waits for the held caller
+                if (!endless) {
+                    // A file opened after the close under the descriptor, were it free.
+                    const int fd = ::open(QFile::encodeName(probe).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+                    if (fd < 0)
+                        ::_exit(8);
+                    if (::fcntl(g_stallFd, F_GETFD) < 0 && ::dup2(fd, g_stallFd) < 0)
+                        ::_exit(8);
+                    g_released = true;
+                    if (!held->wait(60000))
+                        ::_exit(9);
+                    if (QFileInfo(probe).size() != 0)
+                        ::_exit(10); // the late write went into it
+                }
+            },
+            0, Kill::Before, 0, &ended);
+        QCOMPARE(ended, QStringLiteral("signal 9"));
+        QCOMPARE(notes.accepted.size(), endless ? 400 : 401);
+        restartTwice(config);
+        checkLog(config.logDir, notes, false);
+        QCOMPARE(seenIn(decodeFolder(config.logDir).text).count.value("r0"), 1);
+    }
+
+    // A caller whose write ends within the bound, while the close waits for it and the log file
+    // refuses every block: its record stays in the buffer file for the next start. A close that
+    // did not wait would have it written to nothing.
+    void theCloseWaitsForACallersWriteThatEnds()
+    {
+        xlog::AppenderConfig config = freshConfig();
+        config.writeWaitMs = 120 * 1000; // far beyond the test's waits
+        QString ended;
+        const Notes notes = runKilled(
+            [&] {
+                g_stallOn = "][r1 ";
+                g_refuseBlocks = true;
+                auto *appender = new xlog::Appender; // closed, then never destroyed
+                if (!appender->open(config))
+                    ::_exit(3);
+                appender->write(record(message("r0", 100)));
+                accepted("r0");
+                QThread *held = QThread::create([appender] {
+                    appender->write(record(message("r1", 100)));
+                    accepted("r1");
+                });
+                held->start();
+                for (int waited = 0; !g_stalled && waited < 60000; ++waited)
+                    QThread::msleep(1);
+                QThread *closing = QThread::create([appender] { appender->close(); });
+                closing->start();
+                // Time for a close that does not wait to end; this one cannot.
+                if (closing->wait(1000))
+                    ::_exit(4);
+                g_released = true;
+                if (!closing->wait(60000) || !held->wait(60000))
+                    ::_exit(5);
+            },
+            0, Kill::Before, 0, &ended);
+        QCOMPARE(ended, QStringLiteral("signal 9"));
+        QCOMPARE(notes.accepted.size(), 2);
+        restartTwice(config);
+        checkLog(config.logDir, notes, true);
+    }
+
+    // A start that finds the buffer file of the old layout keeps the records it logs from the
+    // first one in the buffer file: a kill before any hand-over loses none of them, and the old
+    // records reach the log once, before them. Old records that fill the ring leave room after
+    // the state slots.
+    void aKillSoonAfterAnOldLayoutStartLosesNothing_data()
+    {
+        QTest::addColumn<int>("oldRecords");
+        QTest::addColumn<int>("lineSize");
+        QTest::newRow("a few old records") << 5 << 1000;
+        QTest::newRow("old records that fill the ring") << 256 << 1024;
+    }
+
+    void aKillSoonAfterAnOldLayoutStartLosesNothing()
+    {
+        QFETCH(int, oldRecords);
+        QFETCH(int, lineSize);
+        const xlog::AppenderConfig config = freshConfig();
+        QByteArray old;
+        for (int n = 0; n < oldRecords; ++n)
+            old += recordLine(message("old" + QByteArray::number(n), 0), lineSize);
+        QVERIFY(writeOldBufferFile(config.cacheDir + QStringLiteral("/vorx.buffer"), old));
+        QString ended;
+        const Notes notes = runKilled(
+            [&] {
+                auto *appender = new xlog::Appender; // never closed
+                if (!appender->open(config))
+                    ::_exit(3);
+                for (int n = 0; n < 40; ++n) {
+                    const QByteArray id = "r" + QByteArray::number(n);
+                    appender->write(record(message(id, 100)));
+                    accepted(id);
+                }
+            },
+            0, Kill::Before, 0, &ended);
+        QCOMPARE(ended, QStringLiteral("signal 9"));
+        QCOMPARE(notes.accepted.size(), 40);
+        restartTwice(config);
+        checkLog(config.logDir, notes, true);
+        const QByteArray text = decodeFolder(config.logDir).text;
+        QVERIFY(text.startsWith(old));
+        QCOMPARE(text.count(old), 1);
+    }
+
+    // While the log file refuses every block, records wait; the buffer file grows to hold them,
+    // so a kill loses none of those that were accepted, also beyond the ring's first 256 KiB.
+    void aKillWhileTheLogFileRefusesBlocksLosesNothing_data()
+    {
+        QTest::addColumn<int>("records");
+        for (int records : {200, 1200, 3000})
+            QTest::addRow("%d records of 1 KiB", records) << records;
+    }
+
+    void aKillWhileTheLogFileRefusesBlocksLosesNothing()
+    {
+        QFETCH(int, records);
+        xlog::AppenderConfig config = freshConfig();
+        config.maxDelayMs = 10;
+        QString ended;
+        const Notes notes = runKilled(
+            [&] {
+                g_refuseBlocks = true;
+                auto *appender = new xlog::Appender; // never closed
+                if (!appender->open(config))
+                    ::_exit(3);
+                for (int n = 0; n < records; ++n) {
+                    const QByteArray id = "r" + QByteArray::number(n);
+                    appender->write(record(message(id, 1000)));
+                    accepted(id);
+                }
+                appender->flushSync();
+                if (g_blocks == 0)
+                    ::_exit(4); // no block was refused
+            },
+            0, Kill::Before, 0, &ended);
+        QCOMPARE(ended, QStringLiteral("signal 9"));
+        QCOMPARE(notes.accepted.size(), records);
+        QVERIFY(decodeFolder(config.logDir).text.isEmpty());
+        restartTwice(config);
+        checkLog(config.logDir, notes, true);
     }
 
     // Two threads log while the writer hands their records over, and the process is killed at
