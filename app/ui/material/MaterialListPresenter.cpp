@@ -216,7 +216,8 @@ void MaterialListPresenter::send(List list, const QString &path, const QJsonObje
 {
     const int serial = ++sentOf(list);
     const QPointer<HttpResponse> response = postJson(path, body, std::move(reply), std::move(error));
-    QTimer::singleShot(m_requestTimeoutMs, this,
+    // Precise: a coarse timer of this length may end up to 5 % early.
+    QTimer::singleShot(m_requestTimeoutMs, Qt::PreciseTimer, this,
                        [this, list, serial, response] { onRequestTimedOut(list, serial, response); });
 }
 
