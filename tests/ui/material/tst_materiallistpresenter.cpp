@@ -636,6 +636,8 @@ private slots:
         for (const QString &call : m_view->calls)
             QCOMPARE(call, QStringLiteral("check 0 "));
         QVERIFY(!m_flag);
+        m_cloud.releaseHeld();
+        QTRY_COMPARE(m_cloud.heldCount(), 0);
     }
 
     void aListCompleteWhileItsMergeRunsIsMergedAfterIt_data()
@@ -706,6 +708,67 @@ private slots:
         QCOMPARE(dao().load(QStringLiteral("z")).TITLE, QStringLiteral("cloud z"));
         QVERIFY(dao().load(QStringLiteral("w")).ID.isEmpty());
         QTest::qWait(100);
+        QVERIFY(m_view->calls.isEmpty());
+    }
+
+    // A refresh after the first page of a fetch came, its second still out: the refresh asks
+    // from the first page again, and its list alone is merged, so that a record the cloud no
+    // longer lists is not kept from the earlier fetch's page.
+    void aRefreshAfterAPageCameFetchesFromTheFirstPage()
+    {
+        auto asked = std::make_shared<std::atomic<int>>(0);
+        m_cloud.on(kList, [asked](const CloudRequest &request) {
+            const int call = asked->fetch_add(1);
+            const bool first = request.param().value(QLatin1String("timestamp")).isString();
+            if (call == 0)
+                return page(records(50));
+            if (call == 1)
+                return CloudReply::heldBackUntilReleased(page({}));
+            // Since the first fetch, "c0" left the cloud.
+            return first ? page(records(50).mid(1)) : page({});
+        });
+        emit m_view->httpRecordList(QString());
+        QTRY_COMPARE(m_cloud.heldCount(), 1);
+        emit m_view->httpRecordList(QString());
+        QVERIFY(waitForCalls(2));
+        QCOMPARE(m_view->calls, (QStringList{QStringLiteral("list 0 "), QStringLiteral("list 1 49")}));
+        const QList<CloudRequest> sent = m_cloud.requests(kList);
+        QCOMPARE(sent.size(), 3);
+        QCOMPARE(sent[2].param().value(QLatin1String("timestamp")), QJsonValue(QString()));
+        QCOMPARE(rowCount(), 49);
+        QVERIFY(dao().load(QStringLiteral("c0")).ID.isEmpty());
+        // The earlier fetch's second page, let go, is dropped here, not in a later case.
+        LogCapture log;
+        m_cloud.releaseHeld();
+        QTRY_VERIFY(log.contains(QStringLiteral("cloud record reply of a superseded request dropped")));
+        QCOMPARE(m_view->calls.size(), 2);
+    }
+
+    void aReplyAfterThePresentersEndClearsTheFlag_data()
+    {
+        QTest::addColumn<QString>("request");
+        QTest::newRow("change check") << "check";
+        QTest::newRow("record page") << "list";
+    }
+    // The presenter ends while a request of the record list waits: its reply, when it comes,
+    // still clears the list-update flag, so that the uploads do not wait for the next list.
+    void aReplyAfterThePresentersEndClearsTheFlag()
+    {
+        QFETCH(QString, request);
+        m_cloud.reply(kCheck, CloudReply::heldBackUntilReleased(syncTime(99)));
+        m_cloud.reply(kList, CloudReply::heldBackUntilReleased(page(records(3))));
+        m_flag = true;
+        if (request == QLatin1String("check"))
+            emit m_view->httpCheckSync();
+        else
+            emit m_view->httpRecordList(QString());
+        QTRY_COMPARE(m_cloud.heldCount(), 1);
+        delete m_presenter;
+        m_presenter = nullptr;
+        QVERIFY(m_flag);
+        m_cloud.releaseHeld();
+        QTRY_VERIFY(!m_flag);
+        QCOMPARE(rowCount(), 0);
         QVERIFY(m_view->calls.isEmpty());
     }
 
