@@ -9,6 +9,7 @@
 #include "support/cloud/TestCloud.h"
 #include "ui/material/MaterialListPresenter.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QScopeGuard>
 #include <QSemaphore>
@@ -586,6 +587,8 @@ private slots:
         }
         LogCapture log;
         m_flag = true;
+        QElapsedTimer sent;
+        sent.start();
         if (start == QLatin1String("check"))
             emit m_view->httpCheckSync();
         else if (start == QLatin1String("list"))
@@ -593,6 +596,8 @@ private slots:
         else
             emit m_view->httpRecycleList();
         QVERIFY(waitForCalls(calls.size()));
+        // Never before its time: the held request went last, after the others' replies.
+        QVERIFY2(sent.elapsed() >= 2000, qPrintable(QString::number(sent.elapsed())));
         QCOMPARE(m_view->calls, calls);
         QCOMPARE(m_cloud.heldCount(), 1);
         QVERIFY(log.contains(QStringLiteral("unanswered after 2000 ms: answered as failed")));
