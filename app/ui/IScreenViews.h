@@ -42,6 +42,11 @@ public:
     virtual void httpRecycleList() = 0;
     // The record list request's result.
     virtual void onRecordList(bool succ, QString desc) = 0;
+    // The recycle bin request's result; by default taken as the record list's.
+    virtual void onRecycleList(bool succ, QString desc) { onRecordList(succ, desc); }
+    // A page of the record list (recycle false) or of the recycle bin came; the list's result
+    // follows when its fetch ends.
+    virtual void onListPage(bool recycle) { static_cast<void>(recycle); }
     // The sync check's result: false when nothing is new or the check failed (the view
     // reloads from the database), true when a list request follows.
     virtual void onCheckSync(bool changed, QString desc) = 0;

@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QThread>
 
 #include <atomic>
 
@@ -17,6 +18,11 @@ const QString kUsagePath = QStringLiteral("clientbizservice/user/log/upload");
 const QString kCheckPath = QStringLiteral("clientbizservice/transfer/record/sync/info");
 const QString kListPath = QStringLiteral("clientbizservice/transfer/list");
 const QString kAudioPath = QStringLiteral("files/bench-cloud-0.mp3");
+const QString kUploadStartPath = QStringLiteral("clientbizservice/cloudspace/permission/apply");
+// The served records' create times: a minute apart from this one down.
+constexpr qint64 kServedNewestMs = 1765000000000;
+constexpr qint64 kServedStepMs = 60000;
+constexpr int kPageSize = 50;
 // Two seconds of 16 kHz 16-bit audio per sentence, its final a little before the end.
 constexpr qint64 kPhraseBytes = 64000;
 constexpr qint64 kPhraseGapBytes = 6400;
@@ -66,6 +72,24 @@ CloudReply recordPage(const QStringList &titles, const QString &firstUrl = QStri
     return CloudReply::envelope(kOk, QJsonObject{{QStringLiteral("data_list"), list}});
 }
 
+// count of the served records from the index from.
+CloudReply servedPage(int from, int count)
+{
+    QJsonArray list;
+    for (int i = from; i < from + count; ++i) {
+        const qint64 created = kServedNewestMs - i * kServedStepMs;
+        list.append(QJsonObject{{QStringLiteral("app_record_id"), QStringLiteral("bench-page-%1").arg(i)},
+                                {QStringLiteral("record_id"), QStringLiteral("bench-page-remote-%1").arg(i)},
+                                {QStringLiteral("title"), BenchCloud::servedTitle(i)},
+                                {QStringLiteral("url"), QStringLiteral("bench-page-url-%1").arg(i)},
+                                {QStringLiteral("create_time"), created},
+                                {QStringLiteral("update_time"), created},
+                                {QStringLiteral("delete_time"), 0},
+                                {QStringLiteral("remain_time"), 0}});
+    }
+    return CloudReply::envelope(kOk, QJsonObject{{QStringLiteral("data_list"), list}});
+}
+
 } // namespace
 
 // What the cloud's and the service's threads share with the driver.
@@ -82,6 +106,11 @@ struct BenchCloud::Shared
     // The first record's audio, served at audioUrl (set before the program starts).
     QString audioUrl;
     std::atomic<int> audioRequests{0};
+    // Served records instead of the three, and how late each page; guarded by lock.
+    int served = 0;
+    int pageLateMs = 0;
+    QList<PageRequest> pages;
+    QList<qint64> uploadStarts;
     // The speech service: 0 until the first session starts, 1 dropping, 2 answering again.
     std::atomic<int> speechPhase{0};
     std::atomic<qint64> dropBytes{0};
@@ -230,6 +259,32 @@ int BenchCloud::listRequests(const QString &kind) const
     return kind == QLatin1String("check") ? m_shared->checkRequests.load() : m_shared->listRequests.load();
 }
 
+void BenchCloud::serveRecords(int count, int lateMs)
+{
+    Shared &shared = *m_shared;
+    shared.listed.store(1);
+    QMutexLocker locker(&shared.lock);
+    shared.served = count;
+    shared.pageLateMs = lateMs;
+}
+
+QList<BenchCloud::PageRequest> BenchCloud::pageRequests() const
+{
+    QMutexLocker locker(&m_shared->lock);
+    return m_shared->pages;
+}
+
+QString BenchCloud::servedTitle(int index)
+{
+    return QStringLiteral("Bench page rec %1").arg(index, 3, 10, QLatin1Char('0'));
+}
+
+QList<qint64> BenchCloud::uploadStarts() const
+{
+    QMutexLocker locker(&m_shared->lock);
+    return m_shared->uploadStarts;
+}
+
 void BenchCloud::script()
 {
     const QJsonObject session{{QStringLiteral("userid"), QStringLiteral("bench-user")},
@@ -264,11 +319,38 @@ void BenchCloud::script()
             return CloudReply::noReply();
         return CloudReply::envelope(kOk, {{QStringLiteral("sync_time"), shared->listed.load() ? 1 : 0}});
     });
-    m_cloud.on(kListPath, [shared](const CloudRequest &) {
+    m_cloud.on(kListPath, [shared](const CloudRequest &request) {
         ++shared->listRequests;
         if (shared->holdList.exchange(0) == 1)
             return CloudReply::noReply();
-        return recordPage(shared->listed.load() ? ListedTitles : QStringList(), shared->audioUrl);
+        int served = 0;
+        int lateMs = 0;
+        int index = 0;
+        // The page after the cursor, the create time of the last record the program has.
+        const QJsonValue cursor = request.param().value(QLatin1String("timestamp"));
+        const int from = cursor.isDouble() ? int((kServedNewestMs - qint64(cursor.toDouble())) / kServedStepMs) + 1 : 0;
+        {
+            QMutexLocker locker(&shared->lock);
+            served = shared->served;
+            lateMs = shared->pageLateMs;
+            if (served > 0) {
+                index = shared->pages.size();
+                shared->pages.append(PageRequest{QDateTime::currentMSecsSinceEpoch(), from, -1});
+            }
+        }
+        if (served <= 0)
+            return recordPage(shared->listed.load() ? ListedTitles : QStringList(), shared->audioUrl);
+        QThread::msleep(ulong(lateMs));
+        const CloudReply reply = servedPage(from, qBound(0, served - from, kPageSize));
+        QMutexLocker locker(&shared->lock);
+        shared->pages[index].answeredMs = QDateTime::currentMSecsSinceEpoch();
+        return reply;
+    });
+    // An upload's first request, noted and refused.
+    m_cloud.on(kUploadStartPath, [shared](const CloudRequest &) {
+        QMutexLocker locker(&shared->lock);
+        shared->uploadStarts.append(QDateTime::currentMSecsSinceEpoch());
+        return CloudReply::envelope(QStringLiteral("100001"), QJsonObject(), QStringLiteral("bench: no cloud space"));
     });
     // Usage uploads taken, each noted.
     m_cloud.on(kUsagePath, [shared](const CloudRequest &request) {

@@ -72,6 +72,25 @@ public:
     // The requests of that audio file seen so far.
     int audioRequests() const;
 
+    // The cloud holds count records instead ("Bench page rec 000", the newest, on), listed 50
+    // a page, each page answered lateMs after its request came, and a newer list than the
+    // program's.
+    void serveRecords(int count, int lateMs);
+    // The page requests of the record list: when each came (ms since the epoch), the index
+    // of the first record it asked for, and when its answer left (-1 while it waits).
+    struct PageRequest
+    {
+        qint64 atMs = 0;
+        int from = 0;
+        qint64 answeredMs = -1;
+    };
+    QList<PageRequest> pageRequests() const;
+    static QString servedTitle(int index);
+
+    // When each upload's first request (its cloud space) came, ms since the epoch; each is
+    // refused, so that the upload ends there.
+    QList<qint64> uploadStarts() const;
+
     TestCloud &cloud() { return m_cloud; }
     TestSpeechService &speech() { return m_speech; }
 

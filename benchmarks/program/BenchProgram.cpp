@@ -22,6 +22,8 @@
 // and is a "finish pressed" event); "usage waiting N" (N usage events stored as the program
 // stores them, none sent; then "usage waiting <all the user's waiting events>"); "usage event"
 // (one usage event recorded as the program records its own, then "usage event added");
+// "record waiting" (a live recording of 2 s stored with its audio as a finished one is,
+// not yet in the cloud, then "record waiting <id>" or "record waiting refused");
 // "ui ..." (ProbeUi.h).
 // Every toast, once the main window shows them, is also a "toast <type> <text>" event.
 // Its log lines go to the standard error as the program's do.
@@ -240,6 +242,23 @@ void run(const QString &command)
     } else if (command == QLatin1String("usage event")) {
         OpcodeManager::instance()->addEvent(QStringLiteral("B0000"));
         writeEvent(QStringLiteral("usage event added"));
+    } else if (command == QLatin1String("record waiting")) {
+        RecordEntity record;
+        record.ID = QStringLiteral("bench-backup-%1").arg(QDateTime::currentMSecsSinceEpoch());
+        record.USERID = UserManager::instance()->userId();
+        record.CREATETIME = QString::number(QDateTime::currentMSecsSinceEpoch());
+        record.TITLE = QStringLiteral("Bench backup");
+        record.RECORDTYPE = 3;
+        record.DURATION = 2000;
+        record.FILEPATHMIC = SystemConfig::pcmFilePath(record.ID + QStringLiteral("_mic"));
+        record.FILEPATH = record.FILEPATHMIC;
+        QFile audio(record.FILEPATHMIC);
+        const QByteArray silence(64000, '\0');
+        const bool written = audio.open(QIODevice::WriteOnly) && audio.write(silence) == silence.size() && audio.flush();
+        audio.close();
+        record.FILESIZEMIC = int(silence.size());
+        const bool stored = written && Dbmanager::instance()->recordDAO(QStringLiteral("main"), false).insert(record);
+        writeEvent(stored ? QStringLiteral("record waiting ") + record.ID : QStringLiteral("record waiting refused"));
     } else if (command == QLatin1String("windows")) {
         writeEvent(QStringLiteral("windows ") + windowsText());
     } else if (!ProbeUi::follow(command)) {

@@ -4,7 +4,10 @@
 //                 [--speech normal|ends-at-once|stop-late|cancels-alone [--stop-reply-ms 2500]]
 //                 [--handshake-delay-ms N] [--finish-after S]
 //                 [--fill-disk-at S [--disk-mb 1100]] [--round-trips 20]
-//                 [--usage-waiting N] [--headset-code H23] [--network-loss S] [--hold-list check|list]
+//                 [--usage-waiting N] [--headset-code H23] [--network-loss S]
+//                 [--hold-list check|list [--list-press twice|f5|button|none] [--press-after-ms 5000]
+//                  [--backup-waiting]]
+//                 [--list-records N [--page-late-ms 1500]]
 //                 [--export-cloud-record] [--refuse-open S] [--look-warning-ms N]
 //                 [--end exit|term] [--term-at S] [--program-env NAME=VALUE]...
 // One run: a private X server with a window manager, the test cloud, the scripted speech
@@ -28,7 +31,9 @@
 // run can go into a network of its own whose only link is lost and comes back after a speech
 // service dropped every session (the time from the program's "network back" to the next
 // session is given); the record list's first check or list request can be left unanswered
-// (the user's refresh, its list and its spinner's end are timed). A record whose audio is only
+// (the user's refresh, its list and its spinner's end are timed, or the upload of a record
+// waiting for backup); the cloud can list many records, each page late (the spinner, the
+// pages asked and the records listed are given). A record whose audio is only
 // in the cloud can be exported as MP3 with the program in the user's own folders: the
 // machine's temporary folder, a HOME of the run's, and its data root in its program folder.
 // The dongle can be plugged in before the start with its nodes refused to this user, and
@@ -112,6 +117,11 @@ struct Options
     QString end = QStringLiteral("exit");
     double termAt = -1;
     QStringList programEnv; // NAME=VALUE, for the program alone
+    QString listPress = QStringLiteral("twice");
+    int pressAfterMs = 5000;
+    bool backupWaiting = false;
+    int listRecords = 0;
+    int pageLateMs = 1500;
 };
 
 const char kFillDiskOption[] = "--fill-disk-at";
@@ -133,11 +143,14 @@ const QString kPoorNetworkShown = QStringLiteral("RecordingView>~Poor network");
 const QString kProbeChosen = QStringLiteral("network probe: ");
 const QString kEchoRefused = QStringLiteral("IcmpCreateFile err=");
 const QString kFluctuating = QStringLiteral("webenginemanager fluc=1");
-// The refresh of the record list is pressed this long after its request was held, and once
-// more this long after when it has not listed the cloud's records.
-constexpr int kListPressAfterMs = 5000;
+// The refresh of the record list is pressed once more this long after the first press when it
+// has not listed the cloud's records.
 constexpr int kListPressAgainMs = 3000;
 constexpr int kListWatchMs = 20000;
+// How long the upload of the record waiting for backup is waited for, from the list's opening.
+constexpr int kBackupWatchMs = 60000;
+// How long a pressed button may take to show: the press waits for it this long at most.
+constexpr int kButtonShowsWithinMs = 5000;
 // How long the export of the cloud-only record may take from the click on OK.
 constexpr int kExportWatchMs = 60000;
 
@@ -553,6 +566,18 @@ bool parse(const QCoreApplication &app, Options *options)
          QStringLiteral("s")},
         {QStringLiteral("program-env"), QStringLiteral("A variable of the program's environment alone (glibc's heap checks, say); may be repeated."),
          QStringLiteral("NAME=VALUE")},
+        {QStringLiteral("list-press"),
+         QStringLiteral("With --hold-list: twice (F5 --press-after-ms after the list opened, again 3 s after, the refresh "
+                        "button when shown), f5 or button (one press then), none."),
+         QStringLiteral("how"), options->listPress},
+        {QStringLiteral("press-after-ms"), QStringLiteral("With --hold-list: how long after the list opened the first press comes."),
+         QStringLiteral("ms"), QString::number(options->pressAfterMs)},
+        {QStringLiteral("backup-waiting"),
+         QStringLiteral("With --hold-list: a record waits for backup when the list opens; its upload's start is timed.")},
+        {QStringLiteral("list-records"), QStringLiteral("The cloud lists this many records, 50 a page (idle mode)."),
+         QStringLiteral("n")},
+        {QStringLiteral("page-late-ms"), QStringLiteral("How late each page of --list-records is answered."), QStringLiteral("ms"),
+         QString::number(options->pageLateMs)},
     });
     parser.process(app);
     options->program = QFileInfo(parser.value(QStringLiteral("program"))).absoluteFilePath();
@@ -581,6 +606,12 @@ bool parse(const QCoreApplication &app, Options *options)
     options->programEnv = parser.values(QStringLiteral("program-env"));
     const bool programEnvNamed = std::all_of(options->programEnv.cbegin(), options->programEnv.cend(),
                                              [](const QString &assignment) { return assignment.indexOf(QLatin1Char('=')) > 0; });
+    options->listPress = parser.value(QStringLiteral("list-press"));
+    options->pressAfterMs = parser.value(QStringLiteral("press-after-ms")).toInt();
+    options->backupWaiting = parser.isSet(QStringLiteral("backup-waiting"));
+    options->listRecords = parser.value(QStringLiteral("list-records")).toInt();
+    options->pageLateMs = parser.value(QStringLiteral("page-late-ms")).toInt();
+    const QStringList presses{QStringLiteral("twice"), QStringLiteral("f5"), QStringLiteral("button"), QStringLiteral("none")};
     const QStringList modes{QStringLiteral("page"), QStringLiteral("caption"), QStringLiteral("minimised"), QStringLiteral("idle")};
     if (options->program.isEmpty() || !QFileInfo(options->program).isExecutable() || !modes.contains(options->mode)
         || options->seconds <= 0 || options->core >= QThread::idealThreadCount() || options->busy < 0
@@ -598,6 +629,9 @@ bool parse(const QCoreApplication &app, Options *options)
         || (options->exportCloudRecord && (options->mode != QLatin1String("idle") || !options->holdList.isEmpty() || options->fillDiskAt >= 0))
         || (options->refuseOpen >= 0 && options->refuseOpen > 120)
         || options->lookWarningMs < 0 || (options->lookWarningMs > 0 && options->mode != QLatin1String("page"))
+        || !presses.contains(options->listPress) || (options->backupWaiting && options->holdList.isEmpty())
+        || options->listRecords < 0 || options->pageLateMs < 0 || options->pressAfterMs < 0
+        || (options->listRecords > 0 && (!options->holdList.isEmpty() || options->mode != QLatin1String("idle")))
         || (options->finishAfter >= 0
             && (options->mode != QLatin1String("page") || options->fillDiskAt >= 0 || options->finishAfter >= options->seconds))) {
         std::fprintf(stderr, "%s\n", qPrintable(parser.helpText()));
@@ -798,6 +832,7 @@ int work(const std::string &folder, int argc, char **argv)
         env.insert(assignment.section(QLatin1Char('='), 0, 0), assignment.section(QLatin1Char('='), 1));
     QElapsedTimer setUp;
     setUp.start();
+    const qint64 startedMs = wallMs();
     if (!run.start(options.program, env, kStartTimeoutMs))
         return fail(QStringLiteral("the program did not start") + (run.running() ? QString() : QStringLiteral(": it ended, ") + run.endText()),
                     &run);
@@ -826,53 +861,107 @@ int work(const std::string &folder, int argc, char **argv)
             return fail(QStringLiteral("the first-use guide stays"), &run);
     }
     // The record list, its first request of the held kind left unanswered: 5 s later the
-    // user's F5 and, 3 s after, once more (the refresh button when shown); meanwhile the
-    // cloud answers every other request and holds three records.
+    // user's F5 and, 3 s after, once more (the refresh button when shown), or one press of
+    // F5 or the button, or none; meanwhile the cloud answers every other request and holds
+    // three records. With a record waiting for backup, when its upload starts. Or the cloud
+    // lists many records, each page late: the spinner over the fetch, the pages asked (the
+    // refresh button pressed once should it show before the last page) and the rows stored.
     QJsonObject listResult;
+    const QString spinner = QStringLiteral("MaterialListView>refreshSpinner");
+    const QString button = QStringLiteral("MaterialListView>refreshButton");
     if (!options.holdList.isEmpty()) {
         const QString kind = options.holdList;
+        QString backupId;
+        if (options.backupWaiting) {
+            run.command(QStringLiteral("record waiting"));
+            if (!run.waitForEvent(QStringLiteral("record waiting "), kStepTimeoutMs)
+                || run.event(QStringLiteral("record waiting ")) == QLatin1String("record waiting refused"))
+                return fail(QStringLiteral("no record waiting for backup"), &run);
+            backupId = run.event(QStringLiteral("record waiting ")).mid(15);
+        }
         const int requestsBefore = cloud.listRequests(kind);
         cloud.holdNextListRequest(kind);
+        OutputTail uploadOutput(run);
+        OutputTail heldPasses(run);
+        const qint64 openedMs = wallMs();
         if (!hands.act(QStringLiteral("click"), QStringLiteral("home_tab_record")) || !hands.waitVisible(QStringLiteral("MaterialListView")))
             return fail(QStringLiteral("record list: ") + hands.failure(), &run);
         const bool held = QTest::qWaitFor([&] { return cloud.listRequests(kind) > requestsBefore || !run.running(); }, kStepTimeoutMs)
             && cloud.listRequests(kind) > requestsBefore;
-        QTest::qWait(kListPressAfterMs);
-        const QString spinner = QStringLiteral("MaterialListView>refreshSpinner");
-        const QString button = QStringLiteral("MaterialListView>refreshButton");
-        const bool spinnerAtPress = hands.visible(spinner) == 1;
-        const int checksAtPress = cloud.listRequests(QStringLiteral("check"));
-        const int listsAtPress = cloud.listRequests(QStringLiteral("list"));
+        const qint64 heldSeenMs = wallMs();
+        QStringList presses;
+        qint64 listedMs = -1;
+        qint64 spinnerEndMs = -1;
+        qint64 firstPressMs = -1;
+        bool spinnerAtPress = false;
+        int checksAtPress = cloud.listRequests(QStringLiteral("check"));
+        int listsAtPress = cloud.listRequests(QStringLiteral("list"));
         auto listedCount = [&] {
             int shown = 0;
             for (const QString &title : BenchCloud::ListedTitles)
                 shown += hands.visible(QStringLiteral("MaterialListView>~") + title) > 0 ? 1 : 0;
             return shown;
         };
-        // Each press: how ("F5" or "button") and when, in ms after the first.
-        QStringList presses{QStringLiteral("F5 at 0 ms")};
-        QElapsedTimer sincePress;
-        sincePress.start();
-        hands.act(QStringLiteral("key"), QStringLiteral("MaterialListView"), QStringLiteral("F5"));
-        qint64 listedMs = -1;
-        qint64 spinnerEndMs = -1;
-        while (sincePress.elapsed() < kListWatchMs && run.running() && (listedMs < 0 || spinnerEndMs < 0)) {
-            if (listedMs < 0 && listedCount() == BenchCloud::ListedTitles.size())
-                listedMs = sincePress.elapsed();
-            if (spinnerEndMs < 0 && hands.visible(spinner) == 0 && hands.visible(button) == 1)
-                spinnerEndMs = sincePress.elapsed();
-            if (presses.size() == 1 && sincePress.elapsed() >= kListPressAgainMs && (listedMs < 0 || spinnerEndMs < 0)) {
-                const bool shown = hands.visible(button) == 1;
-                presses << QStringLiteral("%1 at %2 ms").arg(shown ? QStringLiteral("button") : QStringLiteral("F5")).arg(sincePress.elapsed());
-                if (shown)
-                    hands.act(QStringLiteral("click"), button);
-                else
-                    hands.act(QStringLiteral("key"), QStringLiteral("MaterialListView"), QStringLiteral("F5"));
+        // Each press: how ("F5" or "button") and when, in ms after the list opened.
+        auto press = [&](bool useButton) {
+            const qint64 at = wallMs() - openedMs;
+            if (presses.isEmpty()) {
+                firstPressMs = wallMs();
+                spinnerAtPress = hands.visible(spinner) == 1;
+                checksAtPress = cloud.listRequests(QStringLiteral("check"));
+                listsAtPress = cloud.listRequests(QStringLiteral("list"));
             }
-            QTest::qWait(50);
+            presses << QStringLiteral("%1 at %2 ms").arg(useButton ? QStringLiteral("button") : QStringLiteral("F5")).arg(at);
+            if (useButton)
+                hands.act(QStringLiteral("click"), button);
+            else
+                hands.act(QStringLiteral("key"), QStringLiteral("MaterialListView"), QStringLiteral("F5"));
+        };
+        if (options.listPress != QLatin1String("none")) {
+            QTest::qWait(int(qMax<qint64>(0, options.pressAfterMs - (wallMs() - openedMs))));
+            if (options.listPress == QLatin1String("button")) {
+                // The button as soon as it shows, should it not yet.
+                const bool shown = QTest::qWaitFor([&] { return hands.visible(button) == 1 || !run.running(); }, kButtonShowsWithinMs);
+                if (!shown)
+                    say(QStringLiteral("the refresh button did not show within %1 ms").arg(kButtonShowsWithinMs));
+                press(true);
+            } else {
+                press(false);
+            }
+            while (wallMs() - firstPressMs < kListWatchMs && run.running() && (listedMs < 0 || spinnerEndMs < 0)) {
+                const qint64 sincePress = wallMs() - firstPressMs;
+                if (listedMs < 0 && listedCount() == BenchCloud::ListedTitles.size())
+                    listedMs = wallMs() - firstPressMs;
+                if (spinnerEndMs < 0 && hands.visible(spinner) == 0 && hands.visible(button) == 1)
+                    spinnerEndMs = wallMs() - firstPressMs;
+                if (options.listPress == QLatin1String("twice") && presses.size() == 1 && sincePress >= kListPressAgainMs
+                    && (listedMs < 0 || spinnerEndMs < 0))
+                    press(hands.visible(button) == 1);
+                QTest::qWait(50);
+            }
+        }
+        // The upload of the record waiting for backup: the cloud's first request of it, and
+        // the uploader's passes that found the list updating before it.
+        qint64 uploadAfterMs = -1;
+        qint64 uploadLogAfterMs = -1;
+        int passesHeld = 0;
+        if (options.backupWaiting) {
+            while (wallMs() - openedMs < kBackupWatchMs && run.running() && uploadAfterMs < 0) {
+                while (!heldPasses.find(QStringLiteral("in list updating, return")).isEmpty())
+                    ++passesHeld;
+                for (QString line = uploadOutput.find(QStringLiteral("upload start")); !line.isEmpty() && uploadLogAfterMs < 0;
+                     line = uploadOutput.find(QStringLiteral("upload start"))) {
+                    if (line.contains(backupId))
+                        uploadLogAfterMs = (OutputTail::stampMs(line) > 0 ? OutputTail::stampMs(line) : wallMs()) - openedMs;
+                }
+                if (!cloud.uploadStarts().isEmpty())
+                    uploadAfterMs = cloud.uploadStarts().first() - openedMs;
+                QTest::qWait(50);
+            }
         }
         listResult = QJsonObject{{QStringLiteral("held"), kind},
                                  {QStringLiteral("held_request_seen"), held},
+                                 {QStringLiteral("held_request_after_open_ms"), heldSeenMs - openedMs},
                                  {QStringLiteral("spinner_at_press"), spinnerAtPress},
                                  {QStringLiteral("presses"), QJsonArray::fromStringList(presses)},
                                  {QStringLiteral("listed_after_ms"), listedMs},
@@ -880,16 +969,119 @@ int work(const std::string &folder, int argc, char **argv)
                                  {QStringLiteral("spinner_ended_after_ms"), spinnerEndMs},
                                  {QStringLiteral("checks_after_press"), cloud.listRequests(QStringLiteral("check")) - checksAtPress},
                                  {QStringLiteral("lists_after_press"), cloud.listRequests(QStringLiteral("list")) - listsAtPress}};
-        say(QStringLiteral("record list, its %1 request held%2: from %4 ms after it %3; the cloud's %5 records listed %6 ms after "
-                           "the first press (%7 listed), the spinner ended %8 ms after it; %9 checks and %10 list requests after it")
-                .arg(kind, held ? QString() : QStringLiteral(" (NOT seen)"), presses.join(QStringLiteral(", then ")))
-                .arg(kListPressAfterMs)
-                .arg(BenchCloud::ListedTitles.size())
-                .arg(listedMs)
-                .arg(listResult.value(QLatin1String("records_listed")).toInt())
+        if (options.backupWaiting) {
+            listResult.insert(QStringLiteral("backup_record"), backupId);
+            listResult.insert(QStringLiteral("upload_request_after_open_ms"), uploadAfterMs);
+            listResult.insert(QStringLiteral("upload_start_logged_after_open_ms"), uploadLogAfterMs);
+            listResult.insert(QStringLiteral("upload_passes_held"), passesHeld);
+            listResult.insert(QStringLiteral("program_start_to_open_ms"), openedMs - startedMs);
+            say(QStringLiteral("record list, its %1 request held, a record waiting for backup: its upload's first request %2 ms "
+                               "after the list opened (%3 ms after the program's start), \"upload start\" logged %4 ms after; "
+                               "%5 passes \"in list updating, return\" before")
+                    .arg(kind)
+                    .arg(uploadAfterMs)
+                    .arg(uploadAfterMs < 0 ? -1 : uploadAfterMs + openedMs - startedMs)
+                    .arg(uploadLogAfterMs)
+                    .arg(passesHeld));
+        }
+        if (!presses.isEmpty())
+            say(QStringLiteral("record list, its %1 request held%2: %3 (after the list opened); the cloud's %4 records listed "
+                               "%5 ms after the first press (%6 listed), the spinner ended %7 ms after it; %8 checks and %9 list "
+                               "requests after it")
+                    .arg(kind, held ? QString() : QStringLiteral(" (NOT seen)"), presses.join(QStringLiteral(", then ")))
+                    .arg(BenchCloud::ListedTitles.size())
+                    .arg(listedMs)
+                    .arg(listResult.value(QLatin1String("records_listed")).toInt())
+                    .arg(spinnerEndMs)
+                    .arg(listResult.value(QLatin1String("checks_after_press")).toInt())
+                    .arg(listResult.value(QLatin1String("lists_after_press")).toInt()));
+    } else if (options.listRecords > 0) {
+        cloud.serveRecords(options.listRecords, options.pageLateMs);
+        const int pagesNeeded = options.listRecords / 50 + 1;
+        const qint64 openedMs = wallMs();
+        if (!hands.act(QStringLiteral("click"), QStringLiteral("home_tab_record")) || !hands.waitVisible(QStringLiteral("MaterialListView")))
+            return fail(QStringLiteral("record list: ") + hands.failure(), &run);
+        // Sampled every 50 ms: the spinner's first end, and the refresh button pressed once
+        // should it show while pages are still to come.
+        qint64 spinnerEndMs = -1;
+        qint64 buttonPressMs = -1;
+        const qint64 watchMs = qint64(pagesNeeded) * (options.pageLateMs + 5000) + 20000;
+        // When the request of the last page was answered; -1 while none was.
+        auto lastAnswered = [&] {
+            qint64 answered = -1;
+            for (const BenchCloud::PageRequest &page : cloud.pageRequests()) {
+                if (page.from == (pagesNeeded - 1) * 50 && page.answeredMs > 0)
+                    answered = page.answeredMs;
+            }
+            return answered;
+        };
+        while (wallMs() - openedMs < watchMs && run.running()) {
+            const bool spinning = hands.visible(spinner) == 1;
+            if (!spinning && spinnerEndMs < 0 && hands.visible(button) == 1) {
+                spinnerEndMs = wallMs() - openedMs;
+                if (lastAnswered() < 0 && buttonPressMs < 0) {
+                    buttonPressMs = wallMs() - openedMs;
+                    hands.act(QStringLiteral("click"), button);
+                    spinnerEndMs = -1;
+                    continue;
+                }
+            }
+            if (spinnerEndMs >= 0 && lastAnswered() > 0)
+                break;
+            QTest::qWait(50);
+        }
+        QTest::qWait(1000);
+        const QList<BenchCloud::PageRequest> pages = cloud.pageRequests();
+        QJsonArray asked;
+        QMap<int, int> times;
+        qint64 lastPageMs = -1;
+        for (const BenchCloud::PageRequest &page : pages) {
+            asked.append(QJsonObject{{QStringLiteral("from"), page.from},
+                                     {QStringLiteral("asked_ms"), page.atMs - openedMs},
+                                     {QStringLiteral("answered_ms"), page.answeredMs < 0 ? -1 : page.answeredMs - openedMs}});
+            ++times[page.from];
+            lastPageMs = qMax(lastPageMs, page.answeredMs < 0 ? -1 : page.answeredMs - openedMs);
+        }
+        int repeats = 0;
+        for (int n : times)
+            repeats += n - 1;
+        // The cloud's records the program stored, and the newest shown in the list.
+        int stored = -1;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench-list"));
+            db.setDatabaseName(run.dataRoot() + QStringLiteral("/db/vorxdb.db"));
+            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+            if (db.open()) {
+                QSqlQuery query(db);
+                if (query.exec(QStringLiteral("SELECT COUNT(*) FROM t_record WHERE ID LIKE 'bench-page-%' AND DELETE_FLAG = 0")) && query.next())
+                    stored = query.value(0).toInt();
+                db.close();
+            }
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("bench-list"));
+        const bool newestShown = hands.visible(QStringLiteral("MaterialListView>~") + BenchCloud::servedTitle(0)) > 0;
+        listResult = QJsonObject{{QStringLiteral("records"), options.listRecords},
+                                 {QStringLiteral("page_late_ms"), options.pageLateMs},
+                                 {QStringLiteral("pages"), asked},
+                                 {QStringLiteral("page_requests"), pages.size()},
+                                 {QStringLiteral("pages_asked_again"), repeats},
+                                 {QStringLiteral("last_page_answered_ms"), lastPageMs},
+                                 {QStringLiteral("spinner_ended_ms"), spinnerEndMs},
+                                 {QStringLiteral("button_pressed_ms"), buttonPressMs},
+                                 {QStringLiteral("records_stored"), stored},
+                                 {QStringLiteral("newest_shown"), newestShown}};
+        say(QStringLiteral("record list of %1 records, each page %2 ms late: %3 page requests (%4 asked again), the last "
+                           "answered %5 ms after the list opened; the spinner ended %6 ms after it%7; %8 records stored, the "
+                           "newest %9")
+                .arg(options.listRecords)
+                .arg(options.pageLateMs)
+                .arg(pages.size())
+                .arg(repeats)
+                .arg(lastPageMs)
                 .arg(spinnerEndMs)
-                .arg(listResult.value(QLatin1String("checks_after_press")).toInt())
-                .arg(listResult.value(QLatin1String("lists_after_press")).toInt()));
+                .arg(buttonPressMs < 0 ? QString() : QStringLiteral(" (the refresh button shown and pressed at %1 ms)").arg(buttonPressMs))
+                .arg(stored)
+                .arg(newestShown ? QStringLiteral("shown") : QStringLiteral("NOT shown")));
     }
     // The cloud-only record exported as MP3 into the folder the export offers, the user's
     // download folder: what the program showed, how long after OK, and the file's bytes.

@@ -3,6 +3,7 @@
 #include "cloud/entity/record/CloudRecordListEntity.h"
 #include "cloud/entity/record/CloudRecycleListEntity.h"
 #include "cloud/entity/sync/CloudCheckSyncBean.h"
+#include "cloud/http/HttpResponse.h"
 #include "cloud/http/HttpService.h"
 #include "cloud/http/ResponseResult.h"
 #include "core/log/LogLine.h"
@@ -18,6 +19,7 @@
 
 #include <QDateTime>
 #include <QEvent>
+#include <QNetworkReply>
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
@@ -36,21 +38,23 @@ qint64 storedSyncTime()
         .toLongLong();
 }
 
-// A request that cannot be sent calls neither callback: it gets the error callback on the
-// next turn of the event loop, as a transport error would.
-void postJson(const QString &path, const QJsonObject &body, BytesCallback reply, ErrorTextCallback error)
+// The reply under way; null when nothing was sent. A request that cannot be sent calls
+// neither callback: it gets the error callback on the next turn of the event loop, as a
+// transport error would.
+HttpResponse *postJson(const QString &path, const QJsonObject &body, BytesCallback reply, ErrorTextCallback error)
 {
-    const HttpResponse *sent = HttpService::instance()
-                                   ->post(path, QString(), false)
-                                   .body(body)
-                                   .header(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"))
-                                   .onResponse(std::move(reply))
-                                   .onError(error)
-                                   .exec();
+    HttpResponse *sent = HttpService::instance()
+                             ->post(path, QString(), false)
+                             .body(body)
+                             .header(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"))
+                             .onResponse(std::move(reply))
+                             .onError(error)
+                             .exec();
     if (sent)
-        return;
+        return sent;
     LOG_LINE(QStringLiteral("%1 not sent: answered as failed").arg(path));
     QTimer::singleShot(0, HttpService::instance(), [error] { error(QStringLiteral("request not sent")); });
+    return nullptr;
 }
 
 } // namespace
@@ -62,14 +66,33 @@ MaterialListPresenter::MaterialListPresenter(IMaterialListView *view) : SimplePr
     connectByName(viewObj, SIGNAL(httpRecycleList()), this, SLOT(httpRecycleList()));
     connectByName(viewObj, SIGNAL(httpCheckSync()), this, SLOT(httpCheckSync()));
     connect(this, &MaterialListPresenter::recordListResult, this, &MaterialListPresenter::onRecordListResult);
+    connect(this, &MaterialListPresenter::recycleListResult, this,
+            [this](bool succ, QString desc) { m_view->onRecycleList(succ, desc); });
+    connect(&m_recordMerges.done, &QFutureWatcherBase::finished, this, [this] { onMergeDone(List::Records); });
+    connect(&m_recycleMerges.done, &QFutureWatcherBase::finished, this, [this] { onMergeDone(List::Recycle); });
     installEventFilter(this);
 }
 
 MaterialListPresenter::~MaterialListPresenter()
 {
-    // The merges report on this object.
-    m_recordMerge.waitForFinished();
-    m_recycleMerge.waitForFinished();
+    // The merges report on this object; one waiting for another never starts.
+    for (const List list : {List::Records, List::Recycle}) {
+        Merges &merges = mergesOf(list);
+        if (merges.waiting)
+            LOG_LINE(QStringLiteral("cloud %1 list dropped: its merge waited for the one running").arg(nameOf(list)));
+        merges.waiting.reset();
+        merges.running.waitForFinished();
+    }
+}
+
+void MaterialListPresenter::setRequestTimeoutMs(int ms)
+{
+    m_requestTimeoutMs = ms > 0 ? ms : RequestTimeoutMs;
+}
+
+QString MaterialListPresenter::nameOf(List list)
+{
+    return list == List::Records ? QStringLiteral("record") : QStringLiteral("recycle");
 }
 
 void MaterialListPresenter::setListUpdating(bool updating)
@@ -97,8 +120,8 @@ void MaterialListPresenter::httpCheckSync()
     const int fetch = ++m_recordFetch;
     m_recordWait = Wait::Check;
     const QPointer<MaterialListPresenter> self(this);
-    postJson(
-        kCheckPath, QJsonObject(),
+    send(
+        List::Records, kCheckPath, QJsonObject(),
         [self, fetch](QByteArray data) {
             if (!self) {
                 setListUpdating(false);
@@ -178,14 +201,57 @@ void MaterialListPresenter::supersede(List list)
     // Its late replies no longer match the list's fetch number.
     ++fetchOf(list);
     LOG_LINE(QStringLiteral("cloud %1 request superseded before its %2 came: answered as failed")
-                 .arg(list == List::Records ? QStringLiteral("record") : QStringLiteral("recycle"),
-                      was == Wait::Check ? QStringLiteral("change check") : QStringLiteral("page")));
+                 .arg(nameOf(list), was == Wait::Check ? QStringLiteral("change check") : QStringLiteral("page")));
+    // The newer request holds the list-update flag.
     if (list == List::Recycle)
-        emit recordListResult(false, QString());
+        m_view->onRecycleList(false, QString());
     else if (was == Wait::Check)
         m_view->onCheckSync(false, QString());
     else
         m_view->onRecordList(false, QString());
+}
+
+void MaterialListPresenter::send(List list, const QString &path, const QJsonObject &body,
+                                 std::function<void(QByteArray)> reply, std::function<void(QString)> error)
+{
+    const int serial = ++sentOf(list);
+    const QPointer<HttpResponse> response = postJson(path, body, std::move(reply), std::move(error));
+    // Precise: a coarse timer of this length may end up to 5 % early.
+    QTimer::singleShot(m_requestTimeoutMs, Qt::PreciseTimer, this,
+                       [this, list, serial, response] { onRequestTimedOut(list, serial, response); });
+}
+
+void MaterialListPresenter::onRequestTimedOut(List list, int serial, const QPointer<HttpResponse> &response)
+{
+    const Wait was = waitOf(list);
+    const bool awaited = serial == sentOf(list) && was != Wait::Nothing;
+    if (awaited) {
+        // Its reply, should it still come, is dropped as a superseded one's is.
+        ++fetchOf(list);
+        waitOf(list) = Wait::Nothing;
+        LOG_LINE(QStringLiteral("cloud %1 %2 unanswered after %3 ms: answered as failed")
+                     .arg(nameOf(list), was == Wait::Check ? QStringLiteral("change check") : QStringLiteral("page"))
+                     .arg(m_requestTimeoutMs));
+    }
+    // Neither the latest nor a superseded request keeps its connection past its time.
+    auto *reply = response ? qobject_cast<QNetworkReply *>(response->parent()) : nullptr;
+    if (reply && reply->isRunning())
+        reply->abort();
+    if (awaited)
+        answerFailed(list, was, QStringLiteral("no answer in %1 ms").arg(m_requestTimeoutMs));
+}
+
+void MaterialListPresenter::answerFailed(List list, Wait was, const QString &error)
+{
+    if (list == List::Recycle) {
+        m_view->onRecycleList(false, error);
+        return;
+    }
+    if (was == Wait::Check)
+        m_view->onCheckSync(false, QString());
+    else
+        m_view->onRecordList(false, error);
+    setListUpdating(false);
 }
 
 void MaterialListPresenter::getRecordList()
@@ -206,8 +272,8 @@ void MaterialListPresenter::getPage(List list)
     const QJsonObject body{{QStringLiteral("page_size"), PageSize}, {QStringLiteral("timestamp"), cursor}};
     const QPointer<MaterialListPresenter> self(this);
     const int fetch = fetchOf(list);
-    postJson(
-        list == List::Records ? kRecordPath : kRecyclePath, body,
+    send(
+        list, list == List::Records ? kRecordPath : kRecyclePath, body,
         [self, list, cursor, fetch](QByteArray data) {
             if (self && self->fetchOf(list) != fetch)
                 self->onSupersededReply(list);
@@ -230,8 +296,7 @@ void MaterialListPresenter::onSupersededReply(List list)
 {
     // Its request was answered when it was superseded; the newer one holds the list-update
     // flag, and this reply's data is older than what that one brings.
-    LOG_LINE(QStringLiteral("cloud %1 reply of a superseded request dropped")
-                 .arg(list == List::Records ? QStringLiteral("record") : QStringLiteral("recycle")));
+    LOG_LINE(QStringLiteral("cloud %1 reply of a superseded request dropped").arg(nameOf(list)));
 }
 
 void MaterialListPresenter::onPageReply(List list, const QByteArray &data, const QJsonValue &cursorSent)
@@ -252,17 +317,13 @@ void MaterialListPresenter::onPageReply(List list, const QByteArray &data, const
     }
     if (!ok) {
         waitOf(list) = Wait::Nothing;
-        if (list == List::Records) {
-            m_view->onRecordList(false, result.desc);
-            setListUpdating(false);
-        } else {
-            emit recordListResult(false, result.desc);
-        }
+        answerFailed(list, Wait::Page, result.desc);
         return;
     }
 
     QList<CloudRecordEntity> &pages = list == List::Records ? m_recordPages : m_recyclePages;
     pages.append(page);
+    m_view->onListPage(list == List::Recycle);
     if (page.size() != PageSize) {
         waitOf(list) = Wait::Nothing; // the merge answers by itself
         startMerge(list, true);
@@ -281,28 +342,59 @@ void MaterialListPresenter::onPageReply(List list, const QByteArray &data, const
 void MaterialListPresenter::onPageError(List list, const QString &error)
 {
     waitOf(list) = Wait::Nothing;
-    if (list == List::Records) {
-        m_view->onRecordList(false, error);
-        setListUpdating(false);
-    } else {
-        emit recordListResult(false, error);
-    }
+    answerFailed(list, Wait::Page, error);
 }
 
 void MaterialListPresenter::startMerge(List list, bool complete)
 {
-    const QString userId = UserManager::instance()->userId();
+    Merge merge;
+    merge.userId = UserManager::instance()->userId();
+    merge.complete = complete;
     if (list == List::Records) {
-        const qint64 syncTime = complete ? m_pendingSyncTime : -1;
+        merge.syncTime = complete ? m_pendingSyncTime : -1;
         m_pendingSyncTime = -1;
-        m_recordMerge = QtConcurrent::run(this, &MaterialListPresenter::insertOrUpdate, std::move(m_recordPages),
-                                          userId, complete, syncTime);
+        merge.pages = std::move(m_recordPages);
         m_recordPages.clear();
     } else {
-        m_recycleMerge = QtConcurrent::run(this, &MaterialListPresenter::insertOrUpdateRecycle,
-                                           std::move(m_recyclePages), userId, complete);
+        merge.pages = std::move(m_recyclePages);
         m_recyclePages.clear();
     }
+    Merges &merges = mergesOf(list);
+    if (merges.running.isFinished()) {
+        runMerge(list, std::move(merge));
+        return;
+    }
+    // Merged after the running one, so that the newer list is the one that stays.
+    if (merges.waiting) {
+        LOG_LINE(QStringLiteral("cloud %1 list waiting for a merge replaced by a newer one: answered as failed")
+                     .arg(nameOf(list)));
+        answerFailed(list, Wait::Page, QString());
+    } else {
+        LOG_LINE(QStringLiteral("cloud %1 list waits for the merge running").arg(nameOf(list)));
+    }
+    merges.waiting = std::move(merge);
+}
+
+void MaterialListPresenter::runMerge(List list, Merge merge)
+{
+    Merges &merges = mergesOf(list);
+    if (list == List::Records)
+        merges.running = QtConcurrent::run(this, &MaterialListPresenter::insertOrUpdate, std::move(merge.pages),
+                                           merge.userId, merge.complete, merge.syncTime);
+    else
+        merges.running = QtConcurrent::run(this, &MaterialListPresenter::insertOrUpdateRecycle,
+                                           std::move(merge.pages), merge.userId, merge.complete);
+    merges.done.setFuture(merges.running);
+}
+
+void MaterialListPresenter::onMergeDone(List list)
+{
+    Merges &merges = mergesOf(list);
+    if (!merges.waiting || !merges.running.isFinished())
+        return;
+    Merge next = std::move(*merges.waiting);
+    merges.waiting.reset();
+    runMerge(list, std::move(next));
 }
 
 void MaterialListPresenter::insertOrUpdate(QList<CloudRecordEntity> records, QString userId, bool complete,
@@ -328,7 +420,7 @@ void MaterialListPresenter::insertOrUpdateRecycle(QList<CloudRecordEntity> recor
     RecordListMerge::mergeRecycle(dao, records, userId, QDateTime::currentMSecsSinceEpoch(), complete);
     const int total = records.size();
     records.clear();
-    emit recordListResult(true, QString::number(total));
+    emit recycleListResult(true, QString::number(total));
 }
 
 void MaterialListPresenter::storeSyncTime(qint64 syncTime)

@@ -5,21 +5,30 @@
 #include "ui/SimplePresenter.h"
 
 #include <QFuture>
+#include <QFutureWatcher>
 #include <QList>
+#include <QPointer>
+
+#include <optional>
+
+class HttpResponse;
 
 // The presenter of the record list (MATERIALLIST): keeps t_record in line with the cloud's
 // record list and recycle bin. Requests and replies run on the GUI thread; each merge runs on
 // the global pool with the page list moved into it and a connection of its own thread, and
-// reports through recordListResult (queued back). The destructor waits for running merges.
+// reports through recordListResult or recycleListResult (queued back). At most one merge of
+// a list runs: a list complete while its merge runs waits for it, and a newer list takes the
+// waiting one's place. The destructor waits for the running merges; a waiting one is dropped.
 // While a record-list update runs, the upload service's list-update flag is set; it is
 // cleared on every way the update ends. Each request of the view gets one answer. A request
-// that cannot be sent is answered as failed. A change check or a fetch started while an
-// earlier request of the same list still waits for a reply supersedes it (the user's refresh
-// of the records supersedes what waits for either list): the earlier one is answered as
-// failed at once and its late replies are dropped, so that a reply that never comes holds
-// nothing, no stale check starts a fetch, and no merge takes pages of two fetches (a
-// complete merge removes the rows its list lacks). A running merge is not superseded: it
-// answers by itself.
+// that cannot be sent is answered as failed. A change check or a page without a reply after
+// the request time-out is answered as failed, and its connection aborted. A change check or a
+// fetch started while an earlier request of the same list still waits for a reply supersedes
+// it (the user's refresh of the records supersedes what waits for either list): the earlier
+// one is answered as failed at once. The late replies of superseded and timed-out requests
+// are dropped, so that a reply that never comes holds nothing, no stale check starts a fetch,
+// and no merge takes pages of two fetches (a complete merge removes the rows its list lacks).
+// A running merge is not superseded: it answers by itself.
 class MaterialListPresenter : public SimplePresenter
 {
     Q_OBJECT
@@ -28,9 +37,17 @@ public:
     ~MaterialListPresenter() override;
 
     static constexpr int PageSize = 50;
+    // Longer than a healthy slow page takes, short enough that a check that is never answered
+    // holds the uploads and the spinner only briefly.
+    static constexpr int RequestTimeoutMs = 15000;
+
+    // How long a change check or a page may wait for its reply (ms), for the requests sent
+    // from now on.
+    void setRequestTimeoutMs(int ms);
 
 signals:
     void recordListResult(bool succ, QString desc);
+    void recycleListResult(bool succ, QString desc);
 
 public slots:
     void loadView() override;
@@ -48,6 +65,22 @@ private:
     // the change check's reply or a page.
     enum class Wait { Nothing, Check, Page };
 
+    // The pages of a complete (or repeating) fetch, to be merged.
+    struct Merge
+    {
+        QList<CloudRecordEntity> pages;
+        QString userId;
+        bool complete = false;
+        qint64 syncTime = -1;
+    };
+    // A list's merges: the one running (finished when none), and the one waiting for it.
+    struct Merges
+    {
+        QFuture<void> running;
+        QFutureWatcher<void> done;
+        std::optional<Merge> waiting;
+    };
+
     void getRecordList();
     void getRecycleRecordList();
     void onCheckReply(const QByteArray &data, int fetch);
@@ -56,6 +89,14 @@ private:
     // The request of list still waiting for a reply, if any, is answered as failed and its
     // late replies no longer match the list's fetch number.
     void supersede(List list);
+    // Posts a request of list and arms its time-out.
+    void send(List list, const QString &path, const QJsonObject &body, std::function<void(QByteArray)> reply,
+              std::function<void(QString)> error);
+    // The time-out of list's request number serial ran out: answered as failed if it is the
+    // latest and still waits, and its reply, if still running, aborted.
+    void onRequestTimedOut(List list, int serial, const QPointer<HttpResponse> &response);
+    // The view hears the failed answer of list's request that waited for was.
+    void answerFailed(List list, Wait was, const QString &error);
     void getPage(List list);
     void onPageReply(List list, const QByteArray &data, const QJsonValue &cursorSent);
     void onPageError(List list, const QString &error);
@@ -63,7 +104,12 @@ private:
     void onSupersededReply(List list);
     int &fetchOf(List list) { return list == List::Records ? m_recordFetch : m_recycleFetch; }
     Wait &waitOf(List list) { return list == List::Records ? m_recordWait : m_recycleWait; }
+    int &sentOf(List list) { return list == List::Records ? m_recordSent : m_recycleSent; }
+    Merges &mergesOf(List list) { return list == List::Records ? m_recordMerges : m_recycleMerges; }
+    static QString nameOf(List list);
     void startMerge(List list, bool complete);
+    void runMerge(List list, Merge merge);
+    void onMergeDone(List list);
     void insertOrUpdate(QList<CloudRecordEntity> records, QString userId, bool complete, qint64 syncTime);
     void insertOrUpdateRecycle(QList<CloudRecordEntity> records, QString userId, bool complete);
     void storeSyncTime(qint64 syncTime);
@@ -75,12 +121,16 @@ private:
     // The change stamp of the running record fetch, stored once its merge has run; -1 when the
     // fetch did not come from a change check.
     qint64 m_pendingSyncTime = -1;
-    // The newest request of each list, counted up at each start and when it is superseded;
-    // the record list's change check counts as its request.
+    // The newest request of each list, counted up at each start, when it is superseded and
+    // when it times out; the record list's change check counts as its request.
     int m_recordFetch = 0;
     int m_recycleFetch = 0;
     Wait m_recordWait = Wait::Nothing;
     Wait m_recycleWait = Wait::Nothing;
-    QFuture<void> m_recordMerge;
-    QFuture<void> m_recycleMerge;
+    // Requests sent of each list, checks and pages alike: names the one a time-out is for.
+    int m_recordSent = 0;
+    int m_recycleSent = 0;
+    int m_requestTimeoutMs = RequestTimeoutMs;
+    Merges m_recordMerges;
+    Merges m_recycleMerges;
 };

@@ -135,9 +135,8 @@ void MaterialListView::load()
     initWidget();
     const QString userId = UserManager::instance()->userId();
     if (userId != m_userId) {
-        ++m_awaitedAnswers;
+        asked(CloudList::Records, true);
         emit httpCheckSync();
-        showSpinner();
         m_userId = userId;
     }
     UploadService::instance()->addTaskFromDB();
@@ -154,7 +153,23 @@ void MaterialListView::onAutoBackup()
 
 void MaterialListView::onRecordList(bool succ, QString desc)
 {
-    answered();
+    answered(CloudList::Records);
+    listAnswered(succ, desc);
+}
+
+void MaterialListView::onRecycleList(bool succ, QString desc)
+{
+    answered(CloudList::Recycle);
+    listAnswered(succ, desc);
+}
+
+void MaterialListView::onListPage(bool recycle)
+{
+    heardFrom(recycle ? CloudList::Recycle : CloudList::Records);
+}
+
+void MaterialListView::listAnswered(bool succ, const QString &desc)
+{
     if (!succ)
         return;
     if (m_allMode && desc == QLatin1String("0")) {
@@ -170,9 +185,11 @@ void MaterialListView::onRecordList(bool succ, QString desc)
 
 void MaterialListView::onCheckSync(bool changed, QString)
 {
-    if (changed)
+    if (changed) {
+        heardFrom(CloudList::Records);
         return;
-    answered();
+    }
+    answered(CloudList::Records);
     if (m_postLoginReload) {
         m_postLoginReload = false;
         reloadList();
@@ -192,6 +209,11 @@ void MaterialListView::setSpinnerHoldMs(int ms)
 void MaterialListView::setSpinnerPatienceMs(int ms)
 {
     m_spinnerPatienceMs = ms;
+}
+
+void MaterialListView::setRefetchSilenceMs(int ms)
+{
+    m_refetchSilenceMs = ms;
 }
 
 void MaterialListView::showSpinner()
@@ -218,37 +240,79 @@ void MaterialListView::hideSpinner()
 
 void MaterialListView::startRefresh(bool full)
 {
-    ++m_awaitedAnswers;
+    const bool recycle = full && !m_allMode;
+    // Counted before the request goes: the presenter answers what it supersedes at once.
+    asked(recycle ? CloudList::Recycle : CloudList::Records, true);
     if (full) {
-        if (m_allMode)
-            emit httpRecordList(QString());
-        else
+        if (recycle)
             emit httpRecycleList();
+        else
+            emit httpRecordList(QString());
         OpcodeManager::instance()->addEvent(QStringLiteral("K0017"));
     } else {
         emit httpCheckSync();
     }
+}
+
+void MaterialListView::asked(CloudList list, bool spin)
+{
+    Awaited &awaited = awaitedOf(list);
+    ++awaited.answers;
+    awaited.heard.start();
+    if (!spin)
+        return;
+    m_spinnerList = list;
+    m_spinnerState = Spinner::Turning;
     showSpinner();
 }
 
-void MaterialListView::answered()
+void MaterialListView::answered(CloudList list)
 {
+    Awaited &awaited = awaitedOf(list);
     // An earlier request answering late leaves the spinner to the ones still out.
-    if (m_awaitedAnswers > 0)
-        --m_awaitedAnswers;
-    if (m_awaitedAnswers == 0)
+    if (awaited.answers > 0)
+        --awaited.answers;
+    awaited.heard.start();
+    if (list != m_spinnerList || m_spinnerState == Spinner::Idle)
+        return;
+    if (awaited.answers == 0)
         stopRefresh();
+    else if (m_spinnerState == Spinner::Turning)
+        m_spinnerPatience->start(m_spinnerPatienceMs);
+}
+
+void MaterialListView::heardFrom(CloudList list)
+{
+    Awaited &awaited = awaitedOf(list);
+    awaited.heard.start();
+    if (list != m_spinnerList || awaited.answers == 0)
+        return;
+    if (m_spinnerState == Spinner::Turning) {
+        m_spinnerPatience->start(m_spinnerPatienceMs);
+    } else if (m_spinnerState == Spinner::GaveUp) {
+        // The fetch still answers: the refresh it offered would only start it again.
+        LOG_LINE(QStringLiteral("record list: a page came after the patience, the spinner turns again"));
+        m_spinnerState = Spinner::Turning;
+        showSpinner();
+    }
+}
+
+qint64 MaterialListView::spinnerListSilentMs() const
+{
+    const QElapsedTimer &heard = m_spinnerList == CloudList::Records ? m_awaitedRecords.heard : m_awaitedRecycle.heard;
+    return heard.isValid() ? heard.elapsed() : 0;
 }
 
 void MaterialListView::stopWaiting()
 {
-    if (m_awaitedAnswers == 0)
+    if (m_spinnerState != Spinner::Turning || awaitedOf(m_spinnerList).answers == 0)
         return;
     // The requests stay out and their answers still count; the user may refresh again, and
     // that refresh supersedes them.
-    LOG_LINE(QStringLiteral("record list: %1 request(s) unanswered after %2 ms, refresh offered again")
-                 .arg(m_awaitedAnswers)
-                 .arg(m_spinnerPatienceMs));
+    LOG_LINE(QStringLiteral("record list: %1 request(s) unanswered, none heard from for %2 ms, refresh offered again")
+                 .arg(awaitedOf(m_spinnerList).answers)
+                 .arg(spinnerListSilentMs()));
+    m_spinnerState = Spinner::GaveUp;
     m_spinnerStart = 0;
     m_spinnerHold->stop();
     hideSpinner();
@@ -256,6 +320,7 @@ void MaterialListView::stopWaiting()
 
 void MaterialListView::stopRefresh()
 {
+    m_spinnerState = Spinner::Idle;
     m_spinnerPatience->stop();
     const qint64 started = m_spinnerStart;
     m_spinnerStart = 0;
@@ -282,8 +347,13 @@ void MaterialListView::onRefreshClicked()
 void MaterialListView::onShortcutF5()
 {
     if (m_spinner->isVisible()) {
-        LOG_LINE(QStringLiteral("Key_F5: refreshing, return"));
-        return;
+        // A list that answers keeps its fetch; one silent for a while is asked again.
+        const qint64 silent = spinnerListSilentMs();
+        if (m_spinnerState != Spinner::Turning || silent < m_refetchSilenceMs) {
+            LOG_LINE(QStringLiteral("Key_F5: refreshing, return"));
+            return;
+        }
+        LOG_LINE(QStringLiteral("Key_F5: nothing heard for %1 ms, fetching again").arg(silent));
     }
     if (m_editCover && m_editCover->isVisible()) {
         LOG_LINE(QStringLiteral("Key_F5: editing, return"));
@@ -1007,7 +1077,7 @@ void MaterialListView::onRecycleTabClicked()
     updateTabs();
     // The stored recycle bin at once, the cloud's when it answers.
     reloadList();
-    ++m_awaitedAnswers;
+    asked(CloudList::Recycle, false);
     emit httpRecycleList();
 }
 

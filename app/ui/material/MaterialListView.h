@@ -5,6 +5,7 @@
 #include "store/entity/RecordEntity.h"
 #include "ui/IScreenViews.h"
 
+#include <QElapsedTimer>
 #include <QFuture>
 #include <QList>
 #include <QPair>
@@ -33,7 +34,8 @@ class WheelListWidget;
 // time; the recycle bin lists every record, its first page at once and the rest in steps
 // over the next turns of the event loop. The group drop-down and the group dialogs open from
 // the all-records tab. The refresh button, F5 and a changed user ask the presenter for the
-// cloud's lists while the spinner turns. Widgets are built by the first load; GUI thread
+// cloud's lists while the spinner turns: it waits for the answers of the list last asked for
+// with it, the records' or the recycle bin's. Widgets are built by the first load; GUI thread
 // only, except the record repair (fixRecord), which reads the records itself on the global
 // pool and touches no widget; the destructor waits for it.
 class MaterialListView : public QWidget, public IMaterialListView
@@ -45,6 +47,8 @@ public:
 
     void load() override;
     void onRecordList(bool succ, QString desc) override;
+    void onRecycleList(bool succ, QString desc) override;
+    void onListPage(bool recycle) override;
     void onCheckSync(bool changed, QString desc) override;
 
     // Builds the widgets; only the first call does anything.
@@ -65,8 +69,10 @@ public:
     void restoreVerscrollHeight();
 
     // full: the whole cloud list of the shown mode (K0017); else the change check. Shows the
-    // spinner, which turns until every list request out has its answer, or for the patience
-    // at most: then the refresh button shows again while the requests stay out.
+    // spinner, which turns until every request out for that list has its answer, or until the
+    // list has been silent (no answer, page or request) for the patience: then the refresh
+    // button shows again while the requests stay out, and the spinner turns again when a page
+    // of that list comes.
     void startRefresh(bool full);
     // Hides the spinner, after the hold when it was started less than the hold ago.
     void stopRefresh();
@@ -80,9 +86,12 @@ public:
     bool repairRunning() const;
     // How long a quick answer keeps the spinner (ms).
     void setSpinnerHoldMs(int ms);
-    // How long the spinner waits for answers before it gives the refresh back (ms); read
-    // when the spinner is shown.
+    // How long the spinner's list may be silent before the spinner gives the refresh back
+    // (ms); read when the spinner is shown or its list heard from.
     void setSpinnerPatienceMs(int ms);
+    // How long the spinner's list must have been silent for F5 to fetch again while the
+    // spinner turns (ms); below it F5 is ignored.
+    void setRefetchSilenceMs(int ms);
 
     static constexpr int PageSize = 25;
     // The recycle bin's rows made at once; the rest follow FillStepRows a turn of the event
@@ -94,7 +103,8 @@ public:
     static constexpr int SpareRowsPerTurn = 5;
     static constexpr int SpareDelayMs = 30;
     static constexpr int SpinnerHoldMs = 1000;
-    static constexpr int SpinnerPatienceMs = 5000;
+    static constexpr int SpinnerPatienceMs = 4000;
+    static constexpr int RefetchSilenceMs = 3000;
     static constexpr int RowWidthMargin = 7;
 
 signals:
@@ -145,11 +155,33 @@ private:
     // The group placeholder with the current group's name, or the all-records one.
     QString groupPlaceholder() const;
     void selectionChanged(QListWidget *list, const QList<RecordEntity> &records);
+    // Which cloud list a request asks for.
+    enum class CloudList { Records, Recycle };
+    // The spinner: Idle (hidden, or turning its hold out); Turning while its list has answers
+    // to come; GaveUp once the patience ran out with answers still to come.
+    enum class Spinner { Idle, Turning, GaveUp };
+    // A list's requests not answered yet, and the time since its last request, answer or page.
+    struct Awaited
+    {
+        int answers = 0;
+        QElapsedTimer heard;
+    };
+
     void showSpinner();
     void hideSpinner();
-    // One list request answered (a check that found nothing new, or a list); the spinner
-    // stops with the last one out.
-    void answered();
+    Awaited &awaitedOf(CloudList list) { return list == CloudList::Records ? m_awaitedRecords : m_awaitedRecycle; }
+    // A request of list is about to be asked; with spin the spinner turns for that list.
+    void asked(CloudList list, bool spin);
+    // One request of list answered (a check that found nothing new, or a list); the spinner
+    // of that list stops with the last one out.
+    void answered(CloudList list);
+    // A page or a reported change of list came: its fetch goes on.
+    void heardFrom(CloudList list);
+    // How long the spinner's list has been silent (ms).
+    qint64 spinnerListSilentMs() const;
+    // After a list's answer: reloads when rows changed or in the recycle bin, and once after a
+    // sign-in on "nothing changed".
+    void listAnswered(bool succ, const QString &desc);
     // The patience ran out with answers still awaited: the spinner stops, the count stays.
     void stopWaiting();
     void onRefreshClicked();
@@ -201,11 +233,15 @@ private:
     QPointer<QWidget> m_editButton; // not owned
     QPointer<QWidget> m_saveButton; // not owned
     qint64 m_spinnerStart = 0;
-    int m_awaitedAnswers = 0; // checks and lists asked for and not answered yet
+    Awaited m_awaitedRecords; // checks and record lists
+    Awaited m_awaitedRecycle;
+    CloudList m_spinnerList = CloudList::Records;
+    Spinner m_spinnerState = Spinner::Idle;
     QTimer *m_spinnerHold = nullptr;
     int m_spinnerHoldMs = SpinnerHoldMs;
     QTimer *m_spinnerPatience = nullptr;
     int m_spinnerPatienceMs = SpinnerPatienceMs;
+    int m_refetchSilenceMs = RefetchSilenceMs;
     QString m_userId;
     bool m_postLoginReload = false;
     QFuture<void> m_repair;

@@ -9,6 +9,7 @@
 #include "support/cloud/TestCloud.h"
 #include "ui/material/MaterialListPresenter.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QScopeGuard>
 #include <QSemaphore>
@@ -32,6 +33,11 @@ class ListView : public QObject, public IMaterialListView
 public:
     void load() override {}
     void onRecordList(bool succ, QString desc) override { calls << QStringLiteral("list %1 %2").arg(succ).arg(desc); }
+    void onRecycleList(bool succ, QString desc) override
+    {
+        calls << QStringLiteral("recycle %1 %2").arg(succ).arg(desc);
+    }
+    void onListPage(bool recycle) override { pages << (recycle ? QStringLiteral("recycle") : QStringLiteral("records")); }
     void onCheckSync(bool changed, QString desc) override
     {
         calls << QStringLiteral("check %1 %2").arg(changed).arg(desc);
@@ -39,6 +45,7 @@ public:
     void onLogin() override { calls << QStringLiteral("login"); }
 
     QStringList calls;
+    QStringList pages; // the list of each page that came
 
 signals:
     void onShow() override;
@@ -120,6 +127,34 @@ CloudReply broken()
     return CloudReply::cutOff(QByteArray(200, 'x'), 10);
 }
 
+// Every thread of the global pool held until release, so that the merges started meanwhile
+// wait in its queue.
+class PoolHold
+{
+public:
+    PoolHold() : m_threads(QThreadPool::globalInstance()->maxThreadCount())
+    {
+        const std::shared_ptr<QSemaphore> go = m_go;
+        for (int i = 0; i < m_threads; ++i)
+            QThreadPool::globalInstance()->start([go] { go->acquire(); });
+    }
+    ~PoolHold() { release(); }
+    bool holding() const
+    {
+        return QTest::qWaitFor([this] { return QThreadPool::globalInstance()->activeThreadCount() >= m_threads; }, 10000);
+    }
+    void release()
+    {
+        m_go->release(m_threads - m_released);
+        m_released = m_threads;
+    }
+
+private:
+    const int m_threads;
+    int m_released = 0;
+    std::shared_ptr<QSemaphore> m_go = std::make_shared<QSemaphore>();
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(CloudReply)
@@ -188,6 +223,7 @@ private slots:
         QCOMPARE(sent[1].param().value(QLatin1String("timestamp")), QJsonValue(qint64(1049)));
         QCOMPARE(rowCount(), 50);
         QCOMPARE(dao().load(QStringLiteral("c7")).REMOTEID, QStringLiteral("r-c7"));
+        QCOMPARE(m_view->pages, (QStringList{QStringLiteral("records"), QStringLiteral("records")}));
         QVERIFY(!m_flag);
         QTRY_COMPARE(storedStamp(), QStringLiteral("42"));
     }
@@ -293,7 +329,7 @@ private slots:
         const qint64 before = QDateTime::currentMSecsSinceEpoch();
         emit m_view->httpRecycleList();
         QVERIFY(waitForCalls(1));
-        QCOMPARE(m_view->calls, QStringList{QStringLiteral("list 1 1")});
+        QCOMPARE(m_view->calls, QStringList{QStringLiteral("recycle 1 1")});
         const RecordEntity stored = dao().load(QStringLiteral("a"));
         QCOMPARE(QStringLiteral("%1 %2 %3").arg(stored.DELETE_TIME).arg(stored.RECYCLE_FLAG).arg(stored.TITLE), expected);
         if (stored.TITLE.startsWith(QLatin1String("cloud"))) {
@@ -383,7 +419,7 @@ private slots:
         QTest::addColumn<QString>("call");
         QTest::newRow("change check") << "check" << "check 0 ";
         QTest::newRow("record list") << "list" << "list 0 request not sent";
-        QTest::newRow("recycle bin") << "recycle" << "list 0 request not sent";
+        QTest::newRow("recycle bin") << "recycle" << "recycle 0 request not sent";
     }
     // exec sends nothing and calls no callback when the URL carries no time stamp: the view
     // hears a failure all the same, on a later turn, and the list-update flag is cleared.
@@ -419,7 +455,7 @@ private slots:
         QTest::addColumn<QString>("answer");  // the view's answer to it
         QTest::newRow("change check") << "check" << "check 0 ";
         QTest::newRow("record page") << "list" << "list 0 ";
-        QTest::newRow("recycle page") << "recycle" << "list 0 ";
+        QTest::newRow("recycle page") << "recycle" << "recycle 0 ";
     }
     // A request whose reply does not come is answered as failed when the user's refresh of
     // the records supersedes it; its reply, when it comes at last, is dropped: the change it
@@ -516,6 +552,232 @@ private slots:
         QVERIFY(!m_flag);
     }
 
+    void aRequestWithoutAReplyIsAnsweredAsFailedAtItsTimeOut_data()
+    {
+        QTest::addColumn<QString>("start");  // what the view asks: "check", "list" or "recycle"
+        QTest::addColumn<int>("heldPage");   // the page whose reply does not come; 0: the check's
+        QTest::addColumn<QStringList>("calls");
+        const QString failed = QStringLiteral(" 0 no answer in 2000 ms");
+        QTest::newRow("change check") << "check" << 0 << QStringList{"check 0 "};
+        QTest::newRow("first page of the check's fetch") << "check" << 1 << QStringList{"check 1 ", "list" + failed};
+        QTest::newRow("second page of a refresh") << "list" << 2 << QStringList{"list" + failed};
+        QTest::newRow("recycle bin page") << "recycle" << 1 << QStringList{"recycle" + failed};
+    }
+    // A reply that does not come: the request is answered as failed once its time-out ran out
+    // and the list-update flag is cleared; its reply, let go at last, is dropped: no merge, no
+    // stamp, no further request.
+    void aRequestWithoutAReplyIsAnsweredAsFailedAtItsTimeOut()
+    {
+        QFETCH(QString, start);
+        QFETCH(int, heldPage);
+        QFETCH(QStringList, calls);
+        setStoredStamp(QStringLiteral("5"));
+        m_presenter->setRequestTimeoutMs(2000);
+        m_cloud.on(kCheck, [heldPage](const CloudRequest &) {
+            return heldPage == 0 ? CloudReply::heldBackUntilReleased(syncTime(99)) : syncTime(99);
+        });
+        // A full first page, then three records.
+        const QList<QJsonObject> first = records(50);
+        const QList<QJsonObject> second = records(3, 2000);
+        for (const QString &path : {kList, kRecycle}) {
+            m_cloud.on(path, [first, second, heldPage](const CloudRequest &request) {
+                const int number = request.param().value(QLatin1String("timestamp")).isString() ? 1 : 2;
+                const CloudReply reply = page(number == 1 ? first : second);
+                return number == heldPage ? CloudReply::heldBackUntilReleased(reply) : reply;
+            });
+        }
+        LogCapture log;
+        m_flag = true;
+        QElapsedTimer sent;
+        sent.start();
+        if (start == QLatin1String("check"))
+            emit m_view->httpCheckSync();
+        else if (start == QLatin1String("list"))
+            emit m_view->httpRecordList(QString());
+        else
+            emit m_view->httpRecycleList();
+        QVERIFY(waitForCalls(calls.size()));
+        // Never before its time: the held request went last, after the others' replies.
+        QVERIFY2(sent.elapsed() >= 2000, qPrintable(QString::number(sent.elapsed())));
+        QCOMPARE(m_view->calls, calls);
+        QCOMPARE(m_cloud.heldCount(), 1);
+        QVERIFY(log.contains(QStringLiteral("unanswered after 2000 ms: answered as failed")));
+        QCOMPARE(m_flag.load(), start == QLatin1String("recycle"));
+
+        const int requests = m_cloud.requestCount();
+        m_cloud.releaseHeld();
+        QTRY_COMPARE(m_cloud.heldCount(), 0);
+        QTest::qWait(300);
+        QCOMPARE(m_view->calls, calls);
+        QCOMPARE(m_cloud.requestCount(), requests);
+        QCOMPARE(rowCount(), 0);
+        QCOMPARE(storedStamp(), QStringLiteral("5"));
+        QCOMPARE(m_flag.load(), start == QLatin1String("recycle"));
+    }
+
+    // Checks that never come back, more of them than the network layer opens connections to
+    // one host: each is answered at its time-out and lets its connection go, so that the next
+    // request still reaches the cloud.
+    void timedOutRequestsLeaveTheConnectionsToTheCloudFree()
+    {
+        constexpr int unanswered = 8;
+        setStoredStamp(QStringLiteral("5"));
+        auto checks = std::make_shared<std::atomic<int>>(0);
+        m_cloud.on(kCheck, [checks](const CloudRequest &) {
+            return checks->fetch_add(1) < unanswered ? CloudReply::noReply() : syncTime(5);
+        });
+        m_presenter->setRequestTimeoutMs(500);
+        for (int i = 0; i < unanswered; ++i) {
+            emit m_view->httpCheckSync();
+            QVERIFY(waitForCalls(i + 1));
+        }
+        QCOMPARE(m_cloud.requests(kCheck).size(), unanswered);
+        QVERIFY(!m_flag);
+        LogCapture log;
+        m_presenter->setRequestTimeoutMs(600000);
+        emit m_view->httpCheckSync();
+        QVERIFY(waitForCalls(unanswered + 1));
+        QCOMPARE(m_cloud.requests(kCheck).size(), unanswered + 1);
+        QVERIFY(log.contains(QStringLiteral("time check new")));
+        for (const QString &call : m_view->calls)
+            QCOMPARE(call, QStringLiteral("check 0 "));
+        QVERIFY(!m_flag);
+        m_cloud.releaseHeld();
+        QTRY_COMPARE(m_cloud.heldCount(), 0);
+    }
+
+    void aListCompleteWhileItsMergeRunsIsMergedAfterIt_data()
+    {
+        QTest::addColumn<bool>("third"); // a third list comes while the second waits
+        QTest::addColumn<QStringList>("calls");
+        QTest::newRow("the second waits") << false << QStringList{"list 1 1000", "list 1 1001"};
+        QTest::newRow("a third takes the waiting one's place")
+            << true << QStringList{"list 0 ", "list 1 1000", "list 1 1001"};
+    }
+    // Lists of the records complete while the merge of an earlier one has not ended: they are
+    // merged one after the other, in the order they came, so that the newest list is the one
+    // the store keeps. A list waiting for a merge that a newer one replaces is answered as
+    // failed.
+    void aListCompleteWhileItsMergeRunsIsMergedAfterIt()
+    {
+        QFETCH(bool, third);
+        QFETCH(QStringList, calls);
+        PoolHold hold;
+        QVERIFY(hold.holding());
+        // The first list: "z" and 999 others; then "z" renamed, with "m"; the newest: "z"
+        // renamed again, with "w".
+        QList<QJsonObject> older = records(999, 3000);
+        older << cloudRecord(QStringLiteral("z"), 1000, 7);
+        QJsonObject middleZ = cloudRecord(QStringLiteral("z"), 1000, 8);
+        middleZ[QStringLiteral("title")] = QStringLiteral("middle z");
+        QJsonObject newerZ = cloudRecord(QStringLiteral("z"), 1000, 9);
+        newerZ[QStringLiteral("title")] = QStringLiteral("renamed z");
+        QList<QList<QJsonObject>> lists{older};
+        if (third)
+            lists << QList<QJsonObject>{middleZ, cloudRecord(QStringLiteral("m"), 1001)};
+        lists << QList<QJsonObject>{newerZ, cloudRecord(QStringLiteral("w"), 1001)};
+        for (int i = 0; i < lists.size(); ++i) {
+            m_cloud.reply(kList, page(lists.at(i)));
+            emit m_view->httpRecordList(QString());
+            QTRY_COMPARE_WITH_TIMEOUT(m_view->pages.size(), i + 1, 10000);
+        }
+        QCOMPARE(m_view->calls, calls.mid(0, third ? 1 : 0));
+        hold.release();
+        QVERIFY(waitForCalls(calls.size()));
+        QTest::qWait(100);
+        QCOMPARE(m_view->calls, calls);
+        QCOMPARE(dao().load(QStringLiteral("z")).TITLE, QStringLiteral("renamed z"));
+        QCOMPARE(dao().loadMap().keys(), (QStringList{QStringLiteral("w"), QStringLiteral("z")}));
+    }
+
+    // The presenter ends while the merge of a list runs and another list waits for it: the
+    // end waits for the running merge, which reports to no one, and the waiting list is
+    // dropped.
+    void theEndWaitsForTheRunningMergeAndDropsTheWaitingOne()
+    {
+        PoolHold hold;
+        QVERIFY(hold.holding());
+        QList<QJsonObject> older = records(999, 3000);
+        older << cloudRecord(QStringLiteral("z"), 1000, 7);
+        for (const QList<QJsonObject> &list : {older, QList<QJsonObject>{cloudRecord(QStringLiteral("w"), 1001)}}) {
+            m_cloud.reply(kList, page(list));
+            emit m_view->httpRecordList(QString());
+            const int pages = m_view->pages.size();
+            QTRY_COMPARE_WITH_TIMEOUT(m_view->pages.size(), pages + 1, 10000);
+        }
+        LogCapture log;
+        hold.release();
+        delete m_presenter;
+        m_presenter = nullptr;
+        QVERIFY(log.contains(QStringLiteral("its merge waited for the one running")));
+        QCOMPARE(rowCount(), 1000);
+        QCOMPARE(dao().load(QStringLiteral("z")).TITLE, QStringLiteral("cloud z"));
+        QVERIFY(dao().load(QStringLiteral("w")).ID.isEmpty());
+        QTest::qWait(100);
+        QVERIFY(m_view->calls.isEmpty());
+    }
+
+    // A refresh after the first page of a fetch came, its second still out: the refresh asks
+    // from the first page again, and its list alone is merged, so that a record the cloud no
+    // longer lists is not kept from the earlier fetch's page.
+    void aRefreshAfterAPageCameFetchesFromTheFirstPage()
+    {
+        auto asked = std::make_shared<std::atomic<int>>(0);
+        m_cloud.on(kList, [asked](const CloudRequest &request) {
+            const int call = asked->fetch_add(1);
+            const bool first = request.param().value(QLatin1String("timestamp")).isString();
+            if (call == 0)
+                return page(records(50));
+            if (call == 1)
+                return CloudReply::heldBackUntilReleased(page({}));
+            // Since the first fetch, "c0" left the cloud.
+            return first ? page(records(50).mid(1)) : page({});
+        });
+        emit m_view->httpRecordList(QString());
+        QTRY_COMPARE(m_cloud.heldCount(), 1);
+        emit m_view->httpRecordList(QString());
+        QVERIFY(waitForCalls(2));
+        QCOMPARE(m_view->calls, (QStringList{QStringLiteral("list 0 "), QStringLiteral("list 1 49")}));
+        const QList<CloudRequest> sent = m_cloud.requests(kList);
+        QCOMPARE(sent.size(), 3);
+        QCOMPARE(sent[2].param().value(QLatin1String("timestamp")), QJsonValue(QString()));
+        QCOMPARE(rowCount(), 49);
+        QVERIFY(dao().load(QStringLiteral("c0")).ID.isEmpty());
+        // The earlier fetch's second page, let go, is dropped here, not in a later case.
+        LogCapture log;
+        m_cloud.releaseHeld();
+        QTRY_VERIFY(log.contains(QStringLiteral("cloud record reply of a superseded request dropped")));
+        QCOMPARE(m_view->calls.size(), 2);
+    }
+
+    void aReplyAfterThePresentersEndClearsTheFlag_data()
+    {
+        QTest::addColumn<QString>("request");
+        QTest::newRow("change check") << "check";
+        QTest::newRow("record page") << "list";
+    }
+    // The presenter ends while a request of the record list waits: its reply, when it comes,
+    // still clears the list-update flag, so that the uploads do not wait for the next list.
+    void aReplyAfterThePresentersEndClearsTheFlag()
+    {
+        QFETCH(QString, request);
+        m_cloud.reply(kCheck, CloudReply::heldBackUntilReleased(syncTime(99)));
+        m_cloud.reply(kList, CloudReply::heldBackUntilReleased(page(records(3))));
+        m_flag = true;
+        if (request == QLatin1String("check"))
+            emit m_view->httpCheckSync();
+        else
+            emit m_view->httpRecordList(QString());
+        QTRY_COMPARE(m_cloud.heldCount(), 1);
+        delete m_presenter;
+        m_presenter = nullptr;
+        QVERIFY(m_flag);
+        m_cloud.releaseHeld();
+        QTRY_VERIFY(!m_flag);
+        QCOMPARE(rowCount(), 0);
+        QVERIFY(m_view->calls.isEmpty());
+    }
+
     void unusableRecordIdsAreSkipped_data()
     {
         QTest::addColumn<QString>("id");
@@ -546,8 +808,8 @@ private slots:
         m_cloud.reply(kRecycle, broken());
         emit m_view->httpRecycleList();
         QVERIFY(waitForCalls(2));
-        QCOMPARE(m_view->calls[0], QStringLiteral("list 0 no"));
-        QVERIFY(m_view->calls[1].startsWith(QLatin1String("list 0 ")) && m_view->calls[1].size() > 7);
+        QCOMPARE(m_view->calls[0], QStringLiteral("recycle 0 no"));
+        QVERIFY(m_view->calls[1].startsWith(QLatin1String("recycle 0 ")) && m_view->calls[1].size() > 10);
     }
 
     void aSignInReachesTheView()

@@ -4,6 +4,7 @@
 #include "cloud/signals/CommonSignals.h"
 #include "support/LogCapture.h"
 #include "support/ui/WidgetGrab.h"
+#include "sync/upload/UploadService.h"
 #include "ui/ClickWidget.h"
 #include "ui/material/MaterialListPresenter.h"
 #include "ui/material/MaterialListView.h"
@@ -20,6 +21,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSemaphore>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QThread>
@@ -59,6 +61,29 @@ CloudReply page(const QStringList &ids)
                                 {QStringLiteral("create_time"), 1000 + i},
                                 {QStringLiteral("update_time"), 7}});
     return CloudReply::envelope(kOk, QJsonObject{{QStringLiteral("data_list"), list}});
+}
+
+// The cloud's records "p0" (newest) on, a page of count of them from index from.
+constexpr qint64 kNewest = 1700000000000;
+CloudReply listPage(int from, int count)
+{
+    QJsonArray list;
+    for (int i = from; i < from + count; ++i)
+        list.append(QJsonObject{{QStringLiteral("app_record_id"), QStringLiteral("p%1").arg(i)},
+                                {QStringLiteral("record_id"), QStringLiteral("r-p%1").arg(i)},
+                                {QStringLiteral("title"), QStringLiteral("cloud p%1").arg(i)},
+                                {QStringLiteral("url"), QStringLiteral("u")},
+                                {QStringLiteral("create_time"), kNewest - i},
+                                {QStringLiteral("update_time"), 7}});
+    return CloudReply::envelope(kOk, QJsonObject{{QStringLiteral("data_list"), list}});
+}
+
+// The index of the first record a page request of listPage's records asks for: the one after
+// its cursor.
+int pageStart(const CloudRequest &request)
+{
+    const QJsonValue cursor = request.param().value(QLatin1String("timestamp"));
+    return cursor.isString() ? 0 : int(kNewest - qint64(cursor.toDouble())) + 1;
 }
 
 QString storedStamp()
@@ -147,8 +172,11 @@ class TestMaterialListUpkeep : public QObject
         m_presenter = std::make_unique<MaterialListPresenter>(m_view);
         m_host->resize(300, 720);
         m_view->setSpinnerHoldMs(0);
-        // Only answers end the spinner, however slow the machine, unless a case says otherwise.
+        // Only answers end the spinner, and F5 never fetches while it turns, however slow the
+        // machine, unless a case says otherwise; no request times out.
         m_view->setSpinnerPatienceMs(600000);
+        m_view->setRefetchSilenceMs(600000);
+        m_presenter->setRequestTimeoutMs(600000);
         if (answerFirstLoad) {
             m_cloud.reply(kCheck, syncTime(storedStamp().toLongLong()));
             m_view->load();
@@ -187,7 +215,7 @@ private slots:
     void cleanup()
     {
         if (m_lateCheck)
-            m_lateCheck->release();
+            m_lateCheck->release(100);
         m_lateCheck.reset();
         m_cloud.releaseHeld();
         m_presenter.reset();
@@ -372,7 +400,7 @@ private slots:
         storeRecords(2, recycleMode ? 1 : 0);
         if (recycleMode) {
             QTest::mouseClick(child("recycleTab"), Qt::LeftButton);
-            m_view->onRecordList(true, QStringLiteral("0")); // the tab's own request
+            m_view->onRecycleList(true, QStringLiteral("0")); // the tab's own request
         } else {
             m_view->reloadList();
         }
@@ -474,21 +502,28 @@ private slots:
     {
         QTest::addColumn<QString>("held"); // what of the first load's check never comes
         QTest::addColumn<QString>("press");
+        QTest::addColumn<bool>("turning"); // pressed while the spinner still turns
         for (const char *press : {"refresh button", "F5"}) {
-            QTest::newRow(qPrintable(QStringLiteral("check held, %1").arg(QLatin1String(press)))) << "check" << press;
-            QTest::newRow(qPrintable(QStringLiteral("list held, %1").arg(QLatin1String(press)))) << "list" << press;
+            QTest::newRow(qPrintable(QStringLiteral("check held, %1").arg(QLatin1String(press))))
+                << "check" << press << false;
+            QTest::newRow(qPrintable(QStringLiteral("list held, %1").arg(QLatin1String(press))))
+                << "list" << press << false;
             QTest::newRow(qPrintable(QStringLiteral("check not sent, %1").arg(QLatin1String(press))))
-                << "unsent" << press;
+                << "unsent" << press << false;
         }
+        QTest::newRow("check held, F5 while the spinner turns") << "check" << "F5" << true;
+        QTest::newRow("list held, F5 while the spinner turns") << "list" << "F5" << true;
     }
     // The first load's check, or the list it goes on to, is never answered, or the check
-    // cannot be sent: the spinner gives the refresh back, the user's refresh fetches again,
-    // and the spinner ends with the new list. The held reply let go at last is dropped: it
-    // neither ends the new spinner nor changes the store.
+    // cannot be sent: the spinner gives the refresh back, or F5 finds the spinner waiting on
+    // a request silent for a while; the user's refresh fetches again, and the spinner ends
+    // with the new list. The held reply let go at last is dropped: it neither ends the new
+    // spinner nor changes the store.
     void aRequestNeverAnsweredLeavesTheRefreshToTheUser()
     {
         QFETCH(QString, held);
         QFETCH(QString, press);
+        QFETCH(bool, turning);
         const qint64 stamp = storedStamp().toLongLong();
         auto late = std::make_shared<QSemaphore>();
         m_lateCheck = late;
@@ -519,8 +554,11 @@ private slots:
         }
         makeView(false);
         LogCapture log;
-        // Unsent, only the answer can end the spinner; held, the patience does.
-        if (held != QLatin1String("unsent"))
+        // Unsent, only the answer can end the spinner; held, the patience does, or F5 asks
+        // again while it turns.
+        if (turning)
+            m_view->setRefetchSilenceMs(300);
+        else if (held != QLatin1String("unsent"))
             m_view->setSpinnerPatienceMs(300);
         m_view->load();
         QVERIFY(spinning());
@@ -530,7 +568,13 @@ private slots:
         } else {
             QTRY_COMPARE(m_cloud.requests(listHeld ? kList : kCheck).size(), 1);
         }
-        QTRY_VERIFY_WITH_TIMEOUT(!spinning() && child("refreshButton")->isVisible(), 10000);
+        if (turning) {
+            // Nothing heard of the list for longer than F5 waits on it.
+            QTest::qWait(400);
+            QVERIFY(spinning());
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(!spinning() && child("refreshButton")->isVisible(), 10000);
+        }
         QCOMPARE(m_cloud.requests(kCheck).size(), held == QLatin1String("unsent") ? 0 : 1);
         const int listsBefore = m_cloud.requests(kList).size();
         QCOMPARE(listsBefore, listHeld ? 1 : 0);
@@ -553,11 +597,159 @@ private slots:
             QCOMPARE(m_cloud.requests(kList).size(), listsBefore + 1); // the late change fetches nothing
         }
         QVERIFY(!log.contains(QStringLiteral("Key_F5: refreshing, return")));
+        QCOMPARE(log.contains(QStringLiteral("Key_F5: nothing heard for")), turning);
         m_cloud.releaseHeld();
         QTRY_VERIFY_WITH_TIMEOUT(!spinning() && rowIds(recordList()) == (QStringList{"c2", "c1", "c0"}), 10000);
         QVERIFY(child("refreshButton")->isVisible());
         QVERIFY(records().load(QStringLiteral("stale")).ID.isEmpty());
         QCOMPARE(storedStamp().toLongLong(), stamp);
+    }
+
+    void aRequestNeverAnsweredIsAnsweredAtItsTimeOut_data()
+    {
+        QTest::addColumn<QString>("held");
+        QTest::newRow("change check") << "check";
+        QTest::newRow("the list the check reports") << "list";
+    }
+    // The first load's check, or the list it reports, never comes back: at the request's
+    // time-out the spinner ends on its failed answer and the uploads' list-update flag is
+    // cleared; the reply let go at last changes nothing.
+    void aRequestNeverAnsweredIsAnsweredAtItsTimeOut()
+    {
+        QFETCH(QString, held);
+        const bool checkHeld = held == QLatin1String("check");
+        const qint64 stamp = storedStamp().toLongLong();
+        m_cloud.on(kCheck, [checkHeld, stamp](const CloudRequest &) {
+            return checkHeld ? CloudReply::heldBackUntilReleased(syncTime(stamp + 99)) : syncTime(stamp + 99);
+        });
+        m_cloud.reply(kList, CloudReply::heldBackUntilReleased(page({QStringLiteral("stale")})));
+        makeView(false);
+        m_presenter->setRequestTimeoutMs(2000);
+        const std::atomic<bool> &listUpdating = UploadService::instance()->m_listUpdating;
+        LogCapture log;
+        m_view->load();
+        QVERIFY(spinning());
+        QVERIFY(listUpdating.load());
+        QTRY_COMPARE(m_cloud.heldCount(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!spinning(), 10000);
+        QVERIFY(!listUpdating.load());
+        QVERIFY(child("refreshButton")->isVisible());
+        QVERIFY(log.contains(QStringLiteral("unanswered after 2000 ms: answered as failed")));
+        QVERIFY(!log.contains(QStringLiteral("refresh offered again")));
+        QCOMPARE(m_cloud.requests(kList).size(), checkHeld ? 0 : 1);
+
+        m_cloud.releaseHeld();
+        QTRY_COMPARE(m_cloud.heldCount(), 0);
+        QTest::qWait(200);
+        QCOMPARE(m_cloud.requests(kList).size(), checkHeld ? 0 : 1);
+        QVERIFY(!spinning());
+        QVERIFY(records().load(QStringLiteral("stale")).ID.isEmpty());
+        QCOMPARE(storedStamp().toLongLong(), stamp);
+        QVERIFY(!listUpdating.load());
+    }
+
+    // 260 records in the cloud, 50 a page, each page let go a while after it was asked for:
+    // longer in all than the patience and the request time-out, each page well within both.
+    // The spinner turns until the last page, F5 meanwhile is ignored, no page is asked for
+    // twice, and all 260 are stored.
+    void aFetchWhosePagesKeepComingKeepsItsSpinner()
+    {
+        constexpr int total = 260;
+        auto go = std::make_shared<QSemaphore>();
+        m_lateCheck = go;
+        m_cloud.on(kList, [go](const CloudRequest &request) {
+            const int from = pageStart(request);
+            go->acquire();
+            return listPage(from, std::min(50, total - from));
+        });
+        makeView();
+        m_view->setSpinnerPatienceMs(2500);
+        m_view->setRefetchSilenceMs(1500);
+        m_presenter->setRequestTimeoutMs(2500);
+        LogCapture log;
+        QTest::mouseClick(child("refreshButton"), Qt::LeftButton);
+        for (int page = 1; page <= 6; ++page) {
+            QTRY_COMPARE_WITH_TIMEOUT(m_cloud.requests(kList).size(), page, 10000);
+            QTest::qWait(600);
+            QVERIFY2(spinning(), qPrintable(QStringLiteral("page %1 out").arg(page)));
+            if (page == 4) {
+                QTest::keyClick(m_host.get(), Qt::Key_F5);
+                QVERIFY(log.contains(QStringLiteral("Key_F5: refreshing, return")));
+            }
+            go->release();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!spinning(), 10000);
+        QSet<int> starts;
+        for (const CloudRequest &request : m_cloud.requests(kList))
+            starts << pageStart(request);
+        QCOMPARE(starts, (QSet<int>{0, 50, 100, 150, 200, 250}));
+        QCOMPARE(m_cloud.requests(kList).size(), 6);
+        QCOMPARE(records().loadMap().size(), total);
+        QCOMPARE(rowIds(recordList()).value(0), QStringLiteral("p0"));
+        QVERIFY(!log.contains(QStringLiteral("refresh offered again")));
+        QVERIFY(!log.contains(QStringLiteral("unanswered after")));
+    }
+
+    // The patience ends while the first page is out; the page comes then and the fetch goes
+    // on: the spinner turns again, so that the refresh it offered cannot start it again.
+    void aPageAfterThePatienceTurnsTheSpinnerAgain()
+    {
+        auto go = std::make_shared<QSemaphore>();
+        m_lateCheck = go;
+        m_cloud.on(kList, [go](const CloudRequest &request) {
+            const int from = pageStart(request);
+            go->acquire();
+            return listPage(from, std::min(50, 60 - from));
+        });
+        makeView();
+        m_view->setSpinnerPatienceMs(300);
+        LogCapture log;
+        QTest::mouseClick(child("refreshButton"), Qt::LeftButton);
+        QTRY_COMPARE(m_cloud.requests(kList).size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!spinning() && child("refreshButton")->isVisible(), 10000);
+        m_view->setSpinnerPatienceMs(600000);
+        go->release();
+        QTRY_COMPARE(m_cloud.requests(kList).size(), 2);
+        QVERIFY(spinning());
+        QVERIFY(!child("refreshButton")->isVisible());
+        go->release();
+        QTRY_VERIFY_WITH_TIMEOUT(!spinning(), 10000);
+        QCOMPARE(m_cloud.requests(kList).size(), 2);
+        QCOMPARE(records().loadMap().size(), 60);
+    }
+
+    void theRecycleBinsSpinnerEndsWithItsOwnAnswer_data()
+    {
+        QTest::addColumn<QString>("press");
+        QTest::newRow("refresh button") << "refresh button";
+        QTest::newRow("F5") << "F5";
+    }
+    // The first load's check never comes back; in the recycle bin the user's refresh is
+    // answered at once, and its spinner ends with that answer, the check still out.
+    void theRecycleBinsSpinnerEndsWithItsOwnAnswer()
+    {
+        QFETCH(QString, press);
+        m_cloud.reply(kCheck, CloudReply::heldBackUntilReleased(syncTime(storedStamp().toLongLong() + 99)));
+        m_cloud.reply(kRecycle, emptyPage());
+        makeView(false);
+        m_view->setSpinnerPatienceMs(300);
+        m_view->load();
+        QTRY_COMPARE(m_cloud.heldCount(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!spinning() && child("refreshButton")->isVisible(), 10000);
+        // From here only answers end the spinner.
+        m_view->setSpinnerPatienceMs(600000);
+        QTest::mouseClick(child("recycleTab"), Qt::LeftButton);
+        QTRY_COMPARE(m_cloud.requests(kRecycle).size(), 1);
+        if (press == QLatin1String("F5"))
+            QTest::keyClick(m_host.get(), Qt::Key_F5);
+        else
+            QTest::mouseClick(child("refreshButton"), Qt::LeftButton);
+        QVERIFY(spinning());
+        QTRY_COMPARE(m_cloud.requests(kRecycle).size(), 2);
+        QTRY_VERIFY_WITH_TIMEOUT(!spinning(), 10000);
+        QVERIFY(child("refreshButton")->isVisible());
+        QCOMPARE(m_cloud.heldCount(), 1);
+        QCOMPARE(m_cloud.requests(kCheck).size(), 1);
     }
 
     void deletedRecordsLeaveTheList_data()
