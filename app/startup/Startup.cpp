@@ -22,6 +22,7 @@
 #include "ai/service/SummaryService.h"
 #include "ai/service/TodoService.h"
 #include "store/db/Dbmanager.h"
+#include "platform/crypto/CryptoLibrary.h"
 #include "platform/signals/QuitSignals.h"
 #include "sync/download/DownloadService.h"
 #include "sync/offline/AsrOfflineService.h"
@@ -182,7 +183,11 @@ void addSignInRelease(std::function<void()> release)
 
 int run(int argc, char *argv[], const Options &options)
 {
+    // Before any use of OpenSSL: its exit handler would free the records of threads still ending.
+    const QString cryptoFailure = CryptoLibrary::startWithoutExitCleanup();
     LogMessageHandler::install();
+    if (!cryptoFailure.isEmpty())
+        LOG_LINE(QStringLiteral("OpenSSL start without its exit handler failed: %1").arg(cryptoFailure));
     prepareEnvironment();
     // The locale's codec stays UTF-8: the settings store encodes its values itself.
     // The sign-in pop-up's web engine shares its GL contexts; set before the application object.

@@ -1,11 +1,14 @@
 #include "BenchCloud.h"
 
+#include "support/tls/TestCertificates.h"
+
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QThread>
+#include <QUrl>
 
 #include <atomic>
 
@@ -122,7 +125,7 @@ const QStringList BenchCloud::ListedTitles{QStringLiteral("Bench rec A"), QStrin
 const QString BenchCloud::Email = QStringLiteral("bench@example.com");
 const QString BenchCloud::Password = QStringLiteral("Bench4Tone");
 
-bool BenchCloud::start(QString *error, int handshakeDelayMs)
+bool BenchCloud::start(QString *error, int handshakeDelayMs, bool tls)
 {
     m_shared = std::make_shared<Shared>();
     if (!m_cloud.start()) {
@@ -141,10 +144,39 @@ bool BenchCloud::start(QString *error, int handshakeDelayMs)
         }
         m_speechUrl = QStringLiteral("ws://127.0.0.1:%1/speech").arg(m_handshakeDelay.port());
     }
+    if (tls) {
+        const QSslConfiguration server = TestCertificates::serverConfiguration(TestCertificates::instance().trustedServer);
+        const quint16 speechPort = QUrl(m_speechUrl).port();
+        if (!m_cloudFront.start(quint16(QUrl(m_cloud.rootUrl()).port()), server) || !m_speechFront.start(speechPort, server)) {
+            *error = QStringLiteral("a TLS front does not listen");
+            return false;
+        }
+        m_speechUrl = QStringLiteral("wss://127.0.0.1:%1/speech").arg(m_speechFront.port());
+    }
     m_speech.setKey(kSpeechKey);
     m_speech.setScript(benchScript());
     script();
     return true;
+}
+
+QString BenchCloud::rootUrl() const
+{
+    return m_cloudFront.port() ? QStringLiteral("https://127.0.0.1:%1/").arg(m_cloudFront.port()) : m_cloud.rootUrl();
+}
+
+QString BenchCloud::baseUrl() const
+{
+    return rootUrl() + m_cloud.baseUrl().mid(m_cloud.rootUrl().size());
+}
+
+QString BenchCloud::userBaseUrl() const
+{
+    return rootUrl() + m_cloud.userBaseUrl().mid(m_cloud.rootUrl().size());
+}
+
+QByteArray BenchCloud::authorityPem() const
+{
+    return m_cloudFront.port() ? TestCertificates::instance().authority.toPem() : QByteArray();
 }
 
 QStringList BenchCloud::speechScripts()

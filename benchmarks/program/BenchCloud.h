@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HandshakeDelay.h"
+#include "TlsFront.h"
 
 #include "support/cloud/TestCloud.h"
 #include "support/speech/TestSpeechService.h"
@@ -25,8 +26,15 @@ public:
     static const QString Email;
     static const QString Password;
 
-    // Starts both; false, with the reason in *error, when one does not listen.
-    bool start(QString *error, int handshakeDelayMs = 0);
+    // Starts both; false, with the reason in *error, when one does not listen. With tls, the
+    // program reaches both through TLS fronts whose test authority (authorityPem) it must trust.
+    bool start(QString *error, int handshakeDelayMs = 0, bool tls = false);
+    // The cloud's addresses as the program is to use them: the test cloud's, or its TLS front's.
+    QString baseUrl() const;
+    QString userBaseUrl() const;
+    QString rootUrl() const;
+    // The authority of the TLS fronts' certificate, PEM; empty without tls.
+    QByteArray authorityPem() const;
 
     // The speech scripts by name:
     //   normal         the sentences
@@ -103,5 +111,7 @@ private:
     TestCloud m_cloud;
     TestSpeechService m_speech;
     HandshakeDelay m_handshakeDelay;
+    TlsFront m_cloudFront;
+    TlsFront m_speechFront;
     QString m_speechUrl;
 };

@@ -9,6 +9,7 @@
 //                           writable, <folder>/vorxdata), the other folders Qt's own locations
 //   NERBO_BENCH_CLOUD_BASE, NERBO_BENCH_CLOUD_USER_BASE, NERBO_BENCH_CLOUD_ROOT
 //                           the test cloud as built-in cloud (loopback http let through)
+//   NERBO_BENCH_CA_FILE     when set, the authority (PEM) of the cloud's TLS fronts, trusted
 //   NERBO_BENCH_DONGLE_REFUSED=1  the dongle plugged in before the start, its nodes refused
 // Commands: "exit N"; "plug" (the dongle, "earbuds linked" and "dongle status N" events);
 // "follow refused" (the same events for the dongle refused from the start, and "dongle
@@ -49,6 +50,8 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileSystemWatcher>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -158,6 +161,12 @@ void aimAtTestFolders()
     else
         SystemConfig::setAppDirPathForTests(programFolder);
     Vorx_oss::setLoopbackPlainHttpAllowedForTesting(true);
+    const QString authority = qEnvironmentVariable("NERBO_BENCH_CA_FILE");
+    if (!authority.isEmpty()) {
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.setCaCertificates(QSslCertificate::fromPath(authority));
+        QSslConfiguration::setDefaultConfiguration(tls);
+    }
     const QString base = qEnvironmentVariable("NERBO_BENCH_CLOUD_BASE");
     if (base.isEmpty())
         return;

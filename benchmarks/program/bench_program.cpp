@@ -9,7 +9,7 @@
 //                  [--backup-waiting]]
 //                 [--list-records N [--page-late-ms 1500]]
 //                 [--export-cloud-record] [--refuse-open S] [--look-warning-ms N]
-//                 [--end exit|term] [--term-at S] [--program-env NAME=VALUE]...
+//                 [--end exit|term] [--term-at S] [--program-env NAME=VALUE]... [--tls]
 // One run: a private X server with a window manager, the test cloud, the scripted speech
 // service and a private sound server; the program started, signed in through its sign-in
 // view, the dongle plugged and a live (scene) recording started from the device page's card,
@@ -41,7 +41,8 @@
 // the dongle opened after, are timed). The live page can be looked at every N ms over the
 // stream for the network warning, beside the program's lines on its network probe.
 // The program is ended by the harness's "exit 0" or, as at a logout, by SIGTERM (the threads
-// it still had as it went are given), at the run's end or S seconds into the stream.
+// it still had as it went are given), at the run's end or S seconds into the stream. The
+// program can reach the cloud and the speech service over TLS, as it reaches the real ones.
 // Prints the figures, then one line "RESULT {json}".
 #include "BenchCloud.h"
 #include "BusyLoops.h"
@@ -122,6 +123,7 @@ struct Options
     bool backupWaiting = false;
     int listRecords = 0;
     int pageLateMs = 1500;
+    bool tls = false;
 };
 
 const char kFillDiskOption[] = "--fill-disk-at";
@@ -578,6 +580,8 @@ bool parse(const QCoreApplication &app, Options *options)
          QStringLiteral("n")},
         {QStringLiteral("page-late-ms"), QStringLiteral("How late each page of --list-records is answered."), QStringLiteral("ms"),
          QString::number(options->pageLateMs)},
+        {QStringLiteral("tls"), QStringLiteral("The cloud and the speech service reached over TLS (fronts on 127.0.0.1 with a test "
+                                               "authority the program alone trusts).")},
     });
     parser.process(app);
     options->program = QFileInfo(parser.value(QStringLiteral("program"))).absoluteFilePath();
@@ -594,6 +598,7 @@ bool parse(const QCoreApplication &app, Options *options)
     options->diskMb = parser.value(QStringLiteral("disk-mb")).toInt();
     options->roundTrips = parser.value(QStringLiteral("round-trips")).toInt();
     options->keep = parser.isSet(QStringLiteral("keep"));
+    options->tls = parser.isSet(QStringLiteral("tls"));
     options->usageWaiting = parser.value(QStringLiteral("usage-waiting")).toInt();
     options->headsetCode = parser.value(QStringLiteral("headset-code"));
     options->networkLoss = parser.isSet(QLatin1String(kNetworkLossOption + 2)) ? parser.value(QLatin1String(kNetworkLossOption + 2)).toDouble() : -1;
@@ -779,7 +784,7 @@ int work(const std::string &folder, int argc, char **argv)
         return fail(display.error());
     BenchCloud cloud;
     QString error;
-    if (!cloud.start(&error, options.handshakeDelayMs))
+    if (!cloud.start(&error, options.handshakeDelayMs, options.tls))
         return fail(error);
     cloud.useSpeechScript(options.speech, options.stopReplyMs);
     cloud.useHeadsetCode(options.headsetCode);
@@ -802,9 +807,17 @@ int work(const std::string &folder, int argc, char **argv)
     env.insert(QStringLiteral("DISPLAY"), display.display());
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(QStringLiteral("PULSE_SERVER"), pulse.server());
-    env.insert(QStringLiteral("NERBO_BENCH_CLOUD_BASE"), cloud.cloud().baseUrl());
-    env.insert(QStringLiteral("NERBO_BENCH_CLOUD_USER_BASE"), cloud.cloud().userBaseUrl());
-    env.insert(QStringLiteral("NERBO_BENCH_CLOUD_ROOT"), cloud.cloud().rootUrl());
+    env.insert(QStringLiteral("NERBO_BENCH_CLOUD_BASE"), cloud.baseUrl());
+    env.insert(QStringLiteral("NERBO_BENCH_CLOUD_USER_BASE"), cloud.userBaseUrl());
+    env.insert(QStringLiteral("NERBO_BENCH_CLOUD_ROOT"), cloud.rootUrl());
+    if (options.tls) {
+        // The fronts' authority, for the program alone to trust.
+        const QString authority = root + QStringLiteral("/tls-authority.pem");
+        QFile file(authority);
+        if (!file.open(QIODevice::WriteOnly) || file.write(cloud.authorityPem()) != cloud.authorityPem().size() || !file.flush())
+            return fail(QStringLiteral("%1 cannot be written").arg(authority));
+        env.insert(QStringLiteral("NERBO_BENCH_CA_FILE"), authority);
+    }
     // The export in the user's own folders: the machine's temporary folder (the harness's), a
     // HOME with its download folder, and the data root in a program folder of the run's, as in
     // a build the user made.
@@ -1574,6 +1587,7 @@ int work(const std::string &folder, int argc, char **argv)
         {QStringLiteral("speech"), options.speech},
         {QStringLiteral("stop_reply_ms"), options.speech == QLatin1String("stop-late") ? options.stopReplyMs : 0},
         {QStringLiteral("handshake_delay_ms"), options.handshakeDelayMs},
+        {QStringLiteral("tls"), options.tls},
         {QStringLiteral("speech_connections"), connections},
         {QStringLiteral("speech_connections_since_recording_start"), recordingConnections},
         {QStringLiteral("speech_sessions"), sessions},

@@ -5,7 +5,9 @@
 # no per-thread cache, so a chunk freed twice meets itself at the top of its bin, and freed
 # memory overwritten, so a late use of it goes wrong at once. Through the whole-program
 # harness (benchmarks/program: a private X server, the simulated dongle, the test cloud and
-# speech service), several times, since what a thread frees at its end races the exit.
+# speech service), several times, since what a thread frees at its end races the exit. Every
+# second run reaches the cloud and the speech service over TLS, as the program reaches the
+# real ones: then the network and speech threads hold OpenSSL's records of their own as well.
 #   check_recording_term.sh <bench_program> <nerbo_bench> [runs]
 set -uo pipefail
 
@@ -28,9 +30,11 @@ checks=(--program-env "GLIBC_TUNABLES=glibc.malloc.tcache_count=0:glibc.malloc.p
 failed=0
 for run in $(seq 1 "$runs"); do
   out="$work/run$run.log"
+  tls=()
+  [ $((run % 2)) -eq 0 ] && tls=(--tls)
   # The harness keeps the run folder with --keep; the program's output is read from it.
   TMPDIR="$work" timeout 600 "$bench" --program "$program" --mode page --seconds 12 --finish-after 5 \
-    --end term --round-trips 0 --keep "${checks[@]}" >"$out" 2>&1
+    --end term --round-trips 0 --keep "${tls[@]}" "${checks[@]}" >"$out" 2>&1
   status=$?
   folder="$(sed -n 's/^run folder kept: //p' "$out" | tail -n 1)"
   code="$(grep -o '"exit_code":-\?[0-9]*' "$out" | tail -n 1 | cut -d: -f2)"
@@ -48,12 +52,12 @@ for run in $(seq 1 "$runs"); do
   fi
   if [ -n "$why" ]; then
     failed=$((failed + 1))
-    echo "FAIL, run $run of $runs: $why"
+    echo "FAIL, run $run of $runs${tls:+ (TLS)}: $why"
     echo "== the harness's last lines =="
     grep -v '^RESULT ' "$out" | tail -n 20 | cut -c1-300
     [ -n "$folder" ] && { echo "== the program's last lines =="; tail -n 15 "$folder/program/program.log"; }
   else
-    echo "run $run of $runs: ended by SIGTERM with exit code 0"
+    echo "run $run of $runs${tls:+ (TLS)}: ended by SIGTERM with exit code 0"
   fi
   [ -n "$folder" ] && rm -rf "$folder"
 done
