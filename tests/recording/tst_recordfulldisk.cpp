@@ -192,6 +192,28 @@ private slots:
                  qPrintable(QString::number(written)));
         QCOMPARE(recordRow(id).value("DURATION"), QString::number(written / 32));
     }
+
+    // A call without the link: the microphone the echo job still holds (too little to pass
+    // without a reference) is written by the stop by hand, once the recording has ended; the
+    // full disk refuses it.
+    void aCallsMicrophoneRefusedAtTheStopTellsOnce()
+    {
+        ToastRecorder toasts;
+        model().setStatus(E::OPENED);
+        model().setRecordStatus(E::RS_CALL, false);
+        manager().start(0);
+        QVERIFY(manager().isRecording());
+        QVERIFY(m_audioDisk->fill());
+        manager().onMicAudio(QByteArray(RecordManager::BypassBytes, '\x11'));
+        QCoreApplication::processEvents();
+        QVERIFY(toasts.lines().isEmpty());
+
+        m_fixture->controller().manager().stopRecord();
+        QVERIFY(!manager().isRecording());
+        QTRY_COMPARE(toasts.lines().count(kDiskFull), 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(toasts.lines(), QStringList{kDiskFull});
+    }
 };
 
 NERBO_TEST_MAIN_WITH_SMALL_DISKS(TestRecordFullDisk)

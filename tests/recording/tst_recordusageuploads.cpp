@@ -123,6 +123,34 @@ private slots:
         QCOMPARE(sent.last(), QStringLiteral("K0200"));
         QCOMPARE(storedEvents(), QStringList());
     }
+
+    // With nothing recording, the event that makes the waiting ones enough sends them: before a
+    // manager's first recording, and with no manager at all (its probe gone with it).
+    void eventsGoWhileNothingRecords_data()
+    {
+        QTest::addColumn<bool>("withManager");
+        QTest::newRow("a recording manager that has not recorded yet") << true;
+        QTest::newRow("no recording manager") << false;
+    }
+    void eventsGoWhileNothingRecords()
+    {
+        QFETCH(bool, withManager);
+        if (!withManager)
+            m_fixture->destroyManager();
+
+        QStringList added;
+        for (int i = 0; i < OpcodeManager::UploadThreshold; ++i) {
+            QVERIFY2(!usage()->uploading(), qPrintable(QStringLiteral("sent at event %1").arg(i)));
+            added << QStringLiteral("K%1").arg(i, 4, 10, QLatin1Char('0'));
+            usage()->addEvent(added.last());
+        }
+        QVERIFY(usage()->uploading());
+        QTRY_VERIFY_WITH_TIMEOUT(!usage()->uploading(), 10000);
+        const QList<CloudRequest> uploads = m_cloud.requests(kUpload);
+        QCOMPARE(uploads.size(), 1);
+        QCOMPARE(sentEvents(uploads.first()), added);
+        QCOMPARE(storedEvents(), QStringList());
+    }
 };
 
 NERBO_TEST_MAIN(TestRecordUsageUploads)
