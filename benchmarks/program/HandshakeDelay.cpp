@@ -1,5 +1,7 @@
 #include "HandshakeDelay.h"
 
+#include "SocketRelay.h"
+
 #include <QHostAddress>
 #include <QPointer>
 #include <QTcpServer>
@@ -9,31 +11,10 @@
 namespace {
 
 // One connection: the client's bytes kept until the delay passed and the service took the
-// connection, then passed on as they come, and the service's back to the client.
+// connection, then relayed as they come.
 void relay(QTcpSocket *client, quint16 servicePort, int delayMs)
 {
-    auto *service = new QTcpSocket(client);
-    auto *held = new QByteArray;
-    QObject::connect(client, &QObject::destroyed, [held] { delete held; });
-    QObject::connect(client, &QTcpSocket::readyRead, client, [client, service, held] {
-        if (service->state() == QAbstractSocket::ConnectedState)
-            service->write(client->readAll());
-        else
-            held->append(client->readAll());
-    });
-    QObject::connect(service, &QTcpSocket::connected, client, [client, service, held] {
-        held->append(client->readAll());
-        service->write(*held);
-        held->clear();
-    });
-    QObject::connect(service, &QTcpSocket::readyRead, client, [client, service] { client->write(service->readAll()); });
-    // Either side gone: the other is closed once it has sent what it has.
-    QObject::connect(service, &QTcpSocket::disconnected, client, [client] { client->disconnectFromHost(); });
-    QObject::connect(service, &QTcpSocket::errorOccurred, client, [client] { client->disconnectFromHost(); });
-    QObject::connect(client, &QTcpSocket::disconnected, client, [client, service] {
-        service->disconnectFromHost();
-        client->deleteLater();
-    });
+    QTcpSocket *service = relayToService(client);
     const QPointer<QTcpSocket> alive(service);
     QTimer::singleShot(delayMs, client, [alive, servicePort] {
         if (alive)

@@ -1,5 +1,7 @@
 #include "TlsFront.h"
 
+#include "SocketRelay.h"
+
 #include <QHostAddress>
 #include <QSslSocket>
 #include <QTcpServer>
@@ -7,34 +9,12 @@
 
 namespace {
 
-// One connection: its TLS ended here, then the client's bytes passed on to the service once
-// it took the connection (kept until then), and the service's back to the client.
+// One connection: its TLS ended here, then relayed to the service once the handshake is done.
 void relay(QSslSocket *client, quint16 servicePort)
 {
-    auto *service = new QTcpSocket(client);
-    auto *held = new QByteArray;
-    QObject::connect(client, &QObject::destroyed, [held] { delete held; });
+    QTcpSocket *service = relayToService(client);
     QObject::connect(client, &QSslSocket::encrypted, service,
                      [service, servicePort] { service->connectToHost(QHostAddress::LocalHost, servicePort); });
-    QObject::connect(client, &QSslSocket::readyRead, client, [client, service, held] {
-        if (service->state() == QAbstractSocket::ConnectedState)
-            service->write(client->readAll());
-        else
-            held->append(client->readAll());
-    });
-    QObject::connect(service, &QTcpSocket::connected, client, [client, service, held] {
-        held->append(client->readAll());
-        service->write(*held);
-        held->clear();
-    });
-    QObject::connect(service, &QTcpSocket::readyRead, client, [client, service] { client->write(service->readAll()); });
-    // Either side gone: the other is closed once it has sent what it has.
-    QObject::connect(service, &QTcpSocket::disconnected, client, [client] { client->disconnectFromHost(); });
-    QObject::connect(service, &QTcpSocket::errorOccurred, client, [client] { client->disconnectFromHost(); });
-    QObject::connect(client, &QSslSocket::disconnected, client, [client, service] {
-        service->disconnectFromHost();
-        client->deleteLater();
-    });
     // A handshake that fails (a client that does not trust the identity) ends the connection.
     QObject::connect(client, &QSslSocket::errorOccurred, client, [client] {
         if (client->state() != QAbstractSocket::ConnectedState || !client->isEncrypted())
