@@ -97,6 +97,31 @@ QByteArray message(const QByteArray &id, int padding)
     return id + ' ' + QByteArray(padding, 'x');
 }
 
+// Logs the record on a thread of its own and returns once its write is held (g_stallOn
+// names it).
+QThread *startHeldCaller(xlog::Appender *appender, const QByteArray &id)
+{
+    QThread *held = QThread::create([appender, id] {
+        appender->write(record(message(id, 100)));
+        accepted(id);
+    });
+    held->start();
+    for (int waited = 0; !g_stalled && waited < 60000; ++waited)
+        QThread::msleep(1);
+    return held;
+}
+
+// Asks the writer to hand over what it has; false when no batch went within the bound.
+bool flushAndAwaitHandOver(xlog::Appender *appender, int boundMs)
+{
+    const int states = g_states;
+    appender->flush();
+    QDeadlineTimer bound(boundMs);
+    while (g_states < states + 2 && !bound.hasExpired())
+        QThread::msleep(1);
+    return g_states >= states + 2;
+}
+
 // A whole cycle of the buffer file, one write after another: records appended, handed over
 // (note, block, note), appended beyond the ring's end so that it wraps, handed over, and more
 // left to the next start.
@@ -381,20 +406,9 @@ private slots:
                 auto *appender = new xlog::Appender; // never closed
                 if (!appender->open(config))
                     ::_exit(3);
-                QThread *held = QThread::create([appender] {
-                    appender->write(record(message("r0", 100)));
-                    accepted("r0");
-                });
-                held->start();
-                for (int waited = 0; !g_stalled && waited < 60000; ++waited)
-                    QThread::msleep(1);
-                if (alone) {
-                    const int states = g_states;
-                    appender->flush();
-                    QDeadlineTimer bound(2000);
-                    while (g_states < states + 2 && !bound.hasExpired())
-                        QThread::msleep(1);
-                }
+                QThread *held = startHeldCaller(appender, "r0");
+                if (alone)
+                    flushAndAwaitHandOver(appender, 2000);
                 bool handsOver = true; // a writer that waits for the held-up caller hands nothing over
                 for (int n = 1; n < 30; ++n) {
                     const QByteArray id = "r" + QByteArray::number(n);
@@ -402,12 +416,7 @@ private slots:
                     accepted(id);
                     if (n >= 24 || !handsOver)
                         continue; // the last ones stay in the ring, the first of them at its start
-                    const int states = g_states;
-                    appender->flush();
-                    QDeadlineTimer bound(2000);
-                    while (g_states < states + 2 && !bound.hasExpired())
-                        QThread::msleep(1);
-                    handsOver = g_states >= states + 2;
+                    handsOver = flushAndAwaitHandOver(appender, 2000);
                 }
                 g_released = true;
                 if (!held->wait(60000))
@@ -432,19 +441,8 @@ private slots:
                 auto *appender = new xlog::Appender; // never closed
                 if (!appender->open(config))
                     ::_exit(3);
-                QThread *held = QThread::create([appender] {
-                    appender->write(record(message("r0", 100)));
-                    accepted("r0");
-                });
-                held->start();
-                for (int waited = 0; !g_stalled && waited < 60000; ++waited)
-                    QThread::msleep(1);
-                const int states = g_states;
-                appender->flush();
-                QDeadlineTimer bound(60 * 1000);
-                while (g_states < states + 2 && !bound.hasExpired())
-                    QThread::msleep(1);
-                if (g_states < states + 2)
+                QThread *held = startHeldCaller(appender, "r0");
+                if (!flushAndAwaitHandOver(appender, 60 * 1000))
                     ::_exit(4); // not handed over
                 appender->write(record(message("r1", int(xlog::LogBufferFile::kRingBytes) - 200)));
                 accepted("r1");
@@ -514,13 +512,7 @@ private slots:
                 auto *appender = new xlog::Appender; // closed, then never destroyed
                 if (!appender->open(config))
                     ::_exit(3);
-                QThread *held = QThread::create([appender] {
-                    appender->write(record(message("r0", 100)));
-                    accepted("r0");
-                });
-                held->start();
-                for (int waited = 0; !g_stalled && waited < 60000; ++waited)
-                    QThread::msleep(1);
+                QThread *held = startHeldCaller(appender, "r0");
                 QThread *other = QThread::create([appender] {
                     for (int n = 0; n < 400; ++n) {
                         const QByteArray id = "t1 n" + QByteArray::number(n);
@@ -580,13 +572,7 @@ private slots:
                     ::_exit(3);
                 appender->write(record(message("r0", 100)));
                 accepted("r0");
-                QThread *held = QThread::create([appender] {
-                    appender->write(record(message("r1", 100)));
-                    accepted("r1");
-                });
-                held->start();
-                for (int waited = 0; !g_stalled && waited < 60000; ++waited)
-                    QThread::msleep(1);
+                QThread *held = startHeldCaller(appender, "r1");
                 QThread *closing = QThread::create([appender] { appender->close(); });
                 closing->start();
                 // Time for a close that does not wait to end; this one cannot.
