@@ -342,6 +342,38 @@ private slots:
             QCOMPARE(received.at(i), numbered(i));
     }
 
+    // A flush from another thread takes nothing: what the reader kept stays for the delivery
+    // on its way, and a report read after the flush still comes behind the ones before it.
+    void aFlushFromAnotherThreadLeavesTheReportsToTheOwner()
+    {
+        hidImp::setDeliveryIntervalForTesting(60000);
+        SimDongle dongle;
+        const auto device = dongle.commandInterface();
+        Vorx_hid hid;
+        QVERIFY(openAndWait(hid));
+        QList<QByteArray> received;
+        QList<QThread *> threads;
+        connect(&hid, &Vorx_hid::sg_receiveInfos, this, [&](QByteArray info) {
+            received.append(info);
+            threads.append(QThread::currentThread());
+        });
+        // The owner's loop does not turn until the end: the first report's delivery waits.
+        dongle.push(numbered(0));
+        dongle.push(numbered(1));
+        QVERIFY(device->waitUntilReportsKept(3000));
+        std::thread([&hid] { hid.FlushReports(); }).join();
+        dongle.push(numbered(2));
+        QVERIFY(device->waitUntilReportsKept(3000));
+        QVERIFY(received.isEmpty());
+
+        QTRY_COMPARE_WITH_TIMEOUT(received.size(), 3, 3000);
+        QTest::qWait(100);
+        QCOMPARE(received.size(), 3);
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(received.at(i), numbered(i));
+        QCOMPARE(threads, QList<QThread *>({thread(), thread(), thread()}));
+    }
+
     void sendMsgWithoutAnOpenDeviceWritesNothing_data()
     {
         QTest::addColumn<QString>("state");
