@@ -491,6 +491,42 @@ private slots:
             QCOMPARE(session.stopMessages, 1);
     }
 
+    // The shut-down's join: the sessions of engines closed and gone, which a service that never
+    // answers the stop leaves ending, have ended when it returns, by their stop time-out or
+    // else by the join itself, as the plug-in's log lines show at that moment; the service
+    // then sees both connections go.
+    void theShutDownsJoinEndsTheSessionsOfEnginesGone()
+    {
+        // What earlier cases left ending is joined first, and its lines are not counted.
+        QCOMPARE(MicrosoftEngine::joinEndingSessions(), 0);
+        const int mark = m_log->messages().size();
+        SpeechScript script;
+        script.stopReplyDelayMs = -1;
+        m_service->setScript(script);
+        auto mic = engine(QStringLiteral("mic"));
+        auto speaker = engine(QStringLiteral("speaker"));
+        mic->connectUrl(QString());
+        speaker->connectUrl(QStringLiteral("1"));
+        QTRY_VERIFY_WITH_TIMEOUT(mic->isConnected() && speaker->isConnected(), 10000);
+        mic->close();
+        speaker->close();
+        mic.reset();
+        speaker.reset();
+
+        QCOMPARE(MicrosoftEngine::joinEndingSessions(), 0);
+        const QStringList lines = m_log->messages().mid(mark);
+        int ended = lines.filter(QStringLiteral("speech session: the service did not answer the stop within")).size();
+        static const QRegularExpression forced(QStringLiteral("speech sessions: (\\d+) did not end within"));
+        for (const QString &line : lines) {
+            const QRegularExpressionMatch match = forced.match(line);
+            if (match.hasMatch())
+                ended += match.captured(1).toInt();
+        }
+        QVERIFY2(ended == 2, qPrintable(lines.join('\n')));
+        QCOMPARE(lines.filter(QStringLiteral("speech sessions joined, 0 left")).size(), 1);
+        QVERIFY(m_service->waitFor([](const QList<SpeechSession> &s) { return s.at(0).closed && s.at(1).closed; }, 10000));
+    }
+
     // A service that starts each session, cancels it and then says nothing more: the
     // cancellation ends the session, whose connection is gone before the next attempt,
     // every reconnection lets the old instance go without waiting, and one toast stands for

@@ -15,6 +15,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -42,6 +43,9 @@ constexpr int kFinalsBeforeTheEnd = 3;
 // copy (its start, a page, a stored row), and its end once the display is gone.
 constexpr int kStepMs = 60000;
 constexpr int kCopyEndsMs = 120000;
+// The service answers the stop this late, well inside the plug-in's stop time-out: a copy
+// that did not wait for its speech sessions at its end would be gone before the answer.
+constexpr int kStopReplyDelayMs = 1500;
 
 QString finalText(int phrase)
 {
@@ -60,6 +64,7 @@ SpeechScript sceneScript()
         phrase.language = QStringLiteral("en-US");
         script.phrases << phrase;
     }
+    script.stopReplyDelayMs = kStopReplyDelayMs;
     return script;
 }
 
@@ -280,6 +285,7 @@ private slots:
 
         QString recordId;
         QStringList finalsBefore;
+        const int sessionsBefore = m_speech.sessions().size();
         if (record) {
             recordId = startSceneRecording();
             QVERIFY2(!recordId.isEmpty(), qPrintable(m_uiFailure + '\n' + eventsText()));
@@ -333,6 +339,16 @@ private slots:
             QVERIFY2(taken.contains(text), qPrintable(text + QStringLiteral(" stored, never taken")));
         for (const QString &text : taken)
             QVERIFY2(finalsAfter.contains(text), qPrintable(text + QStringLiteral(" taken, not stored: ") + finalsAfter.join('|')));
+        // The shut-down waited for the speech sessions the stop left ending: each closed its
+        // connection with the service, rather than dying with the copy.
+        QCOMPARE(count(QStringLiteral("speech sessions joined, 0 left")), 1);
+        QVERIFY(m_speech.waitFor([sessionsBefore](const QList<SpeechSession> &s) {
+            return s.size() > sessionsBefore
+                && std::all_of(s.begin() + sessionsBefore, s.end(), [](const SpeechSession &x) { return x.closed; });
+        }, kStepMs));
+        const QList<SpeechSession> sessions = m_speech.sessions().mid(sessionsBefore);
+        for (const SpeechSession &session : sessions)
+            QVERIFY2(session.closedByClient, qPrintable(session.url.path() + QStringLiteral(": ") + session.sent.join(',')));
         qInfo("recording: %d final sentences stored before the display went, %d taken, %d stored after, %lld ms long",
               int(finalsBefore.size()), int(taken.size()), int(finalsAfter.size()),
               static_cast<long long>(micBytes / kPcmBytesPerMs));

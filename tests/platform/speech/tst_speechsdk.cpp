@@ -275,6 +275,86 @@ private slots:
         QCOMPARE(EndingSessions::join(0), 0);
     }
 
+    // A stop from a handler, on the session's own thread, mutes nothing: the session ends with
+    // the service and its session stopped still arrives.
+    void aStopFromAHandlerStillRaisesSessionStopped()
+    {
+        auto stream = PushAudioInputStream::create(nullptr);
+        EventLog log;
+        auto recognizer = SpeechRecognizer::fromConfig(config(), AudioConfig::fromStreamInput(stream));
+        log.listen(*recognizer, recognizer->Recognizing, recognizer->Recognized);
+        SpeechRecognizer *stopped = recognizer.get();
+        recognizer->SessionStarted.connect([stopped](const SessionEventArgs &) { stopped->stopContinuousRecognition(); });
+        const int before = m_service.sessions().size();
+        QVERIFY(recognizer->startContinuousRecognition().ok());
+        if (!log.waitFor(QStringLiteral("stopped"))) {
+            // Its session thread is stuck inside the handler, and the destructor would wait for
+            // it: left alive, so that the failure ends the test.
+            new std::shared_ptr<SpeechRecognizer>(std::move(recognizer));
+            QFAIL(qPrintable(QStringLiteral("no session stopped after a stop from a handler: ") + log.lines().join('|')));
+        }
+        QCOMPARE(log.lines(), (QStringList{"started", "stopped"}));
+        QVERIFY(m_service.waitFor([before](const QList<SpeechSession> &s) { return s.size() > before && s.at(before).closed; }));
+        const SpeechSession session = m_service.sessions().at(before);
+        QCOMPARE(session.stopMessages, 1);
+        QVERIFY(session.closedByClient);
+        QTRY_VERIFY_WITH_TIMEOUT(log.threads().first()->isFinished(), 10000);
+    }
+
+    // Audio pushed after a stop, or after the recogniser went, is never sent, and the session's
+    // end says how much of it it dropped, even when the stream is closed meanwhile. The session
+    // ends when its service goes, long after the push; no stop time-out could end it before.
+    void audioPushedAfterTheStopIsCountedAsNotSent_data()
+    {
+        QTest::addColumn<bool>("destroy");
+        QTest::newRow("stopped") << false;
+        QTest::newRow("destroyed") << true;
+    }
+    void audioPushedAfterTheStopIsCountedAsNotSent()
+    {
+        QFETCH(bool, destroy);
+        RecognitionSession::setStopTimeoutForTesting(kStopTimeoutNeverMs);
+        const auto restore = qScopeGuard([] { RecognitionSession::setStopTimeoutForTesting(0); });
+        TestSpeechService service;
+        QVERIFY(service.start());
+        service.setKey(m_service.key());
+        SpeechScript script;
+        script.stopReplyDelayMs = -1;
+        service.setScript(script);
+        LogCapture messages;
+        auto stream = PushAudioInputStream::create(nullptr);
+        EventLog log;
+        auto recognizer = SpeechRecognizer::fromConfig(config(service.url()), AudioConfig::fromStreamInput(stream));
+        log.listen(*recognizer, recognizer->Recognizing, recognizer->Recognized);
+        QVERIFY(recognizer->startContinuousRecognition().ok());
+        QVERIFY(log.waitFor(QStringLiteral("started")));
+        QThread *sessionThread = log.threads().first();
+        push(*stream, 3200);
+        QVERIFY(service.waitFor([](const QList<SpeechSession> &s) { return s.value(0).bytes == 3200; }));
+
+        if (destroy)
+            recognizer.reset();
+        else
+            recognizer->stopContinuousRecognition();
+        // The stop reached the service: the session waits for its answer from now on.
+        QVERIFY(service.waitFor([](const QList<SpeechSession> &s) { return s.at(0).stopMessages == 1; }));
+        push(*stream, 6400);
+        stream->close();
+        service.stop();
+        if (destroy)
+            QTRY_COMPARE_WITH_TIMEOUT(EndingSessions::running(), 0, 10000);
+        else
+            QTRY_VERIFY_WITH_TIMEOUT(sessionThread->isFinished(), 10000);
+        QVERIFY2(messages.contains(QStringLiteral("speech session: 6400 bytes (200 ms) of audio were not sent")),
+                 qPrintable(messages.messages().filter(QStringLiteral("speech session")).join('\n')));
+        const SpeechSession session = service.sessions().at(0);
+        QCOMPARE(session.bytes, qint64(3200));
+        QCOMPARE(session.bytesAtStop, qint64(3200));
+        QVERIFY(!session.endOfStream);
+        QCOMPARE(log.lines(), QStringList{"started"});
+        QCOMPARE(EndingSessions::join(0), 0);
+    }
+
     // The service cancels and then says nothing: the session ends at the cancellation, and the
     // connection goes with it. No stop time-out could end it meanwhile.
     void aLoneCancellationEndsTheSession()
