@@ -26,6 +26,7 @@
 #include <QSqlQuery>
 #include <QThread>
 
+#include <atomic>
 #include <memory>
 
 using namespace LibraryFixture;
@@ -259,6 +260,8 @@ private slots:
     {
         makeView();
         storeRecords(2);
+        // Held until the spinner is seen: the reload after the press runs the event loop.
+        m_cloud.reply(kList, CloudReply::heldBackUntilReleased(emptyPage()));
         QSignalSpy list(m_view, &MaterialListView::httpRecordList);
         QTest::mouseClick(child("refreshButton"), Qt::LeftButton);
         QVERIFY(spinning());
@@ -268,6 +271,9 @@ private slots:
         QCOMPARE(list.at(0).at(0).toString(), QString());
         QTRY_VERIFY(m_cloud.requests(kCategory).size() == 1 && m_cloud.requests(kList).size() == 1);
         QCOMPARE(m_cloud.requests(kCategory).size(), 1);
+        QTRY_COMPARE(m_cloud.heldCount(), 1);
+        QVERIFY(spinning());
+        m_cloud.releaseHeld();
         QTRY_VERIFY(!spinning());
         QCOMPARE(events().size(), 1);
         QVERIFY(events().at(0).startsWith(QLatin1String("K0017")));
@@ -725,12 +731,20 @@ private slots:
         QTest::newRow("F5") << "F5";
     }
     // The first load's check never comes back; in the recycle bin the user's refresh is
-    // answered at once, and its spinner ends with that answer, the check still out.
+    // answered, and its spinner ends with that answer, the check still out. The refresh's
+    // answer waits until the spinner is seen: the reload after the press runs the event loop.
     void theRecycleBinsSpinnerEndsWithItsOwnAnswer()
     {
         QFETCH(QString, press);
         m_cloud.reply(kCheck, CloudReply::heldBackUntilReleased(syncTime(storedStamp().toLongLong() + 99)));
-        m_cloud.reply(kRecycle, emptyPage());
+        auto go = std::make_shared<QSemaphore>();
+        m_lateCheck = go;
+        auto served = std::make_shared<std::atomic<int>>(0);
+        m_cloud.on(kRecycle, [go, served](const CloudRequest &) {
+            if (++*served > 1)
+                go->acquire();
+            return emptyPage();
+        });
         makeView(false);
         m_view->setSpinnerPatienceMs(300);
         m_view->load();
@@ -744,8 +758,9 @@ private slots:
             QTest::keyClick(m_host.get(), Qt::Key_F5);
         else
             QTest::mouseClick(child("refreshButton"), Qt::LeftButton);
-        QVERIFY(spinning());
         QTRY_COMPARE(m_cloud.requests(kRecycle).size(), 2);
+        QVERIFY(spinning());
+        go->release();
         QTRY_VERIFY_WITH_TIMEOUT(!spinning(), 10000);
         QVERIFY(child("refreshButton")->isVisible());
         QCOMPARE(m_cloud.heldCount(), 1);
