@@ -1093,8 +1093,13 @@ private slots:
         QVERIFY2(m_run->count(pid, QStringLiteral("end recordtype=0 recordid=") + third) == 0, "the recording ended before the signal");
         ::kill(pid_t(pid), SIGTERM);
         QVERIFY(m_program->waitForFinished(ProbeRun::StepMs));
-        QCOMPARE(m_program->exitStatus(), QProcess::NormalExit);
-        QCOMPARE(m_program->exitCode(), 0);
+        // An end by a signal (a sanitizer's abort among them) shows what the program did last.
+        const QStringList events = m_run->events(pid);
+        QVERIFY2(m_program->exitStatus() == QProcess::NormalExit && m_program->exitCode() == 0,
+                 qPrintable(QStringLiteral("exit status %1, code %2; its last events:\n%3")
+                                .arg(m_program->exitStatus())
+                                .arg(m_program->exitCode())
+                                .arg(events.mid(std::max(0, int(events.size()) - 60)).join(QLatin1Char('\n')))));
         QCOMPARE(m_run->count(pid, QStringLiteral("end recordtype=0 recordid=") + third), 1);
         QCOMPARE(m_run->count(pid, QStringLiteral("~single application")), 1);
 
