@@ -126,6 +126,16 @@ private:
         return m_manager.get();
     }
 
+    // With the real echo, as the program builds the monitor, aimed at loopback.
+    void makeLoopbackMonitor()
+    {
+        auto status = std::make_unique<ScriptedStatus>();
+        m_status = status.get();
+        m_manager = std::make_unique<WebEngineManager>(std::move(status), std::make_unique<IcmpEcho>());
+        m_manager->setHosts({QStringLiteral("127.0.0.1")});
+        m_manager->setIntervals(kGoodMs, kBadMs);
+    }
+
     // Waits until the status was asked count times in all.
     bool waitForCycles(int count)
     {
@@ -363,11 +373,7 @@ private slots:
         // The echo where this user gets a socket, else the handshake with its usual port:
         // loopback answers either.
         const bool refused = !echoRefusal().isEmpty();
-        auto status = std::make_unique<ScriptedStatus>();
-        m_status = status.get();
-        m_manager = std::make_unique<WebEngineManager>(std::move(status), std::make_unique<IcmpEcho>());
-        m_manager->setHosts({QStringLiteral("127.0.0.1")});
-        m_manager->setIntervals(kGoodMs, kBadMs);
+        makeLoopbackMonitor();
         LogCapture log;
         m_manager->startNetCheck();
         QVERIFY(waitForCycles(2));
@@ -385,11 +391,7 @@ private slots:
         const QString refusal = echoRefusal();
         if (!refusal.isEmpty())
             QSKIP(qPrintable(refusal));
-        auto status = std::make_unique<ScriptedStatus>();
-        m_status = status.get();
-        m_manager = std::make_unique<WebEngineManager>(std::move(status), std::make_unique<IcmpEcho>());
-        m_manager->setHosts({QStringLiteral("127.0.0.1")});
-        m_manager->setIntervals(kGoodMs, kBadMs);
+        makeLoopbackMonitor();
         LogCapture log;
         m_manager->startNetCheck();
         QVERIFY(waitForCycles(1));

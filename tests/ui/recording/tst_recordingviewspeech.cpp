@@ -43,6 +43,25 @@ int linesWith(const LogCapture &log, const QString &text)
     return lines;
 }
 
+// The engine states the recording manager reports with a text, while this lives: gone with
+// the function on every path, though the recording's end still reports.
+class EngineReports
+{
+public:
+    explicit EngineReports(RecordManager *manager)
+    {
+        QObject::connect(manager, &RecordManager::sg_EngineState, &m_receiver,
+                         [this](RecordManager::RecordingErrorType type, const QString &text) {
+                             if (!text.isEmpty())
+                                 types << int(type);
+                         });
+    }
+    QList<int> types;
+
+private:
+    QObject m_receiver;
+};
+
 } // namespace
 
 // The live recording page while the process-wide recording manager transcribes with its real
@@ -132,14 +151,7 @@ private slots:
         });
         replyWithTheSpeechService();
 
-        QList<int> reported;
-        // Gone with the function, on every path: the recording's end still reports.
-        QObject reportedReceiver;
-        connect(manager(), &RecordManager::sg_EngineState, &reportedReceiver,
-                [&reported](RecordManager::RecordingErrorType type, const QString &text) {
-                    if (!text.isEmpty())
-                        reported << int(type);
-                });
+        const EngineReports reported(manager());
         m_view = new RecordingView;
         m_view->load();
         m_view->show();
@@ -154,8 +166,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(m_view->warningPill()->isVisible(), 10000);
         QVERIFY(m_speech->waitForSessions(2, 10000));
         // The engine's report, not the network's.
-        QTRY_VERIFY(reported.contains(int(RecordManager::REC_ERR_ENGINE)));
-        QVERIFY(!reported.contains(int(RecordManager::REC_ERR_NETWORK)));
+        QTRY_VERIFY(reported.types.contains(int(RecordManager::REC_ERR_ENGINE)));
+        QVERIFY(!reported.types.contains(int(RecordManager::REC_ERR_NETWORK)));
         QCOMPARE(m_view->warningText()->text(), QStringLiteral("Poor network. Transcription will be affected"));
         QVERIFY(m_view->findChild<QWidget *>(QStringLiteral("wave-container"))->styleSheet().contains(
             QStringLiteral("1px solid #DF3B3B")));
@@ -194,14 +206,7 @@ private slots:
 
         m_speech->setScriptChooser([](const SpeechSession &) { return SpeechScript(); });
         replyWithTheSpeechService();
-        QList<int> reported;
-        // Gone with the function, on every path: the recording's end still reports.
-        QObject reportedReceiver;
-        connect(manager(), &RecordManager::sg_EngineState, &reportedReceiver,
-                [&reported](RecordManager::RecordingErrorType type, const QString &text) {
-                    if (!text.isEmpty())
-                        reported << int(type);
-                });
+        const EngineReports reported(manager());
         LogCapture log;
         m_view = new RecordingView;
         m_view->load();
@@ -219,12 +224,12 @@ private slots:
                                      10000);
             QTRY_COMPARE(watching->netState(), int(WebEngineManager::Connected));
             QVERIFY(!m_view->warningPill()->isVisible());
-            QVERIFY(!reported.contains(int(RecordManager::REC_ERR_NETWORK)));
+            QVERIFY(!reported.types.contains(int(RecordManager::REC_ERR_NETWORK)));
             QVERIFY(!log.contains(QStringLiteral("webenginemanager fluc=1")));
         } else {
             QTRY_VERIFY_WITH_TIMEOUT(m_view->warningPill()->isVisible(), 10000);
             QCOMPARE(m_view->warningText()->text(), kPoorNetwork);
-            QVERIFY(reported.contains(int(RecordManager::REC_ERR_NETWORK)));
+            QVERIFY(reported.types.contains(int(RecordManager::REC_ERR_NETWORK)));
             QVERIFY(log.contains(QStringLiteral("handshake timeout port=%1").arg(port)));
             QVERIFY(log.contains(QStringLiteral("webenginemanager fluc=1")));
             QVERIFY(WidgetGrab::hasContent(WidgetGrab::grab(m_view.data(), QStringLiteral("handshakes-lost"))));
